@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "Support/LoopbackHTTPServer.hpp"
+#include "TarvCore/Errors/HostingError.hpp"
+#include "TarvSystem/Network/CurlHTTPClient.hpp"
+
+using namespace std::chrono_literals;
+using tarv::core::HostingError;
+using tarv::core::HTTPRequest;
+using tarv::core::HTTPResponse;
+using tarv::core::toBytes;
+using tarv::system::CurlHTTPClient;
+using tarv::testing::LoopbackHTTPServer;
+using Response = LoopbackHTTPServer::Response;
+
+namespace {
+
+// Requests to the loopback server must never go through a proxy that the
+// environment may name. Set before main, while only one thread exists.
+[[maybe_unused]] const bool noProxy = [] {
+    ::setenv("no_proxy", "*", 1);
+    ::setenv("NO_PROXY", "*", 1);
+    return true;
+}();
+
+HTTPRequest get(std::string url, std::map<std::string, std::string> headers = {}) {
+    return HTTPRequest{HTTPRequest::Method::get, std::move(url), std::move(headers), {}};
+}
+
+HTTPRequest post(std::string url, std::string body, std::map<std::string, std::string> headers = {}) {
+    return HTTPRequest{HTTPRequest::Method::post, std::move(url), std::move(headers), toBytes(body)};
+}
+
+std::string text(const HTTPResponse& response) { return std::string(response.body.begin(), response.body.end()); }
+
+// The error a send throws, or none.
+std::optional<HostingError> failureOf(CurlHTTPClient& client, const HTTPRequest& request,
+                                      std::stop_token stop = {}) {
+    try {
+        client.send(request, stop);
+    } catch (const HostingError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+bool isNetwork(const std::optional<HostingError>& error) {
+    return error && std::holds_alternative<HostingError::Network>(error->value);
+}
+
+}  // namespace
+
+TEST(CurlHTTPClient, EveryStatusIsAnAnswerWithItsBody) {
+    LoopbackHTTPServer server;
+    const struct {
+        int status;
+        std::string body;
+    } cases[] = {{200, "fine"}, {201, "{\"id\":1}"}, {204, ""}, {304, ""}, {404, "missing"}, {422, "bad"}, {500, "boom"}};
+    for (const auto& c : cases) {
+        const std::string path = "/status/" + std::to_string(c.status);
+        server.route("GET", path, Response::text(c.status, c.body));
+        CurlHTTPClient client;
+        const auto response = client.send(get(server.url(path)), {});
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(text(response), c.body) << c.status;
+    }
+}
+
+TEST(CurlHTTPClient, AnswerHeaderNamesAreLowerCased) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/h",
+                 Response::json(200, "{}")
+                     .with("ETag", "W/\"abc\"")
+                     .with("X-RateLimit-Remaining", "59")
+                     .with("Link", "<https://api/next>; rel=\"next\"")
+                     .with("X-Twice", "one")
+                     .with("x-twice", "two"));
+    CurlHTTPClient client;
+    const auto response = client.send(get(server.url("/h")), {});
+    EXPECT_EQ(response.headers.at("etag"), "W/\"abc\"");
+    EXPECT_EQ(response.headers.at("content-type"), "application/json; charset=utf-8");
+    EXPECT_EQ(response.headers.at("x-ratelimit-remaining"), "59");
+    EXPECT_EQ(response.headers.at("link"), "<https://api/next>; rel=\"next\"");
+    EXPECT_EQ(response.headers.at("x-twice"), "one, two");
+    for (const auto& [name, value] : response.headers) {
+        for (const char c : name) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << name;
+    }
+}
+
+TEST(CurlHTTPClient, SendsTheMethodHeadersAndBodyAsGiven) {
+    LoopbackHTTPServer server;
+    server.route("*", "/echo", Response::text(200, "ok"));
+    CurlHTTPClient client;
+
+    client.send(get(server.url("/echo?page=2"), {{"Accept", "application/vnd.github+json"},
+                                                 {"User-Agent", "Tarv"},
+                                                 {"X-Empty", ""}}),
+                {});
+    // A body large enough that libcurl would otherwise wait for "100 Continue".
+    const std::string big(5000, 'b');
+    client.send(post(server.url("/echo"), big, {{"Content-Type", "application/json"}}), {});
+    client.send(post(server.url("/echo"), ""), {});
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/echo?page=2");
+    EXPECT_EQ(requests[0].header("accept"), "application/vnd.github+json");
+    EXPECT_EQ(requests[0].header("user-agent"), "Tarv");
+    EXPECT_EQ(requests[0].header("x-empty"), "");
+    EXPECT_FALSE(requests[0].header("content-length"));
+    EXPECT_FALSE(requests[0].header("transfer-encoding"));
+    EXPECT_EQ(requests[0].body, "");
+
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].body, big);
+    EXPECT_EQ(requests[1].header("content-type"), "application/json");
+    EXPECT_FALSE(requests[1].header("expect"));
+
+    EXPECT_EQ(requests[2].method, "POST");
+    EXPECT_EQ(requests[2].body, "");
+    EXPECT_EQ(requests[2].header("content-length").value_or("0"), "0");
+}
+
+TEST(CurlHTTPClient, AStalledServerEndsInANetworkErrorAtTheTimeLimit) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/stall", Response::stalled());
+    CurlHTTPClient client(1);
+    const auto start = std::chrono::steady_clock::now();
+    const auto error = failureOf(client, get(server.url("/stall")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    ASSERT_TRUE(isNetwork(error));
+    EXPECT_NE(std::get<HostingError::Network>(error->value).message.find("imeout"), std::string::npos)
+        << std::get<HostingError::Network>(error->value).message;
+    server.releaseStalled(true);
+}
+
+TEST(CurlHTTPClient, TheStopTokenCancelsATransferInFlight) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/stall", Response::stalled());
+    CurlHTTPClient client(60);
+    std::stop_source stop;
+    auto pending = std::async(std::launch::async, [&] { return failureOf(client, get(server.url("/stall")), stop.get_token()); });
+    ASSERT_TRUE(server.waitForRequests(1, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    stop.request_stop();
+    ASSERT_EQ(pending.wait_for(15s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_TRUE(isNetwork(pending.get()));
+    server.releaseStalled(true);
+
+    // Already stopped: nothing is sent at all.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(isNetwork(failureOf(client, get(server.url("/stall")), stopped.get_token())));
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(CurlHTTPClient, RedirectsAreFollowedOnlyToHttpAndHttps) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/moved", Response::redirect(301, "/here"));
+    server.route("GET", "/here", Response::text(200, "arrived"));
+    server.route("POST", "/form", Response::redirect(303, "/here"));
+    server.route("GET", "/to-file", Response::redirect(302, "file:///etc/passwd"));
+    server.route("GET", "/to-ftp", Response::redirect(302, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x"));
+    server.route("GET", "/to-gopher", Response::redirect(307, "gopher://127.0.0.1/"));
+    CurlHTTPClient client;
+
+    const auto moved = client.send(get(server.url("/moved")), {});
+    EXPECT_EQ(moved.status, 200);
+    EXPECT_EQ(text(moved), "arrived");
+    const auto form = client.send(post(server.url("/form"), "a=1"), {});
+    EXPECT_EQ(form.status, 200);
+    EXPECT_EQ(server.requests().back().method, "GET");
+
+    const std::size_t before = server.requestCount();
+    for (const char* path : {"/to-file", "/to-ftp", "/to-gopher"}) {
+        const auto error = failureOf(client, get(server.url(path)));
+        EXPECT_TRUE(isNetwork(error)) << path;
+    }
+    EXPECT_EQ(server.requestCount(), before + 3);  // only the three redirecting requests
+}
+
+TEST(CurlHTTPClient, CredentialsStayWithTheirHostAcrossRedirects) {
+    LoopbackHTTPServer api;
+    LoopbackHTTPServer elsewhere;
+    elsewhere.route("GET", "/land", Response::text(200, "landed"));
+    api.route("GET", "/start", Response::redirect(302, "http://localhost:" + std::to_string(elsewhere.port()) + "/land"));
+    CurlHTTPClient client;
+    const auto response = client.send(get(api.url("/start"), {{"Authorization", "Bearer gho_secret"}}), {});
+    EXPECT_EQ(text(response), "landed");
+    ASSERT_EQ(elsewhere.requestCount(), 1u);
+    EXPECT_FALSE(elsewhere.requests()[0].header("authorization"));
+    EXPECT_EQ(api.requests()[0].header("authorization"), "Bearer gho_secret");
+}
+
+TEST(CurlHTTPClient, CookiesAreNeverSentBack) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/login", Response::redirect(302, "/after").with("Set-Cookie", "session=abc; Path=/"));
+    server.route("GET", "/after", Response::text(200, "in").with("Set-Cookie", "other=def; Path=/"));
+    server.route("GET", "/later", Response::text(200, "later"));
+    CurlHTTPClient client;
+    const auto login = client.send(get(server.url("/login")), {});
+    EXPECT_EQ(login.headers.at("set-cookie"), "other=def; Path=/");
+    client.send(get(server.url("/later")), {});
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) EXPECT_FALSE(request.header("cookie")) << request.path;
+}
+
+TEST(CurlHTTPClient, AMalformedURLFailsBeforeAnyConnection) {
+    LoopbackHTTPServer server;
+    CurlHTTPClient client;
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : {std::string(""), std::string("not a url"), std::string("http://"),
+                                  "127.0.0.1:" + port + "/x", "http://127.0.0.1:" + port + "/a b",
+                                  "http://127.0.0.1:" + port + "/x\r\nHost: evil", std::string("http://[::1/")}) {
+        const auto error = failureOf(client, get(url));
+        ASSERT_TRUE(error) << url;
+        EXPECT_EQ(*error, HostingError::invalidResponse()) << url;
+    }
+    // A well-formed address with another scheme is refused by the transport.
+    EXPECT_TRUE(isNetwork(failureOf(client, get("ftp://127.0.0.1:" + port + "/"))));
+    EXPECT_TRUE(failureOf(client, get("file:///etc/passwd")));
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+TEST(CurlHTTPClient, HeadersThatWouldSplitTheRequestAreNeverSent) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/api", Response::text(200, "ok"));
+    CurlHTTPClient client;
+    const std::map<std::string, std::string> unsafe[] = {
+        {{"Authorization", "Bearer gho_abc\r\nX-Injected: 1"}},
+        {{"Authorization", "Bearer gho_abc\n"}},
+        {{"Authorization", std::string("Bearer gho_abc\0x", 16)}},
+        {{"X-Bad\r\nName", "v"}},
+        {{"Bad Name", "v"}},
+        {{"Bad:Name", "v"}},
+        {{"", "v"}},
+    };
+    for (const auto& headers : unsafe) {
+        const auto error = failureOf(client, get(server.url("/api"), headers));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, HostingError::invalidResponse());
+    }
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+TEST(CurlHTTPClient, ANetworkFailureIsDescribed) {
+    int port = 0;
+    {
+        LoopbackHTTPServer closed;  // a port on which nobody listens any more
+        port = closed.port();
+    }
+    CurlHTTPClient client;
+    const auto error = failureOf(client, get("http://127.0.0.1:" + std::to_string(port) + "/"));
+    ASSERT_TRUE(isNetwork(error));
+    EXPECT_FALSE(std::get<HostingError::Network>(error->value).message.empty());
+}
+
+TEST(CurlHTTPClient, ChunkedAnswersArriveWhole) {
+    LoopbackHTTPServer server;
+    Response chunked = Response::json(200, std::string(100000, 'c'));
+    chunked.chunked = true;
+    server.route("GET", "/big", chunked);
+    CurlHTTPClient client;
+    const auto response = client.send(get(server.url("/big")), {});
+    EXPECT_EQ(response.body.size(), 100000u);
+}
