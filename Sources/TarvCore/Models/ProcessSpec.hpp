@@ -31,6 +31,10 @@ struct ProcessSpec {
     // Inherited variables the child does not get (`environment` may still
     // set them).
     std::vector<std::string> clearedVariables = {};
+    // An open descriptor of this process the child (and whatever it starts)
+    // keeps open as its descriptor 3; every other one beyond the standard
+    // three is closed in the child. Used to hand on a held file lock.
+    std::optional<int> inheritedDescriptor = std::nullopt;
 
     bool operator==(const ProcessSpec&) const = default;
 };

@@ -51,6 +51,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
+    spec.inheritedDescriptor = options.inheritedDescriptor;
     return spec;
 }
 

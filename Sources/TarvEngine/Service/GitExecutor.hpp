@@ -44,6 +44,9 @@ struct GitExecutor {
         // Otherwise git is held to `directory` itself: when its ".git" is
         // gone the call fails instead of running in a repository above.
         bool searchesAbove = false;
+        // A descriptor git, and every process it starts (its hooks), keeps
+        // open; none: git gets no descriptor of this process.
+        std::optional<int> inheritedDescriptor = std::nullopt;
     };
 
     std::shared_ptr<core::ProcessRunning> runner;

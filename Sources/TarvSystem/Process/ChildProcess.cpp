@@ -131,7 +131,10 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
             actions.openReadOnly(0, "/dev/null");
         actions.dup2(outWrite.get(), 1);
         actions.dup2(errWrite.get(), 2);
-        actions.closeFrom(3);
+        // A descriptor handed on becomes the child's 3 (dup2 clears its
+        // close-on-exec flag, even where it already is 3).
+        if (spec.inheritedDescriptor) actions.dup2(*spec.inheritedDescriptor, 3);
+        actions.closeFrom(spec.inheritedDescriptor ? 4 : 3);
         if (spec.currentDirectory) actions.chdir(spec.currentDirectory->c_str());
         spawnError = actions.error();
         if (spawnError == 0) {
