@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ struct CommitSelection {
     // Paths committed with all their changes.
     std::vector<std::string> wholePaths;
     std::vector<PartialSelection> partials = {};
+    // Where the screen showed the commit going: "refs/heads/<name>", or
+    // "HEAD" for a detached HEAD. A commit finding HEAD elsewhere once the
+    // index is locked is refused; none: not checked.
+    std::optional<std::string> shownHead = std::nullopt;
 
     bool isEmpty() const { return wholePaths.empty() && partials.empty(); }
 

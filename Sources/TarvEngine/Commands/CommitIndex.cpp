@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 
@@ -32,11 +33,20 @@ constexpr auto lockPatience = 5s;
 constexpr auto lockPoll = 20ms;
 
 constexpr std::string_view namePrefix = "tarv-commit-index-";
-// The marks beside the private index: hard links to the lock.
+// The marks beside the private index: hard links to the lock ("-ready" only
+// in an earlier form, where the lock held the user's next index).
 constexpr std::string_view lockMark = "-lock";
 constexpr std::string_view readyMark = "-ready";
 // The index prepared for the user, while it is built.
 constexpr std::string_view nextSuffix = "-next";
+// The owner mark, held while the program or its git runs.
+constexpr std::string_view ownerSuffix = "-owner";
+// What the commit is to do, written before git commits, and its draft.
+constexpr std::string_view recordSuffix = "-record";
+constexpr std::string_view draftSuffix = "-record.new";
+// Every file of a commit beside its private index.
+constexpr std::string_view companions[] = {lockMark, readyMark, nextSuffix, recordSuffix, draftSuffix,
+                                           "-next.lock", ".lock"};
 
 // When the process `pid` started (clock ticks since boot); none when it does
 // not run or cannot be looked at.
@@ -123,35 +133,6 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, error);
 }
 
-// Replaces the content of the open file `fd` by that of `source`, with its
-// modification time (which tells git which entries' stat data to trust).
-bool copyInto(int fd, const std::string& source) {
-    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return false;
-    bool copied = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0;
-    char buffer[65536];
-    while (copied) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count == 0) break;
-        if (count < 0) {
-            copied = errno == EINTR;
-            continue;
-        }
-        for (ssize_t written = 0; copied && written < count;) {
-            const ssize_t step = ::write(fd, buffer + written, static_cast<std::size_t>(count - written));
-            if (step > 0) written += step;
-            copied = step > 0 || errno == EINTR;
-        }
-    }
-    struct stat status {};
-    if (copied && ::fstat(from, &status) == 0) {
-        const struct timespec times[2] = {status.st_atim, status.st_mtim};
-        ::futimens(fd, times);
-    }
-    ::close(from);
-    return copied;
-}
-
 // One "diff-index --raw -z" record of the user's index against HEAD.
 struct IndexDifference {
     std::string_view mode;    // the index side
@@ -217,50 +198,175 @@ std::string treeOf(const GitExecutor& executor, const std::string& repository, c
     return written.exitCode == 0 ? write::trimmedOutput(written) : std::string();
 }
 
-// Settles the commit whose private index is `index` (its program gone, its
-// git done).
-void settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
+// A copy of the index `from` as `to`, with its modification time (which
+// tells git which entries' stat data to trust).
+bool copyIndex(const std::string& from, const std::string& to) {
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+    const auto written = fs::last_write_time(from, error);
+    if (!error) fs::last_write_time(to, written, error);
+    return true;
+}
+
+// Makes the user's index `realIndex` what it is once the commit of the
+// private index `index` is made: a copy of that index as git left it (a
+// hook's changes included; HEAD's tree should it be gone) with `overlay` (the
+// user's staged entries outside the commit) laid over. Built beside, then
+// put in place at once.
+void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
+             const std::string& overlay, const std::string& realIndex, std::stop_token stop) {
+    const std::string next = index + std::string(nextSuffix);
+    if (!copyIndex(index, next)) {
+        GitExecutor::Options options = write::writing();
+        options.environment = {{"GIT_INDEX_FILE", next}};
+        executor.run({"read-tree", "HEAD"}, repository, options, stop);
+    }
+    layOver(executor, repository, next, overlay, stop);
+    std::error_code error;
+    fs::rename(next, realIndex, error);
+    if (error) {
+        removeQuietly(next);
+        throw core::GitError::commandFailed("git commit", 128,
+                                            "Unable to replace '" + realIndex + "': " + error.message());
+    }
+}
+
+// What a commit is to do: the ref it moves ("refs/heads/<name>", or "HEAD"
+// when detached), that ref's commit before (empty: unborn), the parents of
+// the commit it makes (space-separated) and the overlay.
+struct Record {
+    std::string ref;
+    std::string tip;
+    std::string parents;
+    std::string overlay;
+};
+
+void writeRecord(const std::string& index, const Record& record) {
+    const std::string draft = index + std::string(draftSuffix);
+    {
+        std::ofstream file(draft, std::ios::binary | std::ios::trunc);
+        file << record.ref << '\n' << record.tip << '\n' << record.parents << '\n' << record.overlay;
+        file.flush();
+        if (!file) throw core::GitError::commandFailed("git commit", 128, "Unable to write '" + draft + "'");
+    }
+    std::error_code error;
+    fs::rename(draft, index + std::string(recordSuffix), error);
+    if (error) throw core::GitError::commandFailed("git commit", 128, "Unable to write '" + draft + "'");
+}
+
+std::optional<Record> readRecord(const std::string& index) {
+    std::ifstream file(index + std::string(recordSuffix), std::ios::binary);
+    if (!file) return std::nullopt;
+    Record record;
+    if (!std::getline(file, record.ref) || !std::getline(file, record.tip) || !std::getline(file, record.parents)) {
+        return std::nullopt;
+    }
+    record.overlay.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return record;
+}
+
+// The commit `revision` names, or empty.
+std::string commitOf(const GitExecutor& executor, const std::string& repository, const std::string& revision,
+                     std::stop_token stop) {
+    auto found = executor.run({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{commit}"},
+                              repository, write::reading({0, 1, 128}), stop);
+    return found.exitCode == 0 ? write::trimmedOutput(found) : std::string();
+}
+
+// The parents of `commit`, space-separated.
+std::string parentsOf(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                      std::stop_token stop) {
+    const std::string line =
+        write::trimmedOutput(executor.run({"rev-list", "--parents", "-n", "1", commit, "--"}, repository, stop));
+    const auto space = line.find(' ');
+    return space == std::string::npos ? std::string() : line.substr(space + 1);
+}
+
+// Whether the commit `record` tells of was made: its ref moved from the tip
+// to a commit with the recorded parents.
+bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
+    const std::string now = commitOf(executor, repository, record.ref, stop);
+    return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
+}
+
+void removeFiles(const std::string& index) {
+    removeQuietly(index);
+    for (std::string_view suffix : companions) removeQuietly(index + std::string(suffix));
+}
+
+// Settles the commit whose private index is `index` (its owner mark taken
+// over: the program and its git are gone). Whether it finished a commit.
+bool settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
             const std::string& index, std::stop_token stop) {
     const std::string lock = gitDirectory + "/index.lock";
-    const std::string readyLink = index + std::string(readyMark);
-    if (sameFile(lock, index + std::string(lockMark))) {
-        bool made = false;
-        if (sameFile(lock, readyLink) && fs::exists(index)) {
-            const std::string tree = treeOf(executor, repository, index, stop);
-            made = !tree.empty() && tree == treeOf(executor, repository, std::nullopt, stop);
+    const std::string mark = index + std::string(lockMark);
+    bool finished = false;
+    if (sameFile(lock, mark)) {
+        const auto record = readRecord(index);
+        if (record && made(executor, repository, *record, stop)) {
+            install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
+            finished = true;
         }
-        if (made) {
-            std::error_code error;
+        if (sameFile(lock, mark)) removeQuietly(lock);
+    }
+    removeFiles(index);
+    return finished;
+}
+
+// Settles a commit of an earlier form (no owner mark; the lock holding the
+// user's next index, marked ready), its program gone and its git done.
+bool settleEarlierForm(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
+                       const std::string& index, std::stop_token stop) {
+    const std::string lock = gitDirectory + "/index.lock";
+    bool finished = false;
+    if (sameFile(lock, index + std::string(lockMark))) {
+        if (sameFile(lock, index + std::string(readyMark)) && fs::exists(index)) {
+            const std::string tree = treeOf(executor, repository, index, stop);
+            finished = !tree.empty() && tree == treeOf(executor, repository, std::nullopt, stop);
+        }
+        std::error_code error;
+        if (finished) {
             fs::rename(lock, gitDirectory + "/index", error);
         } else {
             removeQuietly(lock);
         }
     }
-    for (std::string_view suffix : {std::string_view(), lockMark, readyMark, nextSuffix}) {
-        removeQuietly(index + std::string(suffix));
-    }
+    removeFiles(index);
+    return finished;
 }
 
 }  // namespace
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
-                         const std::optional<std::string>& head, std::stop_token stop)
-    : executor_(executor), repository_(repository), head_(head) {
+                         const std::optional<std::string>& shownHead, std::stop_token stop)
+    : executor_(executor), repository_(repository) {
     const std::string gitDirectory =
         write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
     realIndex_ = gitDirectory + "/index";
     path_ = privateIndexPath(gitDirectory);
+    owner_.emplace(path_ + std::string(ownerSuffix), "git commit");
     const std::string lock = realIndex_ + ".lock";
     lock_ = takeLock(lock);
     if (lock_ < 0) {
         const int error = errno;
         throw core::GitError::commandFailed("git commit", 128, lockRefusal(lock, error));
     }
-    // Where the file system has no hard links there are no marks: the commit
+    // Where the file system has no hard links there is no mark: the commit
     // goes on, and a program stopped during it leaves its lock as git would.
     ::link(lock.c_str(), (path_ + std::string(lockMark)).c_str());
     try {
-        build(head, stop);
+        // Only now, with the lock held, is HEAD what the commit goes on.
+        auto symbolic = executor_.run({"symbolic-ref", "-q", "HEAD"}, repository_, write::reading({0, 1}), stop);
+        branch_ = symbolic.exitCode == 0 ? write::trimmedOutput(symbolic) : "HEAD";
+        if (shownHead && *shownHead != branch_) {
+            constexpr std::string_view local = "refs/heads/";
+            std::string_view now = branch_;
+            if (now.starts_with(local)) now.remove_prefix(local.size());
+            write::refuse(WriteMessages::branchChanged, now, WriteMessages::branchChangedAfter);
+        }
+        if (std::string tip = commitOf(executor_, repository_, "HEAD", stop); !tip.empty()) head_ = std::move(tip);
+        build(stop);
     } catch (...) {
         release();
         removeQuietly(path_);
@@ -268,55 +374,55 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     }
 }
 
-void CommitIndex::build(const std::optional<std::string>& head, std::stop_token stop) {
+void CommitIndex::build(std::stop_token stop) {
     GitExecutor::Options options = write::writing();
     options.environment = environment();
-    if (!head) {
+    if (!head_) {
         executor_.run({"read-tree", "--empty"}, repository_, options, stop);
         return;
     }
     // A copy of the user's index, then HEAD's tree read over it: entries that
     // match HEAD keep their stat data, the rest (and any unmerged entry)
-    // become HEAD's.
-    std::error_code error;
-    fs::copy_file(realIndex_, path_, fs::copy_options::overwrite_existing, error);
-    // The copy keeps the index's own modification time: git trusts an entry's
-    // stat data only when the file changed before the index was written, so a
-    // newer copy would hide a file rewritten with the same size in the same
-    // moment as the index ("racily clean") and commit its old content.
-    if (!error) {
-        const auto written = fs::last_write_time(realIndex_, error);
-        if (!error) fs::last_write_time(path_, written, error);
-    }
+    // become HEAD's. The copy keeps the index's own modification time: git
+    // trusts an entry's stat data only when the file changed before the
+    // index was written, so a newer copy would hide a file rewritten with the
+    // same size in the same moment as the index ("racily clean") and commit
+    // its old content.
+    copyIndex(realIndex_, path_);
     GitExecutor::Options tolerant = options;
     tolerant.allowedExitCodes = {0, 128};
-    if (executor_.run({"read-tree", "--reset", *head}, repository_, tolerant, stop).exitCode != 0) {
-        fs::remove(path_, error);
-        executor_.run({"read-tree", *head}, repository_, options, stop);
+    if (executor_.run({"read-tree", "--reset", *head_}, repository_, tolerant, stop).exitCode != 0) {
+        removeQuietly(path_);
+        executor_.run({"read-tree", *head_}, repository_, options, stop);
     }
 }
 
 CommitIndex::~CommitIndex() {
     release();
-    for (std::string_view suffix : {std::string_view(), std::string_view(".lock"), nextSuffix}) {
-        removeQuietly(path_ + std::string(suffix));
-    }
-    removeQuietly(path_ + std::string(nextSuffix) + ".lock");
+    removeFiles(path_);
+    owner_.reset();
 }
 
 void CommitIndex::release() noexcept {
     if (lock_ < 0) return;
-    // The lock goes first: marks without it are never taken for a lock.
+    // The lock goes first: marks without it are never taken for a lock. Only
+    // the file this took goes: once it is gone (put in place, or removed by
+    // hand) another git may hold a new lock of that name.
+    const std::string lock = realIndex_ + ".lock";
+    struct stat taken {};
+    struct stat named {};
+    const bool ours = ::fstat(lock_, &taken) == 0 && ::lstat(lock.c_str(), &named) == 0 &&
+                      taken.st_dev == named.st_dev && taken.st_ino == named.st_ino;
+    if (ours) ::unlink(lock.c_str());
     ::close(lock_);
     lock_ = -1;
-    ::unlink((realIndex_ + ".lock").c_str());
     removeQuietly(path_ + std::string(lockMark));
-    removeQuietly(path_ + std::string(readyMark));
 }
 
 std::map<std::string, std::string> CommitIndex::environment() const { return {{"GIT_INDEX_FILE", path_}}; }
 
-void CommitIndex::prepare(const std::function<bool(const std::string&)>& committed, std::stop_token stop) {
+void CommitIndex::prepare(const std::function<bool(const std::string&)>& committed, bool amend,
+                          std::stop_token stop) {
     const std::string base =
         head_ ? *head_
               : write::trimmedOutput(executor_.run({"hash-object", "-t", "tree", "/dev/null"}, repository_, stop));
@@ -338,59 +444,59 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     }
     if (!unmerged.empty()) overlay_ += unmergedEntries(executor_, repository_, unmerged, removal, stop);
 
-    // What the user's index becomes, in the lock, marked ready: put in place
-    // at the next opening should the program stop before `publish`.
-    std::string source = path_;
-    if (!overlay_.empty()) {
-        source = path_ + std::string(nextSuffix);
-        std::error_code error;
-        fs::copy_file(path_, source, fs::copy_options::overwrite_existing, error);
-        const auto written = fs::last_write_time(path_, error);
-        if (!error) fs::last_write_time(source, written, error);
-        layOver(executor_, repository_, source, overlay_, stop);
+    // Finished at a later opening should the program stop before `publish`.
+    Record record{branch_, head_.value_or(""), "", overlay_};
+    if (amend && head_) {
+        record.parents = parentsOf(executor_, repository_, *head_, stop);
+    } else if (head_) {
+        record.parents = *head_;
     }
-    const bool copied = copyInto(lock_, source);
-    if (source != path_) removeQuietly(source);
-    if (copied) ::link((realIndex_ + ".lock").c_str(), (path_ + std::string(readyMark)).c_str());
+    writeRecord(path_, record);
 }
 
 void CommitIndex::publish(std::stop_token stop) {
-    layOver(executor_, repository_, path_, overlay_, stop);
-    std::error_code error;
-    fs::rename(path_, realIndex_, error);
-    if (error) {
-        throw core::GitError::commandFailed("git commit", 128,
-                                            "Unable to replace '" + realIndex_ + "': " + error.message());
-    }
+    install(executor_, repository_, path_, overlay_, realIndex_, stop);
     release();
 }
 
-void CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
+bool CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
                                   const std::string& gitDirectory, std::stop_token stop) {
     std::set<std::string> indexes;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
         std::string name = entry.path().filename().string();
         if (!name.starts_with(namePrefix)) continue;
-        for (std::string_view suffix : {lockMark, readyMark, nextSuffix, std::string_view(".lock")}) {
+        for (std::string_view suffix : companions) {
             if (name.ends_with(suffix)) {
                 name.resize(name.size() - suffix.size());
                 break;
             }
         }
+        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
         indexes.insert(gitDirectory + "/" + name);
     }
+    bool finished = false;
     for (const auto& index : indexes) {
-        // "<prefix><pid>.<start>-<n>"; an earlier form without the start has
-        // no marks, and only its files go.
-        const std::string_view name = std::string_view(index).substr(gitDirectory.size() + 1 + namePrefix.size());
-        const std::string_view stamp = name.substr(0, name.rfind('-'));
-        if (stampRuns(stamp) || fs::exists(index + ".lock")) continue;
+        // A commit with an owner mark is settled once nobody holds the mark
+        // (the program and its git, hooks included, are gone). One of an
+        // earlier form, "<prefix><pid>.<start>-<n>" (or with no start), once
+        // the program is gone and no git holds the private index.
+        const std::string mark = index + std::string(ownerSuffix);
         try {
-            settle(executor, repository, gitDirectory, index, stop);
+            if (fs::exists(mark)) {
+                const auto owner = OwnerMark::takeOver(mark);
+                if (owner) finished = settle(executor, repository, gitDirectory, index, stop) || finished;
+                continue;
+            }
+            const std::string_view name =
+                std::string_view(index).substr(gitDirectory.size() + 1 + namePrefix.size());
+            const std::string_view stamp = name.substr(0, name.rfind('-'));
+            if (stampRuns(stamp) || fs::exists(index + ".lock") || fs::exists(mark)) continue;
+            finished = settleEarlierForm(executor, repository, gitDirectory, index, stop) || finished;
         } catch (...) {
         }
     }
+    return finished;
 }
 
 }  // namespace tarv::engine

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 namespace tarv::engine {
@@ -17,65 +18,83 @@ namespace tarv::engine {
 // The user's index is locked the way git locks it (index.lock, created
 // exclusively) for the whole commit: another git process holding it refuses
 // the commit before anything is written, with git's words, and nothing can
-// change the user's index while the commit is made.
+// change the user's index while the commit is made. `git switch`, `git
+// commit` and another copy of this program take the same lock, so the
+// branch and its tip are read only once it is held.
 //
-// The private index lives in the git directory as
+// The private index lives in the git folder as
 // "tarv-commit-index-<pid>.<start>-<n>" (the process, its start, a count)
 // and starts as HEAD's tree (empty on an unborn branch); where the user's
 // index holds the same content as HEAD its entries, stat data and flags are
 // kept, so git does not read those files again. Git uses it through
 // GIT_INDEX_FILE (`environment`).
 //
-// Before git commits, `prepare` writes into the lock what the user's index
-// becomes once the commit is made, and marks it ready. Should the program
-// stop while git still commits (git runs in a session of its own and
-// finishes by itself), `settleLeftovers` at the next opening puts that in
-// place when the commit was made, or releases the lock when it was not. The
-// marks are hard links to the lock ("-lock" once taken, "-ready" once it
-// holds the index), so a lock is only ever taken for ours when it is.
+// Beside it: an owner mark ("-owner", made first and removed last; see
+// OwnerMark), held by the program and handed on to `git commit`
+// (`ownerDescriptor`) and so to its hooks; a hard link to the lock ("-lock"),
+// so that a lock is only ever taken for ours when it is; and, before git
+// commits, the record ("-record"): the branch, its tip, the parents the
+// commit gets and the user's staged entries outside the commit. Should the
+// program stop while git still commits (git runs in a session of its own
+// and finishes by itself), `settleLeftovers` at a later opening, once
+// nobody holds the owner mark, finishes the way `publish` does when the
+// branch moved from the tip to a commit with those parents, and otherwise
+// only releases the lock.
 //
 // Every file, and the lock, go when the value goes away.
 class CommitIndex {
 public:
     // Locks the user's index of the repository at `repository`, waiting a
     // little for another git process; a lock that stays is
-    // GitError::commandFailed with git's words. Then makes the private index
-    // from `head` (a commit id; none: an unborn branch).
-    CommitIndex(const GitExecutor& executor, const std::string& repository, const std::optional<std::string>& head,
-                std::stop_token stop);
+    // GitError::commandFailed with git's words. Then reads HEAD: when
+    // `shownHead` ("refs/heads/<name>", or "HEAD" for a detached HEAD) is
+    // given and HEAD is no longer there, the lock is released and the commit
+    // refused (GitError::invalidArgument). Then makes the private index from
+    // HEAD's commit.
+    CommitIndex(const GitExecutor& executor, const std::string& repository,
+                const std::optional<std::string>& shownHead, std::stop_token stop);
     ~CommitIndex();
     CommitIndex(const CommitIndex&) = delete;
     CommitIndex& operator=(const CommitIndex&) = delete;
 
+    // HEAD's commit, read under the lock; none: an unborn branch.
+    const std::optional<std::string>& head() const noexcept { return head_; }
+
     // GIT_INDEX_FILE naming this index, for the per-call environment.
     std::map<std::string, std::string> environment() const;
 
-    // Once the selection is staged, before git commits: takes the user's
-    // entries of every path where the user's index differs from `head` (the
-    // HEAD this index was made from) and `committed(path)` is false, and
-    // writes this index with them laid over into the lock, marked ready.
-    void prepare(const std::function<bool(const std::string&)>& committed, std::stop_token stop);
+    // The owner mark's descriptor, for `git commit` to hold.
+    int ownerDescriptor() const noexcept { return owner_->descriptor(); }
 
-    // Once git committed: lays the same entries over this index (as git left
-    // it) and makes it the user's index.
+    // Once the selection is staged, before git commits: takes the user's
+    // entries of every path where the user's index differs from `head()` and
+    // `committed(path)` is false, and writes the record of a commit
+    // (`amend`: one that replaces HEAD's).
+    void prepare(const std::function<bool(const std::string&)>& committed, bool amend, std::stop_token stop);
+
+    // Once git committed: the user's index becomes a copy of this index (as
+    // git left it, a hook's changes included) with those entries laid over.
     void publish(std::stop_token stop);
 
     // What programs that stopped during a commit left in `gitDirectory`:
-    // where the commit was made, the user's index prepared for it is put in
-    // place; otherwise their lock is released. Their files go. A commit whose
-    // program or git still runs is left alone. Never fails.
-    static void settleLeftovers(const GitExecutor& executor, const std::string& repository,
+    // where the commit was made, the user's index is finished as `publish`
+    // does; otherwise their lock is released. Their files go. A commit whose
+    // program or git (or any hook of it) still runs is left alone. Whether a
+    // commit was finished; never fails.
+    static bool settleLeftovers(const GitExecutor& executor, const std::string& repository,
                                 const std::string& gitDirectory, std::stop_token stop);
 
 private:
-    void build(const std::optional<std::string>& head, std::stop_token stop);
+    void build(std::stop_token stop);
     void release() noexcept;
 
     GitExecutor executor_;
     std::string repository_;
     std::optional<std::string> head_;
+    std::string branch_;
     std::string realIndex_;
     std::string path_;
+    std::optional<OwnerMark> owner_;
     int lock_ = -1;
     std::string overlay_;
 };

@@ -143,15 +143,18 @@ void stageSelection(const GitExecutor& executor, const std::string& repository, 
     }
 }
 
-// Commits the index named by `environment` (none: the user's own).
+// Commits the index named by `environment` (none: the user's own); git and
+// its hooks hold `owner` (an owner mark's descriptor) while they run.
 void commitIndex(const GitExecutor& executor, const std::string& repository, const core::CommitMessage& message,
-                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop) {
+                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop,
+                 std::optional<int> owner = std::nullopt) {
     std::vector<std::string> arguments{"commit", "-q"};
     if (amend) arguments.push_back("--amend");
     arguments.insert(arguments.end(), {"-F", "-"});
     GitExecutor::Options options = write::writing();
     options.environment = environment;
     options.stdin = core::toBytes(message.fullText());
+    options.inheritedDescriptor = owner;
     try {
         executor.run(arguments, repository, options, stop);
     } catch (const core::GitError& error) {
@@ -182,19 +185,19 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // HEAD, so that it holds the selection and nothing else; afterwards the
     // committed paths of the user's index follow the commit and every other
     // path keeps what the user staged. The user's index stays locked from
-    // before it is first read until it follows the commit.
-    std::optional<std::string> head;
-    auto probe = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (probe.exitCode == 0) head = write::trimmedOutput(probe);
-    CommitIndex index(executor, repository, head, stop);
+    // before HEAD and the index are first read until it follows the commit:
+    // a commit another program made meanwhile on the branch is the base
+    // (the chosen files are still what the user chose), and a branch that is
+    // not the one the screen showed refuses the commit.
+    CommitIndex index(executor, repository, selection.shownHead, stop);
     std::vector<std::string> paths = selection.wholePaths;
-    if (head && !paths.empty()) addRenameSources(executor, repository, paths, stop);
+    if (index.head() && !paths.empty()) addRenameSources(executor, repository, paths, stop);
     std::set<std::string> chosen(paths.begin(), paths.end());
     for (const auto& partial : selection.partials) chosen.insert(partial.path);
 
     stageSelection(executor, repository, std::move(paths), selection.partials, index.environment(), true, stop);
-    index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, stop);
-    commitIndex(executor, repository, message, amend, index.environment(), stop);
+    index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
+    commitIndex(executor, repository, message, amend, index.environment(), stop, index.ownerDescriptor());
     index.publish(stop);
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
 namespace tarv::engine {
@@ -40,6 +43,23 @@ void removeQuietly(const core::FileStore& files, const std::string& path) {
 void removeIndexQuietly(const core::FileStore& files, const std::string& index) {
     removeQuietly(files, index);
     removeQuietly(files, index + ".lock");
+}
+
+// The owner mark beside a snapshot's temporary indexes (see OwnerMark), and
+// the ends of the names of the indexes it owns.
+constexpr std::string_view ownerSuffix = "-owner";
+constexpr std::string_view ownedSuffixes[] = {"-staged.lock", "-staged", ".lock"};
+// How old a temporary index without an owner mark (of an earlier form) must
+// be for its program to be taken for gone.
+constexpr auto unmarkedPatience = std::chrono::hours(1);
+
+// The index name a temporary file belongs to: its name without the ends
+// above.
+std::string_view stemOf(std::string_view name) {
+    for (std::string_view suffix : ownedSuffixes) {
+        if (name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+    }
+    return name;
 }
 
 // Whether git gave up because another process holds the index's lock.
@@ -91,6 +111,23 @@ Presence presence(const std::string& repository, const std::string& path) {
     const auto status = std::filesystem::symlink_status(std::filesystem::path(repository) / path, error);
     if (status.type() == std::filesystem::file_type::not_found) return Presence::missing;
     return status.type() == std::filesystem::file_type::directory ? Presence::folder : Presence::other;
+}
+
+// Refuses a recovery point whose tree lacks a file of `paths` present in
+// the working tree (its temporary index lost half-way): nothing may be
+// discarded that it does not hold.
+void requireHeld(const GitExecutor& executor, const std::string& repository, const std::string& tree,
+                 const std::vector<std::string>& paths, std::stop_token stop) {
+    auto listing = executor.run({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tree}, repository, stop);
+    std::unordered_set<std::string_view> held;
+    bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view path) { held.insert(path); });
+    for (const auto& path : paths) {
+        if (!held.contains(path) && presence(repository, path) == Presence::other) {
+            throw core::GitError::commandFailed("git write-tree", 128,
+                                                "The recovery point does not hold '" + path +
+                                                    "': its temporary index was lost; nothing was discarded.");
+        }
+    }
 }
 
 // The entries of `paths` in `tree` as "<mode> <type> <id>\t<path>" records,
@@ -334,6 +371,14 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
                                      "-" + std::to_string(paths.size()) + "-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(counter++);
     const std::string stagedIndex = workingIndex + "-staged";
+    // Held while this program runs: only a program that is gone has its
+    // indexes removed by another. Where it cannot be made the indexes stay
+    // unmarked, which others remove only once old.
+    std::optional<OwnerMark> owner;
+    try {
+        owner.emplace(workingIndex + std::string(ownerSuffix), "git update-index");
+    } catch (const core::GitError&) {
+    }
     const auto removeIndexes = [&] {
         removeIndexQuietly(*files, workingIndex);
         removeIndexQuietly(*files, stagedIndex);
@@ -346,6 +391,7 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
         const TreeBuild index(stagedIndex);
         const std::string worktree = workingTree(executor, repository, paths, hasHead, working, stop);
         const std::string staged = stagedTree(executor, repository, paths, hasHead, index, stop);
+        requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
                                     std::string_view subject) {
@@ -378,8 +424,35 @@ void SnapshotCommands::removeLeftovers(const core::FileStore& files, const std::
     } catch (...) {
         return;
     }
+    const std::unordered_set<std::string> present(names.begin(), names.end());
+    // The marks taken over (their programs gone), by index; none: still held.
+    std::map<std::string, std::optional<OwnerMark>> owners;
     for (const auto& name : names) {
-        if (name.starts_with(temporaryIndexPrefix)) removeQuietly(files, gitDirectory + "/" + name);
+        if (!name.starts_with(temporaryIndexPrefix) || name.ends_with(ownerSuffix)) continue;
+        const std::string stem(stemOf(name));
+        const std::string mark = stem + std::string(ownerSuffix);
+        const std::string path = gitDirectory + "/" + name;
+        if (!present.contains(mark)) {
+            // Of an earlier form, or a step that marks nothing: gone once old.
+            std::error_code error;
+            const auto written = std::filesystem::last_write_time(path, error);
+            if (!error && std::filesystem::file_time_type::clock::now() - written > unmarkedPatience) {
+                removeQuietly(files, path);
+            }
+            continue;
+        }
+        auto owner = owners.find(stem);
+        if (owner == owners.end()) {
+            owner = owners.emplace(stem, OwnerMark::takeOver(gitDirectory + "/" + mark)).first;
+        }
+        if (owner->second) removeQuietly(files, path);
+    }
+    // A mark left alone (its indexes already gone) goes too once free.
+    for (const auto& name : names) {
+        if (name.starts_with(temporaryIndexPrefix) && name.ends_with(ownerSuffix)) {
+            const std::string stem = name.substr(0, name.size() - ownerSuffix.size());
+            if (!owners.contains(stem)) OwnerMark::takeOver(gitDirectory + "/" + name);
+        }
     }
 }
 

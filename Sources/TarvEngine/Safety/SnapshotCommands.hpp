@@ -51,16 +51,20 @@ struct SnapshotCommands {
     // index, the way a stash keeps both: a version staged before the discard
     // is kept too. A path git cannot save fails the whole snapshot
     // (GitError::commandFailed), so nothing is discarded that the snapshot
-    // does not hold. The two temporary indexes live in the git folder and are
-    // removed in every case, with any lock file a stopped git left on them;
+    // does not hold, and so does a working file the snapshot's tree lacks
+    // once it is written. The two temporary indexes live in the git folder
+    // beside an owner mark held while this runs, and are removed in every
+    // case, with any lock file a stopped git left on them;
     // the user's index is only read.
     std::string create(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
                        std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left in the git
-    // folder `gitDirectory`: its temporary indexes and their ".lock" files.
-    // For the opening of a repository, when no snapshot of this program
-    // runs there; errors are ignored.
+    // folder `gitDirectory`: its temporary indexes and their ".lock" files,
+    // once their owner mark (see OwnerMark) says the program that made them
+    // is gone; an index without a mark (of an earlier form) once it is an
+    // hour old. Another program's snapshot in progress is left alone. Errors
+    // are ignored.
     static void removeLeftovers(const core::FileStore& files, const std::string& gitDirectory);
 
     // The paths a discard of `changes` touches, in order: each change's path

@@ -32,6 +32,32 @@ struct SnapshotTest : testing::RealRepository {
     }
 };
 
+// Another program removed the snapshot's temporary index just before git
+// writes its tree (which then holds nothing): the snapshot is refused, so
+// nothing is discarded on the strength of it.
+TEST_F(SnapshotTest, ARecoveryPointThatLostItsIndexIsRefused) {
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    repo.writeFile("a.txt", "edited\n");
+    repo.writeFile("u.txt", "untracked\n");
+    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+    GitExecutor losing = testing::recordingExecutor(repo, recorder);
+    recorder->setScript([runner = testing::realExecutor(repo).runner](const core::ProcessSpec& spec,
+                                                                       std::stop_token stop) {
+        const auto index = spec.environment.find("GIT_INDEX_FILE");
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), "write-tree") != spec.arguments.end() &&
+            index != spec.environment.end() && !index->second.ends_with("-staged")) {
+            std::filesystem::remove(index->second);
+        }
+        return runner->run(spec, stop);
+    });
+
+    const SnapshotCommands losingSnapshots{losing, files};
+    EXPECT_THROW(losingSnapshots.create(repo.path(), {"a.txt", "u.txt"}, 1700000123, none), core::GitError);
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/tarv/"}), "");
+    EXPECT_FALSE(temporaryIndexLeft());
+}
+
 // The snapshot holds each path as the working tree has it (ignored files
 // included, removed files as removed) on top of HEAD; the user's index,
 // branch and working tree do not change.

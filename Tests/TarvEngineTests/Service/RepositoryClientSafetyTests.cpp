@@ -1,20 +1,27 @@
 // The live client never writes where the user did not open, and leaves
 // nothing of its own behind in the repository, on real git.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -107,21 +114,36 @@ TEST_F(RepositoryClientSafety, GitsLocatingVariablesDoNotRedirectReadsOrCommits)
 }
 
 // Temporary indexes (and their locks) that a snapshot stopped or killed by
-// an earlier run left in the git folder go when the repository is opened;
-// the git folder's other files stay.
+// an earlier run left in the git folder go when the repository is opened:
+// those whose owner mark nobody holds, and those without a mark once old.
+// Another copy's snapshot in progress (its mark held, or new and unmarked)
+// and the git folder's other files stay.
 TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
     const std::string git = path + "/.git/";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
     for (const char* name : {"tarv-snapshot-index-17-3", "tarv-snapshot-index-17-3.lock",
-                             "tarv-snapshot-index-17-3-staged.lock", "tarv-other"}) {
+                             "tarv-snapshot-index-17-3-staged.lock"}) {
+        repo.writeFile(std::string(".git/") + name, "");
+        std::filesystem::last_write_time(git + name, old);
+    }
+    for (const char* name : {"tarv-snapshot-index-18-1-7-0", "tarv-snapshot-index-19-1-8-0",
+                             "tarv-snapshot-index-19-1-8-0-staged", "tarv-snapshot-index-20-1-9-0",
+                             "tarv-snapshot-index-20-1-9-0-staged.lock", "tarv-other"}) {
         repo.writeFile(std::string(".git/") + name, "");
     }
+    const OwnerMark running(git + "tarv-snapshot-index-19-1-8-0-owner", "test");
+    repo.writeFile(".git/tarv-snapshot-index-20-1-9-0-owner", "locked\n");
+
     ASSERT_EQ(client->repositoryRoot(path, none), path);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(git)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("tarv")) left.push_back(name);
     }
-    EXPECT_EQ(left, std::vector<std::string>{"tarv-other"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"tarv-other", "tarv-snapshot-index-18-1-7-0",
+                                              "tarv-snapshot-index-19-1-8-0", "tarv-snapshot-index-19-1-8-0-owner",
+                                              "tarv-snapshot-index-19-1-8-0-staged"}));
 }
 
 // Waits until `done` holds, for at most a minute.
@@ -134,22 +156,41 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
+// Waits until the process `pid` (not a child of this one) has ended, for at
+// most a minute.
+bool processEnds(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    const bool done = ::poll(&ended, 1, 60'000) == 1;
+    ::close(fd);
+    return done;
+}
+
 // The program is killed while git's commit still runs (a slow pre-commit
 // hook): git, in a session of its own, finishes by itself. At the next
 // opening the user's index matches what git did: the commit's content
 // where the hook let it through, what it was where the hook refused; what
 // was staged outside the selection stays staged either way, and nothing of
-// the program's is left in the git folder.
+// the program's is left in the git folder. An opening while the hook still
+// runs leaves the commit alone: git reads its index again after the hook.
 TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchingIt) {
     struct Case {
         const char* name;
         int hookExit;
+        bool openedWhileTheHookRuns;
+        // What the hook does first (a formatter rewrites and stages a.txt).
+        std::string hookWork;
         std::string log;
+        std::string committedA;
         std::string status;
     };
     const std::vector<Case> cases{
-        {"the hook lets the commit through", 0, "Slow\nbase\n", "M  b.txt\n"},
-        {"the hook refuses the commit", 1, "base\n", " M a.txt\nM  b.txt\n"},
+        {"the hook lets the commit through", 0, false, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook refuses the commit", 1, false, "", "base\n", "a\n", " M a.txt\nM  b.txt\n"},
+        {"opened again while the hook runs", 0, true, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook formats what is committed", 0, false, "echo formatted > a.txt\ngit add a.txt\n",
+         "Slow\nbase\n", "formatted\n", "M  b.txt\n"},
     };
     repo.writeFile("a.txt", "a\n");
     repo.writeFile("b.txt", "b\n");
@@ -171,7 +212,10 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         repo.writeFile("b.txt", "staged\n");
         repo.git({"add", "b.txt"});
         repo.writeFile("a.txt", "edited\n");
-        repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started + "'\nwhile [ ! -e '" + go +
+        // The hook tells git's process id (its parent) once it runs.
+        repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\n" + c.hookWork + "echo $PPID > '" + started +
+                                                    ".new'\nmv '" + started +
+                                                    ".new' '" + started + "'\nwhile [ ! -e '" + go +
                                                     "' ]; do sleep 0.02; done\nexit " + std::to_string(c.hookExit) +
                                                     "\n");
         ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
@@ -189,20 +233,79 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
         ASSERT_TRUE(hookRan) << c.name;
+        pid_t git = 0;
+        std::ifstream(started) >> git;
+        ASSERT_GT(git, 0) << c.name;
+        if (c.openedWhileTheHookRuns) {
+            const auto before = gitFolderFiles();
+            ASSERT_EQ(client->repositoryRoot(path, none), path) << c.name;
+            EXPECT_EQ(gitFolderFiles(), before) << c.name;
+        }
         std::ofstream(go).put('\n');
-        // git is done once its own lock on the index it commits is gone.
-        ASSERT_TRUE(eventually([&] {
-            for (const auto& name : gitFolderFiles()) {
-                if (name.starts_with("tarv") && name.ends_with(".lock")) return false;
-            }
-            return true;
-        })) << c.name;
+        ASSERT_TRUE(processEnds(git)) << c.name;
 
         ASSERT_EQ(client->repositoryRoot(path, none), path) << c.name;
         EXPECT_EQ(repo.git({"log", "--format=%s"}), c.log) << c.name;
+        EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\n") << c.name;
+        EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), c.committedA) << c.name;
         EXPECT_EQ(repo.git({"status", "--porcelain"}), c.status) << c.name;
         EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{}) << c.name;
     }
+}
+
+// A process runner on the real one that tells when a run whose arguments
+// hold `word` has ended.
+struct WatchingRunner final : core::ProcessRunning {
+    std::shared_ptr<core::ProcessRunning> real = std::make_shared<system::PosixProcessRunner>();
+    std::string word;
+    std::promise<void> seen;
+    std::atomic<bool> told{false};
+
+    explicit WatchingRunner(std::string watched) : word(std::move(watched)) {}
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        auto result = real->run(spec, stop);
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), word) != spec.arguments.end() &&
+            !told.exchange(true)) {
+            seen.set_value();
+        }
+        return result;
+    }
+};
+
+// Two copies of the program commit at once, x.txt and y.txt: the second
+// reaches the user's index lock while the first holds it (its pre-commit
+// hook runs). Both commits hold what they chose, one on top of the other.
+TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
+    repo.writeFile("base.txt", "base\n");
+    repo.commitAll("base");
+    repo.writeFile("x.txt", "x\n");
+    repo.writeFile("y.txt", "y\n");
+    const std::string started = repo.home() + "/hook-started";
+    const std::string go = repo.home() + "/hook-go";
+    // Only the first commit's hook waits.
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\nif mkdir '" + repo.home() + "/first' 2>/dev/null; then\n"
+                                                "touch '" + started + "'\nwhile [ ! -e '" + go +
+                                                "' ]; do sleep 0.02; done\nfi\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    auto watching = std::make_shared<WatchingRunner>("--absolute-git-dir");
+    auto seen = watching->seen.get_future();
+    auto first = testing::liveClient(repo);
+    auto second = testing::liveClient(repo, watching);
+
+    std::thread a([&] { first->commitIncluding(path, {"X", "", {}}, {"x.txt"}, none); });
+    const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
+    std::thread b([&] { second->commitIncluding(path, {"Y", "", {}}, {"y.txt"}, none); });
+    // The second has found its git folder: next it waits for the lock.
+    const bool secondWaits = hookRan && seen.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    std::ofstream(go).put('\n');
+    a.join();
+    b.join();
+    ASSERT_TRUE(hookRan);
+    ASSERT_TRUE(secondWaits);
+
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Y\nX\nbase\n");
+    EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "base.txt\nx.txt\ny.txt\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
 // HEAD's copy of a staged file is lost: the discard removes the untracked

@@ -207,6 +207,52 @@ TEST_F(CommitTest, AForeignIndexLockRefusesTheCommitBeforeAnythingIsWritten) {
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
 }
 
+// The index lock is released only while it is still the file the commit
+// took: here a hook stands for someone who removed it by hand and another
+// git that then took a new one. That one stays, whether the commit is made
+// or refused.
+TEST_F(CommitTest, TheCommitReleasesOnlyTheIndexLockItTook) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string base = repo.commitAll("base");
+    for (const int hookExit : {0, 1}) {
+        repo.git({"reset", "-q", "--hard", base});
+        repo.writeFile("a.txt", "edited\n");
+        repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\nrm -f '" + repo.path() + "/.git/index.lock'\necho other > '" +
+                                                    repo.path() + "/.git/index.lock'\nexit " +
+                                                    std::to_string(hookExit) + "\n");
+        ::chmod((repo.path() + "/.git/hooks/pre-commit").c_str(), 0755);
+        try {
+            writes.commit(repo.path(), message("A"), CommitSelection{{"a.txt"}}, false, none);
+        } catch (const core::GitError&) {
+        }
+        EXPECT_EQ(repo.readFile(".git/index.lock"), "other\n") << "hook exit " << hookExit;
+        repo.removeFile(".git/index.lock");
+    }
+}
+
+// The screen showed main, but another program checked out `other` since:
+// nothing is committed anywhere and the user's index stays as it was.
+TEST_F(CommitTest, ABranchOtherThanTheOneShownRefusesTheCommit) {
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    repo.git({"branch", "other"});
+    repo.writeFile("a.txt", "edited\n");
+    const std::string before = repo.git({"rev-parse", "main", "other"});
+    const std::string indexBefore = testing::indexListing(repo);
+    repo.git({"switch", "-q", "other"});
+
+    CommitSelection selection{{"a.txt"}};
+    selection.shownHead = "refs/heads/main";
+    EXPECT_THROW(writes.commit(repo.path(), message("A"), selection, false, none), core::GitError);
+    EXPECT_EQ(repo.git({"rev-parse", "main", "other"}), before);
+    EXPECT_EQ(testing::indexListing(repo), indexBefore);
+    EXPECT_EQ(leftovers(repo), std::vector<std::string>{});
+
+    selection.shownHead = "refs/heads/other";
+    writes.commit(repo.path(), message("A"), selection, false, none);
+    EXPECT_EQ(blob(repo, "other", "a.txt"), "edited\n");
+}
+
 // What the user staged with git outside the selection survives the commit:
 // x.txt is staged in one version and edited further, the commit takes other
 // files. Afterwards the committed paths of the index hold the commit, and

@@ -100,9 +100,11 @@ void scriptCommitRepository(GitScriptedRunner& runner, const tarv::testing::Temp
         const Arguments words(spec.arguments.begin() + static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size()),
                               spec.arguments.end());
         if (words == Arguments{"rev-parse", "-q", "--verify", "MERGE_HEAD"}) return GitScriptedRunner::result(merge ? 0 : 1);
-        if (words == Arguments{"rev-parse", "--verify", "-q", "HEAD"}) {
+        if (words == Arguments{"rev-parse", "--verify", "-q", "HEAD"} ||
+            words == Arguments{"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"}) {
             return head ? GitScriptedRunner::result(0, *head + "\n") : GitScriptedRunner::result(1);
         }
+        if (words == Arguments{"symbolic-ref", "-q", "HEAD"}) return GitScriptedRunner::result(0, "refs/heads/main\n");
         if (words == Arguments{"rev-parse", "--absolute-git-dir"}) return GitScriptedRunner::result(0, folder.path() + "/.git\n");
         if (words == Arguments{"hash-object", "-t", "tree", "/dev/null"}) return GitScriptedRunner::result(0, "4b825dc\n");
         if (words.front() == "read-tree") std::ofstream(spec.environment.at("GIT_INDEX_FILE")) << "index";
@@ -127,10 +129,12 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
         {"p.txt", false, core::Diff{false, {{"@@", 1, 1, 1, 1, {{core::DiffLine::Kind::context, "x"}}}}}, {{0, 0}}});
     writes.commit(folder.path(), core::CommitMessage{"Fix", "Body"}, selection, false, none);
 
+    // HEAD is read once the user's index is locked.
     EXPECT_EQ(commands(), (std::vector<Arguments>{
                               {"rev-parse", "-q", "--verify", "MERGE_HEAD"},
-                              {"rev-parse", "--verify", "-q", "HEAD"},
                               {"rev-parse", "--absolute-git-dir"},
+                              {"symbolic-ref", "-q", "HEAD"},
+                              {"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"},
                               {"read-tree", "--reset", "abc123"},
                               {"diff", "--cached", "--name-status", "-z", "-M", "--diff-filter=R", "HEAD"},
                               {"add", "-A", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
@@ -140,15 +144,19 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"commit", "-q", "-F", "-"},
                           }));
     const auto specs = runner->specs();
-    const std::string privateIndex = specs[3].environment.at("GIT_INDEX_FILE");
+    const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
     EXPECT_TRUE(privateIndex.starts_with(folder.path() + "/.git/tarv-commit-index-")) << privateIndex;
-    for (std::size_t i : {5, 6, 8}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
-    for (std::size_t i : {4, 7}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
-    EXPECT_EQ(specs[5].stdin, core::toBytes(listed));
-    EXPECT_EQ(specs[5].environment.at("GIT_LITERAL_PATHSPECS"), "1");
-    EXPECT_EQ(specs[5].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
-    EXPECT_EQ(specs[6].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
-    EXPECT_EQ(specs[8].stdin, core::toBytes("Fix\n\nBody"));
+    for (std::size_t i : {6, 7, 9}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
+    for (std::size_t i : {5, 8}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
+    EXPECT_EQ(specs[6].stdin, core::toBytes(listed));
+    EXPECT_EQ(specs[6].environment.at("GIT_LITERAL_PATHSPECS"), "1");
+    EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
+    EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
+    EXPECT_EQ(specs[9].stdin, core::toBytes("Fix\n\nBody"));
+    // Only git's commit (and so its hooks) holds the owner mark.
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(specs[i].inheritedDescriptor.has_value(), i == 9) << i;
+    }
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
@@ -160,8 +168,9 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
     scriptCommitRepository(*runner, folder, false, std::nullopt);
     writes.commit(folder.path(), {"New message"}, {}, true, none);
     EXPECT_EQ(commands(), (std::vector<Arguments>{{"rev-parse", "-q", "--verify", "MERGE_HEAD"},
-                                                  {"rev-parse", "--verify", "-q", "HEAD"},
                                                   {"rev-parse", "--absolute-git-dir"},
+                                                  {"symbolic-ref", "-q", "HEAD"},
+                                                  {"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"},
                                                   {"read-tree", "--empty"},
                                                   {"hash-object", "-t", "tree", "/dev/null"},
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
