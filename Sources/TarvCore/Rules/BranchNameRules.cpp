@@ -46,7 +46,9 @@ std::string sanitize(std::string_view name) {
 }
 
 bool isValid(std::string_view name) {
-    if (name.empty() || name == "@") return false;
+    // "HEAD" would name the branch after the symbolic ref git keeps beside
+    // every branch (refs/remotes/<remote>/HEAD among them).
+    if (name.empty() || name == "@" || name == "HEAD") return false;
     if (startsWith(name, "-") || startsWith(name, "/")) return false;
     if (endsWith(name, "/") || endsWith(name, ".") || endsWith(name, ".lock")) return false;
     if (contains(name, "..") || contains(name, "//") || contains(name, "@{")) return false;
@@ -63,7 +65,8 @@ bool isValid(std::string_view name) {
     while (start < name.size()) {
         const std::size_t slash = name.find('/', start);
         const std::size_t end = slash == std::string_view::npos ? name.size() : slash;
-        if (end > start && name[start] == '.') return false;
+        const std::string_view component = name.substr(start, end - start);
+        if (component.starts_with('.') || component.ends_with(".lock")) return false;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }

@@ -78,7 +78,11 @@ std::string GitRemoteCommands::checkoutPullRequest(const std::string& repository
     if (number < 1) write::refuse(WriteMessages::invalidPullRequestNumber, std::to_string(number));
 
     if (!fromFork) {
-        if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidBranchName, branch);
+        // The head branch is the server's text. A name git refuses for a
+        // branch never reaches the refspec: "HEAD" would make it
+        // refs/remotes/origin/HEAD, whose link git writes through, moving
+        // the branch it points at (origin/main) to the pull request's head.
+        if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidPullRequestBranch, branch);
         classified(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
                    repository, 300s, stop);
         auto local = executor.run({"show-ref", "--verify", "-q", "refs/heads/" + branch}, repository,

@@ -39,8 +39,12 @@ struct GitEnvironment {
                                                         const std::optional<Isolation>& isolation);
 
     // The variables with which git finds a repository somewhere else than
-    // in the folder it runs in. No git of the program inherits them: the
-    // folder opened alone says which repository is read and written.
+    // in the folder it runs in, or reads it otherwise than the repository
+    // says (configuration given by the caller, another shallow or graft
+    // file, replacements off): the ones git sets for a hook or an alias it
+    // starts. No git of the program inherits them: the folder opened alone
+    // says which repository is read and written. The list git itself gives
+    // (GitInstallation::localVariables) is cleared as well.
     static const std::vector<std::string>& locatingVariables();
 
     // The per-call environment of every command that names files: git then

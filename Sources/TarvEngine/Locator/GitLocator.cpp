@@ -1,17 +1,51 @@
 #include "TarvEngine/Locator/GitLocator.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Split.hpp"
+#include "TarvEngine/Environment/GitEnvironment.hpp"
 
 namespace tarv::engine {
 
 namespace {
 
 constexpr std::chrono::milliseconds probeTimeLimit{5000};
+
+// Whether a line of git's answer reads as a variable name.
+bool isVariableName(std::string_view line) {
+    if (line.empty() || (line.front() >= '0' && line.front() <= '9')) return false;
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+// The variables `git` lists as locating a repository; none when it does not
+// answer (an old git, a failure): then only the fixed list is cleared.
+std::vector<std::string> localVariables(core::ProcessRunning& runner, const std::string& git,
+                                        std::stop_token stop) {
+    core::ProcessSpec spec;
+    spec.executable = git;
+    spec.arguments = {"rev-parse", "--local-env-vars"};
+    spec.clearedVariables = GitEnvironment::locatingVariables();
+    spec.currentDirectory = "/";
+    spec.timeout = probeTimeLimit;
+    std::vector<std::string> names;
+    try {
+        const core::ProcessResult result = runner.run(spec, stop);
+        if (result.exitCode != 0) return names;
+        const std::string answer = result.stdoutString();
+        for (std::string_view line : core::text::split(std::string_view(answer), '\n')) {
+            if (isVariableName(line)) names.emplace_back(line);
+        }
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -73,7 +107,7 @@ GitInstallation GitLocator::locate(std::stop_token stop) const {
         }
         if (result.exitCode != 0) continue;
         if (auto version = core::GitVersion::parse(result.stdoutString())) {
-            return GitInstallation{candidate, *version};
+            return GitInstallation{candidate, *version, localVariables(*runner, candidate, stop)};
         }
     }
     throw core::GitError::gitNotFound();

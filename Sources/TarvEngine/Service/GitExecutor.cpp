@@ -1,5 +1,6 @@
 #include "TarvEngine/Service/GitExecutor.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
@@ -48,6 +49,12 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     // The repository is the folder git runs in, whatever this process was
     // started with; the per-call environment may still name a private index.
     spec.clearedVariables = GitEnvironment::locatingVariables();
+    for (const auto& name : installation.localVariables) {
+        if (std::find(spec.clearedVariables.begin(), spec.clearedVariables.end(), name) ==
+            spec.clearedVariables.end()) {
+            spec.clearedVariables.push_back(name);
+        }
+    }
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;

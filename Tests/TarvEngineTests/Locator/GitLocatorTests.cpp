@@ -6,6 +6,7 @@
 #include "Support/GitScriptedRunner.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
 
 namespace tarv::engine {
@@ -29,9 +30,15 @@ struct GitLocatorTest : ::testing::Test {
     // Executable -> what it prints for --version (exit 0); "hang" times out,
     // "fail" exits 1.
     std::map<std::string, std::string> answers;
+    // What the found git says to "rev-parse --local-env-vars"; none: it fails.
+    std::optional<std::string> localVariables = "";
 
     void SetUp() override {
         runner->setScript([this](const core::ProcessSpec& spec, std::stop_token) {
+            if (spec.arguments == std::vector<std::string>{"rev-parse", "--local-env-vars"}) {
+                return localVariables ? GitScriptedRunner::result(0, *localVariables)
+                                      : GitScriptedRunner::result(129, "", "unknown option");
+            }
             auto answer = answers.find(spec.executable);
             if (answer == answers.end()) throw core::ProcessError::spawnFailed(ENOENT);
             if (answer->second == "hang") throw core::ProcessError::timedOut();
@@ -44,9 +51,12 @@ struct GitLocatorTest : ::testing::Test {
         return GitLocator{runner, files, std::move(override), std::move(path)};
     }
 
+    // The executables asked for their version, in order.
     std::vector<std::string> probed() const {
         std::vector<std::string> executables;
-        for (const auto& spec : runner->specs()) executables.push_back(spec.executable);
+        for (const auto& spec : runner->specs()) {
+            if (spec.arguments == std::vector<std::string>{"--version"}) executables.push_back(spec.executable);
+        }
         return executables;
     }
 };
@@ -84,6 +94,26 @@ TEST_F(GitLocatorTest, NonExecutableOverrideIsSkipped) {
     auto installation = locator("/not/there").locate(std::stop_token{});
     EXPECT_EQ(installation, (GitInstallation{"/usr/local/bin/git", core::GitVersion{2, 30, 0}}));
     EXPECT_EQ(probed(), std::vector<std::string>{"/usr/local/bin/git"});
+}
+
+// The git found names the variables that locate a repository for it; lines
+// that are no variable name are left out, and a git that cannot say leaves
+// the list empty.
+TEST_F(GitLocatorTest, TheFoundGitListsItsLocatingVariables) {
+    files->executables = {"/usr/bin/git"};
+    answers = {{"/usr/bin/git", "git version 2.39.5"}};
+    localVariables = "GIT_DIR\nGIT_CONFIG_PARAMETERS\nGIT_SHALLOW_FILE\n\nwarning: odd\n9X\nGIT_NEW_ONE\n";
+    auto installation = locator(std::nullopt).locate(std::stop_token{});
+    EXPECT_EQ(installation.localVariables,
+              (std::vector<std::string>{"GIT_DIR", "GIT_CONFIG_PARAMETERS", "GIT_SHALLOW_FILE", "GIT_NEW_ONE"}));
+    const auto asked = runner->specs().back();
+    EXPECT_EQ(asked.executable, "/usr/bin/git");
+    EXPECT_EQ(asked.arguments, (std::vector<std::string>{"rev-parse", "--local-env-vars"}));
+    EXPECT_EQ(asked.clearedVariables, GitEnvironment::locatingVariables());
+
+    localVariables = std::nullopt;
+    installation = locator(std::nullopt).locate(std::stop_token{});
+    EXPECT_EQ(installation, (GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}));
 }
 
 TEST_F(GitLocatorTest, NothingUsableThrowsGitNotFoundWithoutProbing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -15,6 +16,15 @@ namespace tarv::engine {
 namespace {
 
 using testing::GitScriptedRunner;
+
+// How many times git was asked for its version (the lookup also asks the
+// git it found which variables locate a repository).
+std::size_t versionProbes(const GitScriptedRunner& runner) {
+    const auto specs = runner.specs();
+    return static_cast<std::size_t>(std::count_if(specs.begin(), specs.end(), [](const core::ProcessSpec& spec) {
+        return spec.arguments == std::vector<std::string>{"--version"};
+    }));
+}
 
 struct ExecutableSet final : core::FileSystem {
     std::atomic<bool> present{true};
@@ -35,7 +45,7 @@ TEST_F(GitExecutorProviderTest, LocatesOnceAndHandsOutTheSameExecutor) {
     GitExecutor first = provider.executor(std::stop_token{});
     GitExecutor second = provider.executor(std::stop_token{});
     EXPECT_EQ(first, second);
-    EXPECT_EQ(locatorRunner->specs().size(), 1u);
+    EXPECT_EQ(versionProbes(*locatorRunner), 1u);
     EXPECT_EQ(first.runner, gitRunner);
     EXPECT_EQ(first.installation, (GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}));
     EXPECT_EQ(first.isolation, (GitEnvironment::Isolation{"/h", "/h/c"}));
@@ -49,7 +59,7 @@ TEST_F(GitExecutorProviderTest, FailedLookupIsNotRemembered) {
     files->present = true;
     EXPECT_NO_THROW(provider.executor(std::stop_token{}));
     EXPECT_NO_THROW(provider.executor(std::stop_token{}));
-    EXPECT_EQ(locatorRunner->specs().size(), 1u);
+    EXPECT_EQ(versionProbes(*locatorRunner), 1u);
 }
 
 // Callers that arrive while the (slow) probe runs wait for its answer: git
@@ -70,7 +80,7 @@ TEST(GitExecutorProvider, ConcurrentFirstCallsShareOneLookup) {
     }
     threads.clear();
     EXPECT_EQ(ok, 8);
-    EXPECT_EQ(slowProbe->specs().size(), 1u);
+    EXPECT_EQ(versionProbes(*slowProbe), 1u);
 }
 
 // A waiter stopped before the lookup it waits for ends leaves at once; the
@@ -93,7 +103,7 @@ TEST(GitExecutorProvider, AWaiterStoppedWhileALookupRunsIsCancelled) {
     release = true;
     first.join();
     EXPECT_NO_THROW(provider.executor(std::stop_token{}));
-    EXPECT_EQ(heldProbe->specs().size(), 1u);
+    EXPECT_EQ(versionProbes(*heldProbe), 1u);
 }
 
 // A read beside the lookup: which git it ran with, in order, and what it
@@ -144,7 +154,7 @@ TEST(GitExecutorProvider, AReadBesideTheLookupCountsOnlyWithTheGitTheLookupFinds
         }
         EXPECT_EQ(reads, c.reads) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_LE(probe->specs().size(), c.executables.size()) << c.name;  // each candidate probed at most once
+        EXPECT_LE(versionProbes(*probe), c.executables.size()) << c.name;  // each candidate probed at most once
     }
 }
 
@@ -169,7 +179,7 @@ TEST(GitExecutorProvider, AReadBesideTheLookupStartsBeforeTheProbeAnswers) {
         return before;
     });
     EXPECT_FALSE(answeredBeforeTheRead);
-    EXPECT_EQ(probe->specs().size(), 1u);
+    EXPECT_EQ(versionProbes(*probe), 1u);
     EXPECT_EQ(provider.executor(std::stop_token{}).installation.version, (core::GitVersion{2, 39, 5}));
 }
 

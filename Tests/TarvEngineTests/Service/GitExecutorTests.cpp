@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Support/GitScriptedRunner.hpp"
@@ -59,6 +60,19 @@ TEST_F(GitExecutorTest, LaterEnvironmentLayersWin) {
     EXPECT_EQ(environment.at("SHARED"), "call");
     EXPECT_EQ(environment.at("TARV_ASKPASS_TOKEN"), "t");
     EXPECT_EQ(environment.at("SSH_ASKPASS_REQUIRE"), "force");
+}
+
+// No git inherits the variables that would locate another repository: the
+// fixed list, and what the installed git lists besides, each once.
+TEST_F(GitExecutorTest, InheritedLocatingVariablesAreClearedWithTheOnesGitNames) {
+    executor.installation.localVariables = {"GIT_DIR", "GIT_CONFIG_PARAMETERS", "GIT_SOMETHING_NEWER"};
+    executor.run({"status"}, "/repo", std::stop_token{});
+    const auto cleared = lastSpec().clearedVariables;
+    for (const auto& name : GitEnvironment::locatingVariables()) {
+        EXPECT_EQ(std::count(cleared.begin(), cleared.end(), name), 1) << name;
+    }
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), "GIT_SOMETHING_NEWER"), 1);
+    EXPECT_EQ(cleared.size(), GitEnvironment::locatingVariables().size() + 1);
 }
 
 TEST_F(GitExecutorTest, ExitCodes) {

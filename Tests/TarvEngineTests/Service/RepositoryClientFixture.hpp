@@ -54,8 +54,8 @@ inline std::shared_ptr<GitRepositoryClientLive> liveClient(
 }
 
 // A client whose runner starts nothing and records every request: git is
-// "found" at /usr/bin/git (its --version answered by the script), every
-// other run answers with `script` (default: exit 0, no output).
+// "found" at /usr/bin/git (its --version and --local-env-vars answered
+// here), every other run answers with `script` (default: exit 0, no output).
 struct RecordingClient {
     std::shared_ptr<tarv::testing::GitScriptedRunner> runner;
     std::shared_ptr<GitRepositoryClientLive> client;
@@ -65,6 +65,8 @@ struct RecordingClient {
             [script](const core::ProcessSpec& spec, std::stop_token stop) {
                 if (spec.arguments == std::vector<std::string>{"--version"})
                     return tarv::testing::GitScriptedRunner::result(0, "git version 2.39.5\n");
+                if (spec.arguments == std::vector<std::string>{"rev-parse", "--local-env-vars"})
+                    return tarv::testing::GitScriptedRunner::result(0, "GIT_DIR\n");
                 if (script) return script(spec, stop);
                 return core::ProcessResult{};
             });
@@ -78,12 +80,14 @@ struct RecordingClient {
     }
 
     // The git argument lists of the repository commands run so far, without
-    // the base arguments and without the locator's --version probe.
+    // the base arguments and without the locator's probes (--version, then
+    // rev-parse --local-env-vars).
     std::vector<std::vector<std::string>> gitRuns() const {
         std::vector<std::vector<std::string>> runs;
         const auto& base = GitEnvironment::baseArguments();
         for (const auto& spec : runner->specs()) {
             if (spec.arguments == std::vector<std::string>{"--version"}) continue;
+            if (spec.arguments == std::vector<std::string>{"rev-parse", "--local-env-vars"}) continue;
             std::vector<std::string> arguments = spec.arguments;
             if (arguments.size() >= base.size() && std::equal(base.begin(), base.end(), arguments.begin()))
                 arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(base.size()));

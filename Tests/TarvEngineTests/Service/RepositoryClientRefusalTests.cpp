@@ -61,7 +61,7 @@ TEST(RepositoryClientRefusals, EveryRefusalComesBeforeAnyGitProcessAndFreesTheQu
         {"pull request number", [](auto& c) { c.checkoutPullRequest(repo, 0, "feature", false, none); },
          "Número de PR inválido: 0"},
         {"pull request head", [](auto& c) { c.checkoutPullRequest(repo, 3, "x y", false, none); },
-         "Nombre de rama inválido: x y"},
+         "La rama de la PR no es un nombre de rama válido: x y"},
         {"remote address option", [](auto& c) { c.addRemote(repo, "origin", "-x", none); }, "Remoto inválido: origin -x"},
         {"remote address empty", [](auto& c) { c.setRemoteURL(repo, "origin", "", none); }, "Remoto inválido: origin "},
         {"remote name", [](auto& c) { c.addRemote(repo, "a..b", "https://h/r.git", none); },
@@ -99,6 +99,9 @@ TEST(RepositoryClientRefusals, EachRefusalHasItsEnglishTwin) {
          "Invalid tag name: a..b"},
         {"remote", [](auto& c) { c.addRemote(repo, "origin", "-x", none); }, "Remoto inválido: origin -x",
          "Invalid remote: origin -x"},
+        {"pull request head", [](auto& c) { c.checkoutPullRequest(repo, 3, "HEAD", false, none); },
+         "La rama de la PR no es un nombre de rama válido: HEAD",
+         "The pull request's branch is not a valid branch name: HEAD"},
         {"missing branch", [](auto& c) { c.deleteBranch(repo, "gone", false, none); }, "La rama gone no existe",
          "The branch gone does not exist"},
         {"missing tag", [](auto& c) { c.deleteTag(repo, "v9", none); }, "La etiqueta v9 no existe",
@@ -176,14 +179,15 @@ TEST(RepositoryClientCommandLines, WritesRunReadWriteInTheRepositoryAndReadsRead
     recording.client->branches(repo, none);
     recording.client->clone("https://h/r.git", "copy", none);
     auto specs = recording.runner->specs();
-    ASSERT_EQ(specs.size(), 4u);  // --version, switch, for-each-ref, clone
-    EXPECT_EQ(specs[1].currentDirectory, repo);
-    EXPECT_FALSE(specs[1].environment.contains("GIT_OPTIONAL_LOCKS"));
-    EXPECT_EQ(specs[2].environment.at("GIT_OPTIONAL_LOCKS"), "0");
+    // --version, rev-parse --local-env-vars, switch, for-each-ref, clone
+    ASSERT_EQ(specs.size(), 5u);
+    EXPECT_EQ(specs[2].currentDirectory, repo);
+    EXPECT_FALSE(specs[2].environment.contains("GIT_OPTIONAL_LOCKS"));
+    EXPECT_EQ(specs[3].environment.at("GIT_OPTIONAL_LOCKS"), "0");
     // Clone runs in this process's own folder: a relative destination is
     // relative to it.
-    EXPECT_EQ(specs[3].currentDirectory, std::nullopt);
-    EXPECT_EQ(specs[3].arguments.back(), "copy");
+    EXPECT_EQ(specs[4].currentDirectory, std::nullopt);
+    EXPECT_EQ(specs[4].arguments.back(), "copy");
 }
 
 TEST(RepositoryClientCommandLines, NamedFilesAreTakenLiterally) {
@@ -258,8 +262,9 @@ TEST(RepositoryClientFrame, InitCreatesItsFolderBeforeAnythingElseAndStopsWhenIt
     recording.client->initRepository(temp.path() + "/a/b", none);
     EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/a/b"));
     auto specs = recording.runner->specs();
-    ASSERT_EQ(specs.size(), 3u);  // --version, the default-branch probe, init
-    EXPECT_EQ(specs[1].currentDirectory, temp.path() + "/a/b");
+    // --version, rev-parse --local-env-vars, the default-branch probe, init
+    ASSERT_EQ(specs.size(), 4u);
+    EXPECT_EQ(specs[2].currentDirectory, temp.path() + "/a/b");
 }
 
 TEST(RepositoryClientFrame, AMissingGitFailsAtOnceEvenWhileAnotherWriteHoldsTheRepository) {

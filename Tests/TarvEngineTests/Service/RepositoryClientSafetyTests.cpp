@@ -113,6 +113,56 @@ TEST_F(RepositoryClientSafety, GitsLocatingVariablesDoNotRedirectReadsOrCommits)
     EXPECT_EQ(other.git({"status", "--porcelain"}), " M o.txt\n");
 }
 
+// Started from a hook or an alias, the program inherits what git sets for
+// them besides the repository's place: configuration from git's command
+// line, another shallow or graft file, replacement refs elsewhere, no
+// implicit working tree. None of it reaches the reads of the folder opened.
+TEST_F(RepositoryClientSafety, WhatGitSetsForAHookDoesNotChangeTheReads) {
+    repo.writeFile("a.txt", "one\n");
+    repo.commitAll("one");
+    repo.writeFile("a.txt", "two\n");
+    const std::string two = repo.commitAll("two");
+    repo.writeFile("a.txt", "three\n");
+    const std::string three = repo.commitAll("three");
+    repo.git({"update-ref", "refs/elsewhere/" + three,
+              repo.git({"commit-tree", "-m", "replaced", three + "^{tree}"}).substr(0, three.size())});
+    repo.writeFile("a.txt", "changed\n");
+    repo.writeFile("new.txt", "new\n");
+    const std::string shallow = repo.root() + "/shallow";
+    const std::string grafts = repo.root() + "/grafts";
+    const std::string excludes = repo.root() + "/excludes";
+    std::ofstream(shallow) << two << "\n";
+    std::ofstream(grafts) << three << "\n";
+    std::ofstream(excludes) << "new.txt\n";
+
+    const auto read = [&] {
+        const auto status = client->status(path, none);
+        std::vector<std::string> files;
+        for (const auto& file : status.files) files.push_back(file.path);
+        std::vector<std::string> summaries;
+        for (const auto& commit : client->history(path, 0, 10, none)) summaries.push_back(commit.summary);
+        return std::make_pair(files, summaries);
+    };
+    const auto expected = std::make_pair(std::vector<std::string>{"a.txt", "new.txt"},
+                                         std::vector<std::string>{"three", "two", "one"});
+    ASSERT_EQ(read(), expected);
+    const EnvironmentScope scopes[] = {
+        {"GIT_CONFIG_PARAMETERS", "'status.showuntrackedfiles'='no'"},
+        {"GIT_CONFIG_COUNT", "1"},
+        {"GIT_CONFIG_KEY_0", "core.excludesFile"},
+        {"GIT_CONFIG_VALUE_0", excludes},
+        {"GIT_SHALLOW_FILE", shallow},
+        {"GIT_GRAFT_FILE", grafts},
+        {"GIT_REPLACE_REF_BASE", "refs/elsewhere/"},
+        {"GIT_IMPLICIT_WORK_TREE", "0"},
+        {"GIT_CONFIG", excludes},
+        {"GIT_NO_REPLACE_OBJECTS", "1"},
+    };
+    // A client started afresh, as the program would be from the hook.
+    client = testing::liveClient(repo);
+    EXPECT_EQ(read(), expected);
+}
+
 // Temporary indexes (and their locks) that a snapshot stopped or killed by
 // an earlier run left in the git folder go when the repository is opened:
 // those whose owner mark nobody holds, and those without a mark once old.

@@ -84,6 +84,28 @@ TEST_F(RemoteTest, PullRequestFromTheSameRepository) {
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "feature\n");
 }
 
+// A pull request whose head branch is called "HEAD" (origin has a
+// refs/heads/HEAD): the checkout is refused before anything is fetched, so
+// origin/main, which refs/remotes/origin/HEAD points at, stays where it was.
+TEST_F(RemoteTest, PullRequestWhoseHeadIsNotABranchNameFetchesNothing) {
+    repo.git({"push", "-q", "origin", "HEAD:refs/heads/main"});
+    remotes.fetch(repo.path(), none);
+    repo.git({"remote", "set-head", "origin", "main"});
+    const std::string originMain = repo.revParse("refs/remotes/origin/main");
+    repo.git({"switch", "-q", "--detach"});
+    repo.writeFile("pr.txt", "pr\n");
+    const std::string pullRequestHead = repo.commitAll("pull request");
+    repo.git({"push", "-q", "origin", pullRequestHead + ":refs/pull/4/head"});
+    repo.git({"update-ref", "refs/heads/HEAD", pullRequestHead}, origin);
+    repo.git({"switch", "-q", "main"});
+
+    EXPECT_EQ(testing::refusal([&] { remotes.checkoutPullRequest(repo.path(), 4, "HEAD", false, none); }),
+              "La rama de la PR no es un nombre de rama válido: HEAD");
+    EXPECT_EQ(repo.revParse("refs/remotes/origin/main"), originMain);
+    EXPECT_EQ(repo.git({"symbolic-ref", "refs/remotes/origin/HEAD"}), "refs/remotes/origin/main\n");
+    EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
+}
+
 TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string base = repo.revParse("HEAD");
     // The fork's work, published as refs/pull/7/head in origin.
