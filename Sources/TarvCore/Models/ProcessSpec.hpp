@@ -31,6 +31,14 @@ struct ProcessSpec {
     // Inherited variables the child does not get (`environment` may still
     // set them).
     std::vector<std::string> clearedVariables = {};
+    // Whether the child must run to its end even when this process dies
+    // before it: its input and output then go through files in memory, not
+    // pipes, so that nothing this process's death closes can end it (a
+    // reader gone from a pipe kills the writer with SIGPIPE).
+    bool outlivesCaller = false;
+    // The longest the child may go without writing anything; absent: no
+    // limit. Past it the child is ended and the run fails as stalled.
+    std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
 
     bool operator==(const ProcessSpec&) const = default;
 };

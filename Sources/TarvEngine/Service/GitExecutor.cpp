@@ -51,6 +51,8 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
+    spec.outlivesCaller = !options.readOnly;
+    spec.stallLimit = options.stallLimit;
     return spec;
 }
 

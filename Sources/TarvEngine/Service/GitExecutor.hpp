@@ -26,7 +26,9 @@ struct GitExecutor {
     // How one command is run; the defaults suit a read.
     struct Options {
         // Whether the command only reads (it then takes no optional locks).
-        // A command that writes must say false.
+        // A command that writes must say false: it then runs to its end even
+        // when this program dies before it (ProcessSpec::outlivesCaller), as
+        // the same command run from a shell would.
         bool readOnly = true;
         // Bytes for git's standard input, which is then closed; none: no input.
         std::optional<core::Bytes> stdin = std::nullopt;
@@ -44,6 +46,10 @@ struct GitExecutor {
         // Otherwise git is held to `directory` itself: when its ".git" is
         // gone the call fails instead of running in a repository above.
         bool searchesAbove = false;
+        // The longest git may write nothing before it is ended as stalled;
+        // none: no limit. For commands that wait on the other side of a
+        // network, which report their progress as they go.
+        std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
     };
 
     std::shared_ptr<core::ProcessRunning> runner;
