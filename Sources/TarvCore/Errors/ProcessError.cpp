@@ -8,7 +8,8 @@ const char* ProcessError::what() const noexcept {
     switch (value.index()) {
     case 0: return "ProcessError.spawnFailed";
     case 1: return "ProcessError.timedOut";
-    default: return "ProcessError.cancelled";
+    case 2: return "ProcessError.cancelled";
+    default: return "ProcessError.stalled";
     }
 }
 
@@ -17,6 +18,7 @@ std::string ProcessError::description() const {
     if (const auto* spawn = std::get_if<SpawnFailed>(&value)) {
         out += "(errno " + std::to_string(spawn->errorNumber) + ": " + std::strerror(spawn->errorNumber) + ")";
     }
+    if (const auto* stalled = std::get_if<Stalled>(&value)) out += "(" + std::to_string(stalled->seconds) + " s)";
     return out;
 }
 

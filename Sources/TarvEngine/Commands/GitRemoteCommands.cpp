@@ -8,6 +8,7 @@
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
+#include "TarvEngine/Parsers/GitProgressLines.hpp"
 
 namespace tarv::engine {
 
@@ -15,16 +16,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a network-facing command; git's failure becomes the classified
-// RemoteFailure.
-core::ProcessResult classified(const GitExecutor& executor, const std::vector<std::string>& arguments,
+// Runs a network-facing command with its progress reported, so that a
+// command silent for `GitRemoteCommands::stallLimit` is one whose connection
+// hangs and is ended; git's failure becomes the classified RemoteFailure,
+// read without the progress meters.
+core::ProcessResult classified(const GitExecutor& executor, std::vector<std::string> arguments,
                                const std::optional<std::string>& directory, std::chrono::milliseconds timeout,
                                std::stop_token stop) {
+    arguments.insert(arguments.begin() + 1, "--progress");
+    GitExecutor::Options options = write::writing({0}, timeout);
+    options.stallLimit = GitRemoteCommands::stallLimit;
     try {
-        return executor.run(arguments, directory, write::writing({0}, timeout), stop);
+        return executor.run(arguments, directory, options, stop);
     } catch (const core::GitError& error) {
         if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value)) {
-            throw GitFailureClassifier::classify(failed->stderr);
+            throw GitFailureClassifier::classify(GitProgressLines::removed(failed->stderr));
         }
         throw;
     }
@@ -43,7 +49,23 @@ void GitRemoteCommands::fetch(const std::string& repository, std::stop_token sto
 }
 
 void GitRemoteCommands::pull(const std::string& repository, std::stop_token stop) const {
-    classified(executor, {"pull", "--ff-only"}, repository, 600s, stop);
+    fetchForPull(repository, stop);
+    fastForward(repository, stop);
+}
+
+void GitRemoteCommands::fetchForPull(const std::string& repository, std::stop_token stop) const {
+    classified(executor, {"fetch"}, repository, 600s, stop);
+}
+
+void GitRemoteCommands::fastForward(const std::string& repository, std::stop_token stop) const {
+    try {
+        executor.run({"merge", "--ff-only", "@{upstream}"}, repository, write::writing(), stop);
+    } catch (const core::GitError& error) {
+        if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value)) {
+            throw GitFailureClassifier::classify(failed->stderr);
+        }
+        throw;
+    }
 }
 
 void GitRemoteCommands::push(const std::string& repository, const std::string& branch, bool setUpstream,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -18,10 +19,25 @@ namespace tarv::engine {
 struct GitRemoteCommands {
     GitExecutor executor;
 
+    // Every command that talks to the remote reports its progress
+    // ("--progress" after its name) and is ended as stalled when git says
+    // nothing for this long: a connection that hangs (an ssh that never
+    // answers) rather than a slow one, which reports every second. Long
+    // enough for a passphrase typed at git's own prompt.
+    static constexpr std::chrono::seconds stallLimit{120};
+
     // "fetch --prune" (300 s).
     void fetch(const std::string& repository, std::stop_token stop) const;
-    // "pull --ff-only" (600 s): divergent histories are refused, never merged.
+    // A pull in its two halves, `fetchForPull` then `fastForward`: divergent
+    // histories are refused, never merged.
     void pull(const std::string& repository, std::stop_token stop) const;
+    // "fetch" (600 s) from the current branch's remote: the half of a pull
+    // that waits on the network and that a stop ends without loss.
+    void fetchForPull(const std::string& repository, std::stop_token stop) const;
+    // "merge --ff-only @{upstream}", without a time limit: the half of a pull
+    // that moves the branch and the files. Its failure is classified as a
+    // pull's ("Not possible to fast-forward", no upstream...).
+    void fastForward(const std::string& repository, std::stop_token stop) const;
     // "push --follow-tags", with `setUpstream` also "-u origin <branch>"
     // (600 s). The branch must not read as an option.
     void push(const std::string& repository, const std::string& branch, bool setUpstream, std::stop_token stop) const;

@@ -59,6 +59,8 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
     spec.inheritedDescriptor = options.inheritedDescriptor;
+    spec.outlivesCaller = !options.readOnly;
+    spec.stallLimit = options.stallLimit;
     return spec;
 }
 

@@ -26,7 +26,9 @@ struct GitExecutor {
     // How one command is run; the defaults suit a read.
     struct Options {
         // Whether the command only reads (it then takes no optional locks).
-        // A command that writes must say false.
+        // A command that writes must say false: it then runs to its end even
+        // when this program dies before it (ProcessSpec::outlivesCaller), as
+        // the same command run from a shell would.
         bool readOnly = true;
         // Bytes for git's standard input, which is then closed; none: no input.
         std::optional<core::Bytes> stdin = std::nullopt;
@@ -47,6 +49,10 @@ struct GitExecutor {
         // A descriptor git, and every process it starts (its hooks), keeps
         // open; none: git gets no descriptor of this process.
         std::optional<int> inheritedDescriptor = std::nullopt;
+        // The longest git may write nothing before it is ended as stalled;
+        // none: no limit. For commands that wait on the other side of a
+        // network, which report their progress as they go.
+        std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
     };
 
     std::shared_ptr<core::ProcessRunning> runner;

@@ -1,24 +1,36 @@
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
 // Remotes and new repositories. Failures of fetch, pull, push and clone
-// arrive as the classified RemoteFailure; a time-out stays the runner's
-// error. Everything but clone waits for the repository's turn, so a
-// background fetch never runs during a commit or a merge.
+// arrive as the classified RemoteFailure; a time-out or a stall stays the
+// runner's error. A fetch takes only the remote's turn, so a fetch that
+// hangs on its network never holds up a local write; a pull fetches in that
+// turn and then fast-forwards in the repository's write turn; a push holds
+// the remote's turn and the write turn (it reads the branch it sends and
+// records the remote's new tip); clone takes none.
 namespace tarv::engine {
 
 void GitRepositoryClientLive::fetch(const std::string& repository, std::stop_token stop) {
-    queued(repository, stop, [&](const GitExecutor& executor) { GitRemoteCommands{executor}.fetch(repository, stop); });
+    GitExecutor executor = provider_->executor(stop);
+    networkQueue_->serialized(repository, [&] { GitRemoteCommands{executor}.fetch(repository, stop); });
 }
 
 void GitRepositoryClientLive::pull(const std::string& repository, std::stop_token stop) {
-    queued(repository, stop, [&](const GitExecutor& executor) { GitRemoteCommands{executor}.pull(repository, stop); });
+    const GitRemoteCommands remote{provider_->executor(stop)};
+    networkQueue_->serialized(repository, [&] { remote.fetchForPull(repository, stop); });
+    writeQueue_->serialized(repository, [&] {
+        // Stopped before its turn came: nothing has changed yet. Once git
+        // moves the branch and the files, nothing stops it half-way.
+        if (stop.stop_requested()) throw core::ProcessError::cancelled();
+        remote.fastForward(repository, {});
+    });
 }
 
 void GitRepositoryClientLive::push(const std::string& repository, const std::string& branch, bool setUpstream,
                                    std::stop_token stop) {
-    queued(repository, stop, [&](const GitExecutor& executor) {
+    networked(repository, stop, [&](const GitExecutor& executor) {
         GitRemoteCommands{executor}.push(repository, branch, setUpstream, stop);
     });
 }

@@ -14,6 +14,7 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       files_(std::move(files)),
       clock_(std::move(clock)),
       writeQueue_(std::make_shared<GitWriteQueue>()),
+      networkQueue_(std::make_shared<GitWriteQueue>()),
       historyStreams_(std::make_shared<HistoryStreams>(files_)),
       commitListings_(std::make_shared<ReadTurn>()),
       readAhead_(std::make_shared<ReadAheadHolder>()) {}

@@ -33,6 +33,13 @@ namespace tarv::engine {
 //   fails at once), wait for the repository's turn on the write queue (keyed
 //   by the path exactly as given), validate, run git, give the turn away on
 //   every exit. A refusal therefore runs no git process at all.
+// - A fetch waits for no write: it touches no working file, no index and no
+//   local branch, only the remote's references, so a fetch that hangs on
+//   its network never holds up a commit. Fetches take turns among
+//   themselves (and with pull and push) on a queue of their own. A pull
+//   fetches in that turn, then fast-forwards in the write turn (the branch
+//   and the files move there); a push, which reads the branch it sends,
+//   takes that turn and then the write turn.
 // - Clone never waits for the queue; initRepository queues on the new path.
 // - Cancellation reaches the running git process through the stop token;
 //   waiting for the turn ignores it (the caller keeps its place).
@@ -183,11 +190,25 @@ private:
         GitExecutor executor = provider_->executor(stop);
         return writeQueue_->serialized(repository, [&] { return body(executor); });
     }
+    // The frame of a command that talks to the remote and reads or records
+    // local branches all along (push): the remote's turn first, then the
+    // write turn, so it holds up no local write while it waits for a fetch.
+    template <class Body>
+    auto networked(const std::string& repository, std::stop_token stop, Body&& body) {
+        GitExecutor executor = provider_->executor(stop);
+        return networkQueue_->serialized(repository, [&] {
+            return writeQueue_->serialized(repository, [&] { return body(executor); });
+        });
+    }
 
     std::shared_ptr<GitExecutorProvider> provider_;
     std::shared_ptr<core::FileStore> files_;
     std::shared_ptr<core::AppClock> clock_;
     std::shared_ptr<GitWriteQueue> writeQueue_;
+    // The turns of the commands that talk to a repository's remote (keyed
+    // as the write queue is): a fetch waits only here, pull and push here
+    // and then on the write queue.
+    std::shared_ptr<GitWriteQueue> networkQueue_;
     std::shared_ptr<HistoryStreams> historyStreams_;
     std::shared_ptr<ReadTurn> commitListings_;
 

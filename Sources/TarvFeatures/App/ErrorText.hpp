@@ -21,7 +21,9 @@ namespace tarv::features::ErrorText {
 //                   "The process could not be started (errno N)";
 //                   timedOut: "La operación tardó demasiado y se canceló." /
 //                   "The operation took too long and was cancelled.";
-//                   cancelled: "Operación cancelada" / "Operation cancelled"
+//                   cancelled: "Operación cancelada" / "Operation cancelled";
+//                   stalled: "git no avanzó en N segundos y se detuvo." /
+//                   "git made no progress for N seconds and was stopped."
 //   anything else   the error's own description (`description()` where the
 //                   error has one, else `what()`); a thrown value that is no
 //                   exception at all: "Error desconocido" / "Unknown error"

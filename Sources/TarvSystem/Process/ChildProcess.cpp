@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,40 @@ int makePipe(Descriptor& readEnd, Descriptor& writeEnd) {
     return 0;
 }
 
+// A file in memory (close-on-exec, above the standard descriptors) for one
+// of the standard streams of a child that outlives this process: the child
+// writes into it or reads from it whether or not this process is still there.
+// Returns 0 or errno.
+int makeMemoryFile(Descriptor& file, const char* name) {
+    file.reset(::memfd_create(name, MFD_CLOEXEC));
+    if (!file) return errno;
+    if (file.get() < 3) {
+        const int moved = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 3);
+        if (moved < 0) return errno;
+        file.reset(moved);
+    }
+    return 0;
+}
+
+// A memory file holding `bytes`, to be read from its start. Returns 0 or errno.
+int makeInputFile(Descriptor& file, const core::Bytes& bytes) {
+    if (const int error = makeMemoryFile(file, "stdin"); error != 0) return error;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        written += std::size_t(n);
+    }
+    return ::lseek(file.get(), 0, SEEK_SET) == 0 ? 0 : errno;
+}
+
+// A second descriptor of `file` in `copy`. Returns 0 or errno.
+int dupDescriptor(Descriptor& copy, const Descriptor& file) {
+    copy.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3));
+    return copy ? 0 : errno;
+}
+
 class FileActions {
 public:
     FileActions() { error_ = ::posix_spawn_file_actions_init(&actions_); initialised_ = error_ == 0; }
@@ -120,12 +155,22 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     Descriptor inRead;
     if (stop.stop_requested()) throw core::ProcessError::cancelled();
     const CStringArray envp(makeEnvironment(spec));
-    int spawnError = makePipe(child.out, outWrite);
-    if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
-    if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
+    int spawnError = 0;
+    if (spec.outlivesCaller) {
+        // The child's ends are the very files this process reads back.
+        spawnError = makeMemoryFile(child.out, "stdout");
+        if (spawnError == 0) spawnError = makeMemoryFile(child.err, "stderr");
+        if (spawnError == 0 && spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
+        if (spawnError == 0) spawnError = dupDescriptor(outWrite, child.out);
+        if (spawnError == 0) spawnError = dupDescriptor(errWrite, child.err);
+    } else {
+        spawnError = makePipe(child.out, outWrite);
+        if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
+        if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
+    }
     if (spawnError == 0) {
         FileActions actions;
-        if (inputPipe)
+        if (inRead)
             actions.dup2(inRead.get(), 0);
         else
             actions.openReadOnly(0, "/dev/null");

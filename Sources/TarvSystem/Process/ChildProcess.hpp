@@ -20,6 +20,12 @@ using Clock = std::chrono::steady_clock;
 // but its standard streams. `out` and `err` are the read ends of its output
 // pipes; `in` the write end of its input pipe, when it was given one (else
 // its input is /dev/null). All three are close-on-exec.
+//
+// A child that outlives its caller (`ProcessSpec::outlivesCaller`) has no
+// pipe at all: `out` and `err` are memory files it writes into and this
+// process reads back from their start (pread: the child moves the shared
+// offset), and its input, when it has any, is a memory file already holding
+// every byte; `in` stays empty.
 struct Spawned {
     pid_t pid = 0;
     Descriptor out;

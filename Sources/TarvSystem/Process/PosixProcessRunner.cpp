@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,7 +88,7 @@ ssize_t writeWithoutSigpipe(int fd, const void* data, std::size_t size) {
     return written;
 }
 
-enum class Ending { finished, timedOut, cancelled };
+enum class Ending { finished, timedOut, cancelled, stalled };
 
 struct OutputStream {
     Descriptor fd;
@@ -126,6 +127,91 @@ struct InputStream {
     }
 };
 
+// The whole of a memory file a child wrote into, read from its start.
+core::Bytes readBack(const Descriptor& file) {
+    core::Bytes bytes;
+    std::uint8_t chunk[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(file.get(), chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return bytes;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        offset += n;
+    }
+}
+
+// How much the child has written into its memory files so far.
+off_t writtenSize(const Descriptor& out, const Descriptor& err) {
+    off_t total = 0;
+    for (const Descriptor* file : {&out, &err}) {
+        struct stat info {};
+        if (::fstat(file->get(), &info) == 0) total += info.st_size;
+    }
+    return total;
+}
+
+// The limit a stalled child overran, in whole seconds (at least one).
+std::int64_t stallSeconds(std::chrono::milliseconds limit) {
+    return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
+// Waits for a child whose output goes into memory files: only its end, a
+// stop request, the time limit or a stall can end the wait. Nothing here
+// depends on this process staying alive, so a child left behind by a dying
+// program runs on to its end.
+Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, const Descriptor& out,
+                     const Descriptor& err, RunHandle& handle) {
+    const auto start = Clock::now();
+    const auto deadline = child::deadlineFor(spec.timeout, start);
+    off_t written = writtenSize(out, err);
+    auto lastOutput = start;
+    for (;;) {
+        if (handle.isCancelled()) return Ending::cancelled;
+        if (hasExited(pid)) return Ending::finished;
+        const auto now = Clock::now();
+        if (deadline && now >= *deadline) {
+            handle.signalGroup(SIGKILL);
+            return Ending::timedOut;
+        }
+        if (spec.stallLimit) {
+            if (const off_t size = writtenSize(out, err); size != written) {
+                written = size;
+                lastOutput = now;
+            } else if (now - lastOutput >= *spec.stallLimit) {
+                return Ending::stalled;
+            }
+        }
+        auto until = now + kPollSlice;
+        if (deadline) until = std::min(until, *deadline);
+        child::waitForExit(pid, pidfd, until);
+    }
+}
+
+// The run of a child that outlives its caller, from its start on: waits
+// for it, reaps it and reads back what it wrote.
+core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::Spawned& spawned,
+                                   const Descriptor& pidfd, RunHandle& handle) {
+    const pid_t pid = spawned.pid;
+    const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle);
+    if (ending == Ending::stalled) handle.signalGroup(SIGTERM);
+    if ((ending == Ending::cancelled || ending == Ending::stalled) &&
+        !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
+        handle.signalGroup(SIGKILL);
+    {
+        std::lock_guard lock(handle.mutex);
+        handle.pid = 0;  // about to be reaped: never signal this pid again
+    }
+    const int status = reap(pid);
+
+    if (handle.isCancelled()) throw core::ProcessError::cancelled();
+    if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
+    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
+    core::ProcessResult result{decodeExitStatus(status)};
+    result.stdout = readBack(spawned.out);
+    result.stderr = readBack(spawned.err);
+    return result;
+}
+
 }  // namespace
 
 std::unique_ptr<core::ProcessStream> PosixProcessRunner::start(const core::ProcessSpec& spec) {
@@ -146,19 +232,20 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
 
     child::Spawned spawned = child::spawn(spec, spec.stdin.has_value(), stop);
     const pid_t pid = spawned.pid;
-    OutputStream out;
-    OutputStream err;
-    InputStream in;
-    out.fd = std::move(spawned.out);
-    err.fd = std::move(spawned.err);
-    in.fd = std::move(spawned.in);
-
     {
         std::lock_guard lock(handle.mutex);
         handle.pid = pid;
         if (handle.cancelled) ::kill(-pid, SIGTERM);
     }
     const Descriptor pidfd = child::openPidfd(pid);
+    if (spec.outlivesCaller) return finishDetached(spec, spawned, pidfd, handle);
+
+    OutputStream out;
+    OutputStream err;
+    InputStream in;
+    out.fd = std::move(spawned.out);
+    err.fd = std::move(spawned.err);
+    in.fd = std::move(spawned.in);
 
     Ending ending = Ending::finished;
     try {
@@ -177,6 +264,8 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         bool childGone = false;
         bool pollBroken = false;
         Clock::time_point goneAt{};
+        auto lastOutput = Clock::now();
+        std::size_t outputSize = 0;
 
         for (;;) {
             if (handle.isCancelled()) {
@@ -195,6 +284,14 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             if (deadline && now >= *deadline) {
                 handle.signalGroup(SIGKILL);
                 ending = Ending::timedOut;
+                break;
+            }
+            if (const std::size_t size = out.bytes.size() + err.bytes.size(); size != outputSize) {
+                outputSize = size;
+                lastOutput = now;
+            } else if (!childGone && spec.stallLimit && now - lastOutput >= *spec.stallLimit) {
+                handle.signalGroup(SIGTERM);
+                ending = Ending::stalled;
                 break;
             }
 
@@ -241,7 +338,8 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         out.fd.reset();
         err.fd.reset();
         in.fd.reset();
-        if (ending == Ending::cancelled && !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
+        if ((ending == Ending::cancelled || ending == Ending::stalled) &&
+            !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
             handle.signalGroup(SIGKILL);
     } catch (...) {
         handle.signalGroup(SIGKILL);
@@ -261,6 +359,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
 
     if (handle.isCancelled()) throw core::ProcessError::cancelled();
     if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
+    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
     core::ProcessResult result{decodeExitStatus(status)};
     result.stdout = out.bytes.take();
     result.stderr = err.bytes.take();

@@ -24,6 +24,12 @@ namespace tarv::system {
 // - A stop request sends SIGTERM to the group; a group that is still there two
 //   seconds later gets SIGKILL. The run then throws `cancelled`, which wins
 //   over `timedOut`.
+// - A child that writes nothing for longer than the request's stall limit
+//   is ended as on a stop request; the run throws `stalled`.
+// - A child that must outlive this process (`outlivesCaller`) gets memory
+//   files instead of pipes (see child::Spawned): the run only waits for its
+//   end and then reads back what it wrote, and only a stop request, the time
+//   limit or a stall ends it early.
 // - Failing to start (no such program, no such working directory) throws
 //   `spawnFailed` with the error number and leaves no descriptor open.
 // - The child is always reaped; feeding a child that stopped reading never

@@ -127,8 +127,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
     };
     const std::vector<Case> cases = {
         {"push with upstream", [](auto& c) { c.push(repo, "main", true, none); },
-         {{"push", "--follow-tags", "-u", "origin", "main"}}},
-        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--follow-tags"}}},
+         {{"push", "--progress", "--follow-tags", "-u", "origin", "main"}}},
+        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--progress", "--follow-tags"}}},
         {"soft reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::soft, none); },
          {{"update-ref", "refs/tarv/backups/pre-reset", "HEAD"}, {"reset", "--soft", "-q", "abc123", "--"}}},
         {"mixed reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::mixed, none); },

@@ -2,6 +2,8 @@
 // with a bare repository in the temporary folder as "origin".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <future>
 #include <thread>
 
 #include "Support/RepoClientGatedRunner.hpp"
@@ -101,6 +103,34 @@ TEST_F(RepositoryClientSync, FetchAndPullFollowTheRemoteAndPullRefusesDivergence
 
     client->setRemoteURL(path, "origin", repo.root() + "/missing.git", none);
     EXPECT_EQ(remoteFailure([&] { client->fetch(path, none); }), core::RemoteFailure::repositoryNotFound());
+}
+
+// A fetch whose ssh never answers (a stand-in that hangs until ended): the
+// commit asked for after it runs at once, and stopping the fetch ends it.
+TEST_F(RepositoryClientSync, AHungFetchDelaysNoCommitAndItsStopEndsIt) {
+    const std::string ssh = repo.root() + "/hung-ssh";
+    const std::string started = repo.root() + "/ssh-started";
+    repo.writeFile("../hung-ssh", "#!/bin/sh\n: > '" + started + "'\nexec sleep 600\n");
+    std::filesystem::permissions(ssh, std::filesystem::perms(0755));
+    repo.setConfig("core.sshCommand", ssh);
+    client->setRemoteURL(path, "origin", "ssh://git@example.invalid/r.git", none);
+
+    std::stop_source cancel;
+    auto fetching = std::async(std::launch::async, [&] { client->fetch(path, cancel.get_token()); });
+    ASSERT_TRUE(eventually([&] { return repo.exists("../ssh-started"); }));
+    repo.writeFile("b.txt", "two\n");
+    auto committing = std::async(std::launch::async, [&] {
+        client->commit(path, message("Second"), core::CommitSelection{{"b.txt"}}, none);
+    });
+    const bool committedBeside = committing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool fetchStillHung = fetching.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    cancel.request_stop();
+    EXPECT_THROW(fetching.get(), core::ProcessError);
+    committing.get();
+
+    EXPECT_TRUE(committedBeside) << "the commit waited for the fetch";
+    EXPECT_TRUE(fetchStillHung);
+    EXPECT_EQ(trimmedGit({"log", "-1", "--format=%s"}), "Second");
 }
 
 TEST_F(RepositoryClientSync, CloneRunsWhileAnotherRepositorysQueueIsBusy) {

@@ -248,17 +248,25 @@ TEST_F(WriteCommandLinesTest, RemoteCommandsAndTheirLimits) {
     remotes.push("/r", "feature/x", true, none);
     remotes.clone("-u.example", "/dest", none);
     const auto all = commands();
-    EXPECT_EQ(all, (std::vector<Arguments>{{"fetch", "--prune"},
-                                           {"pull", "--ff-only"},
-                                           {"push", "--follow-tags"},
-                                           {"push", "--follow-tags", "-u", "origin", "feature/x"},
-                                           {"clone", "--", "-u.example", "/dest"}}));
+    EXPECT_EQ(all, (std::vector<Arguments>{{"fetch", "--progress", "--prune"},
+                                           {"fetch", "--progress"},
+                                           {"merge", "--ff-only", "@{upstream}"},
+                                           {"push", "--progress", "--follow-tags"},
+                                           {"push", "--progress", "--follow-tags", "-u", "origin", "feature/x"},
+                                           {"clone", "--progress", "--", "-u.example", "/dest"}}));
     const auto specs = runner->specs();
     EXPECT_EQ(specs[0].timeout, 300s);
     EXPECT_EQ(specs[1].timeout, 600s);
-    EXPECT_EQ(specs[3].timeout, 600s);
-    EXPECT_EQ(specs[4].timeout, 1800s);
-    EXPECT_EQ(specs[4].currentDirectory, std::nullopt);
+    EXPECT_EQ(specs[2].timeout, std::nullopt);  // moving the branch and the files is never cut short
+    EXPECT_EQ(specs[4].timeout, 600s);
+    EXPECT_EQ(specs[5].timeout, 1800s);
+    EXPECT_EQ(specs[5].currentDirectory, std::nullopt);
+    // What waits on the network ends when git stays silent too long; what
+    // moves the branch does not.
+    for (std::size_t i : {0, 1, 3, 4, 5}) EXPECT_EQ(specs[i].stallLimit, GitRemoteCommands::stallLimit) << i;
+    EXPECT_EQ(specs[2].stallLimit, std::nullopt);
+    // Every one of them writes: it runs to its end should the program die.
+    for (const auto& spec : specs) EXPECT_TRUE(spec.outlivesCaller) << spec.arguments.back();
 }
 
 TEST_F(WriteCommandLinesTest, RemoteFailuresAreClassifiedLocalOnesAreNot) {
@@ -271,6 +279,19 @@ TEST_F(WriteCommandLinesTest, RemoteFailuresAreClassifiedLocalOnesAreNot) {
         EXPECT_EQ(failure, core::RemoteFailure::authenticationFailed());
     }
     EXPECT_EQ(testing::commandFailure([&] { remotes.addRemote("/r", "origin", "https://h/x", none); }).exitCode, 3);
+}
+
+// The progress git reports before it fails is not what the failure says.
+TEST_F(WriteCommandLinesTest, ARemoteFailureIsReadWithoutTheProgressBeforeIt) {
+    answer({{{"fetch"}, GitScriptedRunner::result(128, "",
+                                                 "remote: Enumerating objects: 5, done.\n"
+                                                 "Receiving objects:  50% (1/2)\rfatal: early EOF\n")}});
+    try {
+        remotes.fetch("/r", none);
+        ADD_FAILURE() << "no error";
+    } catch (const core::RemoteFailure& failure) {
+        EXPECT_EQ(failure, core::RemoteFailure::other("fatal: early EOF"));
+    }
 }
 
 }  // namespace

@@ -420,5 +420,89 @@ TEST(PosixProcessRunnerTest, ConcurrentRunsKeepTheirOwnStreams) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// ---- A child that outlives the caller, and a child that stalls ----------
+
+ProcessSpec outliving(ProcessSpec spec) {
+    spec.outlivesCaller = true;
+    return spec;
+}
+
+ProcessSpec withStallLimit(ProcessSpec spec, std::chrono::milliseconds limit) {
+    spec.stallLimit = limit;
+    return spec;
+}
+
+TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerGivesTheSameResultAsOneOnPipes) {
+    struct Case {
+        const char* name;
+        ProcessSpec spec;
+    };
+    const Case cases[] = {
+        {"exit code and both streams, byte-exact", shell("printf 'a\\000b\\n  '; printf 'err\\377' >&2; exit 3")},
+        {"large input and outputs at once",
+         withStdin(shell("head -c 3000000 /dev/zero >&2 && cat && echo end >&2"), testing::processPatternBytes(3u << 20))},
+        {"no input", shell("cat; echo out")},
+        {"empty input", withStdin(shell("cat; echo out"), Bytes{})},
+        {"ended by a signal", shell("echo before; kill -TERM $$")},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult piped = run(c.spec);
+        const ProcessResult kept = run(outliving(c.spec));
+        EXPECT_EQ(kept.exitCode, piped.exitCode) << c.name;
+        EXPECT_TRUE(kept.stdout == piped.stdout) << c.name << ": " << kept.stdout.size() << " bytes";
+        EXPECT_TRUE(kept.stderr == piped.stderr) << c.name << ": " << kept.stderr.size() << " bytes";
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+// Its standard streams are files in memory, not pipes: nothing the caller's
+// death closes can end it. A program it leaves behind does not hold the run.
+TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHasNoPipe) {
+    const auto before = testing::processOpenDescriptors();
+    const ProcessResult result =
+        run(outliving(withStdin(shell("readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cut -d' ' -f1 >&2; "
+                                      "sleep 30 & echo $!"),
+                                core::toBytes("x"))));
+    ::kill(std::stoi(text(result.stdout)), SIGKILL);
+    EXPECT_EQ(text(result.stderr), "/memfd:stdin\n/memfd:stdout\n/memfd:stderr\n");
+    EXPECT_EQ(testing::processOpenDescriptors(), before);
+}
+
+TEST(PosixProcessRunnerTest, OnlyAStopOrATimeLimitEndsAChildThatOutlivesTheCaller) {
+    std::stop_source source;
+    auto stopper = stopAfter(source, 100ms);
+    Clock::duration took{};
+    EXPECT_EQ(runFailing(outliving(shell("sleep 30")), source.get_token(), &took), ProcessError::cancelled());
+    EXPECT_LT(took, 8s);
+    EXPECT_EQ(runFailing(outliving(withTimeout(shell("sleep 30"), 100ms)), {}, &took), ProcessError::timedOut());
+    EXPECT_LT(took, 8s);
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunnerTest, AChildSilentForLongerThanItsStallLimitIsEnded) {
+    for (const bool outlives : {false, true}) {
+        for (const char* script : {"sleep 30", "echo started; echo more >&2; sleep 30",
+                                   "trap '' TERM; echo started; sleep 30"}) {
+            ProcessSpec spec = withStallLimit(shell(script), 300ms);
+            spec.outlivesCaller = outlives;
+            Clock::duration took{};
+            EXPECT_EQ(runFailing(spec, {}, &took), ProcessError::stalled(1)) << script << " " << outlives;
+            EXPECT_GE(took, 300ms) << script;
+            EXPECT_LT(took, 10s) << script;
+        }
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(PosixProcessRunnerTest, AChildThatKeepsReportingIsNeverStalled) {
+    for (const bool outlives : {false, true}) {
+        ProcessSpec spec = withStallLimit(shell("for i in 1 2 3 4 5 6; do echo $i >&2; sleep 0.4; done; echo done"), 3s);
+        spec.outlivesCaller = outlives;
+        const ProcessResult result = run(spec);
+        EXPECT_EQ(result.exitCode, 0) << outlives;
+        EXPECT_EQ(text(result.stdout), "done\n") << outlives;
+    }
+}
+
 }  // namespace
 }  // namespace tarv::system
