@@ -176,8 +176,12 @@ struct Transfer {
     HeaderCollector headers;
     std::stop_token stop;
     std::chrono::steady_clock::time_point deadline;
+    // Header bytes received so far, over every answer of the transfer
+    // (redirects and interim answers included).
+    std::size_t headerBytes = 0;
     bool cancelled = false;
     bool tooLarge = false;
+    bool headersTooLarge = false;
     bool timedOut = false;
 };
 
@@ -204,6 +208,11 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 size_t writeHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t length = size * count;
+    if (length > CurlHTTPClient::maxHeaderBytes - transfer->headerBytes) {
+        transfer->headersTooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    transfer->headerBytes += length;
     transfer->headers.add(std::string_view(data, length));
     return length;
 }
@@ -311,6 +320,10 @@ core::HTTPResponse CurlHTTPClient::send(const core::HTTPRequest& request, std::s
     if (result != CURLE_OK) {
         if (transfer.cancelled) throw core::HostingError::network("cancelled");
         if (transfer.tooLarge) throw core::HostingError::invalidResponse();
+        if (transfer.headersTooLarge) {
+            throw core::HostingError::network("the answer's headers are larger than " +
+                                              std::to_string(CurlHTTPClient::maxHeaderBytes / 1024) + " KiB");
+        }
         if (transfer.timedOut) throwNetwork(CURLE_OPERATION_TIMEDOUT, nullptr);
         throwNetwork(result, errorBuffer);
     }

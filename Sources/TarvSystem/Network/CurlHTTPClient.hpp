@@ -30,6 +30,10 @@ public:
 
     // The largest body kept: the most the hosting client parses as JSON.
     static constexpr std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    // The most header bytes taken over all the answers of one request
+    // (redirects included); past it the request fails with
+    // core::HostingError::network saying so.
+    static constexpr std::size_t maxHeaderBytes = 256 * 1024;
 
     core::HTTPResponse send(const core::HTTPRequest& request, std::stop_token stop) override;
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -353,4 +358,85 @@ TEST(CurlHTTPClient, ACompressedAnswerIsLimitedAfterInflating) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(isInvalidResponse(failureOf(client, get(server.url("/bomb")))));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+}
+
+namespace {
+
+// A server on 127.0.0.1 that answers its one connection with a status line
+// and then header lines without end, until the client goes away.
+class EndlessHeaderServer {
+public:
+    EndlessHeaderServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback socket";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EndlessHeaderServer() {
+        ::shutdown(listener_, SHUT_RDWR);  // ends an accept still waiting
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/endless"; }
+
+private:
+    void serve() {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        char request[4096];
+        (void)::recv(connection, request, sizeof request, 0);
+        std::string line = "HTTP/1.1 200 OK\r\n";
+        for (std::size_t n = 0;; ++n) {
+            if (::send(connection, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+            line = "X-Filler-" + std::to_string(n) + ": " + std::string(100, 'f') + "\r\n";
+        }
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// Headers count against a limit of their own, like the body: a server that
+// never ends its headers fails the request once the limit is passed, and a
+// request whose answers stay under it keeps every header.
+TEST(CurlHTTPClient, HeadersPastTheirLimitFailTheRequest) {
+    const auto headersTooLarge = [](const std::optional<HostingError>& error) {
+        return isNetwork(error) &&
+               std::get<HostingError::Network>(error->value).message == "the answer's headers are larger than 256 KiB";
+    };
+    {
+        EndlessHeaderServer endless;
+        CurlHTTPClient client;
+        const auto error = failureOf(client, get(endless.url()));
+        EXPECT_TRUE(headersTooLarge(error)) << (error ? error->description() : "no error");
+    }
+
+    LoopbackHTTPServer server;
+    const auto withFiller = [](Response response, std::size_t lines) {
+        for (std::size_t n = 0; n < lines; ++n) response.with("X-Filler-" + std::to_string(n), std::string(100, 'f'));
+        return response;
+    };
+    // About 200 KiB of headers in one answer; then about 150 KiB in each of
+    // two answers of one request (a redirect and its target).
+    server.route("GET", "/under", withFiller(Response::text(200, "fine"), 1800));
+    server.route("GET", "/moved", withFiller(Response::redirect(302, "/target"), 1400));
+    server.route("GET", "/target", withFiller(Response::text(200, "arrived"), 1400));
+    CurlHTTPClient client;
+    const auto under = client.send(get(server.url("/under")), {});
+    EXPECT_EQ(text(under), "fine");
+    EXPECT_EQ(under.headers.count("x-filler-1799"), 1u);
+    const auto error = failureOf(client, get(server.url("/moved")));
+    EXPECT_TRUE(headersTooLarge(error)) << (error ? error->description() : "no error");
 }
