@@ -229,6 +229,12 @@ std::string FakeRepository::discard(const std::string& repository, const std::ve
     return answers.discardReference;
 }
 
+// Answered without a record: every opening asks, and the calls that tests
+// list are the ones that act.
+std::optional<core::UnfinishedRestore> FakeRepository::unfinishedRestore(const std::string&, std::stop_token) {
+    return answers.unfinishedRestore;
+}
+
 core::SnapshotRestore FakeRepository::restoreSnapshot(const std::string& repository, const std::string& reference,
                                                       const std::vector<std::string>& paths, std::stop_token) {
     record("restoreSnapshot", {repository, reference, joined(paths)});
@@ -484,6 +490,17 @@ std::optional<core::Bytes> FakeFileStore::readFileInWorkingTree(const std::strin
 void FakeFileStore::writeFileInWorkingTree(const std::string& root, const std::string& path,
                                            const core::Bytes& bytes) const {
     writeFile(root + "/" + path, bytes);
+}
+
+void FakeFileStore::placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
+                                       WorkingTreeEntry) const {
+    writeFile(root + "/" + path, bytes);
+}
+
+void FakeFileStore::removeFromWorkingTree(const std::string& root, const std::string& path) const {
+    record("removeItem", {root + "/" + path});
+    std::lock_guard lock(mutex_);
+    files_.erase(root + "/" + path);
 }
 
 void FakeFileStore::removeItem(const std::string& path) const {

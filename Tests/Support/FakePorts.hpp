@@ -126,6 +126,7 @@ public:
         std::vector<core::Worktree> worktrees;
         std::string discardReference = "refs/tarv/snapshots/1";
         core::SnapshotRestore snapshotRestore;
+        std::optional<core::UnfinishedRestore> unfinishedRestore;
         core::MergeResult mergeResult = core::MergeResult::merged();
         // What revert, cherryPick, editHistory, rebase and continueOperation
         // answer.
@@ -172,6 +173,8 @@ public:
                const core::CommitSelection& selection, std::stop_token stop) override;
     std::string discard(const std::string& repository, const std::vector<core::FileChange>& files,
                         std::stop_token stop) override;
+    std::optional<core::UnfinishedRestore> unfinishedRestore(const std::string& repository,
+                                                             std::stop_token stop) override;
     core::SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                                           const std::vector<std::string>& paths, std::stop_token stop) override;
     void stash(const std::string& repository, const std::string& message, std::stop_token stop) override;
@@ -299,6 +302,9 @@ public:
     std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override;
     void writeFileInWorkingTree(const std::string& root, const std::string& path,
                                 const core::Bytes& bytes) const override;
+    void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
+                            WorkingTreeEntry kind) const override;
+    void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
     void removeItem(const std::string& path) const override;
     void createDirectory(const std::string& path) const override;
     std::vector<std::string> contentsOfDirectory(const std::string& path) const override;

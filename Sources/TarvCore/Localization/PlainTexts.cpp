@@ -443,6 +443,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "This file changed and its chosen lines could not be kept: it is no longer included";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Changes discarded; submodules left as they were · u to undo";
+    case Text::Plain::toastNothingLeftToDiscard:
+        return "Nothing left to discard: those changes are already gone";
+    case Text::Plain::unfinishedRestoreTitle:
+        return "The last run stopped in the middle";
+    case Text::Plain::unfinishedDiscardFound:
+        return "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back";
+    case Text::Plain::unfinishedUndoFound:
+        return "An undo was interrupted before the end · u finishes it";
     }
     return {};
 }
@@ -888,6 +896,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
+    case Text::Plain::toastNothingLeftToDiscard:
+        return "Nada que descartar: esos cambios ya no están";
+    case Text::Plain::unfinishedRestoreTitle:
+        return "La última ejecución se detuvo a medias";
+    case Text::Plain::unfinishedDiscardFound:
+        return "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo";
+    case Text::Plain::unfinishedUndoFound:
+        return "Un deshacer se interrumpió antes de terminar · u lo completa";
     }
     return {};
 }

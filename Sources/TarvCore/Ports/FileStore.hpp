@@ -31,6 +31,22 @@ public:
     // nothing. `root` itself may be reached through links.
     virtual std::optional<Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const = 0;
     virtual void writeFileInWorkingTree(const std::string& root, const std::string& path, const Bytes& bytes) const = 0;
+    // What `placeInWorkingTree` puts at a path.
+    enum class WorkingTreeEntry { file, executable, link };
+    // Puts an entry of a working tree at `path` (relative to `root`) as git
+    // writes one: a file of `bytes` (runnable by whoever may read it, less
+    // the umask, for `executable`) or a symbolic link whose target is
+    // `bytes`. A file or a link at the path is replaced at once (never
+    // followed); a folder there refuses. The folders on the way are reached
+    // without following links and made where missing; a link or a file where
+    // one of them belongs refuses (the live store: ELOOP, ENOTDIR), so a
+    // folder swapped for a link meanwhile is never written through.
+    virtual void placeInWorkingTree(const std::string& root, const std::string& path, const Bytes& bytes,
+                                    WorkingTreeEntry kind) const = 0;
+    // Removes the file or link at `path` (relative to `root`), reached the
+    // same way; nothing there, or a link on the way (nothing of the tree is
+    // there then), is fine; a folder there refuses (EISDIR).
+    virtual void removeFromWorkingTree(const std::string& root, const std::string& path) const = 0;
     virtual void removeItem(const std::string& path) const = 0;
     virtual void createDirectory(const std::string& path) const = 0;
     // Names of the entries of the folder.

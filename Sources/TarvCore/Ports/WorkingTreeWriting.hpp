@@ -10,6 +10,7 @@
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
 #include "TarvCore/Models/Tag.hpp"
+#include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Models/Worktree.hpp"
 
 #include <cstdint>
@@ -32,8 +33,10 @@ public:
     virtual void amend(const std::string& repository, const CommitMessage& message, const CommitSelection& selection,
                        std::stop_token stop) = 0;
     // Discards the changes of the files after saving a snapshot; returns the
-    // snapshot's reference. A discard that fails once the snapshot exists
-    // throws UnfinishedDiscard, which names it.
+    // snapshot's reference, or an empty text when none of the files has
+    // changes left to discard (nothing is saved or written then). A discard
+    // that fails once the snapshot exists throws UnfinishedDiscard, which
+    // names it.
     virtual std::string discard(const std::string& repository, const std::vector<FileChange>& files,
                                 std::stop_token stop) = 0;
     // Writes `paths` back from the snapshot `reference` (the undo of a
@@ -41,6 +44,11 @@ public:
     // recovery point, which the result names.
     virtual SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                                             const std::vector<std::string>& paths, std::stop_token stop) = 0;
+    // The discard or undo that a program stopped in the middle of in this
+    // repository (none when there is none, or while it still runs): the undo
+    // of it, `restoreSnapshot` with its reference and paths, finishes it.
+    virtual std::optional<UnfinishedRestore> unfinishedRestore(const std::string& repository,
+                                                               std::stop_token stop) = 0;
     virtual void stash(const std::string& repository, const std::string& message, std::stop_token stop) = 0;
     // A stash is named by its commit id (StashEntry::commit), so that a
     // stash made meanwhile cannot take its place; one no longer listed is

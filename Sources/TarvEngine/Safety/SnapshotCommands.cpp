@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <unordered_map>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -158,8 +160,25 @@ WorkingFileBytes::Entry sizedEntry(std::string_view record, std::string& plain) 
     return entry;
 }
 
+// Whether the listing counts what lies inside a wanted path (a folder the
+// tree holds there) as that path's.
+enum class Inside { left, counted };
+
+// The wanted path that `path` is, or lies inside when `inside` counts.
+const std::string_view* wantedOwner(const std::unordered_set<std::string_view>& wanted, std::string_view path,
+                                    Inside inside) {
+    if (const auto match = wanted.find(path); match != wanted.end()) return &*match;
+    if (inside == Inside::left) return nullptr;
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (const auto match = wanted.find(path.substr(0, slash)); match != wanted.end()) return &*match;
+    }
+    return nullptr;
+}
+
 TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository, const std::string& tree,
-                      const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes = Sizes::left) {
+                      const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes = Sizes::left,
+                      Inside inside = Inside::left) {
     const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
     auto listing = executor.run(sizes == Sizes::listed
                                     ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
@@ -172,9 +191,9 @@ TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository
         const std::size_t tab = record.find('\t');
         if (tab == std::string_view::npos) return;
         const std::string_view path = record.substr(tab + 1);
-        const auto match = wanted.find(path);
-        if (match == wanted.end()) return;
-        found.insert(*match);
+        const std::string_view* owner = wantedOwner(wanted, path, inside);
+        if (owner == nullptr) return;
+        found.insert(*owner);
         if (sizes == Sizes::listed) {
             entries.sized.push_back(sizedEntry(record, plain));
             record = plain;
@@ -195,38 +214,30 @@ TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository
     return entries;
 }
 
-// Whether the files (or links) at `a` and `b` hold the same bytes.
-bool sameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const auto kind = fs::symlink_status(a, error).type();
-    if (error || kind != fs::symlink_status(b, error).type() || error) return false;
-    if (kind == fs::file_type::symlink) return fs::read_symlink(a, error) == fs::read_symlink(b, error) && !error;
-    if (kind != fs::file_type::regular || fs::file_size(a, error) != fs::file_size(b, error) || error) return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    std::array<char, 1 << 16> x{};
-    std::array<char, 1 << 16> y{};
-    while (first && second) {
-        first.read(x.data(), x.size());
-        second.read(y.data(), y.size());
-        if (first.gcount() != second.gcount() ||
-            !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
-            return false;
-        }
+// Removes the working file at `path` (a file or a link, never a folder),
+// the way "git clean" would, never through a link on the way; gone already
+// is fine.
+void removeWorkingFile(const core::FileStore& files, const std::string& repository, const std::string& path) {
+    try {
+        files.removeFromWorkingTree(repository, path);
+    } catch (const std::system_error& error) {
+        throw core::GitError::commandFailed("git clean -f -q -- " + path, 1,
+                                            "failed to remove " + path + ": " + error.code().message());
     }
-    return first.eof() && second.eof();
 }
 
-// Removes the working file at `path` (a file or a link, never a folder),
-// the way "git clean" would; gone already is fine.
-void removeWorkingFile(const std::string& repository, const std::string& path) {
-    std::error_code error;
-    std::filesystem::remove(std::filesystem::path(repository) / path, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        throw core::GitError::commandFailed("git clean -f -q -- " + path, 1,
-                                            "failed to remove " + path + ": " + error.message());
-    }
+// "<mode> <id>" of each "<mode> <type> <id>\t<path>" record, by path.
+std::unordered_map<std::string, std::string> recordsByPath(std::string_view records) {
+    std::unordered_map<std::string, std::string> byPath;
+    bytes::forEachPiece(records, '\0', [&](std::string_view record) {
+        const std::size_t tab = record.find('\t');
+        const std::size_t firstSpace = record.find(' ');
+        const std::size_t secondSpace = record.find(' ', firstSpace + 1);
+        if (tab == std::string_view::npos || secondSpace == std::string_view::npos || secondSpace > tab) return;
+        byPath.emplace(record.substr(tab + 1), std::string(record.substr(0, firstSpace)) + " " +
+                                                   std::string(record.substr(secondSpace + 1, tab - secondSpace - 1)));
+    });
+    return byPath;
 }
 
 // The options of the git calls that build one tree in the temporary index
@@ -290,7 +301,7 @@ std::string workingTree(const GitExecutor& executor, const std::string& reposito
         }
     }
     if (!plainFiles.empty()) {
-        const std::string records = WorkingFileBytes{executor}.store(repository, plainFiles, stop);
+        const std::string records = WorkingFileBytes{executor, nullptr}.store(repository, plainFiles, stop);
         executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(records)), stop);
     }
     if (!files.empty()) {
@@ -516,7 +527,7 @@ void SnapshotCommands::removeUntracked(const std::string& repository, const std:
         if (presence(repository, path) == Presence::folder) {
             folders.push_back(path);
         } else {
-            removeWorkingFile(repository, path);
+            removeWorkingFile(*files, repository, path);
         }
     }
     // "clean" cannot read paths from its input: its paths go in groups.
@@ -557,19 +568,24 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
     if (paths.empty()) return;
     const Parents parents = parentsOf(repository, reference, stop);
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
-    // Then the staged versions, when the snapshot kept them: the index
-    // entries of the paths become those of the staged commit (a path it
-    // does not hold leaves the index), and the index is refreshed so that
-    // the files written above count as unchanged where they are.
-    if (parents.staged) restoreStaged(repository, *parents.staged, paths, stop);
+    // Then the staged versions, when the snapshot kept them, and the index
+    // is refreshed so that the files written above count as unchanged where
+    // they are.
+    if (parents.staged) restoreStaged(repository, parents, paths, stop);
     patiently(lockPatience, [&] {
         executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
     });
 }
 
-void SnapshotCommands::restoreStaged(const std::string& repository, const std::string& staged,
+void SnapshotCommands::restoreStaged(const std::string& repository, const Parents& parents,
                                      const std::vector<std::string>& paths, std::stop_token stop) const {
-    const TreeEntries entries = entriesOf(executor, repository, staged, paths, stop);
+    // The index entries of the paths become those of the staged commit (a
+    // path it does not hold leaves the index), where the index still holds
+    // what the discard left: one changed since (a commit or an add made
+    // after the discard) is later work, which the undo leaves as it is.
+    const std::vector<std::string> untouched = indexAsDiscardLeft(repository, parents.head, paths, stop);
+    if (untouched.empty()) return;
+    const TreeEntries entries = entriesOf(executor, repository, *parents.staged, untouched, stop);
     const std::string records = entries.records + entries.otherRecords;
     const std::vector<std::string>& gone = entries.absent;
     if (!records.empty()) {
@@ -586,18 +602,56 @@ void SnapshotCommands::restoreStaged(const std::string& repository, const std::s
     }
 }
 
+std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string& repository,
+                                                              const std::optional<std::string>& head,
+                                                              const std::vector<std::string>& paths,
+                                                              std::stop_token stop) const {
+    // The discard left HEAD's entry of that moment (none where HEAD held
+    // none, and before the first commit); a path in conflict now is not as
+    // it left it.
+    std::unordered_map<std::string, std::string> left;
+    if (head) {
+        const TreeEntries entries = entriesOf(executor, repository, *head, paths, stop);
+        left = recordsByPath(entries.records + entries.otherRecords);
+    }
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    std::unordered_map<std::string, std::string> now;
+    std::unordered_set<std::string> conflicted;
+    auto listed = executor.run({"ls-files", "-s", "-z"}, repository, stop);
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos || tab < 2 || !wanted.contains(record.substr(tab + 1))) return;
+        const std::string path(record.substr(tab + 1));
+        if (record[tab - 1] != '0') {
+            conflicted.insert(path);
+            return;
+        }
+        now.emplace(path, std::string(record.substr(0, tab - 2)));
+    });
+    std::vector<std::string> untouched;
+    for (const auto& path : paths) {
+        const auto before = left.find(path);
+        const auto after = now.find(path);
+        const bool same = before == left.end() ? after == now.end() : after != now.end() && after->second == before->second;
+        if (same && !conflicted.contains(path)) untouched.push_back(path);
+    }
+    return untouched;
+}
+
 void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                                            const std::vector<std::string>& paths, std::stop_token stop) const {
-    // The snapshot's files and links of the paths are written to the
-    // working tree: as their own bytes when the snapshot kept them so,
-    // otherwise through a temporary index of their own and checkout-index
-    // (and so through the filters they were saved with). A path the
-    // snapshot does not hold is removed from the working tree; a submodule
-    // is left as it is. The user's index is not touched here.
-    const TreeEntries entries =
-        entriesOf(executor, repository, reference, paths, stop, ownBytes ? Sizes::listed : Sizes::left);
+    // The snapshot's files and links of the paths, and what it holds inside
+    // those that were folders, are written to the working tree: as their
+    // own bytes when the snapshot kept them so, otherwise through a
+    // temporary index of their own and checkout-index (and so through the
+    // filters they were saved with). A path the snapshot does not hold is
+    // removed from the working tree; a submodule is left as it is. The
+    // user's index is not touched here.
+    const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop,
+                                          ownBytes ? Sizes::listed : Sizes::left, Inside::counted);
     if (ownBytes) {
-        WorkingFileBytes{executor}.write(repository, entries.sized, stop);
+        WorkingFileBytes{executor, files}.write(repository, entries.sized, paths, stop);
     } else if (!entries.records.empty()) {
         const std::string name = reference.substr(reference.rfind('/') + 1);
         const std::string index = gitDirectoryOf(repository, stop) + "/" + std::string(temporaryIndexPrefix) + "undo-" + name;
@@ -614,12 +668,16 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
         removeIndexQuietly(*files, index);
     }
     for (const auto& path : entries.absent) {
-        if (presence(repository, path) != Presence::folder) removeWorkingFile(repository, path);
+        if (presence(repository, path) != Presence::folder) removeWorkingFile(*files, repository, path);
     }
 }
 
 std::string SnapshotCommands::gitDirectoryOf(const std::string& repository, std::stop_token stop) const {
     return write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
+}
+
+void SnapshotCommands::drop(const std::string& repository, const std::string& reference, std::stop_token stop) const {
+    executor.run({"update-ref", "-d", reference}, repository, write::writing(), stop);
 }
 
 SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& repository, const std::string& reference,
@@ -644,43 +702,72 @@ SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& reposit
     return parents;
 }
 
-std::vector<std::string> SnapshotCommands::editedSinceDiscard(const std::string& repository,
-                                                              const std::string& reference,
-                                                              const std::vector<std::string>& paths,
-                                                              std::stop_token stop) const {
-    // What a restore would replace: a file or a link at a path (a folder is
-    // left as it is, and a path with nothing there loses nothing).
-    std::vector<std::string> present;
-    for (const auto& path : paths) {
-        if (presence(repository, path) == Presence::other) present.push_back(path);
-    }
+std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string& repository,
+                                                               const std::string& reference,
+                                                               const std::string& recorded,
+                                                               const std::vector<std::string>& paths,
+                                                               std::stop_token stop) const {
+    // What is at the paths now, files and links (inside a folder too), as
+    // the record holds it; each is set against what the discard left there.
+    const TreeEntries now = entriesOf(executor, repository, recorded, paths, stop, Sizes::left, Inside::counted);
+    std::vector<std::string> present = now.files;
+    present.insert(present.end(), now.others.begin(), now.others.end());
     if (present.empty()) return {};
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    std::unordered_set<std::string> changed;
+    const auto mark = [&](std::string_view path) { changed.insert(std::string(*wantedOwner(wanted, path, Inside::counted))); };
     const Parents parents = parentsOf(repository, reference, stop);
-    // The discard left each path as HEAD of that moment held it (gone where
-    // HEAD did not hold it, or before the first commit).
-    if (!parents.head) return present;
-    const TreeEntries left = entriesOf(executor, repository, *parents.head, present, stop);
-    std::unordered_set<std::string> edited(left.absent.begin(), left.absent.end());
-    edited.insert(left.others.begin(), left.others.end());
-    for (auto& path : differingFromCheckout(repository, reference, left.records, left.files, stop)) {
-        edited.insert(std::move(path));
+    // The discard left each path as HEAD of that moment held it (nothing
+    // where HEAD held nothing, or before the first commit).
+    if (!parents.head) {
+        for (const auto& path : present) mark(path);
+    } else {
+        const TreeEntries left = entriesOf(executor, repository, *parents.head, present, stop);
+        for (const auto& path : left.absent) mark(path);
+        const auto leftEntries = recordsByPath(left.records + left.otherRecords);
+        const auto nowEntries = recordsByPath(now.records + now.otherRecords);
+        // A link or a submodule is the same when its entry is; a regular
+        // file when its bytes are those a checkout of HEAD's entry writes.
+        std::string checkedOut;
+        std::vector<std::string> regular;
+        bytes::forEachPiece(left.records, '\0', [&](std::string_view record) {
+            const std::string path(record.substr(record.find('\t') + 1));
+            const std::string& was = leftEntries.at(path);
+            const std::string& is = nowEntries.at(path);
+            const bool wasFile = !was.starts_with("120000 ");
+            const bool isFile = !is.starts_with("120000 ") && !is.starts_with("160000 ");
+            if (wasFile && isFile) {
+                checkedOut.append(record).push_back('\0');
+                regular.push_back(path);
+            } else if (was != is) {
+                mark(path);
+            }
+        });
+        for (const auto& path : left.others) {
+            if (leftEntries.at(path) != nowEntries.at(path)) mark(path);
+        }
+        const auto ids = idsAsCheckedOut(repository, reference, checkedOut, regular, stop);
+        for (const auto& path : regular) {
+            const std::string& is = nowEntries.at(path);
+            if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
+        }
     }
     std::vector<std::string> inOrder;
-    for (const auto& path : present) {
-        if (edited.contains(path)) inOrder.push_back(path);
+    for (const auto& path : paths) {
+        if (changed.contains(path)) inOrder.push_back(path);
     }
     return inOrder;
 }
 
-std::vector<std::string> SnapshotCommands::differingFromCheckout(const std::string& repository,
-                                                                 const std::string& reference,
-                                                                 const std::string& records,
-                                                                 const std::vector<std::string>& paths,
-                                                                 std::stop_token stop) const {
+std::unordered_map<std::string, std::string> SnapshotCommands::idsAsCheckedOut(const std::string& repository,
+                                                                               const std::string& reference,
+                                                                               const std::string& records,
+                                                                               const std::vector<std::string>& paths,
+                                                                               std::stop_token stop) const {
     if (paths.empty()) return {};
     // The entries are checked out, as the discard wrote them (filters and
     // line endings included), into a folder of their own in the git folder,
-    // and each working file is compared with its copy byte for byte.
+    // and each copy's own bytes are hashed.
     const std::string name = reference.substr(reference.rfind('/') + 1);
     const std::string index = gitDirectoryOf(repository, stop) + "/" + std::string(temporaryIndexPrefix) + "check-" + name;
     const std::string folder = index + "-files";
@@ -689,20 +776,22 @@ std::vector<std::string> SnapshotCommands::differingFromCheckout(const std::stri
         removeQuietly(*files, folder);
     };
     removeBoth();
-    std::vector<std::string> differing;
+    std::unordered_map<std::string, std::string> byPath;
     try {
         const TreeBuild build(index);
         executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(records)), stop);
         executor.run({"checkout-index", "-a", "--prefix=" + folder + "/"}, repository, build.plain, stop);
-        for (const auto& path : paths) {
-            if (!sameFile(repository + "/" + path, folder + "/" + path)) differing.push_back(path);
-        }
+        std::vector<std::string> copies;
+        copies.reserve(paths.size());
+        for (const auto& path : paths) copies.push_back(folder + "/" + path);
+        const std::vector<std::string> ids = WorkingFileBytes{executor, files}.ids(repository, copies, stop);
+        for (std::size_t i = 0; i < paths.size(); ++i) byPath.emplace(paths[i], ids[i]);
     } catch (...) {
         removeBoth();
         throw;
     }
     removeBoth();
-    return differing;
+    return byPath;
 }
 
 }  // namespace tarv::engine

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TarvCore/Models/FileChange.hpp"
@@ -86,24 +87,37 @@ struct SnapshotCommands {
                  std::stop_token stop) const;
 
     // Writes `paths` back from the snapshot `reference` (the undo of a
-    // discard): into the working tree (as the files' own bytes, for a
-    // snapshot that kept them so), then into the index as they were
+    // discard): into the working tree as the snapshot holds them, files,
+    // links and folders (what it holds inside a path that is a folder), as
+    // the files' own bytes for a snapshot that kept them so; a file or a
+    // link standing where one of those folders goes is one of `paths` and
+    // goes first (the caller has kept it). Then into the index as they were
     // staged (a snapshot made before the index was kept restores the working
-    // tree only). Waits for another process's index lock as `discard` does;
-    // every step can run again, so a restore that still failed can simply be
-    // run once more.
+    // tree only), but only where the index still holds what the discard
+    // left there: an entry changed since (a commit or an add made after the
+    // discard) stays as it is. Waits for another process's index lock as
+    // `discard` does; every step can run again, so a restore that still
+    // failed can simply be run once more.
     void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
                  std::stop_token stop) const;
 
     // The paths of `paths` (those of the discard that made the snapshot
-    // `reference`) that something has changed since that discard, in the
-    // given order: a file or a link is there that differs, byte for byte,
-    // from what the discard left (HEAD's version of that moment, written as
-    // a checkout writes it), or that stands where the discard left nothing.
-    // What a restore of them would write over; a path with nothing there, or
-    // a folder, is not one of them.
-    std::vector<std::string> editedSinceDiscard(const std::string& repository, const std::string& reference,
-                                                const std::vector<std::string>& paths, std::stop_token stop) const;
+    // `reference`) whose state in `recorded` (a snapshot of them made just
+    // now, before anything is written) differs from what that discard left,
+    // in the given order: a file or a link there that differs, byte for
+    // byte, from HEAD's version of that moment written as a checkout writes
+    // it, or one where the discard left nothing (inside a folder too). What
+    // a restore of them would write over; a path with nothing there is not
+    // one of them.
+    std::vector<std::string> changedSinceDiscard(const std::string& repository, const std::string& reference,
+                                                 const std::string& recorded, const std::vector<std::string>& paths,
+                                                 std::stop_token stop) const;
+
+    // Deletes the snapshot `reference` (one that holds nothing worth keeping).
+    void drop(const std::string& repository, const std::string& reference, std::stop_token stop) const;
+
+    // The repository's git folder, as an absolute path.
+    std::string gitDirectoryOf(const std::string& repository, std::stop_token stop) const;
 
     // How long a step waits, in all, while another git process holds the
     // index's lock.
@@ -125,8 +139,13 @@ private:
                          std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
-    void restoreStaged(const std::string& repository, const std::string& staged,
-                       const std::vector<std::string>& paths, std::stop_token stop) const;
+    struct Parents;
+    void restoreStaged(const std::string& repository, const Parents& parents, const std::vector<std::string>& paths,
+                       std::stop_token stop) const;
+    // The `paths` whose index entry is still what the discard made on
+    // `head` (HEAD of that moment; none before the first commit) left.
+    std::vector<std::string> indexAsDiscardLeft(const std::string& repository, const std::optional<std::string>& head,
+                                                const std::vector<std::string>& paths, std::stop_token stop) const;
 
     // What a snapshot was made on: HEAD of that moment (none before the
     // first commit), the commit of the index's versions (none for a
@@ -137,12 +156,13 @@ private:
         bool ownBytes = false;
     };
     Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
-    std::string gitDirectoryOf(const std::string& repository, std::stop_token stop) const;
-    // The `paths` whose working file or link differs from what a checkout
-    // of `records` (--index-info records of those paths) writes.
-    std::vector<std::string> differingFromCheckout(const std::string& repository, const std::string& reference,
-                                                   const std::string& records, const std::vector<std::string>& paths,
-                                                   std::stop_token stop) const;
+    // The blob ids of what a checkout of `records` (--index-info records of
+    // regular files) writes, as the written files' own bytes, by path.
+    std::unordered_map<std::string, std::string> idsAsCheckedOut(const std::string& repository,
+                                                                 const std::string& reference,
+                                                                 const std::string& records,
+                                                                 const std::vector<std::string>& paths,
+                                                                 std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -1,17 +1,12 @@
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 
 #include "TarvCore/Errors/GitError.hpp"
@@ -43,17 +38,25 @@ core::Bytes pathLines(const std::vector<std::string>& paths) {
     return input;
 }
 
-// Refuses the write of `path` when a folder stands where it goes, or a file
-// or a link where one of its folders belongs. `folders` remembers the
-// folders already seen, so a tree of many files costs one look per folder.
+// Checks the place of `path` before anything is written: refuses when a
+// folder stands where it goes, or a file or a link where one of its folders
+// belongs that is not one of `replaceable` (those go to `inTheWay`).
+// `folders` remembers the folders already seen, so a tree of many files
+// costs one look per folder.
 void checkPlace(const std::string& repository, const std::string& path,
-                std::unordered_set<std::string>& folders) {
+                const std::unordered_set<std::string>& replaceable, std::unordered_set<std::string>& folders,
+                std::unordered_set<std::string>& inTheWay) {
     struct stat info {};
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (folders.contains(folder)) continue;
+        if (inTheWay.contains(folder)) return;  // made when written
         if (::lstat((repository + "/" + folder).c_str(), &info) != 0) return;  // made when written
-        if (!S_ISDIR(info.st_mode)) cannotWrite(path, folder + " is not a folder");
+        if (!S_ISDIR(info.st_mode)) {
+            if (!replaceable.contains(folder)) cannotWrite(path, folder + " is not a folder");
+            inTheWay.insert(folder);
+            return;
+        }
         folders.insert(folder);
     }
     if (::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -61,58 +64,21 @@ void checkPlace(const std::string& repository, const std::string& path,
     }
 }
 
-// A fresh name beside `target` for the file that then replaces it.
-std::string temporaryBeside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return (target.parent_path() / (".tarv-restore-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-        .string();
-}
-
-void writeAll(int descriptor, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) cannotWrite(path, std::strerror(errno));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-// Puts `bytes` at `path` as the entry's kind of file: first under a fresh
-// name beside it, then renamed over whatever was there (a file or a link is
-// replaced, never followed).
-void writeOne(const std::string& repository, const WorkingFileBytes::Entry& entry, std::string_view bytes) {
-    const std::filesystem::path target = std::filesystem::path(repository) / entry.path;
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) cannotWrite(entry.path, error.message());
-    const std::string temporary = temporaryBeside(target);
-    if (entry.mode == "120000") {
-        if (::symlink(std::string(bytes).c_str(), temporary.c_str()) != 0) cannotWrite(entry.path, std::strerror(errno));
-    } else {
-        const mode_t mode = entry.mode == "100755" ? 0777 : 0666;  // the umask applies
-        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (descriptor < 0) cannotWrite(entry.path, std::strerror(errno));
-        try {
-            writeAll(descriptor, bytes, entry.path);
-        } catch (...) {
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
-            throw;
-        }
-        if (::close(descriptor) != 0) {
-            ::unlink(temporary.c_str());
-            cannotWrite(entry.path, std::strerror(errno));
-        }
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int failure = errno;
-        ::unlink(temporary.c_str());
-        cannotWrite(entry.path, std::strerror(failure));
+// Puts `bytes` at `path` as the entry's kind of file, replacing whatever
+// file or link is there (never following it).
+void writeOne(const core::FileStore& files, const std::string& repository, const WorkingFileBytes::Entry& entry,
+              std::string_view bytes) {
+    using Kind = core::FileStore::WorkingTreeEntry;
+    const Kind kind = entry.mode == "120000" ? Kind::link : entry.mode == "100755" ? Kind::executable : Kind::file;
+    try {
+        files.placeInWorkingTree(repository, entry.path, core::Bytes(bytes.begin(), bytes.end()), kind);
+    } catch (const std::system_error& error) {
+        cannotWrite(entry.path, error.code().message());
     }
 }
 
 // Reads the blobs of `batch` with one "cat-file --batch" and writes each.
-void writeBatch(const GitExecutor& executor, const std::string& repository,
+void writeBatch(const GitExecutor& executor, const core::FileStore& files, const std::string& repository,
                 std::span<const WorkingFileBytes::Entry> batch, std::stop_token stop) {
     core::Bytes input;
     for (const auto& entry : batch) {
@@ -133,7 +99,7 @@ void writeBatch(const GitExecutor& executor, const std::string& repository,
             output.size() - end - 1 < static_cast<std::size_t>(*size)) {
             cannotWrite(entry.path, "git did not give its content (" + std::string(header) + ")");
         }
-        writeOne(repository, entry, output.substr(end + 1, static_cast<std::size_t>(*size)));
+        writeOne(files, repository, entry, output.substr(end + 1, static_cast<std::size_t>(*size)));
         output.remove_prefix(std::min(output.size(), end + 1 + static_cast<std::size_t>(*size) + 1));
     }
 }
@@ -150,19 +116,34 @@ bool WorkingFileBytes::isPlainFile(const std::string& repository, const std::str
     return ::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string WorkingFileBytes::store(const std::string& repository, const std::vector<std::string>& paths,
-                                    std::stop_token stop) const {
+namespace {
+
+// The ids "hash-object --no-filters --stdin-paths" gives for `paths`, with
+// "-w" when `stored`.
+std::vector<std::string> hashed(const GitExecutor& executor, const std::string& repository,
+                                const std::vector<std::string>& paths, bool stored, std::stop_token stop) {
     if (paths.empty()) return {};
-    GitExecutor::Options options{.readOnly = false, .stdin = pathLines(paths), .timeout = std::nullopt};
-    const auto result =
-        executor.run({"hash-object", "-w", "--no-filters", "--stdin-paths"}, repository, options, stop);
-    std::vector<std::string_view> ids;
-    bytes::forEachPiece(result.stdoutBytes(), '\n', [&](std::string_view id) { ids.push_back(id); });
+    std::vector<std::string> arguments{"hash-object", "--no-filters", "--stdin-paths"};
+    if (stored) arguments.insert(arguments.begin() + 1, "-w");
+    GitExecutor::Options options{.readOnly = !stored, .stdin = pathLines(paths), .timeout = std::nullopt};
+    const auto result = executor.run(arguments, repository, options, stop);
+    std::vector<std::string> ids;
+    bytes::forEachPiece(result.stdoutBytes(), '\n', [&](std::string_view id) { ids.emplace_back(id); });
     if (ids.size() != paths.size()) {
-        throw core::GitError::commandFailed("git hash-object -w --no-filters --stdin-paths", 1,
-                                            "stored " + std::to_string(ids.size()) + " of " +
+        throw core::GitError::commandFailed(stored ? "git hash-object -w --no-filters --stdin-paths"
+                                                   : "git hash-object --no-filters --stdin-paths",
+                                            1,
+                                            (stored ? "stored " : "hashed ") + std::to_string(ids.size()) + " of " +
                                                 std::to_string(paths.size()) + " files");
     }
+    return ids;
+}
+
+}  // namespace
+
+std::string WorkingFileBytes::store(const std::string& repository, const std::vector<std::string>& paths,
+                                    std::stop_token stop) const {
+    const std::vector<std::string> ids = hashed(executor, repository, paths, true, stop);
     std::string records;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat info {};
@@ -172,16 +153,30 @@ std::string WorkingFileBytes::store(const std::string& repository, const std::ve
     return records;
 }
 
+std::vector<std::string> WorkingFileBytes::ids(const std::string& repository, const std::vector<std::string>& paths,
+                                               std::stop_token stop) const {
+    return hashed(executor, repository, paths, false, stop);
+}
+
 void WorkingFileBytes::write(const std::string& repository, const std::vector<Entry>& entries,
-                             std::stop_token stop) const {
+                             const std::vector<std::string>& replaceable, std::stop_token stop) const {
+    const std::unordered_set<std::string> mayGo(replaceable.begin(), replaceable.end());
     std::unordered_set<std::string> folders;
-    for (const auto& entry : entries) checkPlace(repository, entry.path, folders);
+    std::unordered_set<std::string> inTheWay;
+    for (const auto& entry : entries) checkPlace(repository, entry.path, mayGo, folders, inTheWay);
+    for (const auto& path : inTheWay) {
+        try {
+            files->removeFromWorkingTree(repository, path);
+        } catch (const std::system_error& error) {
+            cannotWrite(path, error.code().message());
+        }
+    }
     std::size_t start = 0;
     while (start < entries.size()) {
         std::size_t end = start + 1;
         std::int64_t size = entries[start].size;
         while (end < entries.size() && size + entries[end].size <= batchBytes) size += entries[end++].size;
-        writeBatch(executor, repository, std::span(entries).subspan(start, end - start), stop);
+        writeBatch(executor, *files, repository, std::span(entries).subspan(start, end - start), stop);
         start = end;
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 namespace tarv::engine {
@@ -25,6 +27,9 @@ struct WorkingFileBytes {
     };
 
     GitExecutor executor;
+    // Writes through the working-tree forms of the store, which never
+    // follow a link on the way.
+    std::shared_ptr<core::FileStore> files;
 
     // Whether `path` is a regular file reached through real folders only
     // (no link on the way), which `store` takes.
@@ -37,14 +42,25 @@ struct WorkingFileBytes {
     std::string store(const std::string& repository, const std::vector<std::string>& paths,
                       std::stop_token stop) const;
 
+    // The blob ids of the regular files at `paths` (relative to
+    // `repository`, or absolute) as their own bytes, in order, without
+    // storing them; one git process.
+    std::vector<std::string> ids(const std::string& repository, const std::vector<std::string>& paths,
+                                 std::stop_token stop) const;
+
     // Writes each entry's blob to its path as it is: a file of the entry's
-    // mode, or a link. A file, a link or nothing may be in its place; a
-    // folder there, or a file or a link where one of its folders belongs,
-    // refuses the whole write before anything is written
-    // (GitError::commandFailed naming the path), since writing would lose
-    // what is there or write outside the working tree. The blobs are read
-    // in batches of bounded size.
-    void write(const std::string& repository, const std::vector<Entry>& entries, std::stop_token stop) const;
+    // mode, or a link. A file, a link or nothing may be in its place. A
+    // file or a link where one of its folders belongs is removed first when
+    // its path is one of `replaceable` (the caller has kept it); a folder in
+    // its place, or any other file or link where a folder belongs, refuses
+    // the whole write before anything is written (GitError::commandFailed
+    // naming the path), since writing would lose what is there or write
+    // outside the working tree. Every file is written through folders
+    // opened one by one without following a link, so one swapped in
+    // meanwhile fails its write instead of leading it elsewhere. The blobs
+    // are read in batches of bounded size.
+    void write(const std::string& repository, const std::vector<Entry>& entries,
+               const std::vector<std::string>& replaceable, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -1,5 +1,9 @@
+#include <unordered_set>
+
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
@@ -22,27 +26,54 @@ void GitRepositoryClientLive::amend(const std::string& repository, const core::C
     });
 }
 
+namespace {
+
+// The changes of `files` that the status still lists: another program may
+// have committed or discarded some since the screen showed them.
+std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const core::FileStore& store,
+                                           const std::string& repository, const std::vector<core::FileChange>& files,
+                                           std::stop_token stop) {
+    const auto status = GitReadCommands{executor}.status(repository, store, stop);
+    std::unordered_set<std::string> listed;
+    for (const auto& change : status.files) listed.insert(change.path);
+    std::vector<core::FileChange> remaining;
+    for (const auto& file : files) {
+        if (listed.contains(file.path)) remaining.push_back(file);
+    }
+    return remaining;
+}
+
+}  // namespace
+
 std::string GitRepositoryClientLive::discard(const std::string& repository, const std::vector<core::FileChange>& files,
                                              std::stop_token stop) {
     GitExecutor executor = provider_->executor(stop);
     const std::int64_t now = clock_->unixTime();
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (const auto& file : files) {
-        paths.push_back(file.path);
-        if (file.originalPath) paths.push_back(*file.originalPath);
-    }
     SnapshotCommands::checkDiscardable(files);
     return writeQueue_->serialized(repository, [&] {
         SnapshotCommands snapshots{executor, files_};
+        // Only what is still changed is discarded: with nothing left,
+        // nothing is recorded or written.
+        const std::vector<core::FileChange> remaining = stillChanged(executor, *files_, repository, files, stop);
+        if (remaining.empty()) return std::string();
+        std::vector<std::string> paths;
+        paths.reserve(remaining.size());
+        for (const auto& file : remaining) {
+            paths.push_back(file.path);
+            if (file.originalPath) paths.push_back(*file.originalPath);
+        }
         std::string reference = snapshots.create(repository, paths, now, stop);
         // From here on the snapshot holds every change: a discard that fails
-        // half-way still hands it on, so that undo brings back what is gone.
+        // half-way still hands it on, so that undo brings back what is gone,
+        // and one that the program's end stops is found at the next start.
+        const RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
         try {
-            snapshots.discard(repository, files, stop);
+            snapshots.discard(repository, remaining, stop);
         } catch (...) {
             throw core::UnfinishedDiscard(reference, std::current_exception());
         }
+        journal.end();
         return reference;
     });
 }
@@ -53,17 +84,42 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
                                                                std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        // What was edited again since the discard is kept first, so the
-        // undo never writes over the only copy of anything.
         SnapshotCommands snapshots{executor, files_};
+        const RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
+        // What stands at the paths is recorded before it is compared or
+        // anything is written, so that an edit saved at any moment before
+        // the write is in the record; the undo never writes over the only
+        // copy of anything. A record of nothing but what the discard left
+        // goes again.
         core::SnapshotRestore outcome;
-        outcome.editedPaths = snapshots.editedSinceDiscard(repository, reference, paths, stop);
-        if (!outcome.editedPaths.empty()) {
-            outcome.keptEdits = snapshots.create(repository, outcome.editedPaths, now, stop);
+        const std::string kept = snapshots.create(repository, paths, now, stop);
+        outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
+        if (outcome.editedPaths.empty()) {
+            snapshots.drop(repository, kept, stop);
+        } else {
+            outcome.keptEdits = kept;
         }
         snapshots.restore(repository, reference, paths, stop);
+        journal.end();
         return outcome;
     });
+}
+
+std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestore(const std::string& repository,
+                                                                                  std::stop_token stop) {
+    // A record of this program's own is one left behind only when none of
+    // its writes runs on the repository.
+    if (writeQueue_->isBusy(repository) || writeQueue_->waiting(repository) > 0) return std::nullopt;
+    GitExecutor executor = provider_->executor(stop);
+    auto left = RestoreJournal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)}.left();
+    // Only a recovery point that is still there can finish it.
+    if (left && executor.run({"rev-parse", "--verify", "-q", left->reference + "^{commit}"},
+                             repository, GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop)
+                        .exitCode != 0) {
+        return std::nullopt;
+    }
+    return left;
 }
 
 void GitRepositoryClientLive::stash(const std::string& repository, const std::string& message, std::stop_token stop) {

@@ -110,14 +110,19 @@ public:
                 const core::CommitSelection& selection, std::stop_token stop) override;
     void amend(const std::string& repository, const core::CommitMessage& message,
                const core::CommitSelection& selection, std::stop_token stop) override;
-    // Saves a snapshot of the files, then discards their changes; returns the
-    // snapshot's reference. Nothing is discarded when the snapshot fails; a
+    // Saves a snapshot of the files still changed, then discards their
+    // changes; returns the snapshot's reference (empty: none was left to
+    // discard, and nothing is saved). Nothing is discarded when the snapshot fails; a
     // discard that fails after it throws core::UnfinishedDiscard with the
     // snapshot's reference.
     std::string discard(const std::string& repository, const std::vector<core::FileChange>& files,
                         std::stop_token stop) override;
     core::SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                          const std::vector<std::string>& paths, std::stop_token stop) override;
+    // The record a discard or undo keeps in the git folder while it writes
+    // (RestoreJournal), when its program stopped.
+    std::optional<core::UnfinishedRestore> unfinishedRestore(const std::string& repository,
+                                                             std::stop_token stop) override;
     void stash(const std::string& repository, const std::string& message, std::stop_token stop) override;
     void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) override;
     void dropStash(const std::string& repository, const std::string& commit, std::stop_token stop) override;

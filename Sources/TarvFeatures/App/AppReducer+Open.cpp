@@ -51,7 +51,7 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     AppEffect overdue = AppEffect::after("openingRest", openingRestDelay, [](AppEffect::Send send, std::stop_token) {
         send(WorkspaceAction::StatusOverdue{});
     });
-    return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"), refreshStatus(path),
+    return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"), openingStatus(path),
                             std::move(overdue), watch(path), autoFetch(firstFetchDelay), std::move(record));
 }
 
@@ -86,18 +86,42 @@ AppEffect AppReducer::upsertRepository(AppState& state, const std::string& path,
     });
 }
 
+namespace {
+
+void readStatus(core::GitRepositoryClient& repository, const std::string& path, const AppEffect::Send& send,
+                std::stop_token stop) {
+    core::WorkingTreeStatus status;
+    try {
+        status = repository.status(path, stop);
+    } catch (...) {
+        // A read stopped by a newer one (or by a newer open) says nothing.
+        if (!stop.stop_requested()) send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
+        return;
+    }
+    send(WorkspaceAction::StatusLoaded{std::move(status)});
+}
+
+}  // namespace
+
 AppEffect AppReducer::refreshStatus(const std::string& path) const {
     return AppEffect::run("status", [repository = dependencies_.repository, path](AppEffect::Send send,
                                                                                  std::stop_token stop) {
-        core::WorkingTreeStatus status;
+        readStatus(*repository, path, send, stop);
+    });
+}
+
+AppEffect AppReducer::openingStatus(const std::string& path) const {
+    return AppEffect::run("status", [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                                 std::stop_token stop) {
+        std::optional<core::UnfinishedRestore> unfinished;
         try {
-            status = repository->status(path, stop);
+            unfinished = repository->unfinishedRestore(path, stop);
         } catch (...) {
-            // A read stopped by a newer one (or by a newer open) says nothing.
-            if (!stop.stop_requested()) send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
-            return;
+            // Unreadable: the status says what is there, and nothing is
+            // offered to finish.
         }
-        send(WorkspaceAction::StatusLoaded{std::move(status)});
+        if (unfinished) send(WorkspaceAction::UnfinishedRestoreFound{std::move(*unfinished)});
+        readStatus(*repository, path, send, stop);
     });
 }
 

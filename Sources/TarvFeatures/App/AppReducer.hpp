@@ -16,6 +16,7 @@
 #include "TarvCore/Models/FailureFix.hpp"
 #include "TarvCore/Models/PullRequest.hpp"
 #include "TarvCore/Models/TextEdit.hpp"
+#include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Architecture/Dependencies.hpp"
@@ -97,6 +98,9 @@ public:
     // Job builders, each one job under a fixed id; the feature flows reuse
     // them to reload after a change.
     AppEffect refreshStatus(const std::string& path) const;  // "status"
+    // The opening's "status": first a look for a discard or undo that a
+    // program stopped in the middle of, then the status.
+    AppEffect openingStatus(const std::string& path) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)
     AppEffect loadRemote(const std::string& path) const;     // "remote"
     // "history" for skip 0, else "historyMore": one page of
@@ -181,6 +185,9 @@ public:
     AppEffect restored(AppState& state, const core::SnapshotRestore& outcome) const;
     AppEffect undoneCommit(AppState& state, const core::CommitMessage& message) const;
     AppEffect undoFailed(AppState& state, const std::string& message) const;
+    // A discard or undo that a program stopped in the middle of: `u` first
+    // finishes the undo of it, and a notice says so.
+    AppEffect unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const;
     AppEffect beginAmend(AppState& state) const;
     // Job "ignore" for one file.
     AppEffect ignore(WorkspaceState& workspace, core::FileChange file) const;

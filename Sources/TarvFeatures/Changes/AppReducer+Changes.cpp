@@ -184,6 +184,19 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message) co
     return AppEffect::none();
 }
 
+AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const {
+    WorkspaceState& workspace = *state.workspace;
+    // The undo of the discard finishes either, from its recovery point, and
+    // comes before any other undo. A discard or undo of this run, begun
+    // meanwhile, is newer and stays the one `u` acts on.
+    if (workspace.lastDiscard || workspace.isUndoing) return AppEffect::none();
+    workspace.lastDiscard = DiscardRecord{unfinished.reference, unfinished.paths};
+    const bool discarding = unfinished.step == core::UnfinishedRestore::Step::discard;
+    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(),
+                                     discarding ? core::Text::unfinishedDiscardFound() : core::Text::unfinishedUndoFound());
+    return AppEffect::none();
+}
+
 AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) const {
     return AppEffect::write("ignore", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path,

@@ -46,6 +46,7 @@ struct Dispatch {
                                 reducer.readOpeningRest(workspace));
     }
     AppEffect operator()(WA::StatusOverdue&) { return reducer.readOpeningRest(workspace); }
+    AppEffect operator()(WA::UnfinishedRestoreFound& a) { return reducer.unfinishedRestoreFound(state, a.unfinished); }
     AppEffect operator()(WA::FilesChanged&) { return reducer.filesChanged(workspace); }
     AppEffect operator()(WA::BranchesLoaded& a) {
         workspace.branches = std::move(a.branches);
@@ -225,6 +226,11 @@ struct Dispatch {
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
     AppEffect operator()(WA::Discarded& a) {
+        if (a.record.reference.empty()) {
+            // Another program committed or discarded all of it meanwhile.
+            AppEffect toast = reducer.showToast(state, core::Text::toastNothingLeftToDiscard(), false);
+            return AppEffect::merge(std::move(toast), reducer.reloadStatus(workspace));
+        }
         workspace.lastDiscard = std::move(a.record);
         const core::Text said =
             a.submodulesKept ? core::Text::toastDiscardedSubmodulesKept() : core::Text::toastDiscarded();

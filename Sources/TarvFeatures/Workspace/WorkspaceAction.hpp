@@ -25,6 +25,7 @@
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
+#include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/Tag.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
@@ -446,6 +447,12 @@ struct WorkspaceAction {
     struct StatusOverdue {
         bool operator==(const StatusOverdue&) const = default;
     };
+    // The opening found a discard or undo that a program stopped in the
+    // middle of.
+    struct UnfinishedRestoreFound {
+        core::UnfinishedRestore unfinished;
+        bool operator==(const UnfinishedRestoreFound&) const = default;
+    };
     struct AbortOperation {
         bool operator==(const AbortOperation&) const = default;
     };
@@ -472,7 +479,7 @@ struct WorkspaceAction {
         ChooseConflict, MoveConflictCursor, RenameBranch, DeleteBranch, DeleteNeedsForce, SwitchBranch, CreateBranch,
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
-        ContinueOperation, ConflictHandled, StatusOverdue>;
+        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

@@ -7,6 +7,7 @@
 #include "TarvSystem/FileSystem/TemporaryDirectory.hpp"
 #include "TarvSystem/FileSystem/WorkingTreeFolder.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,45 @@ core::Bytes readAll(int fd, const std::string& path) {
     }
     ::close(fd);
     return bytes;
+}
+
+// A fresh name in a folder for what then replaces `name` there.
+std::string temporaryName(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    return "." + name + ".tarv-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// Creates the entry `temporary` in `folder` as `kind` with `bytes`; false
+// with errno set when it cannot (nothing is left behind then).
+bool createEntry(int folder, const std::string& temporary, const core::Bytes& bytes,
+                 core::FileStore::WorkingTreeEntry kind) {
+    if (kind == core::FileStore::WorkingTreeEntry::link) {
+        const std::string target(bytes.begin(), bytes.end());
+        return ::symlinkat(target.c_str(), folder, temporary.c_str()) == 0;
+    }
+    const mode_t mode = kind == core::FileStore::WorkingTreeEntry::executable ? 0777 : 0666;  // the umask applies
+    const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + offset, bytes.size() - offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlinkat(folder, temporary.c_str(), 0);
+            errno = error;
+            return false;
+        }
+        offset += static_cast<std::size_t>(written);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,6 +155,36 @@ void LocalFileStore::writeFileInWorkingTree(const std::string& root, const std::
         mode = info.st_mode & 07777;
     }
     AtomicFile::writeAt(folder.fd(), folder.name(), folder.fullPath(), bytes, mode);
+}
+
+void LocalFileStore::placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
+                                        WorkingTreeEntry kind) const {
+    const WorkingTreeFolder folder(root, path, true);
+    struct stat info {};
+    if (::fstatat(folder.fd(), folder.name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+        throwFileError("write file", folder.fullPath(), EISDIR);
+    }
+    // Written beside it first, then renamed over whatever file or link is
+    // there: a reader sees the old entry or the whole new one.
+    const std::string temporary = temporaryName(folder.name());
+    if (!createEntry(folder.fd(), temporary, bytes, kind)) throwFileError("write file", folder.fullPath(), errno);
+    if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), folder.name().c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder.fd(), temporary.c_str(), 0);
+        throwFileError("write file", folder.fullPath(), error);
+    }
+}
+
+void LocalFileStore::removeFromWorkingTree(const std::string& root, const std::string& path) const {
+    std::optional<WorkingTreeFolder> folder;
+    try {
+        folder.emplace(root, path, false);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (isMissing(error) || error.code() == std::errc::too_many_symbolic_link_levels) return;
+        throw;
+    }
+    if (::unlinkat(folder->fd(), folder->name().c_str(), 0) == 0 || errno == ENOENT) return;
+    throwFileError("remove", folder->fullPath(), errno == EPERM ? EISDIR : errno);
 }
 
 void LocalFileStore::removeItem(const std::string& path) const {

@@ -235,6 +235,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastOperationAbortedKept, 312, "Operation aborted (uncommitted changes kept first in refs/tarv/snapshots)", "Operación abortada (los cambios sin confirmar se guardaron antes en refs/tarv/snapshots)"},
     {Text::Plain::lineSelectionDropped, 313, "This file changed and its chosen lines could not be kept: it is no longer included", "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido"},
     {Text::Plain::toastDiscardedSubmodulesKept, 314, "Changes discarded; submodules left as they were · u to undo", "Cambios descartados; los submódulos quedaron como estaban · u para deshacer"},
+    {Text::Plain::toastNothingLeftToDiscard, 315, "Nothing left to discard: those changes are already gone", "Nada que descartar: esos cambios ya no están"},
+    {Text::Plain::unfinishedRestoreTitle, 316, "The last run stopped in the middle", "La última ejecución se detuvo a medias"},
+    {Text::Plain::unfinishedDiscardFound, 317, "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo"},
+    {Text::Plain::unfinishedUndoFound, 318, "An undo was interrupted before the end · u finishes it", "Un deshacer se interrumpió antes de terminar · u lo completa"},
 };
 
 template <typename Item>

@@ -19,6 +19,8 @@ public:
                 (override));
     MOCK_METHOD(SnapshotRestore, restoreSnapshot,
                 (const std::string&, const std::string&, const std::vector<std::string>&, std::stop_token), (override));
+    MOCK_METHOD(std::optional<UnfinishedRestore>, unfinishedRestore, (const std::string&, std::stop_token),
+                (override));
     MOCK_METHOD(void, stash, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(void, restoreStash, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(void, dropStash, (const std::string&, const std::string&, std::stop_token), (override));

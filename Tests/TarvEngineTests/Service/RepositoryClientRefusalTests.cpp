@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 #include <tuple>
 
@@ -22,6 +23,18 @@ using tarv::testing::GitScriptedRunner;
 using Runs = std::vector<std::vector<std::string>>;
 
 const std::string repo = "/work/repo";
+
+// A recording client whose git names `gitDirectory` as the git folder,
+// where a restore keeps its record while it runs; every other run answers
+// nothing.
+RecordingClient withGitFolder(const std::string& gitDirectory) {
+    return RecordingClient([gitDirectory](const core::ProcessSpec& spec, std::stop_token) {
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), "--absolute-git-dir") != spec.arguments.end())
+            return GitScriptedRunner::result(0, gitDirectory + "\n");
+        return core::ProcessResult{};
+    });
+}
+
 const std::stop_token none;
 
 core::CommitMessage message(std::string summary) { return core::CommitMessage{std::move(summary), "", {}}; }
@@ -140,8 +153,25 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
+        // What stands at the paths is recorded first, compared, and the
+        // record dropped (it holds nothing else); then the restore writes.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
-         {{"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
+         {{"rev-parse", "--absolute-git-dir"},
+          {"rev-parse", "--absolute-git-dir"},
+          {"rev-parse", "--verify", "-q", "HEAD"},
+          {"read-tree", "HEAD"},
+          {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},
+          {"write-tree"},
+          {"read-tree", "HEAD"},
+          {"diff-index", "--cached", "-z", "--no-renames", "HEAD"},
+          {"write-tree"},
+          {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot index"},
+          {"commit-tree", "", "-p", "HEAD", "-p", "", "-m", "tarv snapshot", "-m",
+           "Files kept as their own bytes, without filters."},
+          {"update-ref", "refs/tarv/snapshots/<now>-", ""},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-"},
+          {"update-ref", "-d", "refs/tarv/snapshots/<now>-"},
+          {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
           {"update-index", "-q", "--refresh"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
@@ -166,10 +196,22 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"stashes", [](auto& c) { c.stashes(repo, none); }, {{"stash", "list", "-z", "--format=%gd%x1f%H%x1f%ct%x1f%gs"}}},
         {"worktrees", [](auto& c) { c.worktrees(repo, none); }, {{"worktree", "list", "--porcelain"}}},
     };
+    // The git folder, where a restore keeps its record while it runs.
+    tarv::testing::TempGitRepo folder;
+    const std::string gitDirectory = folder.path() + "/.git";
     for (const auto& c : cases) {
-        RecordingClient recording;
+        RecordingClient recording = withGitFolder(gitDirectory);
         c.call(*recording.client);
-        EXPECT_EQ(recording.gitRuns(), c.expected) << c.name;
+        // A recovery point is named after the clock.
+        auto runs = recording.gitRuns();
+        for (auto& run : runs) {
+            for (auto& argument : run) {
+                if (std::regex_match(argument, std::regex("refs/tarv/snapshots/[0-9]+-"))) {
+                    argument = "refs/tarv/snapshots/<now>-";
+                }
+            }
+        }
+        EXPECT_EQ(runs, c.expected) << c.name;
     }
 }
 
@@ -191,7 +233,8 @@ TEST(RepositoryClientCommandLines, WritesRunReadWriteInTheRepositoryAndReadsRead
 }
 
 TEST(RepositoryClientCommandLines, NamedFilesAreTakenLiterally) {
-    RecordingClient recording;
+    tarv::testing::TempGitRepo folder;
+    RecordingClient recording = withGitFolder(folder.path() + "/.git");
     recording.client->diffOfCommit("abc123", "*.txt", repo, none);
     recording.client->restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"*.txt"}, none);
     recording.client->resolve(repo, "*.txt", core::ConflictResolution::mine, none);

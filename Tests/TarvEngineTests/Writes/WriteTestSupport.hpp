@@ -138,6 +138,13 @@ public:
                                 const core::Bytes& bytes) const override {
         disk_.writeFileInWorkingTree(root, path, bytes);
     }
+    void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
+                            WorkingTreeEntry kind) const override {
+        disk_.placeInWorkingTree(root, path, bytes, kind);
+    }
+    void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
+        disk_.removeFromWorkingTree(root, path);
+    }
     void removeItem(const std::string& path) const override { disk_.removeItem(path); }
     void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
     std::vector<std::string> contentsOfDirectory(const std::string& path) const override {

@@ -543,6 +543,55 @@ TEST(UndoTest, ANewerDiscardIsNotReplacedByTheOneWhoseRestoreFailed) {
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/2", {"b"}}));
 }
 
+// A discard, or its undo, that the last run stopped in the middle of is
+// found when the repository opens: a notice says which, and `u` finishes
+// the undo of it before any other undo (here the repository's only commit).
+TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
+    using Step = core::UnfinishedRestore::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        core::Text notice;
+    };
+    const Case cases[] = {
+        {"a discard", Step::discard, core::Text::unfinishedDiscardFound()},
+        {"an undo", Step::undo, core::Text::unfinishedUndoFound()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h;
+        h.fakes.repository->answers.status.branch.objectID = "1";
+        h.fakes.repository->answers.unfinishedRestore =
+            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}};
+        h.send(AppAction::RepositoryChecked{"/r", true});
+        h.runJob("status");
+        h.drain();
+        ASSERT_TRUE(h.state().overlay);
+        EXPECT_EQ(overlayTitle(h), core::Text::unfinishedRestoreTitle());
+        EXPECT_EQ(overlayBody(h), c.notice);
+
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Undo{}), (Ids{"undo"}));
+        h.runJob("undo");
+        h.drain();
+        EXPECT_EQ(h.fakes.repository->calls().back(), "restoreSnapshot /r refs/tarv/snapshots/9-abcdef0 a,u");
+        EXPECT_FALSE(ws(h).lastDiscard);
+    }
+}
+
+// Confirming a discard whose changes another program took meanwhile says
+// that nothing was left to discard, and keeps nothing for undo.
+TEST(DiscardTest, NothingLeftToDiscardIsSaidAndKeepsNoUndo) {
+    AppStoreHarness h(withFiles({changed("a")}));
+    h.fakes.repository->answers.discardReference = "";
+    sendWorkspace(h, WorkspaceAction::DiscardConfirmed{{changed("a")}});
+    h.runJob("discard");
+    h.drain();
+    EXPECT_FALSE(ws(h).lastDiscard);
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastNothingLeftToDiscard());
+    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+}
+
 TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
     struct Case {
         const char* name;

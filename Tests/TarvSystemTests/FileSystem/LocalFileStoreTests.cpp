@@ -214,6 +214,59 @@ TEST(LocalFileStore, WorkingTreeFilesAreNeverReachedThroughALink) {
     EXPECT_TRUE(std::filesystem::is_empty(tree + "/real"));
 }
 
+// Placing an entry as git writes one replaces a file or a link (never
+// following it), makes the missing folders, and refuses a folder in its
+// place or a link or a file on the way; removing one takes a file or a link
+// and never reaches through a link.
+TEST(LocalFileStore, WorkingTreeEntriesArePlacedAndRemovedNeverThroughALink) {
+    using Kind = core::FileStore::WorkingTreeEntry;
+    ScratchFolder scratch;
+    LocalFileStore store;
+    const UmaskScope umask(022);
+    const std::string tree = scratch / "tree";
+    const std::string outside = scratch.write("outside/secret", "secret\n");
+    scratch.write("tree/plain.txt", "plain\n");
+    std::filesystem::create_directory(tree + "/folder");
+    ASSERT_EQ(::symlink(outside.c_str(), (tree + "/linked.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), (tree + "/linked").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        Kind kind;
+        int placeError;  // 0: the entry is there afterwards
+        int removeError;
+    };
+    const Case cases[] = {
+        {"plain.txt/below", Kind::file, ENOTDIR, 0},
+        {"linked/secret", Kind::file, ELOOP, 0},  // nothing of the tree is there to remove
+        {"folder", Kind::file, EISDIR, EISDIR},
+        {"plain.txt", Kind::executable, 0, 0},
+        {"linked.txt", Kind::file, 0, 0},  // the link is replaced, its target untouched
+        {"new/folders/link", Kind::link, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(errorNumberOf([&] { store.placeInWorkingTree(tree, c.path, bytesOf("new"), c.kind); }), c.placeError);
+        const std::string placed = tree + "/" + c.path;
+        if (c.placeError == 0) {
+            if (c.kind == Kind::link) {
+                EXPECT_EQ(std::filesystem::read_symlink(placed), "new");
+            } else {
+                EXPECT_FALSE(std::filesystem::is_symlink(placed));
+                EXPECT_EQ(ScratchFolder::read(placed), "new");
+                EXPECT_EQ(ScratchFolder::mode(placed), c.kind == Kind::executable ? 0755u : 0644u);
+            }
+        }
+        EXPECT_EQ(errorNumberOf([&] { store.removeFromWorkingTree(tree, c.path); }), c.removeError);
+        if (c.placeError == 0) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(placed)));
+        }
+    }
+    EXPECT_EQ(ScratchFolder::read(outside), "secret\n");
+    EXPECT_EQ(store.contentsOfDirectory(scratch / "outside"), std::vector<std::string>{"secret"});
+    EXPECT_TRUE(std::filesystem::is_directory(tree + "/folder"));
+}
+
 TEST(LocalFileStore, RemoveCreateListAndQueries) {
     ScratchFolder scratch;
     LocalFileStore store;
