@@ -15,13 +15,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a network-facing command; git's failure becomes the classified
-// RemoteFailure.
+// Runs a network-facing command, the askpass bridge in its environment;
+// git's failure becomes the classified RemoteFailure.
 core::ProcessResult classified(const GitExecutor& executor, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& directory, std::chrono::milliseconds timeout,
                                std::stop_token stop) {
+    GitExecutor::Options options = write::writing({0}, timeout);
+    options.contactsRemote = true;
     try {
-        return executor.run(arguments, directory, write::writing({0}, timeout), stop);
+        return executor.run(arguments, directory, options, stop);
     } catch (const core::GitError& error) {
         if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value)) {
             throw GitFailureClassifier::classify(failed->stderr);
