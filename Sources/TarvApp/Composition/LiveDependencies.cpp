@@ -55,16 +55,16 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
     auto fileSystem = std::make_shared<system::LocalFileSystem>();
 
     engine::GitLocator locator{runner, fileSystem, lookup(environment, "TARV_GIT"), lookup(environment, "PATH")};
-    std::map<std::string, std::string> gitEnvironment;
+    // The bridge goes only to the git commands that contact a remote.
     std::optional<engine::GitEnvironment::Askpass> askpassPrograms;
     if (askpass) {
-        gitEnvironment["TARV_ASKPASS_SOCKET"] = askpass->endpoint.socketPath;
-        gitEnvironment["TARV_ASKPASS_TOKEN"] = askpass->endpoint.token;
-        askpassPrograms = engine::GitEnvironment::Askpass{askpass->endpoint.askpassPath,
-                                                          askpass->endpoint.sshAskpassPath};
+        askpassPrograms = engine::GitEnvironment::Askpass{
+            askpass->endpoint.askpassPath,
+            askpass->endpoint.sshAskpassPath,
+            {{"TARV_ASKPASS_SOCKET", askpass->endpoint.socketPath}, {"TARV_ASKPASS_TOKEN", askpass->endpoint.token}}};
     }
-    auto provider = std::make_shared<engine::GitExecutorProvider>(std::move(locator), runner, std::nullopt,
-                                                                  askpassPrograms, std::move(gitEnvironment));
+    auto provider =
+        std::make_shared<engine::GitExecutorProvider>(std::move(locator), runner, std::nullopt, askpassPrograms);
     const storage::AppPaths paths(files->homeDirectory(), environment);
     std::shared_ptr<core::CredentialBroker> broker;
     if (askpass) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "TarvCore/Models/DiffHunk.hpp"
@@ -13,6 +14,10 @@ namespace tarv::core {
 struct Diff {
     bool isBinary = false;
     std::vector<DiffHunk> hunks = {};
+    // The id of the old side's blob as git names it on the diff's "index"
+    // line (abbreviated); empty when the diff has none. Two diffs with the
+    // same id number their old lines alike.
+    std::string oldBlob = {};
 
     // No hunks, not binary.
     static const Diff empty;

@@ -16,16 +16,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a network-facing command with its progress reported, so that a
-// command silent for `GitRemoteCommands::stallLimit` is one whose connection
-// hangs and is ended; git's failure becomes the classified RemoteFailure,
-// read without the progress meters.
+// Runs a network-facing command with its progress reported and the askpass
+// bridge in its environment, so that a command silent for
+// `GitRemoteCommands::stallLimit` is one whose connection hangs and is ended;
+// git's failure becomes the classified RemoteFailure, read without the
+// progress meters.
 core::ProcessResult classified(const GitExecutor& executor, std::vector<std::string> arguments,
                                const std::optional<std::string>& directory, std::chrono::milliseconds timeout,
                                std::stop_token stop) {
     arguments.insert(arguments.begin() + 1, "--progress");
     GitExecutor::Options options = write::writing({0}, timeout);
     options.stallLimit = GitRemoteCommands::stallLimit;
+    options.contactsRemote = true;
     try {
         return executor.run(arguments, directory, options, stop);
     } catch (const core::GitError& error) {

@@ -20,6 +20,7 @@ std::map<std::string, std::string> GitEnvironment::variables(bool readOnly, cons
         variables["GIT_ASKPASS"] = askpass->git;
         variables["SSH_ASKPASS"] = askpass->ssh;
         variables["SSH_ASKPASS_REQUIRE"] = "force";
+        for (const auto& [name, value] : askpass->bridge) variables[name] = value;
     }
     if (isolation) {
         variables["HOME"] = isolation->home;

@@ -27,6 +27,9 @@ struct GitEnvironment {
     struct Askpass {
         std::string git;  // GIT_ASKPASS
         std::string ssh;  // SSH_ASKPASS
+        // The variables with which the askpass programs reach the program
+        // (where to ask, and the token that proves the asker is its git).
+        std::map<std::string, std::string> bridge = {};
 
         bool operator==(const Askpass&) const = default;
     };
@@ -34,7 +37,8 @@ struct GitEnvironment {
     // Put in front of the arguments of every git command.
     static const std::vector<std::string>& baseArguments();
 
-    // The variables a git call adds on top of the inherited environment.
+    // The variables a git call adds on top of the inherited environment;
+    // the askpass programs and their bridge only when `askpass` is given.
     static std::map<std::string, std::string> variables(bool readOnly, const std::optional<Askpass>& askpass,
                                                         const std::optional<Isolation>& isolation);
 

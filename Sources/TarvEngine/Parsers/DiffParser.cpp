@@ -111,6 +111,14 @@ Diff DiffParser::parseOutput(core::Bytes&& output) {
             }
         }
         if (!open) {
+            // "index <old>..<new>[ <mode>]" of the first file section.
+            if (diff.hunks.empty() && diff.oldBlob.empty() && line.starts_with("index ")) {
+                const std::string_view ids = line.substr(6, line.find(' ', 6) - 6);
+                if (const std::size_t dots = ids.find(".."); dots != std::string_view::npos) {
+                    diff.oldBlob = std::string(ids.substr(0, dots));
+                }
+                continue;
+            }
             if (line.size() < 13) continue;
             if (line.starts_with("Binary files ") || line.starts_with("GIT binary patch")) diff.isBinary = true;
             continue;

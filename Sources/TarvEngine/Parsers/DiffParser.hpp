@@ -14,7 +14,8 @@ namespace tarv::engine {
 // line) ends the hunk before it: git writes two sections for one path whose
 // type changed. Line text is kept byte for
 // byte, so lines that are not UTF-8 go back to git unchanged when they are
-// staged. One pass over the bytes; never fails.
+// staged. The old blob's id comes from the first section's "index" line. One
+// pass over the bytes; never fails.
 //
 // The lines' texts are views into one copy of the input that the hunks share
 // (`DiffLines`); `parseOutput` keeps git's output itself, without copying it.

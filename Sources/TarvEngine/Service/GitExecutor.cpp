@@ -31,7 +31,8 @@ std::optional<std::string> folderAbove(const std::string& directory) {
 
 core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
                                     const std::optional<std::string>& directory, const Options& options) const {
-    auto environment = GitEnvironment::variables(options.readOnly, askpass, isolation);
+    auto environment =
+        GitEnvironment::variables(options.readOnly, options.contactsRemote ? askpass : std::nullopt, isolation);
     if (directory && !options.searchesAbove) {
         if (auto above = folderAbove(*directory)) environment["GIT_CEILING_DIRECTORIES"] = std::move(*above);
     }

@@ -53,6 +53,12 @@ struct GitExecutor {
         // none: no limit. For commands that wait on the other side of a
         // network, which report their progress as they go.
         std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
+        // Whether the command may contact a remote (fetch, pull, push,
+        // clone, ls-remote). Only such a command gets the askpass programs
+        // and their bridge: every other git, and whatever it starts (hooks,
+        // a core.fsmonitor program), runs without them, so nothing the
+        // repository names can reach the bridge or its token.
+        bool contactsRemote = false;
     };
 
     std::shared_ptr<core::ProcessRunning> runner;
@@ -63,7 +69,8 @@ struct GitExecutor {
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder
-    // above `directory` unless the call searches above. Returns the result
+    // above `directory` unless the call searches above, and `askpass` only
+    // when the call contacts a remote. Returns the result
     // untouched when its exit code is allowed; throws GitError::commandFailed
     // otherwise, with git's standard error (or, when that is empty, its short
     // standard output). Process errors (spawn failure, time-out,

@@ -47,6 +47,13 @@ Places placesOf(const core::Diff& diff) {
     return places;
 }
 
+// Whether two abbreviated ids name the same blob: git may lengthen an
+// abbreviation between two reads once other objects share its start.
+bool sameBlob(std::string_view one, std::string_view other) {
+    if (one.empty() || other.empty()) return one.empty() && other.empty();
+    return one.size() <= other.size() ? other.starts_with(one) : one.starts_with(other);
+}
+
 using Matches = std::map<core::LineRef, core::LineRef>;
 
 // Pairs the added lines placed at one spot: each old line takes the first
@@ -82,6 +89,10 @@ Matches match(const Places& older, const Places& newer) {
 
 std::optional<std::set<core::LineRef>> carry(const core::Diff& older, const std::set<core::LineRef>& chosen,
                                              const core::Diff& newer) {
+    // Line numbers of the old side name the same lines only in the same old
+    // blob: once the old side changed (the index moved under an unstaged
+    // diff), an old line number may name another line with the same text.
+    if (!sameBlob(older.oldBlob, newer.oldBlob)) return std::nullopt;
     const Matches matches = match(placesOf(older), placesOf(newer));
     std::set<core::LineRef> carried;
     for (const core::LineRef& line : chosen) {

@@ -17,7 +17,8 @@
 //   right before it do not count, so editing the line after an added one
 //   keeps it in place), and among the added lines placed there, in order.
 // Lines of the newer diff that nothing was carried to are new and stay
-// unchosen.
+// unchosen. Places are compared only while the old side is the same blob;
+// when it changed, nothing is carried.
 namespace tarv::features::LineCarry {
 
 // The lines of `newer` that are the `chosen` lines of `older`: as many as

@@ -99,8 +99,22 @@ TEST(LiveDependencies, OneGitLocatorServesBothGitClients) {
     EXPECT_NE(dynamic_cast<system::NullCredentialBroker*>(ports.credentials.get()), nullptr);
 }
 
-TEST(LiveDependencies, EveryGitChildReachesTheAskpassServerUntilShutdown) {
+// The askpass bridge reaches the git commands that contact a remote and no
+// other: opening and reading a repository runs its core.fsmonitor program,
+// which must not see the bridge's socket or token, while a fetch gets both
+// and the askpass programs.
+TEST(LiveDependencies, OnlyTheGitsThatContactARemoteReachTheAskpassServer) {
     testing::TempGitRepo repo;
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    const std::string origin = repo.makeFolder("origin.git");
+    repo.git({"init", "-q", "--bare", "-b", "main", origin});
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "-q", "origin", "main"});
+    ProcessTempDir hookFolder;
+    const std::string hookLog = hookFolder.file("fsmonitor.env");
+    processWriteFile(hookFolder.file("fsmonitor"), "#!/bin/sh\nenv >> '" + hookLog + "'\nexit 1\n", true);
+    repo.setConfig("core.fsmonitor", hookFolder.file("fsmonitor"));
     LoggingGit git(repo);
     ProcessTempDir temporary;
     const auto interactive =
@@ -108,22 +122,38 @@ TEST(LiveDependencies, EveryGitChildReachesTheAskpassServerUntilShutdown) {
     EXPECT_EQ(dynamic_cast<system::NullCredentialBroker*>(interactive.dependencies.credentials.get()), nullptr);
 
     interactive.dependencies.git->probeEnvironment({});
+    ASSERT_EQ(interactive.dependencies.repository->repositoryRoot(repo.path(), {}), repo.path());
     interactive.dependencies.repository->status(repo.path(), {});
-    // Locating git asks only for its version, before any executor exists;
-    // every git run of the clients comes after it.
-    std::vector<std::string> runs = git.runs();
-    ASSERT_GE(runs.size(), 3u);
-    ASSERT_EQ(runs.front().rfind("run --version|", 0), 0u) << runs.front();
-    runs.erase(runs.begin());
-    const std::string first = runs.front();
+    interactive.dependencies.repository->branches(repo.path(), {});
+    interactive.dependencies.repository->history(repo.path(), 0, 10, {});
+    const std::string hookSaw = processReadFile(hookLog);
+    ASSERT_NE(hookSaw.find("PATH="), std::string::npos) << "the fsmonitor program did not run";
+    const std::vector<std::string> reads = git.runs();
+    for (const std::string& run : reads) {
+        EXPECT_NE(run.find("|socket=unset|token=unset|askpass=unset|ssh=unset"), std::string::npos) << run;
+    }
+
+    interactive.dependencies.repository->fetch(repo.path(), {});
+    const std::vector<std::string> runs = git.runs();
+    ASSERT_GT(runs.size(), reads.size());
+    std::vector<std::string> fetches;
+    for (std::size_t n = reads.size(); n < runs.size(); ++n) {
+        if (runs[n].find(" fetch --prune|") != std::string::npos) {
+            fetches.push_back(runs[n]);
+        } else {
+            EXPECT_NE(runs[n].find("|socket=unset|token=unset|askpass=unset|ssh=unset"), std::string::npos) << runs[n];
+        }
+    }
+    ASSERT_EQ(fetches.size(), 1u) << ::testing::PrintToString(runs);
+    const std::string fetch = fetches.front();
     const auto field = [&](const std::string& name) {
-        const auto start = first.find("|" + name + "=") + name.size() + 2;
-        return first.substr(start, first.find('|', start) - start);
+        const auto start = fetch.find("|" + name + "=") + name.size() + 2;
+        return fetch.substr(start, fetch.find('|', start) - start);
     };
     const std::string socket = field("socket");
     const std::string token = field("token");
     const std::string askpass = field("askpass");
-    const std::string sshAskpass = first.substr(first.find("|ssh=") + 5);
+    const std::string sshAskpass = fetch.substr(fetch.find("|ssh=") + 5);
     struct stat info {};
     ASSERT_EQ(::stat(socket.c_str(), &info), 0) << socket;
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
@@ -134,11 +164,10 @@ TEST(LiveDependencies, EveryGitChildReachesTheAskpassServerUntilShutdown) {
     // ssh's.
     EXPECT_EQ(sshAskpass, std::filesystem::path(socket).parent_path().string() + "/tarv-ssh-askpass");
     EXPECT_TRUE(std::filesystem::is_symlink(sshAskpass));
-    for (const std::string& run : runs) {
-        EXPECT_NE(run.find("|socket=" + socket + "|token=" + token + "|askpass=" + askpass + "|ssh=" + sshAskpass),
-                  std::string::npos)
-            << run;
-    }
+    // What the repository's own program saw while it was read.
+    EXPECT_EQ(hookSaw.find(token), std::string::npos);
+    EXPECT_EQ(hookSaw.find(std::filesystem::path(socket).parent_path().string()), std::string::npos);
+    EXPECT_EQ(hookSaw.find("TARV_ASKPASS"), std::string::npos);
 
     interactive.shutdown();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(socket).parent_path()));

@@ -282,6 +282,37 @@ TEST_F(GitReadCommandsTest, EveryWorkingDiffIsTheFileAgainstHead) {
     }
 }
 
+// A working diff names its old side's blob. Staging elsewhere keeps it for
+// a diff against HEAD, but a diff read against the index on a status from
+// before the staging (the file then had nothing staged) names the index's
+// new blob; a commit made elsewhere names HEAD's new one.
+TEST_F(GitReadCommandsTest, AWorkingDiffNamesItsOldSidesBlob) {
+    repo.writeFile("f.txt", "1\n}\n2\n}\n3\n");
+    repo.commitAll("base");
+    const auto blobOf = [&](const std::string& revision) {
+        return repo.git({"rev-parse", revision}).substr(0, 40);
+    };
+    const FileChange modified{"f.txt", std::nullopt, ChangeKind::modified};
+    repo.writeFile("f.txt", "1\n}\n2\n}\n3\nmore\n");
+    const core::Diff first = reads.diff(repo.path(), modified, none);
+    EXPECT_FALSE(first.oldBlob.empty());
+    EXPECT_TRUE(blobOf("HEAD:f.txt").starts_with(first.oldBlob)) << first.oldBlob;
+
+    repo.writeFile("f.txt", "1\n}\n3\n");
+    repo.git({"add", "f.txt"});
+    repo.writeFile("f.txt", "1\n}\n2\n}\n3\nmore\n");
+    const FileChange staged{"f.txt", std::nullopt, ChangeKind::modified, true, true};
+    EXPECT_EQ(reads.diff(repo.path(), staged, none).oldBlob, first.oldBlob);
+    const core::Diff stale = reads.diff(repo.path(), modified, none);
+    EXPECT_NE(stale.oldBlob, first.oldBlob);
+    EXPECT_TRUE(blobOf(":f.txt").starts_with(stale.oldBlob)) << stale.oldBlob;
+
+    repo.commit("elsewhere");
+    const core::Diff after = reads.diff(repo.path(), modified, none);
+    EXPECT_NE(after.oldBlob, first.oldBlob);
+    EXPECT_TRUE(blobOf("HEAD:f.txt").starts_with(after.oldBlob)) << after.oldBlob;
+}
+
 // Without literal pathspecs git reads "[1]" as a pattern: the diff of
 // "a[1].txt" would also show "a1.txt".
 TEST_F(GitReadCommandsTest, FileNamesAreNeverPatterns) {

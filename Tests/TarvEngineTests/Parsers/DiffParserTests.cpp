@@ -17,8 +17,28 @@ const std::string fileHeader =
 
 TEST(DiffParser, NothingButHeadersGivesNoHunks) {
     EXPECT_EQ(DiffParser::parse(""), Diff{});
-    EXPECT_EQ(DiffParser::parse(fileHeader), Diff{});
+    EXPECT_EQ(DiffParser::parse(fileHeader), (Diff{false, {}, "0123456"}));
     EXPECT_EQ(DiffParser::parseBytes(nullptr, 0), Diff{});
+}
+
+TEST(DiffParser, TheOldBlobComesFromTheFirstSectionsIndexLine) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string oldBlob;
+    } cases[] = {
+        {"with a mode", fileHeader + "@@ -1 +1 @@\n-a\n+b\n", "0123456"},
+        {"without a mode", "diff --git a/x b/x\nindex 89ab..cdef\n@@ -1 +1 @@\n-a\n+b\n", "89ab"},
+        {"a new file", "diff --git a/x b/x\nnew file mode 100644\nindex 0000000..1111111\n@@ -0,0 +1 @@\n+a\n",
+         "0000000"},
+        {"a type change: the first section's",
+         fileHeader + "@@ -1 +0,0 @@\n-a\ndiff --git a/x b/x\nindex 0000000..2222222\n@@ -0,0 +1 @@\n+l\n", "0123456"},
+        {"an index line inside a hunk is a line", "@@ -1,2 +1,2 @@\n-a\n+b\nindex 1..2\n", ""},
+        {"no index line", "@@ -1 +1 @@\n-a\n+b\n", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiffParser::parse(c.text).oldBlob, c.oldBlob) << c.name;
+    }
 }
 
 TEST(DiffParser, BinaryMarkersBeforeTheFirstHunk) {

@@ -51,15 +51,31 @@ TEST_F(GitExecutorTest, OptionsReachTheRequest) {
 }
 
 TEST_F(GitExecutorTest, LaterEnvironmentLayersWin) {
-    executor.askpass = GitEnvironment::Askpass{"/bin/askpass", "/bin/ssh-askpass"};
-    executor.extraEnvironment = {{"GIT_EDITOR", "extra"}, {"TARV_ASKPASS_TOKEN", "t"}, {"SHARED", "extra"}};
-    executor.run({"x"}, std::nullopt, {.environment = {{"SHARED", "call"}, {"GIT_PAGER", "less"}}}, std::stop_token{});
+    executor.askpass = GitEnvironment::Askpass{"/bin/askpass", "/bin/ssh-askpass", {{"TARV_ASKPASS_TOKEN", "t"}}};
+    executor.extraEnvironment = {{"GIT_EDITOR", "extra"}, {"SHARED", "extra"}, {"GIT_ASKPASS", "extra"}};
+    executor.run({"x"}, std::nullopt,
+                 {.environment = {{"SHARED", "call"}, {"GIT_PAGER", "less"}}, .contactsRemote = true},
+                 std::stop_token{});
     const auto& environment = lastSpec().environment;
     EXPECT_EQ(environment.at("GIT_EDITOR"), "extra");
     EXPECT_EQ(environment.at("GIT_PAGER"), "less");
     EXPECT_EQ(environment.at("SHARED"), "call");
+    EXPECT_EQ(environment.at("GIT_ASKPASS"), "extra");
     EXPECT_EQ(environment.at("TARV_ASKPASS_TOKEN"), "t");
     EXPECT_EQ(environment.at("SSH_ASKPASS_REQUIRE"), "force");
+}
+
+// The askpass programs and their bridge go only to a command that contacts
+// a remote.
+TEST_F(GitExecutorTest, OnlyACommandThatContactsARemoteGetsTheAskpassBridge) {
+    executor.askpass = GitEnvironment::Askpass{"/bin/askpass", "/bin/ssh-askpass", {{"TARV_ASKPASS_TOKEN", "t"}}};
+    const std::vector<std::string> bridge{"GIT_ASKPASS", "SSH_ASKPASS", "SSH_ASKPASS_REQUIRE", "TARV_ASKPASS_TOKEN"};
+    for (const bool readOnly : {true, false}) {
+        executor.run({"status"}, "/repo", {.readOnly = readOnly}, std::stop_token{});
+        for (const auto& name : bridge) EXPECT_FALSE(lastSpec().environment.contains(name)) << name;
+    }
+    executor.run({"fetch"}, "/repo", {.readOnly = false, .contactsRemote = true}, std::stop_token{});
+    for (const auto& name : bridge) EXPECT_TRUE(lastSpec().environment.contains(name)) << name;
 }
 
 // No git inherits the variables that would locate another repository: the

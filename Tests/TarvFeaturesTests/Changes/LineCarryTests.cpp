@@ -19,6 +19,10 @@ using Lines = std::set<core::LineRef>;
 using testing::hunkOf;
 
 core::Diff diff(std::vector<core::DiffHunk> hunks) { return core::Diff{false, std::move(hunks)}; }
+// A diff whose old side is the blob `oldBlob`.
+core::Diff diffOf(const char* oldBlob, std::vector<core::DiffHunk> hunks) {
+    return core::Diff{false, std::move(hunks), oldBlob};
+}
 
 TEST(LineCarryTest, ChosenLinesAreFoundAgainOrTheChoiceIsRefused) {
     struct Case {
@@ -69,6 +73,18 @@ TEST(LineCarryTest, ChosenLinesAreFoundAgainOrTheChoiceIsRefused) {
          diff({hunkOf(3, {" c", "-D", " e"})}), std::nullopt},
         {"one of two chosen lines is gone", diff({hunkOf(5, {" e", "+one", "+two", " f"})}), Lines{{0, 1}, {0, 2}},
          diff({hunkOf(5, {" e", "+one", " f"})}), std::nullopt},
+        {"the same old blob on both sides", diffOf("1a2b3c4", {hunkOf(3, {" c", "-}", " e", "+}"})}),
+         Lines{{0, 1}, {0, 3}}, diffOf("1a2b3c4", {hunkOf(3, {" c", "-}", " e", "+}", "+typed"})}),
+         Lines{{0, 1}, {0, 3}}},
+        {"the old blob's id written longer", diffOf("1a2b3c4", {hunkOf(5, {" e", "+}", " f"})}), Lines{{0, 1}},
+         diffOf("1a2b3c4d", {hunkOf(5, {" e", "+}", " f"})}), Lines{{0, 1}}},
+        {"the old side is another blob: a removal whose number now names another line with its text",
+         diffOf("1a2b3c4", {hunkOf(3, {" c", "-}", " e"})}), Lines{{0, 1}},
+         diffOf("5d6e7f8", {hunkOf(3, {" c", "-}", " e"})}), std::nullopt},
+        {"the old side is another blob: an added line", diffOf("1a2b3c4", {hunkOf(5, {" e", "+}", " f"})}),
+         Lines{{0, 1}}, diffOf("5d6e7f8", {hunkOf(5, {" e", "+}", " f"})}), std::nullopt},
+        {"the old side's blob became unknown", diffOf("1a2b3c4", {hunkOf(5, {" e", "+}", " f"})}), Lines{{0, 1}},
+         diff({hunkOf(5, {" e", "+}", " f"})}), std::nullopt},
         {"the file became binary", diff({hunkOf(5, {" e", "+one", " f"})}), Lines{{0, 1}}, core::Diff{true, {}},
          std::nullopt},
     };
