@@ -33,6 +33,9 @@ public:
     std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override;
     void writeFileInWorkingTree(const std::string& root, const std::string& path,
                                 const core::Bytes& bytes) const override;
+    // Both working-tree reads read regular files only (see BoundedFile).
+    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                          std::size_t limit) const override;
     // Removes the file, or the folder with everything in it (symbolic links
     // are removed, never followed). A missing item is an error.
     void removeItem(const std::string& path) const override;

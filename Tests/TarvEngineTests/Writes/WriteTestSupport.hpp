@@ -138,6 +138,10 @@ public:
                                 const core::Bytes& bytes) const override {
         disk_.writeFileInWorkingTree(root, path, bytes);
     }
+    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                          std::size_t limit) const override {
+        return disk_.readSmallFileInWorkingTree(root, path, limit);
+    }
     void removeItem(const std::string& path) const override { disk_.removeItem(path); }
     void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
     std::vector<std::string> contentsOfDirectory(const std::string& path) const override {
