@@ -167,7 +167,7 @@ double launchThroughTarv(const std::string& stateFolder) {
     auto client = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock);
     features::Dependencies dependencies{std::make_shared<engine::GitClientLive>(provider),
                                         client,
-                                        std::make_shared<storage::JSONRepositoryRegistry>(files, stateFolder),
+                                        std::make_shared<storage::JSONRepositoryRegistry>(stateFolder),
                                         std::make_shared<system::InotifyWatcher>(),
                                         nullptr,
                                         runner,

@@ -487,6 +487,15 @@ std::optional<core::Bytes> FakeFileStore::readFileInWorkingTree(const std::strin
     return readFile(root + "/" + path);
 }
 
+std::optional<core::Bytes> FakeFileStore::readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                                     std::size_t limit) const {
+    auto bytes = readFileInWorkingTree(root, path);
+    if (bytes && bytes->size() > limit) {
+        throw std::filesystem::filesystem_error("read file", root + "/" + path, std::make_error_code(std::errc::file_too_large));
+    }
+    return bytes;
+}
+
 void FakeFileStore::writeFileInWorkingTree(const std::string& root, const std::string& path,
                                            const core::Bytes& bytes) const {
     writeFile(root + "/" + path, bytes);

@@ -305,6 +305,10 @@ public:
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
+    // readFileInWorkingTree; more than `limit` bytes throw
+    // std::filesystem::filesystem_error with EFBIG.
+    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                          std::size_t limit) const override;
     void removeItem(const std::string& path) const override;
     void createDirectory(const std::string& path) const override;
     std::vector<std::string> contentsOfDirectory(const std::string& path) const override;

@@ -78,7 +78,7 @@ std::vector<std::string> renderForUser(const std::map<std::string, std::string>&
                                        core::Language language) {
     auto files = std::make_shared<system::LocalFileStore>();
     const storage::AppPaths paths(files->homeDirectory(), environment);
-    storage::JSONKeymapStore store(files, paths.configDirectory);
+    storage::JSONKeymapStore store(paths.configDirectory);
     return render(store, language);
 }
 

@@ -90,7 +90,7 @@ std::int32_t run(const std::vector<std::string>& arguments, const Environment& e
 
     auto files = std::make_shared<system::LocalFileStore>();
     const storage::AppPaths paths(files->homeDirectory(), environment);
-    storage::JSONKeymapStore keymap(files, paths.configDirectory);
+    storage::JSONKeymapStore keymap(paths.configDirectory);
     AllocatorSettings::retainFreedMemory();
     if (launch.gallery) return GalleryCommand::run(options(launch, environment, keymap));
 

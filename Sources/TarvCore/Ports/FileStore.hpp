@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ public:
     // same way; nothing there, or a link on the way (nothing of the tree is
     // there then), is fine; a folder there refuses (EISDIR).
     virtual void removeFromWorkingTree(const std::string& root, const std::string& path) const = 0;
+    // readFileInWorkingTree for a small file another program may have put
+    // there (a .gitignore): a file of more than `limit` bytes is not read
+    // but refused (the live store: std::filesystem::filesystem_error with
+    // EFBIG). Neither form opens anything but a regular file, so a FIFO or a
+    // device never makes them wait.
+    virtual std::optional<Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                            std::size_t limit) const = 0;
     virtual void removeItem(const std::string& path) const = 0;
     virtual void createDirectory(const std::string& path) const = 0;
     // Names of the entries of the folder.

@@ -18,6 +18,9 @@ void GitWriteCommands::stash(const std::string& repository, const std::string& m
 
 namespace {
 
+// The most of a .gitignore that is read before a line is added to it.
+constexpr std::size_t gitIgnoreLimit = 1024 * 1024;
+
 // The reflog name ("stash@{2}") the stash with this commit id has now.
 std::string listedStash(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                         std::stop_token stop) {
@@ -69,8 +72,11 @@ void GitWriteCommands::ignore(const std::string& repository, const core::FileCha
     // before anything is touched.
     const std::string rule = core::GitIgnoreRules::entry(file.path);
     // A .gitignore that is a symbolic link is refused, never read or
-    // replaced: what it points at may lie outside the repository.
-    const std::optional<core::Bytes> current = files.readFileInWorkingTree(repository, ".gitignore");
+    // replaced: what it points at may lie outside the repository. So is one
+    // that is no regular file (a FIFO would hold the write lane) or is too
+    // large to be a list of patterns.
+    const std::optional<core::Bytes> current =
+        files.readSmallFileInWorkingTree(repository, ".gitignore", gitIgnoreLimit);
     const std::string_view content = current ? core::byteView(*current) : std::string_view();
     // Bytes in, bytes out: the lines already there are kept exactly, whatever
     // their encoding.

@@ -3,13 +3,13 @@
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Rules/KeymapRules.hpp"
 #include "TarvCore/Text/StoredJSON.hpp"
+#include "TarvSystem/FileSystem/BoundedFile.hpp"
 
 #include <nlohmann/json.hpp>
 
 namespace tarv::storage {
 
-JSONKeymapStore::JSONKeymapStore(std::shared_ptr<core::FileStore> files, const std::string& configDirectory)
-    : files_(std::move(files)), path_(configDirectory + "/keymap.json") {}
+JSONKeymapStore::JSONKeymapStore(const std::string& configDirectory) : path_(configDirectory + "/keymap.json") {}
 
 std::optional<core::KeymapFile> JSONKeymapStore::decode(std::string_view text) {
     const auto document = core::text::parseStoredJSON(text);
@@ -39,7 +39,8 @@ std::optional<core::KeymapFile> JSONKeymapStore::decode(std::string_view text) {
 }
 
 std::optional<core::KeymapFile> JSONKeymapStore::load() {
-    const auto bytes = files_->readFile(path_);  // a read failure passes through unchanged
+    // A read failure passes through unchanged.
+    const auto bytes = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
     if (!bytes) return std::nullopt;
     auto file = decode(core::byteView(*bytes));
     if (!file) throw core::ConfigurationError::malformed(path_);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/KeymapStore.hpp"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,14 +11,16 @@ namespace tarv::storage {
 // one JSON object with an optional integer "version" (absent or null: 1) and
 // a required "bindings" object whose every value is an array of strings.
 // Other keys are ignored. What the bindings mean is left to the keymap
-// rules; the file is never written.
+// rules; the file is never written. It is read without following a link,
+// only when it is a regular file of at most BoundedFile::settingsLimit bytes.
 class JSONKeymapStore final : public core::KeymapStore {
 public:
-    JSONKeymapStore(std::shared_ptr<core::FileStore> files, const std::string& configDirectory);
+    explicit JSONKeymapStore(const std::string& configDirectory);
 
     std::string path() const override { return path_; }
 
-    // None without a file; the file store's error when it cannot be read;
+    // None without a file; std::filesystem::filesystem_error when it is no
+    // regular file that can be read within the bound (see BoundedFile);
     // ConfigurationError::malformed(path) when it is not a keymap document.
     std::optional<core::KeymapFile> load() override;
 
@@ -28,7 +28,6 @@ public:
     static std::optional<core::KeymapFile> decode(std::string_view text);
 
 private:
-    std::shared_ptr<core::FileStore> files_;
     std::string path_;
 };
 

@@ -1,10 +1,19 @@
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
 #include "TarvCore/Text/StoredJSON.hpp"
+#include "TarvSystem/FileSystem/AtomicFile.hpp"
+#include "TarvSystem/FileSystem/BoundedFile.hpp"
+#include "TarvSystem/FileSystem/FileErrors.hpp"
+#include "TarvSystem/FileSystem/OwnFolder.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace tarv::storage {
 
@@ -12,11 +21,15 @@ namespace {
 
 constexpr std::int64_t currentVersion = 1;
 
+bool entryExists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
-JSONRepositoryRegistry::JSONRepositoryRegistry(std::shared_ptr<core::FileStore> files,
-                                               const std::string& stateDirectory)
-    : files_(std::move(files)), path_(stateDirectory + "/repositories.json") {}
+JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory)
+    : directory_(stateDirectory), path_(stateDirectory + "/repositories.json") {}
 
 std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::decode(std::string_view text) {
     const auto document = core::text::parseStoredJSON(text);
@@ -58,7 +71,7 @@ std::string JSONRepositoryRegistry::encode(const std::vector<core::RepositoryEnt
 }
 
 std::vector<core::RepositoryEntry> JSONRepositoryRegistry::load(std::stop_token) {
-    const auto bytes = files_->readFile(path_);
+    const auto bytes = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
     if (!bytes) return {};
     return decode(core::byteView(*bytes)).value_or(std::vector<core::RepositoryEntry>{});
 }
@@ -68,17 +81,31 @@ std::string JSONRepositoryRegistry::unusedAsideName() const {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string base = path_ + ".unreadable-" + std::to_string(seconds);
     std::string candidate = base;
-    for (int n = 2; files_->fileExists(candidate); ++n) candidate = base + "-" + std::to_string(n);
+    for (int n = 2; entryExists(candidate); ++n) candidate = base + "-" + std::to_string(n);
     return candidate;
 }
 
-void JSONRepositoryRegistry::save(const std::vector<core::RepositoryEntry>& entries, std::stop_token) {
-    // An existing file that load() could not use is kept before it is
-    // replaced; if it cannot even be read, nothing is replaced.
-    if (const auto existing = files_->readFile(path_); existing && !decode(core::byteView(*existing))) {
-        files_->writeFile(unusedAsideName(), *existing);
+bool JSONRepositoryRegistry::unusable() const {
+    try {
+        const auto existing = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
+        return existing && !decode(core::byteView(*existing));
+    } catch (const std::filesystem::filesystem_error& error) {
+        // Missing or unreachable folders: nothing there to keep.
+        return error.code() != std::errc::no_such_file_or_directory &&
+               error.code() != std::errc::not_a_directory;
     }
-    files_->writeFile(path_, core::toBytes(encode(entries)));
+}
+
+void JSONRepositoryRegistry::save(const std::vector<core::RepositoryEntry>& entries, std::stop_token) {
+    system::OwnFolder::create(directory_);
+    // An entry that load() could not use is kept before it is replaced, by
+    // its own name moving aside; if that fails, nothing is replaced.
+    if (unusable()) {
+        const std::string aside = unusedAsideName();
+        if (std::rename(path_.c_str(), aside.c_str()) != 0) system::throwFileError("keep aside", path_, errno);
+    }
+    const std::string text = encode(entries);
+    system::AtomicFile::write(path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
 }
 
 }  // namespace tarv::storage

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,21 +13,28 @@ namespace tarv::storage {
 // pretty-printed with sorted keys and replaced atomically. Every load reads
 // the file and every save rewrites it whole.
 //
+// The file is read without following a link, only when it is a regular
+// file of at most BoundedFile::settingsLimit bytes. The state folder is made
+// 0700 and the file written 0600, whatever the umask.
+//
 // A file that cannot be used (not such a document, one bad entry, a newer
-// version) loads as the empty list. So that the next save does not destroy
-// it, the save first keeps its bytes under
+// version, or no regular file that can be read within the bound: a link, a
+// FIFO, a folder, a huge file) loads as the empty list. So that the next
+// save does not destroy it, the save first renames the entry itself (never
+// what a link points at) to
 // "repositories.json.unreadable-<seconds since 1970>" and only then writes
 // the new list.
 class JSONRepositoryRegistry final : public core::RepositoryRegistry {
 public:
-    JSONRepositoryRegistry(std::shared_ptr<core::FileStore> files, const std::string& stateDirectory);
+    explicit JSONRepositoryRegistry(const std::string& stateDirectory);
 
     const std::string& path() const { return path_; }
 
-    // The entries in file order; [] without a usable file. Throws the file
-    // store's error when the file cannot be read.
+    // The entries in file order; [] without a usable file. Throws
+    // std::filesystem::filesystem_error when it is there but cannot be read.
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
-    // Throws the file store's error; the old file then stays as it was.
+    // Throws std::filesystem::filesystem_error; the old file then stays as
+    // it was.
     void save(const std::vector<core::RepositoryEntry>& entries, std::stop_token stop) override;
 
     // The entries of a registry document; none when it cannot be used.
@@ -38,8 +43,10 @@ public:
 
 private:
     std::string unusedAsideName() const;
+    // Whether the entry at the path must be set aside before it is replaced.
+    bool unusable() const;
 
-    std::shared_ptr<core::FileStore> files_;
+    std::string directory_;
     std::string path_;
 };
 

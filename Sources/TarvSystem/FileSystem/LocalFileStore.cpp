@@ -4,6 +4,7 @@
 #include "TarvSystem/FileSystem/FileReading.hpp"
 
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
+#include "TarvSystem/FileSystem/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/TemporaryDirectory.hpp"
 #include "TarvSystem/FileSystem/WorkingTreeFolder.hpp"
 
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -129,6 +131,11 @@ void LocalFileStore::writeFile(const std::string& path, const core::Bytes& bytes
 
 std::optional<core::Bytes> LocalFileStore::readFileInWorkingTree(const std::string& root,
                                                                  const std::string& path) const {
+    return readSmallFileInWorkingTree(root, path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<core::Bytes> LocalFileStore::readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                                      std::size_t limit) const {
     std::optional<WorkingTreeFolder> folder;
     try {
         folder.emplace(root, path, false);
@@ -136,12 +143,7 @@ std::optional<core::Bytes> LocalFileStore::readFileInWorkingTree(const std::stri
         if (isMissing(error)) return std::nullopt;
         throw;
     }
-    const int fd = ::openat(folder->fd(), folder->name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throwFileError("read file", folder->fullPath(), errno);
-    }
-    return readAll(fd, folder->fullPath());
+    return BoundedFile::readAt(folder->fd(), folder->name(), folder->fullPath(), limit);
 }
 
 void LocalFileStore::writeFileInWorkingTree(const std::string& root, const std::string& path,

@@ -5,6 +5,7 @@
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
 #include "TarvSystem/FileSystem/FileReading.hpp"
+#include "TarvSystem/FileSystem/OwnFolder.hpp"
 #include "TarvSystem/Keychain/HexCoding.hpp"
 
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
@@ -76,22 +77,7 @@ std::vector<KeychainFile::Item> KeychainFile::load() const {
     return decode(text);
 }
 
-void KeychainFile::prepareFolder() const {
-    const std::string folder = parentFolder(path_);
-    std::vector<std::string> missing;
-    for (std::string current = folder;;) {
-        struct stat info {};
-        if (::stat(current.c_str(), &info) == 0) break;
-        if (errno != ENOENT) throwFileError("create keychain folder", current, errno);
-        missing.push_back(current);
-        const std::string parent = parentFolder(current);
-        if (parent == current) break;
-        current = parent;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) throwFileError("create keychain folder", *it, errno);
-    }
-}
+void KeychainFile::prepareFolder() const { OwnFolder::create(parentFolder(path_)); }
 
 void KeychainFile::save(const std::vector<Item>& items) const {
     prepareFolder();

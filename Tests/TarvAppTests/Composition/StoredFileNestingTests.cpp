@@ -14,7 +14,6 @@
 #include "TarvHosting/Credentials/AccountStoreLive.hpp"
 #include "TarvStorage/Stores/JSONKeymapStore.hpp"
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
-#include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystem/Keychain/KeychainTool.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 
@@ -47,17 +46,15 @@ private:
     std::string value_;
 };
 
-std::shared_ptr<system::LocalFileStore> disk() { return std::make_shared<system::LocalFileStore>(); }
-
 std::string registryLoad(const ScratchFolder& folder, const std::string& text) {
     folder.write("repositories.json", text);
-    storage::JSONRepositoryRegistry registry(disk(), folder.path());
+    storage::JSONRepositoryRegistry registry(folder.path());
     return std::to_string(registry.load({}).size()) + " entries";
 }
 
 std::string registrySave(const ScratchFolder& folder, const std::string& text) {
     folder.write("repositories.json", text);
-    storage::JSONRepositoryRegistry registry(disk(), folder.path());
+    storage::JSONRepositoryRegistry registry(folder.path());
     registry.save({core::RepositoryEntry{"/r", "r", std::nullopt, 1, std::nullopt}}, {});
     int keptAside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -71,7 +68,7 @@ std::string registrySave(const ScratchFolder& folder, const std::string& text) {
 
 std::string keymapLoad(const ScratchFolder& folder, const std::string& text) {
     folder.write("keymap.json", text);
-    storage::JSONKeymapStore store(disk(), folder.path());
+    storage::JSONKeymapStore store(folder.path());
     try {
         store.load();
         return "loaded";

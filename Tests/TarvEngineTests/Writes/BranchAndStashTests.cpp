@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Support/FileSystemErrors.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
+#include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 
 namespace tarv::engine {
 namespace {
@@ -250,6 +253,45 @@ TEST_F(BranchTest, IgnoringRefusesAnIgnoreFileThatIsASymbolicLink) {
         EXPECT_EQ(std::filesystem::read_symlink(repo.path() + "/.gitignore"), secret);
         EXPECT_EQ(tarv::testing::ScratchFolder::read(secret), "password=hunter2\n");
         EXPECT_EQ(testing::indexListing(repo), index) << "nothing untracked";
+    }
+}
+
+// A .gitignore that is no regular file or far larger than a list of
+// patterns is refused before anything is touched: a FIFO of that name would
+// otherwise hold the repository's write lane for good, a huge file be read
+// whole into memory.
+TEST_F(BranchTest, IgnoringRefusesAnIgnoreFileThatIsNoRegularFileOrTooLarge) {
+    repo.writeFile("build.log", "tracked\n");
+    repo.commitAll("a log");
+    const std::string index = testing::indexListing(repo);
+    const std::string path = repo.path() + "/.gitignore";
+    const std::string huge = "*.tmp\n" + std::string(2 * 1024 * 1024, '#') + "\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, EINVAL},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, EISDIR},
+        {"a file past the bound", [&] { repo.writeFile(".gitignore", huge); }, EFBIG},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        int error = 0;
+        EXPECT_TRUE(tarv::testing::endsWithoutAWriter(path, [&] {
+            error = tarv::testing::errorNumberOf(
+                [&] { writes.ignore(repo.path(), {"build.log", std::nullopt, ChangeKind::modified}, *files, none); });
+        })) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_size, before.st_size) << c.name;
+        EXPECT_EQ(testing::indexListing(repo), index) << c.name << ": nothing untracked";
+        std::filesystem::remove_all(path);
     }
 }
 

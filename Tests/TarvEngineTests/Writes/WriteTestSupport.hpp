@@ -145,6 +145,10 @@ public:
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
         disk_.removeFromWorkingTree(root, path);
     }
+    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                          std::size_t limit) const override {
+        return disk_.readSmallFileInWorkingTree(root, path, limit);
+    }
     void removeItem(const std::string& path) const override { disk_.removeItem(path); }
     void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
     std::vector<std::string> contentsOfDirectory(const std::string& path) const override {

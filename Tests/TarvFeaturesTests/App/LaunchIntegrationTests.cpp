@@ -39,7 +39,7 @@ struct LiveWorld : testing::LiveStore {
         repo.writeFile("notes.txt", "untracked\n");
         stateFolder = repo.makeFolder("state");
         connect(globalConfiguration);
-        registry = std::make_shared<storage::JSONRepositoryRegistry>(files, stateFolder);
+        registry = std::make_shared<storage::JSONRepositoryRegistry>(stateFolder);
         Dependencies dependencies = liveGit();
         dependencies.registry = registry;
         open(AppState(), dependencies);

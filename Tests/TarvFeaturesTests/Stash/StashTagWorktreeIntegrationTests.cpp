@@ -29,7 +29,7 @@ struct LiveWorld : testing::LiveStore {
         const std::string stateFolder = repo.makeFolder("state");
         connect();
         dependencies = liveGit();
-        dependencies->registry = std::make_shared<storage::JSONRepositoryRegistry>(files, stateFolder);
+        dependencies->registry = std::make_shared<storage::JSONRepositoryRegistry>(stateFolder);
         open(AppState(), *dependencies);
     }
 

@@ -1,12 +1,14 @@
 #include "TarvStorage/Stores/JSONKeymapStore.hpp"
 
 #include "TarvCore/Errors/ConfigurationError.hpp"
-#include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
+#include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 namespace tarv::storage {
 namespace {
@@ -15,7 +17,7 @@ using testing::ScratchFolder;
 
 TEST(JSONKeymapStore, ReadsTheFileInTheConfigurationFolder) {
     ScratchFolder scratch;
-    JSONKeymapStore store(std::make_shared<system::LocalFileStore>(), scratch.path());
+    JSONKeymapStore store(scratch.path());
     EXPECT_EQ(store.path(), scratch / "keymap.json");
     EXPECT_EQ(store.load(), std::nullopt);
 
@@ -29,7 +31,7 @@ TEST(JSONKeymapStore, ReadsTheFileInTheConfigurationFolder) {
 
 TEST(JSONKeymapStore, AnythingButAKeymapDocumentIsMalformed) {
     ScratchFolder scratch;
-    JSONKeymapStore store(std::make_shared<system::LocalFileStore>(), scratch.path());
+    JSONKeymapStore store(scratch.path());
     for (const std::string text : {
              "",
              "not json",
@@ -58,8 +60,44 @@ TEST(JSONKeymapStore, AnythingButAKeymapDocumentIsMalformed) {
 TEST(JSONKeymapStore, AFileThatCannotBeReadPassesTheFileStoresError) {
     ScratchFolder scratch;
     std::filesystem::create_directory(scratch / "keymap.json");
-    JSONKeymapStore store(std::make_shared<system::LocalFileStore>(), scratch.path());
+    JSONKeymapStore store(scratch.path());
     EXPECT_THROW(store.load(), std::filesystem::filesystem_error);
+}
+
+// keymap.json is read only as a regular file of the folder, up to a bound:
+// a link (even to a good keymap), a FIFO (which would hang every start) or a
+// huge file is an error, for which the start keeps the standard keymap.
+TEST(JSONKeymapStore, OnlyARegularFileWithinTheBoundIsRead) {
+    const std::string good = R"({"bindings": {"commit": ["ctrl+k"]}})";
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a keymap",
+         [&](const ScratchFolder& s) {
+             std::filesystem::create_symlink(s.write("elsewhere/keymap.json", good), s / "keymap.json");
+         }},
+        {"a link to /dev/zero",
+         [](const ScratchFolder& s) { std::filesystem::create_symlink("/dev/zero", s / "keymap.json"); }},
+        {"a FIFO", [](const ScratchFolder& s) { ASSERT_EQ(::mkfifo((s / "keymap.json").c_str(), 0600), 0); }},
+        {"a keymap past the bound",
+         [&](const ScratchFolder& s) { s.write("keymap.json", good + std::string(2 * 1024 * 1024, ' ')); }},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        c.make(scratch);
+        JSONKeymapStore store(scratch.path());
+        bool refused = false;
+        EXPECT_TRUE(testing::endsWithoutAWriter(scratch / "keymap.json", [&] {
+            try {
+                store.load();
+            } catch (const std::filesystem::filesystem_error&) {
+                refused = true;
+            }
+        })) << c.name;
+        EXPECT_TRUE(refused) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
-#include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
+#include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace tarv::storage {
@@ -26,7 +27,7 @@ std::vector<std::string> names(const std::string& folder) {
 
 TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
     ScratchFolder scratch;
-    JSONRepositoryRegistry registry(std::make_shared<system::LocalFileStore>(), scratch / "state/tarv");
+    JSONRepositoryRegistry registry(scratch / "state/tarv");
     EXPECT_EQ(registry.load({}), Entries{});
 
     const Entries entries{
@@ -56,7 +57,7 @@ TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
 
 TEST(JSONRepositoryRegistry, AnUnusableFileLoadsAsNothing) {
     ScratchFolder scratch;
-    JSONRepositoryRegistry registry(std::make_shared<system::LocalFileStore>(), scratch.path());
+    JSONRepositoryRegistry registry(scratch.path());
     struct Case {
         std::string text;
         std::size_t expected;
@@ -88,7 +89,7 @@ TEST(JSONRepositoryRegistry, AnUnusableFileLoadsAsNothing) {
 // silently replaced by the next save: its bytes are kept beside it first.
 TEST(JSONRepositoryRegistry, TheNextSaveKeepsAnUnusableFileAside) {
     ScratchFolder scratch;
-    JSONRepositoryRegistry registry(std::make_shared<system::LocalFileStore>(), scratch.path());
+    JSONRepositoryRegistry registry(scratch.path());
     const Entries mine{{"/work/mine", "mine", std::nullopt, 9, std::nullopt}};
     const std::string newer =
         R"({"version": 2, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1, "tags": ["x"]}]})";
@@ -122,15 +123,122 @@ TEST(JSONRepositoryRegistry, TheNextSaveKeepsAnUnusableFileAside) {
 TEST(JSONRepositoryRegistry, AFailedSaveLeavesTheOldFile) {
     ScratchFolder scratch;
     scratch.write("state", "a file where the state folder should be");
-    JSONRepositoryRegistry blocked(std::make_shared<system::LocalFileStore>(), scratch / "state/tarv");
+    JSONRepositoryRegistry blocked(scratch / "state/tarv");
     EXPECT_THROW(blocked.save({}, {}), std::filesystem::filesystem_error);
 
-    JSONRepositoryRegistry registry(std::make_shared<system::LocalFileStore>(), scratch / "ok");
+    JSONRepositoryRegistry registry(scratch / "ok");
     const Entries first{{"/a", "a", std::nullopt, 1, std::nullopt}};
     registry.save(first, {});
     ASSERT_EQ(::chmod(registry.path().c_str(), 0600), 0);
     registry.save({{"/b", "b", std::nullopt, 2, std::nullopt}}, {});
     EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u);  // the file's permissions are kept
+}
+
+// What an entry of the folder is, as lstat sees it.
+std::string kind(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "nothing";
+    if (S_ISLNK(info.st_mode)) return "link";
+    if (S_ISFIFO(info.st_mode)) return "fifo";
+    if (S_ISDIR(info.st_mode)) return "folder";
+    if (S_ISREG(info.st_mode)) return "file";
+    return "other";
+}
+
+// repositories.json is read only as a regular file of the state folder, up
+// to a bound. Anything else loads as an error (the start then shows no
+// list), and the next save moves the entry itself aside, never copying what
+// a link points at (it could be any file of the user's, now copied with
+// wider permissions), then writes a private regular file in its place.
+TEST(JSONRepositoryRegistry, AnEntryThatIsNoRegularFileIsMovedAsideItself) {
+    const std::string usable = R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1}]})";
+    const Entries mine{{"/work/mine", "mine", std::nullopt, 9, std::nullopt}};
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder&, const std::string&)> make;
+        std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a registry elsewhere",
+         [&](const ScratchFolder& s, const std::string& path) {
+             const std::string target = s.write("elsewhere/secret.json", usable);
+             ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+             std::filesystem::create_symlink(target, path);
+         },
+         "link"},
+        {"a link to /dev/zero",
+         [](const ScratchFolder&, const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "link"},
+        {"a FIFO", [](const ScratchFolder&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "fifo"},
+        {"a folder", [](const ScratchFolder&, const std::string& path) { std::filesystem::create_directories(path); },
+         "folder"},
+        {"a registry past the bound",
+         [&](const ScratchFolder& s, const std::string&) {
+             s.write("state/repositories.json", usable + std::string(2 * 1024 * 1024, ' '));
+         },
+         "file"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        std::filesystem::create_directories(scratch / "state");
+        JSONRepositoryRegistry registry(scratch / "state");
+        c.make(scratch, registry.path());
+
+        bool refused = false;
+        EXPECT_TRUE(testing::endsWithoutAWriter(registry.path(), [&] {
+            try {
+                registry.load({});
+            } catch (const std::filesystem::filesystem_error&) {
+                refused = true;
+            }
+        })) << c.name;
+        EXPECT_TRUE(refused) << c.name;
+
+        EXPECT_TRUE(testing::endsWithoutAWriter(registry.path(), [&] { registry.save(mine, {}); })) << c.name;
+        EXPECT_EQ(kind(registry.path()), "file") << c.name;
+        EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u) << c.name;
+        EXPECT_EQ(registry.load({}), mine) << c.name;
+        const auto files = names(scratch / "state");
+        ASSERT_EQ(files.size(), 2u) << c.name;
+        EXPECT_EQ(files[1].rfind("repositories.json.unreadable-", 0), 0u) << c.name;
+        EXPECT_EQ(kind(scratch / "state/" + files[1]), c.kind) << c.name;
+    }
+    // What the link pointed at is left exactly as it was.
+    ScratchFolder scratch;
+    const std::string target = scratch.write("elsewhere/secret.json", usable);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    JSONRepositoryRegistry registry(scratch / "state");
+    std::filesystem::create_directories(scratch / "state");
+    std::filesystem::create_symlink(target, registry.path());
+    registry.save(mine, {});
+    EXPECT_EQ(ScratchFolder::read(target), usable);
+    EXPECT_EQ(ScratchFolder::mode(target), 0640u);
+    for (const auto& name : names(scratch / "state")) {
+        if (name != "repositories.json") {
+            EXPECT_EQ(std::filesystem::read_symlink(scratch / "state/" + name), target);
+        }
+    }
+}
+
+// The state folder (and the folders made above it) and the file are the
+// user's alone, whatever the umask says.
+TEST(JSONRepositoryRegistry, ItsFoldersAndFileArePrivateWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        ScratchFolder scratch;
+        const mode_t previous = ::umask(mask);
+        JSONRepositoryRegistry registry(scratch / "home/.local/state/tarv");
+        try {
+            registry.save({{"/a", "a", std::nullopt, 1, std::nullopt}}, {});
+        } catch (...) {
+            ADD_FAILURE() << "save failed under umask " << mask;
+        }
+        ::umask(previous);
+        for (const char* folder : {"home", "home/.local", "home/.local/state", "home/.local/state/tarv"}) {
+            EXPECT_EQ(ScratchFolder::mode(scratch / folder), 0700u) << folder << " under umask " << mask;
+        }
+        EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u) << "under umask " << mask;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "TarvSystem/FileSystem/BoundedFile.hpp"
+
+#include "TarvSystem/FileSystem/FileErrors.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarv::system::BoundedFile {
+
+namespace {
+
+// The error for an entry that is not a regular file; 0 for one.
+int refusal(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return 0;
+    if (S_ISLNK(info.st_mode)) return ELOOP;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return EINVAL;
+}
+
+// Reads at most `limit` bytes from `fd` into `out`; false with errno set
+// when a read fails or there is more than `limit` (EFBIG).
+bool readWithin(int fd, std::size_t limit, core::Bytes& out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (static_cast<std::size_t>(n) > limit - out.size()) {
+            errno = EFBIG;
+            return false;
+        }
+        out.insert(out.end(), buffer, buffer + n);
+    }
+}
+
+}  // namespace
+
+std::optional<core::Bytes> readAt(int folder, const std::string& name, const std::string& path, std::size_t limit) {
+    // Looked at before it is opened: opening a device can have effects of
+    // its own.
+    struct stat before {};
+    if (::fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throwFileError("read file", path, errno);
+    }
+    if (const int error = refusal(before)) throwFileError("read file", path, error);
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throwFileError("read file", path, errno);
+    }
+    // What was opened may have replaced what was looked at.
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) != 0 ? errno : refusal(opened);
+    if (error == 0 && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) > limit) error = EFBIG;
+    core::Bytes bytes;
+    if (error == 0) {
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+        if (!readWithin(fd, limit, bytes)) error = errno;
+    }
+    ::close(fd);
+    if (error != 0) throwFileError("read file", path, error);
+    return bytes;
+}
+
+std::optional<core::Bytes> read(const std::string& path, std::size_t limit) {
+    return readAt(AT_FDCWD, path, path, limit);
+}
+
+}  // namespace tarv::system::BoundedFile

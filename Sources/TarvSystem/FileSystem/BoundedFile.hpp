@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "TarvCore/Models/Bytes.hpp"
+
+// Reading a small file that something else may have put in place: the
+// program's settings and state files, a working tree's .gitignore. The file
+// is opened without following a symbolic link and without waiting on a FIFO
+// or a device, only a regular file is read, and never more than a bound, so
+// a link to /dev/zero, a FIFO or a huge file neither hangs nor fills memory.
+namespace tarv::system::BoundedFile {
+
+// What a settings or state file may hold.
+inline constexpr std::size_t settingsLimit = 1024 * 1024;
+
+// The bytes of the entry `name` of the open folder `folder` (AT_FDCWD: a path
+// from the current folder); none when nothing is there. Throws
+// std::filesystem::filesystem_error naming `path`: ELOOP for a symbolic link,
+// EISDIR for a folder, EINVAL for anything else that is no regular file,
+// EFBIG for more than `limit` bytes, the system's error when it cannot be
+// opened or read.
+std::optional<core::Bytes> readAt(int folder, const std::string& name, const std::string& path, std::size_t limit);
+
+// The same for the file at `path`; only the last name is not followed.
+std::optional<core::Bytes> read(const std::string& path, std::size_t limit);
+
+}  // namespace tarv::system::BoundedFile
