@@ -75,7 +75,12 @@ std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::s
         core::RepositoryOperation::merge, core::RepositoryOperation::rebase, core::RepositoryOperation::rebase,
         core::RepositoryOperation::cherryPick, core::RepositoryOperation::revert};
     for (std::size_t i = 0; i < 5; ++i) {
-        if (files.fileExists(resolved(path, lines[i]))) return operations[i];
+        const std::string marker = resolved(path, lines[i]);
+        if (!files.fileExists(marker)) continue;
+        // `git am` keeps its state in rebase-apply too, and marks it with
+        // "applying"; it is ended with its own commands, never a rebase's.
+        if (i == 2 && files.fileExists(marker + "/applying")) return core::RepositoryOperation::am;
+        return operations[i];
     }
     return std::nullopt;
 }
