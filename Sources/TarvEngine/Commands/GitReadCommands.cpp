@@ -35,6 +35,9 @@ std::optional<std::string> GitReadCommands::repositoryRoot(const std::string& pa
         // A folder that does not exist cannot be entered: no repository.
         if (std::holds_alternative<core::ProcessError::SpawnFailed>(error.value)) return std::nullopt;
         throw;
+    } catch (const core::GitError& error) {
+        if (std::holds_alternative<core::GitError::FolderGone>(error.value)) return std::nullopt;
+        throw;
     }
     if (result.exitCode != 0) {
         // A repository git will not read (its folder belongs to another

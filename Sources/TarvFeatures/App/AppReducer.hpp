@@ -123,8 +123,11 @@ public:
     // `repositoryChecked`.
     AppEffect openFromList(const std::string& path) const;
     // Opens the repository, or drops its vanished entry, saves the registry
-    // and says so in a toast.
+    // and says so in a toast; a vanished repository that is open is closed
+    // first, which leaves the list of repositories on the screen.
     AppEffect repositoryChecked(AppState& state, const std::string& path, bool exists) const;
+    // Closes the open repository and ends the jobs that keep it current.
+    AppEffect closeGoneWorkspace(AppState& state) const;
 
     // ---- Workspace (Workspace/AppReducer+Workspace.cpp) -----------------
     // Every workspace action: one exhaustive dispatch over its cases, each

@@ -40,6 +40,9 @@ std::string describeGit(const core::GitError& error, core::Language language) {
                 return english ? failure.englishMessage : failure.message;
             } else if constexpr (std::is_same_v<Case, core::GitError::NotARepository>) {
                 return failure.path + in(language, " no es un repositorio git", " is not a git repository");
+            } else if constexpr (std::is_same_v<Case, core::GitError::FolderGone>) {
+                return in(language, "La carpeta ", "The folder ") + failure.path +
+                       in(language, " ya no existe", " no longer exists");
             } else {
                 return in(language, "No se encontró git", "git was not found");
             }

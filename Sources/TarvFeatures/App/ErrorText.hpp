@@ -16,7 +16,9 @@ namespace tarv::features::ErrorText {
 //                   (its English text in English, when it has one);
 //                   notARepository: the path followed by " no es un
 //                   repositorio git" / " is not a git repository";
-//                   gitNotFound: "No se encontró git" / "git was not found"
+//                   gitNotFound: "No se encontró git" / "git was not found";
+//                   folderGone: "La carpeta P ya no existe" / "The folder P
+//                   no longer exists"
 //   ProcessError    spawnFailed: "No se pudo ejecutar el proceso (errno N)" /
 //                   "The process could not be started (errno N)";
 //                   timedOut: "La operación tardó demasiado y se canceló." /

@@ -14,6 +14,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -50,6 +51,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             write(*repository, path, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{done});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             std::string message = ErrorText::describe(std::current_exception());
             if (unforcedDelete && message.find(notFullyMerged) != std::string::npos) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
@@ -120,6 +122,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             core::MergeResult result = repository->merge(path, branch, std::stop_token());
             send(WorkspaceAction::MergeFinished{branch, std::move(result)});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
         }
     });
