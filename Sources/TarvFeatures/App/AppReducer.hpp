@@ -255,7 +255,9 @@ public:
     AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;
     AppEffect switchBranch(AppState& state, const std::string& branch) const;
     AppEffect createBranch(AppState& state, const std::string& name, const std::optional<std::string>& from) const;
-    AppEffect branchOperationDone(AppState& state, core::Text text) const;
+    // The toast of a branch write that happened; git's problems on the way,
+    // when it reported any, follow in a message.
+    AppEffect branchOperationDone(AppState& state, core::Text text, std::string warnings = {}) const;
     AppEffect branchOperationFailed(AppState& state, const std::string& message) const;
     // A write of branch heads (switch, create, rename, delete, reset, tag),
     // handed the repository, its path and the token to give git.

@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 
 namespace tarv::features::ErrorText {
 
@@ -102,6 +103,7 @@ std::string describe(const std::exception& error, core::Language language) {
     if (const auto* discard = dynamic_cast<const core::UnfinishedDiscard*>(&error)) {
         return describe(discard->cause, language);
     }
+    if (const auto* warnings = dynamic_cast<const core::WriteWarnings*>(&error)) return warnings->said;
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         return describeFile(*file, language);
     }

@@ -24,6 +24,8 @@ namespace tarv::features::ErrorText {
 //                   timedOut: "La operación tardó demasiado y se canceló." /
 //                   "The operation took too long and was cancelled.";
 //                   cancelled: "Operación cancelada" / "Operation cancelled"
+//   WriteWarnings   git's own lines (the write happened; a job that
+//                   reports it as such says so first)
 //   anything else   the error's own description (`description()` where the
 //                   error has one, else `what()`); a thrown value that is no
 //                   exception at all: "Error desconocido" / "Unknown error"

@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -50,6 +51,8 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
         try {
             write(*repository, path, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{done});
+        } catch (const core::WriteWarnings& warnings) {
+            send(WorkspaceAction::BranchOperationDone{done, warnings.said});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             std::string message = ErrorText::describe(std::current_exception());
@@ -100,10 +103,13 @@ AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branc
     return AppEffect::none();
 }
 
-AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text) const {
+AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.changes.selectedPath.reset();
     AppEffect toast = showToast(state, std::move(text), false);
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+    }
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
