@@ -8,7 +8,8 @@ const char* GitError::what() const noexcept {
     case 1: return "GitError.invalidOutput";
     case 2: return "GitError.invalidArgument";
     case 3: return "GitError.notARepository";
-    default: return "GitError.gitNotFound";
+    case 4: return "GitError.gitNotFound";
+    default: return "GitError.folderGone";
     }
 }
 
@@ -22,6 +23,8 @@ std::string GitError::description() const {
         out += ": " + argument->message;
     } else if (const auto* notRepository = std::get_if<NotARepository>(&value)) {
         out += ": " + notRepository->path;
+    } else if (const auto* gone = std::get_if<FolderGone>(&value)) {
+        out += ": " + gone->path;
     }
     return out;
 }

@@ -43,8 +43,15 @@ struct GitError : std::exception {
     struct GitNotFound {
         bool operator==(const GitNotFound&) const = default;
     };
+    // The folder git was to run in no longer exists (it was removed or
+    // moved while the program had it open).
+    struct FolderGone {
+        std::string path;
+        bool operator==(const FolderGone&) const = default;
+    };
 
-    using Value = std::variant<CommandFailed, InvalidOutput, InvalidArgument, NotARepository, GitNotFound>;
+    using Value =
+        std::variant<CommandFailed, InvalidOutput, InvalidArgument, NotARepository, GitNotFound, FolderGone>;
     Value value;
 
     explicit GitError(Value value) : value(std::move(value)) {}
@@ -59,6 +66,7 @@ struct GitError : std::exception {
     }
     static GitError notARepository(std::string path) { return GitError(NotARepository{std::move(path)}); }
     static GitError gitNotFound() { return GitError(GitNotFound{}); }
+    static GitError folderGone(std::string path) { return GitError(FolderGone{std::move(path)}); }
 
     // The case name, for developers.
     const char* what() const noexcept override;

@@ -88,6 +88,10 @@ struct RemoteFailure : std::exception {
                                NoRemote, HookRejected, SshKeyMissing, HostKeyChanged, LfsMissing, SigningFailed>;
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
     Value value;
+    // What git (and through it the server: its "remote:" lines) said, whole
+    // and trimmed, bounded in size; empty when the failure was not read from
+    // git. Shown after the classified sentence; not part of equality.
+    std::string gitMessage{};
 
     explicit RemoteFailure(Value value) : value(std::move(value)) {}
 

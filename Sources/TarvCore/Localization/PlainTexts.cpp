@@ -451,6 +451,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back";
     case Text::Plain::unfinishedUndoFound:
         return "An undo was interrupted before the end · u finishes it";
+    case Text::Plain::writeWarningsTitle:
+        return "Done, but git reported problems";
     }
     return {};
 }
@@ -904,6 +906,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo";
     case Text::Plain::unfinishedUndoFound:
         return "Un deshacer se interrumpió antes de terminar · u lo completa";
+    case Text::Plain::writeWarningsTitle:
+        return "Hecho, pero git informó de problemas";
     }
     return {};
 }

@@ -71,12 +71,16 @@ std::string Text::operationName(RepositoryOperation operation) {
         return "cherry-pick";
     case RepositoryOperation::revert:
         return "revert";
+    case RepositoryOperation::am:
+        return "git am";
     }
     return {};
 }
 
 std::string Text::operationTitle(RepositoryOperation operation) {
     std::string name = operationName(operation);
+    // A command line keeps its lower case.
+    if (operation == RepositoryOperation::am) return name;
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
     }

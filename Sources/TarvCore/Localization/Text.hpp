@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 319;
+    static constexpr std::size_t caseCount = 320;
     static constexpr std::size_t payloadCaseCount = 97;
 
     // The payload-free cases, in declaration order.
@@ -253,6 +253,7 @@ struct Text {
         unfinishedRestoreTitle,
         unfinishedDiscardFound,
         unfinishedUndoFound,
+        writeWarningsTitle,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1203,6 +1204,7 @@ struct Text {
     static Text unfinishedRestoreTitle() { return Text(Plain::unfinishedRestoreTitle); }
     static Text unfinishedDiscardFound() { return Text(Plain::unfinishedDiscardFound); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
+    static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
 
     std::string render(Language language) const;
     std::string english() const;

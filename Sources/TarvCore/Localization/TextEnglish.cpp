@@ -145,13 +145,15 @@ struct English {
                "“Complete merge”. You can also abort the merge from the palette (Ctrl+P).";
     }
     std::string operator()(const Text::OperationBanner& t) const {
+        const std::string title = t.operation == RepositoryOperation::am ? std::string("Applying patches (git am)")
+                                                                       : Text::operationTitle(t.operation);
         if (t.conflicts != 0) {
-            return Text::operationTitle(t.operation) + " · " + Text::plural(t.conflicts, "conflict", "conflicts");
+            return title + " · " + Text::plural(t.conflicts, "conflict", "conflicts");
         }
         if (t.operation == RepositoryOperation::merge) {
-            return Text::operationTitle(t.operation) + " · " + "ready to complete";
+            return title + " · " + "ready to complete";
         }
-        return Text::operationTitle(t.operation) + " · " + "no conflicts";
+        return title + " · " + "no conflicts";
     }
     std::string operator()(const Text::OperationConflictsTitle& t) const {
         return Text::operationTitle(t.operation) + " has conflicts";

@@ -145,13 +145,15 @@ struct Spanish {
                "«Completar merge». También puedes abortar el merge desde la paleta (Ctrl+P).";
     }
     std::string operator()(const Text::OperationBanner& t) const {
+        const std::string title = t.operation == RepositoryOperation::am ? std::string("Aplicando parches (git am)")
+                                                                       : Text::operationTitle(t.operation);
         if (t.conflicts != 0) {
-            return Text::operationTitle(t.operation) + " · " + Text::plural(t.conflicts, "conflicto", "conflictos");
+            return title + " · " + Text::plural(t.conflicts, "conflicto", "conflictos");
         }
         if (t.operation == RepositoryOperation::merge) {
-            return Text::operationTitle(t.operation) + " · " + "listo para completar";
+            return title + " · " + "listo para completar";
         }
-        return Text::operationTitle(t.operation) + " · " + "sin conflictos";
+        return title + " · " + "sin conflictos";
     }
     std::string operator()(const Text::OperationConflictsTitle& t) const {
         return Text::operationTitle(t.operation) + " con conflictos";

@@ -5,10 +5,13 @@
 
 namespace tarv::core {
 
-// An operation that git has in progress.
-enum class RepositoryOperation { merge, rebase, cherryPick, revert };
+// An operation that git has in progress. `am` is a series of mailed
+// patches being applied (`git am`), which keeps its state where a rebase of
+// the older kind keeps it but is ended with its own commands.
+enum class RepositoryOperation { merge, rebase, cherryPick, revert, am };
 
-inline constexpr std::array<RepositoryOperation, 4> allRepositoryOperations = {
-    RepositoryOperation::merge, RepositoryOperation::rebase, RepositoryOperation::cherryPick, RepositoryOperation::revert};
+inline constexpr std::array<RepositoryOperation, 5> allRepositoryOperations = {
+    RepositoryOperation::merge, RepositoryOperation::rebase, RepositoryOperation::cherryPick, RepositoryOperation::revert,
+    RepositoryOperation::am};
 
 }  // namespace tarv::core

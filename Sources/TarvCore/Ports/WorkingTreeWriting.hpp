@@ -79,6 +79,9 @@ public:
     virtual void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                            std::stop_token stop) = 0;
     virtual void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) = 0;
+    // Switching (and creating a branch, which switches to it) throws
+    // WriteWarnings when the switch happened but git reported problems on
+    // the way.
     virtual void switchBranch(const std::string& repository, const std::string& branch, std::stop_token stop) = 0;
     // Checks the pull request out into a local branch; returns that branch.
     virtual std::string checkoutPullRequest(const std::string& repository, std::int64_t number,

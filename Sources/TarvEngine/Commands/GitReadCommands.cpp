@@ -35,6 +35,9 @@ std::optional<std::string> GitReadCommands::repositoryRoot(const std::string& pa
         // A folder that does not exist cannot be entered: no repository.
         if (std::holds_alternative<core::ProcessError::SpawnFailed>(error.value)) return std::nullopt;
         throw;
+    } catch (const core::GitError& error) {
+        if (std::holds_alternative<core::GitError::FolderGone>(error.value)) return std::nullopt;
+        throw;
     }
     if (result.exitCode != 0) {
         // A repository git will not read (its folder belongs to another
@@ -75,7 +78,12 @@ std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::s
         core::RepositoryOperation::merge, core::RepositoryOperation::rebase, core::RepositoryOperation::rebase,
         core::RepositoryOperation::cherryPick, core::RepositoryOperation::revert};
     for (std::size_t i = 0; i < 5; ++i) {
-        if (files.fileExists(resolved(path, lines[i]))) return operations[i];
+        const std::string marker = resolved(path, lines[i]);
+        if (!files.fileExists(marker)) continue;
+        // `git am` keeps its state in rebase-apply too, and marks it with
+        // "applying"; it is ended with its own commands, never a rebase's.
+        if (i == 2 && files.fileExists(marker + "/applying")) return core::RepositoryOperation::am;
+        return operations[i];
     }
     return std::nullopt;
 }

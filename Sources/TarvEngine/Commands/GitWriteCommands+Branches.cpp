@@ -33,16 +33,16 @@ void GitWriteCommands::switchBranch(const std::string& repository, const std::st
     auto local =
         executor.run({"show-ref", "--verify", "-q", "refs/heads/" + name}, repository, write::reading({0, 1}), stop);
     if (local.exitCode == 0) {
-        executor.run({"switch", name}, repository, write::writing(), stop);
+        write::runReporting(executor, {"switch", name}, repository, stop);
         return;
     }
     auto remote =
         executor.run({"show-ref", "--verify", "-q", "refs/remotes/" + name}, repository, write::reading({0, 1}), stop);
     if (remote.exitCode == 0) {
-        executor.run({"switch", "--track", name}, repository, write::writing(), stop);
+        write::runReporting(executor, {"switch", "--track", name}, repository, stop);
         return;
     }
-    executor.run({"switch", name}, repository, write::writing(), stop);
+    write::runReporting(executor, {"switch", name}, repository, stop);
 }
 
 void GitWriteCommands::createBranch(const std::string& repository, const std::string& name,
@@ -50,7 +50,7 @@ void GitWriteCommands::createBranch(const std::string& repository, const std::st
     if (!core::BranchNameRules::isValid(name)) write::refuse(WriteMessages::invalidBranchName, name);
     std::vector<std::string> arguments{"switch", "-c", name};
     if (startPoint) arguments.push_back(*startPoint);
-    executor.run(arguments, repository, write::writing(), stop);
+    write::runReporting(executor, arguments, repository, stop);
 }
 
 void GitWriteCommands::renameBranch(const std::string& repository, const std::string& from, const std::string& to,

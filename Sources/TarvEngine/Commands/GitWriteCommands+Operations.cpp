@@ -59,6 +59,8 @@ const char* gitName(core::RepositoryOperation operation) {
             return "cherry-pick";
         case core::RepositoryOperation::revert:
             return "revert";
+        case core::RepositoryOperation::am:
+            return "am";
     }
     return "merge";
 }

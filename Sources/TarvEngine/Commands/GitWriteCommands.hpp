@@ -81,10 +81,13 @@ struct GitWriteCommands {
     static void requireRevision(std::string_view revision);
 
     // Checks out the local branch `name`; a remote-tracking name such as
-    // "origin/feature" creates the local branch that tracks it.
+    // "origin/feature" creates the local branch that tracks it. When git
+    // switched but reported problems on the way (a file it could not
+    // remove), throws core::WriteWarnings with its words after the switch.
     void switchBranch(const std::string& repository, const std::string& name, std::stop_token stop) const;
 
-    // Creates the branch `name` at `startPoint` (none: HEAD) and checks it out.
+    // Creates the branch `name` at `startPoint` (none: HEAD) and checks it out;
+    // git's problems on the way as for `switchBranch`.
     void createBranch(const std::string& repository, const std::string& name,
                       const std::optional<std::string>& startPoint, std::stop_token stop) const;
 

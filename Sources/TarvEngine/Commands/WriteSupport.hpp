@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Models/ProcessResult.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/PathChunks.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Parsers/GitWarnings.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 // Small pieces shared by the files of the write commands.
@@ -54,6 +56,27 @@ inline GitExecutor::Options writingPaths(std::set<std::int32_t> allowed = {0}) {
     GitExecutor::Options options = writing(std::move(allowed));
     options.environment = GitEnvironment::literalPathspecs();
     return options;
+}
+
+// After a write that git finished: throws core::WriteWarnings with git's
+// "error:" and "warning:" lines when it reported problems on the way (a file
+// it could not remove, a folder it left behind), so that the user reads
+// them after the success instead of finding the working tree half changed.
+inline void reportProblems(const std::vector<std::string>& arguments, const core::ProcessResult& result) {
+    std::string said = GitWarnings::reported(result.stderrString());
+    if (said.empty()) return;
+    std::string command = "git";
+    for (const auto& argument : arguments) command += " " + argument;
+    throw core::WriteWarnings(std::move(command), std::move(said));
+}
+
+// Runs a write whose problems git reports without failing (see
+// `reportProblems`).
+inline core::ProcessResult runReporting(const GitExecutor& executor, const std::vector<std::string>& arguments,
+                                        const std::string& directory, std::stop_token stop) {
+    auto result = executor.run(arguments, directory, writing(), stop);
+    reportProblems(arguments, result);
+    return result;
 }
 
 // The standard output as text, trimmed (ids, names, single values).

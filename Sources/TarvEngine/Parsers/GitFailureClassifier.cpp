@@ -79,9 +79,35 @@ std::optional<std::string> url(std::string_view text, std::optional<std::string_
     return std::nullopt;
 }
 
+// At most this many bytes of git's message are kept: a hook may print a
+// great deal, and all of it is drawn.
+constexpr std::size_t keptBytes = 16 * 1024;
+
+std::string kept(std::string_view text) {
+    std::string whole = core::text::trimmed(text);
+    if (whole.size() <= keptBytes) return whole;
+    std::size_t end = keptBytes;
+    // Cut at a line's end where there is one, else at a character's start.
+    const std::size_t lineEnd = whole.rfind('\n', end);
+    if (lineEnd != std::string::npos && lineEnd > keptBytes / 2) {
+        end = lineEnd;
+    } else {
+        while (end > 0 && (static_cast<unsigned char>(whole[end]) & 0xC0) == 0x80) --end;
+    }
+    whole.resize(end);
+    whole += "\n…";
+    return whole;
+}
+
 }  // namespace
 
 RemoteFailure GitFailureClassifier::classify(std::string_view text) {
+    RemoteFailure failure = classifyPhrases(text);
+    failure.gitMessage = kept(text);
+    return failure;
+}
+
+RemoteFailure GitFailureClassifier::classifyPhrases(std::string_view text) {
     const std::string lower = core::text::lowercased(text);
 
     if (containsAny(lower, {"git-lfs filesystem not found", "configured for git lfs but 'git-lfs' was not found",

@@ -1,6 +1,7 @@
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 
 #include "TarvCore/Concurrency/CancellationError.hpp"
+#include "TarvEngine/Service/FolderCheckingRunner.hpp"
 
 namespace tarv::engine {
 
@@ -9,7 +10,7 @@ GitExecutorProvider::GitExecutorProvider(GitLocator locator, std::shared_ptr<cor
                                          std::optional<GitEnvironment::Askpass> askpass,
                                          std::map<std::string, std::string> extraEnvironment)
     : locator_(std::move(locator)),
-      runner_(std::move(runner)),
+      runner_(FolderCheckingRunner::wrapping(std::move(runner))),
       isolation_(std::move(isolation)),
       askpass_(std::move(askpass)),
       extraEnvironment_(std::move(extraEnvironment)) {}

@@ -24,7 +24,9 @@ namespace tarv::engine {
 // rather than probing git again (at start-up several reads ask at once). A
 // failed lookup is not remembered, so git installed while the program runs
 // is found on the next request. Shared (by std::shared_ptr) between the git
-// clients; safe to call from any thread.
+// clients; safe to call from any thread. Its executors run git through a
+// FolderCheckingRunner, so a repository folder that disappeared is named as
+// such.
 class GitExecutorProvider {
 public:
     GitExecutorProvider(GitLocator locator, std::shared_ptr<core::ProcessRunning> runner,

@@ -16,6 +16,7 @@
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/History/TagsRead.hpp"
 
 namespace tarv::features {
@@ -95,7 +96,8 @@ void readStatus(core::GitRepositoryClient& repository, const std::string& path, 
         status = repository.status(path, stop);
     } catch (...) {
         // A read stopped by a newer one (or by a newer open) says nothing.
-        if (!stop.stop_requested()) send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
+        if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
+        send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
         return;
     }
     send(WorkspaceAction::StatusLoaded{std::move(status)});

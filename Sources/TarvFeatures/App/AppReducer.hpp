@@ -127,8 +127,11 @@ public:
     // `repositoryChecked`.
     AppEffect openFromList(const std::string& path) const;
     // Opens the repository, or drops its vanished entry, saves the registry
-    // and says so in a toast.
+    // and says so in a toast; a vanished repository that is open is closed
+    // first, which leaves the list of repositories on the screen.
     AppEffect repositoryChecked(AppState& state, const std::string& path, bool exists) const;
+    // Closes the open repository and ends the jobs that keep it current.
+    AppEffect closeGoneWorkspace(AppState& state) const;
 
     // ---- Workspace (Workspace/AppReducer+Workspace.cpp) -----------------
     // Every workspace action: one exhaustive dispatch over its cases, each
@@ -259,7 +262,9 @@ public:
     AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;
     AppEffect switchBranch(AppState& state, const std::string& branch) const;
     AppEffect createBranch(AppState& state, const std::string& name, const std::optional<std::string>& from) const;
-    AppEffect branchOperationDone(AppState& state, core::Text text) const;
+    // The toast of a branch write that happened; git's problems on the way,
+    // when it reported any, follow in a message.
+    AppEffect branchOperationDone(AppState& state, core::Text text, std::string warnings = {}) const;
     AppEffect branchOperationFailed(AppState& state, const std::string& message) const;
     // A write of branch heads (switch, create, rename, delete, reset, tag),
     // handed the repository, its path and the token to give git.

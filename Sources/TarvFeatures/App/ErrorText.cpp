@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 
 namespace tarv::features::ErrorText {
 
@@ -40,6 +41,9 @@ std::string describeGit(const core::GitError& error, core::Language language) {
                 return english ? failure.englishMessage : failure.message;
             } else if constexpr (std::is_same_v<Case, core::GitError::NotARepository>) {
                 return failure.path + in(language, " no es un repositorio git", " is not a git repository");
+            } else if constexpr (std::is_same_v<Case, core::GitError::FolderGone>) {
+                return in(language, "La carpeta ", "The folder ") + failure.path +
+                       in(language, " ya no existe", " no longer exists");
             } else {
                 return in(language, "No se encontró git", "git was not found");
             }
@@ -103,6 +107,7 @@ std::string describe(const std::exception& error, core::Language language) {
     if (const auto* discard = dynamic_cast<const core::UnfinishedDiscard*>(&error)) {
         return describe(discard->cause, language);
     }
+    if (const auto* warnings = dynamic_cast<const core::WriteWarnings*>(&error)) return warnings->said;
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         return describeFile(*file, language);
     }

@@ -16,7 +16,9 @@ namespace tarv::features::ErrorText {
 //                   (its English text in English, when it has one);
 //                   notARepository: the path followed by " no es un
 //                   repositorio git" / " is not a git repository";
-//                   gitNotFound: "No se encontró git" / "git was not found"
+//                   gitNotFound: "No se encontró git" / "git was not found";
+//                   folderGone: "La carpeta P ya no existe" / "The folder P
+//                   no longer exists"
 //   ProcessError    spawnFailed: "No se pudo ejecutar el proceso (errno N)" /
 //                   "The process could not be started (errno N)";
 //                   timedOut: "La operación tardó demasiado y se canceló." /
@@ -24,6 +26,8 @@ namespace tarv::features::ErrorText {
 //                   cancelled: "Operación cancelada" / "Operation cancelled";
 //                   stalled: "git no avanzó en N segundos y se detuvo." /
 //                   "git made no progress for N seconds and was stopped."
+//   WriteWarnings   git's own lines (the write happened; a job that
+//                   reports it as such says so first)
 //   anything else   the error's own description (`description()` where the
 //                   error has one, else `what()`); a thrown value that is no
 //                   exception at all: "Error desconocido" / "Unknown error"

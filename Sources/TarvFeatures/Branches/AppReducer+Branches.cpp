@@ -11,9 +11,11 @@
 #include <exception>
 #include <utility>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -49,7 +51,10 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
         try {
             write(*repository, path, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{done});
+        } catch (const core::WriteWarnings& warnings) {
+            send(WorkspaceAction::BranchOperationDone{done, warnings.said});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             std::string message = ErrorText::describe(std::current_exception());
             if (unforcedDelete && message.find(notFullyMerged) != std::string::npos) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
@@ -98,10 +103,13 @@ AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branc
     return AppEffect::none();
 }
 
-AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text) const {
+AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.changes.selectedPath.reset();
     AppEffect toast = showToast(state, std::move(text), false);
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+    }
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
@@ -120,6 +128,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             core::MergeResult result = repository->merge(path, branch, std::stop_token());
             send(WorkspaceAction::MergeFinished{branch, std::move(result)});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
         }
     });

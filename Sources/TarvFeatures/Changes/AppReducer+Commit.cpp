@@ -9,6 +9,7 @@
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -53,6 +54,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
                 send(WorkspaceAction::Committed{summary});
             }
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())});
         }
     });

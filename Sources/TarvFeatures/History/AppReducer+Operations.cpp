@@ -16,6 +16,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -34,6 +35,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, std::str
             core::OperationResult result = operation(*repository, path, std::stop_token());
             send(WorkspaceAction::OperationFinished{kind, std::move(result)});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
         }
     });
@@ -135,6 +137,7 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
             repository->abortOperation(path, std::stop_token());
             send(WorkspaceAction::OperationAborted{});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
         }
     });

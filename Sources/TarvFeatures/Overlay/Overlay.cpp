@@ -16,6 +16,10 @@ Overlay Overlay::message(core::Text title, core::Text body, std::vector<core::Fa
     return Overlay(Message{std::move(title), std::move(body), std::move(fixes)});
 }
 
+Overlay Overlay::message(core::Text title, core::Text body, std::string detail, std::vector<core::FailureFix> fixes) {
+    return Overlay(Message{std::move(title), std::move(body), std::move(fixes), std::move(detail)});
+}
+
 Overlay::Overlay(const Overlay& other) : value(copyThroughMove(other.value)) {}
 Overlay::Overlay(Overlay&&) noexcept = default;
 Overlay& Overlay::operator=(const Overlay& other) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -67,11 +68,16 @@ struct Overlay {
         std::vector<core::FileChange> files;
         bool operator==(const ConfirmDiscard&) const = default;
     };
-    // A message with optional fix buttons.
+    // A message with optional fix buttons. `detail` is text from outside
+    // (git's or a server's own words) shown after the body; `list.offset`
+    // is the first line shown when the whole message does not fit
+    // (nothing is selected).
     struct Message {
         core::Text title;
         core::Text body;
         std::vector<core::FailureFix> fixes;
+        std::string detail{};
+        core::ListScroll list{};
         bool operator==(const Message&) const = default;
     };
     // The shortcuts; `list.offset` is the first line shown when they do not
@@ -109,6 +115,9 @@ struct Overlay {
 
     // A message overlay; no fix buttons unless given.
     static Overlay message(core::Text title, core::Text body, std::vector<core::FailureFix> fixes = {});
+    // A message followed by `detail`.
+    static Overlay message(core::Text title, core::Text body, std::string detail,
+                           std::vector<core::FailureFix> fixes = {});
 
     Kind kind() const { return static_cast<Kind>(value.index()); }
 

@@ -60,6 +60,8 @@ std::int64_t count(const AppState& state, const Overlay& overlay) {
                 return sizeOf(payload.entries);
             } else if constexpr (std::is_same_v<Payload, Overlay::Help>) {
                 return state.viewports.helpLines;
+            } else if constexpr (std::is_same_v<Payload, Overlay::Message>) {
+                return state.viewports.messageLines;
             } else {
                 return 0;
             }

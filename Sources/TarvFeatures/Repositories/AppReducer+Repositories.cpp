@@ -2,7 +2,8 @@
 // checked first; an entry whose folder is gone is dropped from the registry
 // (and from an open picker) instead of being opened. A check that fails
 // proves nothing: the entry stays and the open goes ahead (and reports its
-// own failure).
+// own failure). The open repository whose folder disappears (git found it
+// gone) is closed the same way, back to the list of repositories.
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -29,10 +30,18 @@ AppEffect AppReducer::openFromList(const std::string& path) const {
 
 AppEffect AppReducer::repositoryChecked(AppState& state, const std::string& path, bool exists) const {
     if (exists) return open(state, path);
+    const bool wasOpen = state.workspace && state.workspace->path == path;
+    AppEffect closed = wasOpen ? closeGoneWorkspace(state) : AppEffect::none();
     auto& entries = state.repositories;
     auto found = std::find_if(entries.begin(), entries.end(),
                               [&](const core::RepositoryEntry& entry) { return entry.path == path; });
-    if (found == entries.end()) return AppEffect::none();
+    if (found == entries.end()) {
+        if (wasOpen) {
+            closed = AppEffect::merge(std::move(closed),
+                                      showToast(state, core::Text::toastRepositoriesMissing({path}), false));
+        }
+        return closed;
+    }
     std::string name = std::move(found->name);
     entries.erase(found);
 
@@ -50,7 +59,18 @@ AppEffect AppReducer::repositoryChecked(AppState& state, const std::string& path
             // The pruned list still holds for this run.
         }
     });
-    return AppEffect::merge(std::move(save), showToast(state, core::Text::toastRepositoriesMissing({std::move(name)}), false));
+    return AppEffect::merge(std::move(closed), std::move(save),
+                            showToast(state, core::Text::toastRepositoriesMissing({std::move(name)}), false));
+}
+
+AppEffect AppReducer::closeGoneWorkspace(AppState& state) const {
+    state.workspace.reset();
+    state.overlay.reset();
+    // The jobs that keep the closed repository current end; a write that
+    // already runs finishes, and what it reports finds no repository open.
+    return AppEffect::merge(AppEffect::cancel("watcher"), AppEffect::cancel("autofetch"),
+                            AppEffect::cancel("openingRest"), AppEffect::cancel("status"), AppEffect::cancel("diff"),
+                            AppEffect::cancel("commitDiff"));
 }
 
 }  // namespace tarv::features

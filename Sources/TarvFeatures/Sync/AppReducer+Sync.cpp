@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
@@ -49,6 +50,16 @@ AppEffect remote(core::SyncAction action, bool silent, Work work) {
                                              silent});
         }
     });
+}
+
+// What git and the server said, shown after the classified sentence. An
+// unrecognised failure is already told by git's first line: the rest of
+// what it said follows (the files in the way, the advice).
+std::string gitsOwnWords(const core::RemoteFailure& failure) {
+    if (!std::holds_alternative<core::RemoteFailure::Other>(failure.value)) return failure.gitMessage;
+    const std::size_t lineEnd = failure.gitMessage.find('\n');
+    if (lineEnd == std::string::npos) return {};
+    return failure.gitMessage.substr(lineEnd + 1);
 }
 
 // A silent outcome that arrives while a visible sync runs belongs to a
@@ -154,6 +165,7 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
         std::optional<core::RemoteURL> parsed;
         if (workspace.remoteURL) parsed = core::RemoteURLParser::parse(*workspace.remoteURL);
         state.overlay = Overlay::message(core::Text::syncFailedTitle(), core::Text::remoteFailure(*failure),
+                                         gitsOwnWords(*failure),
                                          core::FailureRemedies::fixes(*failure, parsed, state.session.has_value()));
     }
     return AppEffect::none();

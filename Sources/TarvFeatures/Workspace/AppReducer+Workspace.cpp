@@ -291,7 +291,9 @@ struct Dispatch {
     AppEffect operator()(WA::DeleteNeedsForce& a) { return reducer.deleteNeedsForce(state, a.branch); }
     AppEffect operator()(WA::SwitchBranch& a) { return reducer.switchBranch(state, a.branch); }
     AppEffect operator()(WA::CreateBranch& a) { return reducer.createBranch(state, a.name, a.from); }
-    AppEffect operator()(WA::BranchOperationDone& a) { return reducer.branchOperationDone(state, std::move(a.text)); }
+    AppEffect operator()(WA::BranchOperationDone& a) {
+        return reducer.branchOperationDone(state, std::move(a.text), std::move(a.warnings));
+    }
     AppEffect operator()(WA::BranchOperationFailed& a) { return reducer.branchOperationFailed(state, a.message); }
 };
 

@@ -22,6 +22,8 @@ struct Viewports {
     std::int64_t picker = 8;
     // Lines of the help as laid out for the screen.
     std::int64_t helpLines = 0;
+    // Lines of the open message as laid out for the screen.
+    std::int64_t messageLines = 0;
 
     bool operator==(const Viewports&) const = default;
 };

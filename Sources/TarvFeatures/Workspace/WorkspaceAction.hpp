@@ -401,6 +401,9 @@ struct WorkspaceAction {
     };
     struct BranchOperationDone {
         core::Text text;
+        // git's "error:"/"warning:" lines when it reported problems on the
+        // way; empty when it did not.
+        std::string warnings{};
         bool operator==(const BranchOperationDone&) const = default;
     };
     struct BranchOperationFailed {

@@ -5,6 +5,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/FailureFix.hpp"
 #include "TarvCore/Models/FileChange.hpp"
+#include "TarvFeatures/Overlay/Overlay.hpp"
 #include "TarvUI/Components/UIFrame.hpp"
 
 namespace tarv::features {
@@ -25,6 +26,11 @@ namespace tarv::ui::DialogViews {
 void confirmDiscard(UIFrame& frame, const std::vector<core::FileChange>& files);
 void confirmDeleteBranch(UIFrame& frame, const features::DeleteBranchState& prompt);
 // A failure or notice; each fix is a numbered button whose number is its key.
+// Its detail (git's own words) follows the body, each line keeping its
+// indentation; a message taller than the screen shows the lines from
+// `list.offset` on, with its position beside the close button, and reports
+// its line count (`messageLines`) and the lines shown (`picker`).
+void message(UIFrame& frame, const features::Overlay::Message& message);
 void message(UIFrame& frame, const core::Text& title, const core::Text& body,
              const std::vector<core::FailureFix>& fixes);
 

@@ -49,8 +49,25 @@ Actions textEditing(const KeyEvent& key) {
 
 bool isDrop(const KeyEvent& key) { return KeyMatch::plain(key, "d") || KeyMatch::named<KeyCode::Delete>(key); }
 
-// The fix whose number is typed, 1 for the first.
-Actions messageKey(const KeyEvent& key, const Overlay::Message& message) {
+// Keys that scroll a text shown in an overlay (the help, a long message):
+// a line, a page, half a page, to either end.
+Actions textScroll(const KeyEvent& key, const AppState& state) {
+    constexpr std::int64_t toEnd = 1'000'000;
+    const std::int64_t shown = std::max<std::int64_t>(state.viewports.picker, 1);
+    const auto scroll = [](std::int64_t by) { return Actions{OverlayAction::Scroll{by}}; };
+    if (KeyMatch::named<KeyCode::Up>(key) || KeyMatch::plain(key, "k")) return scroll(-1);
+    if (KeyMatch::named<KeyCode::Down>(key) || KeyMatch::plain(key, "j")) return scroll(1);
+    if (KeyMatch::named<KeyCode::PageUp>(key)) return scroll(-std::max<std::int64_t>(shown - 1, 1));
+    if (KeyMatch::named<KeyCode::PageDown>(key)) return scroll(std::max<std::int64_t>(shown - 1, 1));
+    if (KeyMatch::control(key, "u")) return scroll(-std::max<std::int64_t>(shown / 2, 1));
+    if (KeyMatch::control(key, "d")) return scroll(std::max<std::int64_t>(shown / 2, 1));
+    if (KeyMatch::named<KeyCode::Home>(key) || KeyMatch::plain(key, "g")) return scroll(-toEnd);
+    if (KeyMatch::named<KeyCode::End>(key) || KeyMatch::plain(key, "G")) return scroll(toEnd);
+    return {};
+}
+
+// The fix whose number is typed, 1 for the first; a long message scrolls.
+Actions messageKey(const KeyEvent& key, const AppState& state, const Overlay::Message& message) {
     const std::string* character = key.code.characterText();
     if (character != nullptr && key.modifiers.isEmpty() && !character->empty() &&
         std::all_of(character->begin(), character->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
@@ -59,7 +76,7 @@ Actions messageKey(const KeyEvent& key, const Overlay::Message& message) {
         if (number >= 1 && number <= message.fixes.size()) return {OverlayAction::ApplyFix{message.fixes[number - 1]}};
     }
     if (KeyMatch::named<KeyCode::Enter>(key) || KeyMatch::plain(key, "q")) return {OverlayAction::Dismiss{}};
-    return {};
+    return textScroll(key, state);
 }
 
 Actions branchesKey(const KeyEvent& key, const AppState& state, const features::BranchPickerState& picker) {
@@ -130,21 +147,10 @@ Actions listOnly(const KeyEvent& key, const AppState& state) { return listStep(k
 // The help scrolls with the list keys: a line, a page, half a page, to
 // either end.
 Actions helpKey(const KeyEvent& key, const AppState& state) {
-    constexpr std::int64_t toEnd = 1'000'000;
-    const std::int64_t shown = std::max<std::int64_t>(state.viewports.picker, 1);
-    const auto scroll = [](std::int64_t by) { return Actions{OverlayAction::Scroll{by}}; };
     if (KeyMatch::named<KeyCode::Enter>(key) || KeyMatch::plain(key, "q") || KeyMatch::plain(key, "?")) {
         return {OverlayAction::Dismiss{}};
     }
-    if (KeyMatch::named<KeyCode::Up>(key) || KeyMatch::plain(key, "k")) return scroll(-1);
-    if (KeyMatch::named<KeyCode::Down>(key) || KeyMatch::plain(key, "j")) return scroll(1);
-    if (KeyMatch::named<KeyCode::PageUp>(key)) return scroll(-std::max<std::int64_t>(shown - 1, 1));
-    if (KeyMatch::named<KeyCode::PageDown>(key)) return scroll(std::max<std::int64_t>(shown - 1, 1));
-    if (KeyMatch::control(key, "u")) return scroll(-std::max<std::int64_t>(shown / 2, 1));
-    if (KeyMatch::control(key, "d")) return scroll(std::max<std::int64_t>(shown / 2, 1));
-    if (KeyMatch::named<KeyCode::Home>(key) || KeyMatch::plain(key, "g")) return scroll(-toEnd);
-    if (KeyMatch::named<KeyCode::End>(key) || KeyMatch::plain(key, "G")) return scroll(toEnd);
-    return {};
+    return textScroll(key, state);
 }
 
 }  // namespace
@@ -166,7 +172,7 @@ std::vector<AppAction> InputRouter::overlayKey(const KeyEvent& key, const AppSta
     case Overlay::Kind::confirmDeleteBranch:  // DialogViews::confirmDeleteBranch
         return confirmKey(key);
     case Overlay::Kind::message:  // DialogViews::message
-        return messageKey(key, std::get<Overlay::Message>(overlay.value));
+        return messageKey(key, state, std::get<Overlay::Message>(overlay.value));
     case Overlay::Kind::newBranch:  // DialogViews::newBranch
     case Overlay::Kind::coAuthor:  // DialogViews::coAuthor
     case Overlay::Kind::newTag:  // TagViews::newTag

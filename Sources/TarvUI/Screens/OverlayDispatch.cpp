@@ -49,7 +49,7 @@ void draw(UIFrame& frame, const Overlay& overlay, const AppState& state, const W
             [&](const features::PaletteState& o) { PaletteView::draw(frame, o, paletteResults(state, o)); },
             [&](const Overlay::ConfirmDiscard& o) { DialogViews::confirmDiscard(frame, o.files); },
             [&](const features::DeleteBranchState& o) { DialogViews::confirmDeleteBranch(frame, o); },
-            [&](const Overlay::Message& o) { DialogViews::message(frame, o.title, o.body, o.fixes); },
+            [&](const Overlay::Message& o) { DialogViews::message(frame, o); },
             [&](const features::NewBranchState& o) { DialogViews::newBranch(frame, o); },
             [&](const features::PathPromptState& o) { DialogViews::addRepository(frame, o); },
             [&](const features::CoAuthorPromptState& o) { DialogViews::coAuthor(frame, o); },

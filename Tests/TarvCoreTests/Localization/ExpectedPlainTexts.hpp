@@ -239,6 +239,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedRestoreTitle, 316, "The last run stopped in the middle", "La última ejecución se detuvo a medias"},
     {Text::Plain::unfinishedDiscardFound, 317, "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo"},
     {Text::Plain::unfinishedUndoFound, 318, "An undo was interrupted before the end · u finishes it", "Un deshacer se interrumpió antes de terminar · u lo completa"},
+    {Text::Plain::writeWarningsTitle, 319, "Done, but git reported problems", "Hecho, pero git informó de problemas"},
 };
 
 template <typename Item>

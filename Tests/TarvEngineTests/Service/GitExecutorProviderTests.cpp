@@ -10,6 +10,7 @@
 #include "Support/GitScriptedRunner.hpp"
 #include "TarvCore/Concurrency/CancellationError.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Service/FolderCheckingRunner.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 
 namespace tarv::engine {
@@ -46,7 +47,11 @@ TEST_F(GitExecutorProviderTest, LocatesOnceAndHandsOutTheSameExecutor) {
     GitExecutor second = provider.executor(std::stop_token{});
     EXPECT_EQ(first, second);
     EXPECT_EQ(versionProbes(*locatorRunner), 1u);
-    EXPECT_EQ(first.runner, gitRunner);
+    // git runs through the given runner, behind the check for a folder
+    // that is gone.
+    const auto* checking = dynamic_cast<const FolderCheckingRunner*>(first.runner.get());
+    ASSERT_NE(checking, nullptr);
+    EXPECT_EQ(checking->inner(), gitRunner);
     EXPECT_EQ(first.installation, (GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}));
     EXPECT_EQ(first.isolation, (GitEnvironment::Isolation{"/h", "/h/c"}));
     EXPECT_EQ(first.askpass, (GitEnvironment::Askpass{"/askpass", "/ssh-askpass"}));

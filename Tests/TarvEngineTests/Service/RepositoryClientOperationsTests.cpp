@@ -212,6 +212,48 @@ TEST_F(RepositoryClientOperations, AMergeStoppedOnConflictsIsConcludedByContinue
     EXPECT_EQ(client->history(path, 0, 1, none).at(0).parents.size(), 2u);
 }
 
+// A mailed patch that clashes with main, applied with `git am -3`, which
+// stops with the patch's conflict and its state in rebase-apply.
+void stopMailedPatchOnConflict(TempGitRepo& repo) {
+    const std::string patch = repo.root() + "/feature.patch";
+    const auto made = repo.run({"format-patch", "-1", "feature", "--output=" + patch});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto applied = repo.run({"am", "-3", patch});
+    ASSERT_NE(applied.exitCode, 0) << "the patch applied without a clash";
+}
+
+// An `am` session is told apart from a rebase, and ended with git am's own
+// commands: abort, continue after resolving, skip when nothing is left.
+TEST_F(RepositoryClientOperations, AMailedPatchSessionIsTreatedAsAmNotAsARebase) {
+    divergingBranches();
+    const std::string mainTip = repo.revParse("HEAD");
+
+    stopMailedPatchOnConflict(repo);
+    EXPECT_EQ(operation(), core::RepositoryOperation::am);
+    EXPECT_EQ(conflicted(), 1u);
+    // Mine is the checked-out branch, as in a merge.
+    client->resolve(path, "f.txt", core::ConflictResolution::mine, none);
+    EXPECT_EQ(repo.readFile("f.txt"), "main\n");
+    client->abortOperation(path, none);
+    EXPECT_EQ(operation(), std::nullopt);
+    EXPECT_EQ(repo.revParse("HEAD"), mainTip);
+
+    stopMailedPatchOnConflict(repo);
+    repo.writeFile("f.txt", "both\n");
+    client->markResolved(path, {"f.txt"}, none);
+    EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
+    EXPECT_EQ(operation(), std::nullopt);
+    EXPECT_EQ(repo.revParse("HEAD~1"), mainTip);
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Feature change\n");
+
+    repo.git({"reset", "-q", "--hard", mainTip});
+    stopMailedPatchOnConflict(repo);
+    client->resolve(path, "f.txt", core::ConflictResolution::mine, none);
+    EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completedSkippingEmpty());
+    EXPECT_EQ(operation(), std::nullopt);
+    EXPECT_EQ(repo.revParse("HEAD"), mainTip);
+}
+
 TEST_F(RepositoryClientOperations, HistoryEditsRewriteTheBranchBehindABackup) {
     repo.writeFile("a.txt", "1\n");
     repo.commitAll("One");

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "Support/RepoClientGatedRunner.hpp"
@@ -114,6 +116,40 @@ TEST(RepositoryClientReads, StatusCarriesTheOperationInProgress) {
     auto merge = client->pendingMergeMessage(repo.path(), none);
     ASSERT_TRUE(merge.has_value());
     EXPECT_NE(merge->find("Merge branch 'feature'"), std::string::npos);
+}
+
+// A linked worktree removed while it is open: every read and write in it
+// names the folder that is gone instead of failing to start a process.
+TEST(RepositoryClientReads, AWorktreeFolderRemovedUnderTheClientIsReportedAsGone) {
+    TempGitRepo repo;
+    repo.writeFile("f.txt", "base\n");
+    repo.commitAll("Base");
+    const std::string worktree = repo.root() + "/linked";
+    repo.git({"worktree", "add", "-q", "-b", "linked", worktree});
+    auto client = testing::liveClient(repo);
+    ASSERT_TRUE(client->status(worktree, none).files.empty());
+    std::filesystem::remove_all(worktree);
+
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"status", [&] { client->status(worktree, none); }},
+        {"commit", [&] { client->commitIncluding(worktree, core::CommitMessage{"x", "", {}}, {"f.txt"}, none); }},
+        {"switch", [&] { client->switchBranch(worktree, "main", none); }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const core::GitError& error) {
+            EXPECT_EQ(error, core::GitError::folderGone(worktree)) << c.name << ": " << error.description();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+        }
+    }
+    // The repository the worktree belonged to still works.
+    EXPECT_TRUE(client->status(repo.path(), none).files.empty());
 }
 
 // A commit is held inside the write queue (its git run waits at a gate):

@@ -2,6 +2,8 @@
 // with a bare repository in the temporary folder as "origin".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -131,6 +133,35 @@ TEST_F(RepositoryClientSync, AHungFetchDelaysNoCommitAndItsStopEndsIt) {
     EXPECT_TRUE(committedBeside) << "the commit waited for the fetch";
     EXPECT_TRUE(fetchStillHung);
     EXPECT_EQ(trimmedGit({"log", "-1", "--format=%s"}), "Second");
+}
+
+// The server's and git's own words come with the classified failure: a
+// refusing hook's lines, and the files a pull would overwrite.
+TEST_F(RepositoryClientSync, ARefusedPushOrPullKeepsWhatTheServerAndGitSaid) {
+    client->push(path, "main", true, none);
+    const std::string hook = origin + "/hooks/pre-receive";
+    repo.writeFile("../origin.git/hooks/pre-receive",
+                   "#!/bin/sh\necho 'Policy: commits need a ticket number'\necho 'See the wiki, page 12'\nexit 1\n");
+    ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+    repo.writeFile("a.txt", "two\n");
+    repo.commitAll("No ticket");
+    const auto pushed = remoteFailure([&] { client->push(path, "main", false, none); });
+    EXPECT_EQ(pushed, core::RemoteFailure::hookRejected());
+    for (const char* line : {"remote: Policy: commits need a ticket number", "remote: See the wiki, page 12",
+                             "pre-receive hook declined"}) {
+        EXPECT_NE(pushed.gitMessage.find(line), std::string::npos) << line << " in:\n" << pushed.gitMessage;
+    }
+    std::filesystem::remove(hook);
+
+    // main goes back to what origin had; origin moves on with a.txt changed.
+    repo.git({"reset", "-q", "--hard", "origin/main"});
+    pushFromElsewhere("a.txt");
+    repo.writeFile("a.txt", "mine, not committed\n");
+    const auto pulled = remoteFailure([&] { client->pull(path, none); });
+    ASSERT_TRUE(std::holds_alternative<core::RemoteFailure::Other>(pulled.value)) << pulled.description();
+    EXPECT_NE(pulled.gitMessage.find("would be overwritten by merge:\n\ta.txt"), std::string::npos)
+        << pulled.gitMessage;
+    EXPECT_EQ(repo.readFile("a.txt"), "mine, not committed\n");
 }
 
 TEST_F(RepositoryClientSync, CloneRunsWhileAnotherRepositorysQueueIsBusy) {

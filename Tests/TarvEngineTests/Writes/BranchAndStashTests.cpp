@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "Support/FileSystemErrors.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
@@ -43,6 +44,36 @@ TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
     auto failure = testing::commandFailure([&] { writes.switchBranch(repo.path(), "nowhere", none); });
     EXPECT_EQ(failure.command, "git switch nowhere");
     EXPECT_EQ(currentBranch(), "feature\n");
+}
+
+// git switches but cannot clean up everything on the way: the branch
+// "nested" records a nested repository (a gitlink) whose folder holds files
+// of its own, which git will not remove when leaving it. The switch is done,
+// and git's warning comes with it instead of being dropped.
+TEST_F(BranchTest, ASwitchThatGitReportsProblemsInIsDoneAndSaysSo) {
+    repo.git({"switch", "-q", "-c", "nested"});
+    repo.git({"init", "-q", "mod"});
+    repo.writeFile("mod/x.txt", "x\n");
+    repo.git({"add", "x.txt"}, repo.path() + "/mod");
+    repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
+             repo.path() + "/mod");
+    const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
+    repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
+    repo.commit("record the nested repository");
+
+    try {
+        writes.switchBranch(repo.path(), "main", none);
+        ADD_FAILURE() << "git's warning was dropped";
+    } catch (const core::WriteWarnings& warnings) {
+        EXPECT_EQ(warnings.command, "git switch main");
+        EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
+    }
+    EXPECT_EQ(currentBranch(), "main\n");
+    EXPECT_TRUE(repo.exists("mod/x.txt"));
+
+    // A switch git has nothing to say about stays quiet.
+    writes.switchBranch(repo.path(), "nested", none);
+    EXPECT_EQ(currentBranch(), "nested\n");
 }
 
 TEST_F(BranchTest, DeletionKeepsTheTipAndCanBeUndone) {

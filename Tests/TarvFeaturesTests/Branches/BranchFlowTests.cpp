@@ -8,6 +8,7 @@
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 
 namespace tarv::features {
@@ -74,6 +75,25 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         EXPECT_FALSE(ws(h).changes.selectedPath) << "the file selection starts afresh";
         EXPECT_FALSE(h.state().overlay);
     }
+}
+
+// git switched but reported a problem on the way (a file it could not
+// remove): the switch is told as done, and git's words follow in a message
+// instead of being dropped.
+TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
+    const std::string said = "error: unable to unlink old 'sub/b.txt': Permission denied";
+    AppStoreHarness h(onMain());
+    h.fakes.repository->fail("switchBranch", core::WriteWarnings("git switch topic", said));
+    sendWorkspace(h, WorkspaceAction::SwitchBranch{"topic"});
+    ASSERT_TRUE(h.runJob("branch"));
+    h.drain();
+    EXPECT_EQ(h.reducedActions().back(),
+              AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastBranchSwitched("topic"));
+    EXPECT_TRUE(h.state().overlay ==
+                Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {

@@ -235,12 +235,18 @@ TEST(OverlayReducerTest, ListGesturesUseTheRowsOfTheOpenKind) {
         {"the help stops at its last page", Overlay::Help{}, OverlayAction::Scroll{1'000'000}, listAt(22, std::nullopt)},
         {"the help stops at its first line", Overlay::Help{listAt(3, std::nullopt)}, OverlayAction::Scroll{-9},
          listAt(0, std::nullopt)},
+        // 12 message lines drawn, 8 shown.
+        {"a long message scrolls over its lines", Overlay::message(core::Text::errorTitle(), core::Text::raw("x")),
+         OverlayAction::Scroll{3}, listAt(3, std::nullopt)},
+        {"a message stops at its last page", Overlay::message(core::Text::errorTitle(), core::Text::raw("x")),
+         OverlayAction::Scroll{1'000'000}, listAt(4, std::nullopt)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
         state.viewports.picker = 8;
         state.viewports.helpLines = 30;
+        state.viewports.messageLines = 12;
         state.overlay = c.given;
         AppStoreHarness h(std::move(state));
         h.send(AppAction(c.action));

@@ -91,5 +91,73 @@ TEST(RegistryFlowTest, AMissingPathThatIsNotInTheRegistryChangesNothing) {
     EXPECT_FALSE(h.state().toast);
 }
 
+// The open repository's folder disappears (a worktree removed from a shell):
+// whichever job meets git's report of it, the repository closes, its entry
+// leaves the registry with a toast that says why, and the welcome screen's
+// list of repositories is what is left.
+TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
+    struct Case {
+        const char* name;
+        const char* failing;
+        WorkspaceAction action;
+        const char* job;
+    };
+    const Case cases[] = {
+        {"commit", "commit", WorkspaceAction::Commit{}, "commit"},
+        {"switch", "switchBranch", WorkspaceAction::SwitchBranch{"main"}, "branch"},
+        {"merge", "merge", WorkspaceAction::Merge{"topic"}, "merge"},
+        {"status", "status", WorkspaceAction::FilesChanged{}, "status"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.repositories = {entry("a", 4), entry("gone", 3)};
+        state.workspace.emplace("/work/gone", "gone", std::nullopt);
+        state.workspace->openingRestRead = true;
+        core::FileChange file;
+        file.path = "f.txt";
+        state.workspace->status.files = {file};
+        state.workspace->changes.included = {"f.txt"};
+        state.workspace->summary.setText("fix");
+        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw("an older message"));
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->fail(c.failing, core::GitError::folderGone("/work/gone"));
+
+        h.send(AppAction(c.action));
+        ASSERT_TRUE(h.runJob(c.job));
+        h.drain();
+        EXPECT_EQ(h.reducedActions().back(), AppAction(AppAction::RepositoryChecked{"/work/gone", false}));
+        EXPECT_FALSE(h.state().workspace);
+        EXPECT_FALSE(h.state().overlay);
+        EXPECT_EQ(h.state().repositories, Entries{entry("a", 4)});
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, core::Text::toastRepositoriesMissing({"gone"}));
+        for (const char* ended : {"watcher", "autofetch"}) {
+            EXPECT_NE(std::find(h.lastCancelledIDs().begin(), h.lastCancelledIDs().end(), ended),
+                      h.lastCancelledIDs().end())
+                << ended;
+        }
+        ASSERT_TRUE(h.runJob("registry"));
+        EXPECT_EQ(h.fakes.registry->saved(), std::vector<Entries>{Entries{entry("a", 4)}});
+    }
+}
+
+// Another failure of the same jobs is still reported where it was.
+TEST(RegistryFlowTest, OtherFailuresOfARepositoryKeepItOpen) {
+    AppState state;
+    state.repositories = {entry("a", 4)};
+    state.workspace.emplace("/work/a", "a", std::nullopt);
+    state.workspace->openingRestRead = true;
+    AppStoreHarness h(std::move(state));
+    h.fakes.repository->fail("switchBranch", core::GitError::notARepository("/work/a"));
+    h.send(AppAction(WorkspaceAction::SwitchBranch{"main"}));
+    ASSERT_TRUE(h.runJob("branch"));
+    h.drain();
+    ASSERT_TRUE(h.state().workspace);
+    EXPECT_EQ(h.state().repositories, Entries{entry("a", 4)});
+    ASSERT_TRUE(h.state().overlay);
+    EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).title, core::Text::errorTitle());
+}
+
 }  // namespace
 }  // namespace tarv::features

@@ -236,6 +236,10 @@ TEST(SyncFinishedTest, ReloadsTheChecksEvenForTheCommitAlreadyShown) {
 TEST(SyncFailedTest, ShowsTheFailureWithItsFixesUnlessSilent) {
     using F = core::FailureFix;
     const auto auth = core::RemoteFailure::authenticationFailed();
+    auto hook = core::RemoteFailure::hookRejected();
+    hook.gitMessage = "remote: Policy: commits need a ticket\n ! [remote rejected] main -> main (pre-receive hook declined)";
+    auto overwritten = core::RemoteFailure::other("error: Your local changes would be overwritten by merge:");
+    overwritten.gitMessage = "error: Your local changes would be overwritten by merge:\n\ta.txt\nAborting";
     struct Case {
         const char* name;
         std::optional<core::RemoteFailure> failure;
@@ -258,6 +262,12 @@ TEST(SyncFailedTest, ShowsTheFailureWithItsFixesUnlessSilent) {
          SyncAction::push, false},
         {"token offered to git and refused", auth, "", false, true,
          Overlay::message(core::Text::syncFailedTitle(), core::Text::gitTokenRejected()), SyncAction::push, true},
+        {"classified, followed by what the server said", hook, "", false, false,
+         Overlay::message(core::Text::syncFailedTitle(), core::Text::remoteFailure(hook), hook.gitMessage),
+         SyncAction::push, false},
+        {"unrecognised: git's first line, then the rest of what it said", overwritten, "", false, false,
+         Overlay::message(core::Text::syncFailedTitle(), core::Text::remoteFailure(overwritten), "\ta.txt\nAborting"),
+         SyncAction::push, false},
         {"silent", core::RemoteFailure::networkUnavailable(), "", true, false, std::nullopt, SyncAction::pull,
          false},
         {"silent, token refused", auth, "", true, true, std::nullopt, SyncAction::pull, true},

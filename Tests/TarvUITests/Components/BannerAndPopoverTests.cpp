@@ -60,6 +60,18 @@ TEST(OperationBannerView, ButtonsByOperationAndConflicts) {
     }
 }
 
+// A session of mailed patches is named as such, not as a rebase, and offers
+// the same buttons as other replays.
+TEST(OperationBannerView, NamesAnAmSession) {
+    std::vector<core::FileChange> files = {fixtures::file("a")};
+    auto state = fixtures::stateWith(files);
+    state.workspace->status.operation = RepositoryOperation::am;
+    UIFrame frame = fixtures::frame(Size{44, 2});
+    OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 44, 2));
+    EXPECT_ROWS(frame, 0,
+                {" Applying patches (git am) · no conflicts   ", "  Continue   Abort                          "});
+}
+
 TEST(PopoverView, FrameTitleAndContentArea) {
     UIFrame frame = fixtures::frame(Size{16, 5});
     const Rect content = PopoverView::draw(frame, Rect(1, 0, 14, 5), "Title");

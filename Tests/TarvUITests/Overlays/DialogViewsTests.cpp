@@ -140,6 +140,46 @@ TEST(DialogViewsTests, AMessageWithoutFixesLeavesTwoBlankRowsBeforeClose) {
     EXPECT_NE(row(frame, box.minY() + 2).find("All good."), std::string::npos);
 }
 
+// git's and the server's own words follow the sentence: indentation kept,
+// control characters left out (no escape sequence reaches the terminal),
+// and a message taller than the screen scrolls, saying where it is.
+TEST(DialogViewsTests, ALongMessageScrollsThroughGitsOwnWords) {
+    features::Overlay::Message message{core::Text::raw("Could not sync"), core::Text::raw("The server refused."), {}};
+    message.detail = "remote: \x1b[31mred\x1b[0m\n\tfirst.txt";
+    for (int i = 1; i <= 20; ++i) message.detail += "\nremote: line " + std::to_string(i);
+    UIFrame top = fixtures::frame(Size{50, 12});
+    DialogViews::message(top, message);
+    EXPECT_EQ(top.viewports.messageLines, 24);
+    EXPECT_EQ(top.viewports.picker, 5);
+    EXPECT_ROWS(top, 0, {
+        "                                                  ",
+        "  ╭─ Could not sync ───────────────────────────╮  ",
+        "  │                                            │  ",
+        "  │ The server refused.                        │  ",
+        "  │                                            │  ",
+        "  │ remote: [31mred[0m                         │  ",
+        "  │     first.txt                              │  ",
+        "  │ remote: line 1                             │  ",
+        "  │                                            │  ",
+        "  │   Close ⏎                        ↑↓ 1–5/24 │  ",
+        "  ╰────────────────────────────────────────────╯  ",
+        "                                                  ",
+    });
+
+    message.list.offset = 100;
+    UIFrame bottom = fixtures::frame(Size{50, 12});
+    DialogViews::message(bottom, message);
+    EXPECT_ROWS(bottom, 3, {
+        "  │ remote: line 16                            │  ",
+        "  │ remote: line 17                            │  ",
+        "  │ remote: line 18                            │  ",
+        "  │ remote: line 19                            │  ",
+        "  │ remote: line 20                            │  ",
+        "  │                                            │  ",
+        "  │   Close ⏎                      ↑↓ 20–24/24 │  ",
+    });
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});

@@ -285,6 +285,10 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"message: alt-2 nothing", with(message()), alt("2"), {}},
         {"message: q dismisses", with(message()), ch("q"), {OverlayAction::Dismiss{}}},
         {"message: enter dismisses", with(message()), key(KeyCode::enter()), {OverlayAction::Dismiss{}}},
+        // A long message scrolls as the help does.
+        {"message: down", with(message()), key(KeyCode::down()), {OverlayAction::Scroll{1}}},
+        {"message: page up", with(message()), key(KeyCode::pageUp()), {OverlayAction::Scroll{-7}}},
+        {"message: End", with(message()), key(KeyCode::end()), {OverlayAction::Scroll{1'000'000}}},
         {"credentials, password: y typed", with(credential(Kind::password)), ch("y"), {insert("y")}},
         {"credentials, password: enter submits", with(credential(Kind::password)), key(KeyCode::enter()),
          {OverlayAction::Submitted{}}},

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace tarv::core {
+
+// A write that git finished (exit code 0) while it reported problems on the
+// way: files it could not remove or replace, paths it left behind. The
+// write happened; `said` holds git's own "error:" and "warning:" lines
+// (with the lines that belong to them), for the user to read
+// after the success.
+struct WriteWarnings : std::exception {
+    std::string command;
+    std::string said;
+
+    WriteWarnings(std::string command, std::string said) : command(std::move(command)), said(std::move(said)) {}
+
+    const char* what() const noexcept override { return "write finished with warnings"; }
+
+    bool operator==(const WriteWarnings& other) const { return command == other.command && said == other.said; }
+};
+
+}  // namespace tarv::core

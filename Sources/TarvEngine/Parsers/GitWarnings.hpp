@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarv::engine {
+
+// What git reported as a problem in the standard error of a command that
+// still succeeded: its lines that start with "error:", "warning:" or
+// "fatal:", each with the lines that belong to it (the indented paths of a
+// list, the rest of a sentence git broke over lines), in order and joined
+// by line breaks. Progress, advice ("hint:")
+// and plain notes ("Switched to branch …") are left out. Empty when git
+// reported nothing.
+struct GitWarnings {
+    static std::string reported(std::string_view standardError);
+};
+
+}  // namespace tarv::engine
