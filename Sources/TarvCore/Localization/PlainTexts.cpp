@@ -443,6 +443,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "This file changed and its chosen lines could not be kept: it is no longer included";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Changes discarded; submodules left as they were · u to undo";
+    case Text::Plain::toastSwitchedKeepingDetached:
+        return "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached";
     }
     return {};
 }
@@ -888,6 +890,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
+    case Text::Plain::toastSwitchedKeepingDetached:
+        return "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached";
     }
     return {};
 }

@@ -65,10 +65,19 @@ AppEffect AppReducer::reloadAfterHeadChange(WorkspaceState& workspace) const {
 }
 
 AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) const {
-    return branchJob(*state.workspace, core::Text::toastBranchSwitched(branch),
-                     [branch](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-                         repository.switchBranch(path, branch, stop);
-                     });
+    // Its own job rather than `branchJob`: the toast also says where the
+    // commits a detached HEAD left behind are kept.
+    const std::string& path = state.workspace->path;
+    return AppEffect::write("branch", writeLane(path), [repository = dependencies_.repository, path, branch](
+                                                          AppEffect::Send send, std::stop_token) {
+        try {
+            const auto kept = repository->switchBranch(path, branch, std::stop_token());
+            send(WorkspaceAction::BranchOperationDone{kept ? core::Text::toastSwitchedKeepingDetached()
+                                                           : core::Text::toastBranchSwitched(branch)});
+        } catch (...) {
+            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+        }
+    });
 }
 
 AppEffect AppReducer::createBranch(AppState& state, const std::string& name,
