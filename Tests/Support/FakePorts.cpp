@@ -338,8 +338,10 @@ void FakeRepository::deleteTag(const std::string& repository, const std::string&
     record("deleteTag", {repository, name});
 }
 
-void FakeRepository::switchBranch(const std::string& repository, const std::string& branch, std::stop_token) {
+std::optional<std::string> FakeRepository::switchBranch(const std::string& repository, const std::string& branch,
+                                                        std::stop_token) {
     record("switchBranch", {repository, branch});
+    return answers.leftBehindBackup;
 }
 
 std::string FakeRepository::checkoutPullRequest(const std::string& repository, std::int64_t number,
@@ -363,8 +365,9 @@ void FakeRepository::createBranch(const std::string& repository, const std::stri
     record("createBranch", {repository, name, orNone(startPoint)});
 }
 
-core::CommitMessage FakeRepository::undoLastCommit(const std::string& repository, std::stop_token) {
-    record("undoLastCommit", {repository});
+core::CommitMessage FakeRepository::undoLastCommit(const std::string& repository, const core::ShownHead& shown,
+                                                   std::stop_token) {
+    record("undoLastCommit", {repository, orNone(shown.branch), shown.commit});
     return answers.undoneMessage;
 }
 

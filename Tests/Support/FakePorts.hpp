@@ -134,6 +134,9 @@ public:
         // What checkoutPullRequest answers; the branch it was given when none.
         std::optional<std::string> checkedOutBranch;
         core::CommitMessage undoneMessage;
+        // What switchBranch answers: the backup of commits a detached HEAD
+        // left behind.
+        std::optional<std::string> leftBehindBackup;
     } answers;
 
     // RemoteSyncing
@@ -206,7 +209,8 @@ public:
     void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                    std::stop_token stop) override;
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) override;
-    void switchBranch(const std::string& repository, const std::string& branch, std::stop_token stop) override;
+    std::optional<std::string> switchBranch(const std::string& repository, const std::string& branch,
+                                            std::stop_token stop) override;
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) override;
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
@@ -215,7 +219,8 @@ public:
                       std::stop_token stop) override;
     void createBranch(const std::string& repository, const std::string& name,
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
-    core::CommitMessage undoLastCommit(const std::string& repository, std::stop_token stop) override;
+    core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
+                                       std::stop_token stop) override;
 };
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace tarv::core {
 struct WriteWarnings : std::exception {
     std::string command;
     std::string said;
+    // A ref the write kept work under before it ran (the commits a switch
+    // away from a detached HEAD left behind); none when it kept nothing.
+    std::optional<std::string> keptRef = std::nullopt;
 
     WriteWarnings(std::string command, std::string said) : command(std::move(command)), said(std::move(said)) {}
 

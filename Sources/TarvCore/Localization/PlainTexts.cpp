@@ -453,6 +453,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "An undo was interrupted before the end · u finishes it";
     case Text::Plain::writeWarningsTitle:
         return "Done, but git reported problems";
+    case Text::Plain::toastSwitchedKeepingDetached:
+        return "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached";
     }
     return {};
 }
@@ -908,6 +910,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Un deshacer se interrumpió antes de terminar · u lo completa";
     case Text::Plain::writeWarningsTitle:
         return "Hecho, pero git informó de problemas";
+    case Text::Plain::toastSwitchedKeepingDetached:
+        return "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached";
     }
     return {};
 }

@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 320;
+    static constexpr std::size_t caseCount = 321;
     static constexpr std::size_t payloadCaseCount = 97;
 
     // The payload-free cases, in declaration order.
@@ -254,6 +254,7 @@ struct Text {
         unfinishedDiscardFound,
         unfinishedUndoFound,
         writeWarningsTitle,
+        toastSwitchedKeepingDetached,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1205,6 +1206,7 @@ struct Text {
     static Text unfinishedDiscardFound() { return Text(Plain::unfinishedDiscardFound); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
+    static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -8,6 +8,7 @@
 #include "TarvCore/Models/MergeResult.hpp"
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
+#include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
 #include "TarvCore/Models/Tag.hpp"
 #include "TarvCore/Models/UnfinishedRestore.hpp"
@@ -79,10 +80,13 @@ public:
     virtual void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                            std::stop_token stop) = 0;
     virtual void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) = 0;
+    // Returns the ref (under refs/tarv/backups/) keeping the commits of a
+    // detached HEAD that the switch left behind; none when it left none.
     // Switching (and creating a branch, which switches to it) throws
     // WriteWarnings when the switch happened but git reported problems on
-    // the way.
-    virtual void switchBranch(const std::string& repository, const std::string& branch, std::stop_token stop) = 0;
+    // the way (with that ref as its `keptRef`).
+    virtual std::optional<std::string> switchBranch(const std::string& repository, const std::string& branch,
+                                                    std::stop_token stop) = 0;
     // Checks the pull request out into a local branch; returns that branch.
     virtual std::string checkoutPullRequest(const std::string& repository, std::int64_t number,
                                             const std::string& branch, bool fromFork, std::stop_token stop) = 0;
@@ -92,8 +96,11 @@ public:
                               std::stop_token stop) = 0;
     virtual void createBranch(const std::string& repository, const std::string& name,
                               const std::optional<std::string>& startPoint, std::stop_token stop) = 0;
-    // Undoes the last commit, keeping its changes; returns its message.
-    virtual CommitMessage undoLastCommit(const std::string& repository, std::stop_token stop) = 0;
+    // Undoes the commit the screen showed at the tip of HEAD, keeping its
+    // changes; returns its message. When HEAD is no longer what `shown` says,
+    // nothing is written and the refusal says what changed.
+    virtual CommitMessage undoLastCommit(const std::string& repository, const ShownHead& shown,
+                                         std::stop_token stop) = 0;
 
     // Commits the listed paths whole (in the given order) and nothing line by
     // line: `commit` with the selection made of those paths.

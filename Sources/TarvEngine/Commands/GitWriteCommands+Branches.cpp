@@ -1,4 +1,5 @@
 #include "TarvCore/Rules/BranchNameRules.hpp"
+#include "TarvCore/Text/Trim.hpp"
 #include "TarvCore/Text/Unicode.hpp"
 #include "TarvCore/Text/Utf8.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
@@ -27,22 +28,40 @@ void GitWriteCommands::requireRevision(std::string_view revision) {
     }
 }
 
-void GitWriteCommands::switchBranch(const std::string& repository, const std::string& name,
-                                    std::stop_token stop) const {
+std::optional<std::string> GitWriteCommands::keepDetachedCommits(const std::string& repository,
+                                                                 std::stop_token stop) const {
+    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (symbolic.exitCode == 0) return std::nullopt;
+    auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (head.exitCode != 0) return std::nullopt;
+    const std::string commit = write::trimmedOutput(head);
+    auto own = executor.run({"rev-list", "-n1", commit, "--not", "--branches", "--tags", "--remotes"}, repository,
+                            stop);
+    if (core::text::trimmedView(own.stdoutBytes()).empty()) return std::nullopt;
+    BackupRefs{executor}.keep(repository, std::string(detachedBackup), commit, stop);
+    return std::string(detachedBackup);
+}
+
+std::optional<std::string> GitWriteCommands::switchBranch(const std::string& repository, const std::string& name,
+                                                          std::stop_token stop) const {
     requireRevision(name);
+    // Once git leaves a detached HEAD its own commits are in the reflog only
+    // (git merely prints that it left them behind): they are kept first.
+    std::optional<std::string> kept = keepDetachedCommits(repository, stop);
     auto local =
         executor.run({"show-ref", "--verify", "-q", "refs/heads/" + name}, repository, write::reading({0, 1}), stop);
-    if (local.exitCode == 0) {
-        write::runReporting(executor, {"switch", name}, repository, stop);
-        return;
-    }
     auto remote =
         executor.run({"show-ref", "--verify", "-q", "refs/remotes/" + name}, repository, write::reading({0, 1}), stop);
-    if (remote.exitCode == 0) {
-        write::runReporting(executor, {"switch", "--track", name}, repository, stop);
-        return;
+    const bool tracks = local.exitCode != 0 && remote.exitCode == 0;
+    try {
+        write::runReporting(executor, tracks ? std::vector<std::string>{"switch", "--track", name}
+                                             : std::vector<std::string>{"switch", name},
+                            repository, stop);
+    } catch (core::WriteWarnings& warnings) {
+        warnings.keptRef = kept;
+        throw;
     }
-    write::runReporting(executor, {"switch", name}, repository, stop);
+    return kept;
 }
 
 void GitWriteCommands::createBranch(const std::string& repository, const std::string& name,

@@ -1,48 +1,172 @@
+#include <optional>
+#include <vector>
+
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
+#include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 
 namespace tarv::engine {
 
-core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& repository, const KeepChanges& keep,
-                                                     std::stop_token stop) const {
-    auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (head.exitCode != 0) write::refuse(WriteMessages::nothingToUndo);
-    const std::string commit = write::trimmedOutput(head);
-    // A commit others may have is never taken back, upstream or not.
-    auto published = executor.run({"for-each-ref", "--count=1", "--contains", commit, "--format=%(refname)",
-                                   "refs/remotes/"},
-                                  repository, stop);
-    if (!write::trimmedOutput(published).empty()) write::refuse(WriteMessages::undoPublished);
-    // Nor a merge: its first parent would take the merged work as changes,
-    // and committing them again would lose the merge.
-    auto second = executor.run({"rev-parse", "--verify", "-q", commit + "^2"}, repository, write::reading({0, 1}), stop);
-    if (second.exitCode == 0) write::refuse(WriteMessages::undoMerge);
+namespace {
 
-    auto log = executor.run({"log", "-1", "--format=%B"}, repository, stop);
+// The parents written in the commit object `commit` itself, whatever a
+// shallow clone, a graft or a replacement makes git show; none when the
+// object is missing.
+std::optional<std::vector<std::string>> recordedParents(const GitExecutor& executor, const std::string& repository,
+                                                        const std::string& commit, std::stop_token stop) {
+    GitExecutor::Options options = write::reading({0, 128});
+    options.environment = {{"GIT_NO_REPLACE_OBJECTS", "1"}};
+    auto object = executor.run({"cat-file", "commit", commit}, repository, options, stop);
+    if (object.exitCode != 0) return std::nullopt;
+    std::vector<std::string> parents;
+    bool header = true;
+    bytes::forEachPiece(object.stdoutBytes(), '\n', [&](std::string_view line) {
+        if (line.empty()) header = false;
+        if (header && line.starts_with("parent ")) parents.emplace_back(line.substr(7));
+    });
+    return parents;
+}
+
+// The parents git walks to from `commit`: those of the object, unless
+// history is shallow there or grafted.
+std::vector<std::string> walkedParents(const GitExecutor& executor, const std::string& repository,
+                                       const std::string& commit, std::stop_token stop) {
+    auto listed = executor.run({"rev-list", "--parents", "-n1", commit}, repository, stop);
+    std::vector<std::string> parents;
+    for (auto piece : core::text::split(core::text::trimmedView(listed.stdoutBytes()), ' ')) {
+        parents.emplace_back(piece);
+    }
+    if (!parents.empty()) parents.erase(parents.begin());
+    return parents;
+}
+
+std::string shortId(const std::string& commit) { return commit.substr(0, 7); }
+
+// Where HEAD is: "refs/heads/<name>" or none when detached, and its commit
+// (empty on an unborn branch).
+struct HeadNow {
+    std::optional<std::string> ref;
+    std::string commit;
+};
+
+HeadNow readHead(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    HeadNow now;
+    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (symbolic.exitCode == 0) now.ref = write::trimmedOutput(symbolic);
+    auto commit = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (commit.exitCode == 0) now.commit = write::trimmedOutput(commit);
+    return now;
+}
+
+std::string branchLabel(const std::optional<std::string>& ref, std::string_view detached) {
+    if (!ref) return std::string(detached);
+    constexpr std::string_view heads = "refs/heads/";
+    return ref->starts_with(heads) ? ref->substr(heads.size()) : *ref;
+}
+
+}  // namespace
+
+bool GitWriteCommands::isPublished(const std::string& repository, const std::string& commit,
+                                   std::stop_token stop) const {
+    // One walk, whatever the number of remote-tracking refs: the commit is
+    // published when it is reachable from any of them, upstream or not.
+    auto unpublished = executor.run({"rev-list", "-n1", commit, "--not", "--remotes"}, repository, stop);
+    return core::text::trimmedView(unpublished.stdoutBytes()).empty();
+}
+
+void GitWriteCommands::requireShownHead(const std::string& repository, const core::ShownHead& shown,
+                                        std::stop_token stop) const {
+    const HeadNow now = readHead(executor, repository, stop);
+    const std::optional<std::string> shownRef =
+        shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt;
+    if (now.ref == shownRef && now.commit == shown.commit) return;
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& refusal) {
+            return std::string(spanish ? refusal.spanish : refusal.english);
+        };
+        const auto tip = [&](const std::string& commit) {
+            return commit.empty() ? pick(M::headNoCommit) : shortId(commit);
+        };
+        if (now.ref != shownRef) {
+            return pick(M::headSwitchedShowed) + branchLabel(shownRef, pick(M::headDetached)) +
+                   pick(M::headSwitchedNow) + branchLabel(now.ref, pick(M::headDetached)) + pick(M::nothingTouched);
+        }
+        const std::string name =
+            shownRef ? pick(M::headBranchPrefix) + branchLabel(shownRef, {}) : pick(M::headDetached);
+        return name + pick(M::headMovedShowed) + tip(shown.commit) + pick(M::headMovedNow) + tip(now.commit) +
+               pick(M::nothingTouched);
+    };
+    throw core::GitError::invalidArgument(text(true), text(false));
+}
+
+core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& repository, const core::ShownHead& shown,
+                                                     const KeepChanges& keep, std::stop_token stop) const {
+    if (shown.commit.empty()) write::refuse(WriteMessages::nothingToUndo);
+    requireRevision(shown.commit);
+    if (shown.branch) requireRevision(*shown.branch);
+    const std::string& commit = shown.commit;
+
+    // What the commit is never changes, so it is looked at before the lock.
+    // A commit the repository no longer has cannot be the tip: the check
+    // under the lock says what happened.
+    const auto parents = recordedParents(executor, repository, commit, stop);
+    if (parents) {
+        // A merge: its first parent would take the merged work as changes,
+        // and committing them again would lose the merge.
+        if (parents->size() > 1) write::refuse(WriteMessages::undoMerge);
+        // A parent that git does not walk to (a shallow clone's boundary, a
+        // graft) is not a first commit: taking it for one would empty the
+        // branch.
+        if (walkedParents(executor, repository, commit, stop) != *parents) write::refuse(WriteMessages::undoShallow);
+        if (parents->empty() && !shown.branch) write::refuse(WriteMessages::undoDetachedFirst);
+        // A commit others may have is never taken back, upstream or not.
+        if (isPublished(repository, commit, stop)) write::refuse(WriteMessages::undoPublished);
+    }
+    const std::optional<std::string> parent =
+        parents && !parents->empty() ? std::optional<std::string>(parents->front()) : std::nullopt;
+
+    // The user's index is locked (as git commit and git switch lock it)
+    // from before HEAD is read until it holds the parent's tree, so nothing
+    // that takes that lock moves HEAD in between. The new index is built
+    // beside it from the parent (what a mixed reset leaves) and put in place
+    // once the branch has moved.
+    CommitIndex index(executor, repository, parent, stop);
+    requireShownHead(repository, shown, stop);
+    if (!parents) write::refuse(WriteMessages::nothingToUndo);
+
+    auto log = executor.run({"log", "-1", "--format=%B", commit}, repository, stop);
     const std::string text = log.stdoutString();
     const auto pieces = core::text::split(std::string_view(text), '\n', {.maxSplits = 1, .omittingEmpty = false});
     core::CommitMessage message;
     if (!pieces.empty()) message.summary = core::text::trimmed(pieces[0]);
     if (pieces.size() > 1) message.description = core::text::trimmed(pieces[1]);
 
-    auto parent = executor.run({"rev-parse", "--verify", "-q", "HEAD~1"}, repository, write::reading({0, 1}), stop);
-    // The reset replaces the index (a version staged apart from the working
-    // file would be left as a loose object) and the branch forgets the
-    // commit (with the root commit, the branch and its reflog go): both are
-    // kept first.
+    // The index is replaced (a version staged apart from the working file
+    // would be left as a loose object) and the branch forgets the commit
+    // (with a first commit, the branch and its reflog go): both are kept
+    // first, exactly the commit taken back.
     keep();
     BackupRefs{executor}.keep(repository, std::string(undoneBackup), commit, stop);
-    if (parent.exitCode == 0) {
-        executor.run({"reset", "-q", "--mixed", "HEAD~1"}, repository, write::writing(), stop);
+    // The branch moves only from the commit shown: whatever moved it since
+    // the check makes git refuse, and nothing else changes.
+    const std::string ref = shown.branch ? "refs/heads/" + *shown.branch : std::string("HEAD");
+    if (parent) {
+        std::vector<std::string> arguments{"update-ref", "-m", "undo: moving to " + *parent};
+        if (!shown.branch) arguments.push_back("--no-deref");
+        arguments.insert(arguments.end(), {ref, *parent, commit});
+        executor.run(arguments, repository, write::writing(), stop);
     } else {
-        // The branch's first commit: the branch becomes unborn again and every
-        // file stays in the working tree, untracked.
-        executor.run({"update-ref", "-d", "HEAD"}, repository, write::writing(), stop);
-        executor.run({"read-tree", "--empty"}, repository, write::writing(), std::stop_token{});
+        // The branch's first commit: the branch becomes unborn again and
+        // every file stays in the working tree, untracked.
+        executor.run({"update-ref", "-d", ref, commit}, repository, write::writing(), stop);
     }
+    // The branch has moved: the index follows whatever is asked meanwhile.
+    index.publish(std::stop_token{});
     return message;
 }
 

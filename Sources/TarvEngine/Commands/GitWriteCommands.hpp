@@ -16,6 +16,7 @@
 #include "TarvCore/Models/MergeResult.hpp"
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
+#include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
@@ -81,10 +82,17 @@ struct GitWriteCommands {
     static void requireRevision(std::string_view revision);
 
     // Checks out the local branch `name`; a remote-tracking name such as
-    // "origin/feature" creates the local branch that tracks it. When git
-    // switched but reported problems on the way (a file it could not
-    // remove), throws core::WriteWarnings with its words after the switch.
-    void switchBranch(const std::string& repository, const std::string& name, std::stop_token stop) const;
+    // "origin/feature" creates the local branch that tracks it. Leaving a
+    // detached HEAD with commits no branch, tag or remote-tracking ref has,
+    // first keeps them under `detachedBackup` (BackupRefs) and returns that
+    // name; none when nothing is left behind. When git switched but reported
+    // problems on the way (a file it could not remove), throws
+    // core::WriteWarnings with its words (and that name) after the switch.
+    std::optional<std::string> switchBranch(const std::string& repository, const std::string& name,
+                                            std::stop_token stop) const;
+    // The backup of the commits the last switch left behind on a detached
+    // HEAD; older ones move to "<name>-1", "<name>-2", ... (BackupRefs).
+    static constexpr std::string_view detachedBackup = "refs/tarv/backups/detached";
 
     // Creates the branch `name` at `startPoint` (none: HEAD) and checks it out;
     // git's problems on the way as for `switchBranch`.
@@ -195,16 +203,21 @@ struct GitWriteCommands {
 
     // --- Undo -------------------------------------------------------------
 
-    // Takes the last commit back: the branch moves to its parent (a branch's
-    // only commit leaves it unborn), its changes stay in the working tree,
-    // unstaged, and its message comes back. Refused, before anything
-    // changes, for a commit that is published (reachable from any
-    // remote-tracking ref) and for a merge commit. Before the reset `keep`
-    // runs (the reset replaces the index) and the commit is kept under
-    // `undoneBackup` (BackupRefs), so it stays reachable, the root commit
-    // included.
-    core::CommitMessage undoLastCommit(const std::string& repository, const KeepChanges& keep,
-                                       std::stop_token stop) const;
+    // Takes back the commit the screen showed at the tip of HEAD (`shown`):
+    // the branch moves to its parent (a branch's only commit leaves it
+    // unborn), its changes stay in the working tree, unstaged, and its
+    // message comes back. Refused, before anything changes, for a commit
+    // that is published (reachable from any remote-tracking ref), for a
+    // merge commit, for one whose parent this clone lacks (shallow or
+    // grafted history) and for a first commit on a detached HEAD. The user's
+    // index is locked as git locks it; only then is HEAD read, and when it is
+    // no longer the branch and commit shown nothing is written and the
+    // refusal says what changed. Before the branch moves (from exactly that
+    // commit) `keep` runs (the index is replaced) and the commit is kept
+    // under `undoneBackup` (BackupRefs), so it stays reachable, the root
+    // commit included.
+    core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
+                                       const KeepChanges& keep, std::stop_token stop) const;
     // The backup of the last undone commit; older ones move to "<name>-1",
     // "<name>-2", ... (BackupRefs).
     static constexpr std::string_view undoneBackup = "refs/tarv/backups/undone";
@@ -221,6 +234,16 @@ struct GitWriteCommands {
                                       const core::FileStore& files, std::stop_token stop) const;
 
 private:
+    // Whether `commit` is published: reachable from any remote-tracking ref,
+    // upstream or not (one walk).
+    // Keeps the commits of a detached HEAD that no branch, tag or
+    // remote-tracking ref has under `detachedBackup`; returns that name, or
+    // none when HEAD is on a branch or has nothing of its own.
+    std::optional<std::string> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
+    bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
+    // Refuses, saying what changed, when HEAD is no longer the branch and
+    // commit of `shown`. Run with the user's index locked.
+    void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;
     std::string fullMessage(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     std::vector<core::FileChange> conflictedFiles(const std::string& repository, std::stop_token stop) const;

@@ -51,6 +51,27 @@ inline constexpr Refusal undoPublished{"Ese commit ya se subió; no se puede des
                                        "That commit was already pushed; it cannot be undone here"};
 inline constexpr Refusal undoMerge{"Es un commit de merge; no se puede deshacer desde aquí",
                                    "It is a merge commit; it cannot be undone here"};
+inline constexpr Refusal undoShallow{
+    "El commit anterior no está en este clon (historial superficial o injertado): deshacerlo vaciaría la rama; "
+    "no se ha tocado nada",
+    "The commit before it is not in this clone (shallow or grafted history): undoing it would empty the branch; "
+    "nothing was touched"};
+inline constexpr Refusal undoDetachedFirst{
+    "Es el primer commit y no estás en ninguna rama: no hay adónde volver",
+    "It is the first commit and you are on no branch: there is nothing to go back to"};
+
+// What changed since the screen showed HEAD; the write refuses and touches
+// nothing. "La rama " + name + " se movió: la pantalla mostraba " + id +
+// " y ahora está en " + id + ". No se ha tocado nada."
+inline constexpr Refusal headBranchPrefix{"La rama ", "The branch "};
+inline constexpr Refusal headDetached{"HEAD (sin rama)", "HEAD (no branch)"};
+inline constexpr Refusal headNoCommit{"ningún commit", "no commit"};
+inline constexpr Refusal headMovedShowed{" se movió: la pantalla mostraba ", " moved: the screen showed "};
+inline constexpr Refusal headMovedNow{" y ahora está en ", " and now it is at "};
+inline constexpr Refusal headSwitchedShowed{"Ya no estás donde mostraba la pantalla: mostraba ",
+                                            "You are no longer where the screen showed: it showed "};
+inline constexpr Refusal headSwitchedNow{" y ahora estás en ", " and now you are on "};
+inline constexpr Refusal nothingTouched{". No se ha tocado nada.", ". Nothing was touched."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
                                    "That stash is no longer in the list: nothing was touched"};
 

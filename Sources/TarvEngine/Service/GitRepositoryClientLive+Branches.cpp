@@ -7,10 +7,11 @@
 // the repository's turn.
 namespace tarv::engine {
 
-void GitRepositoryClientLive::switchBranch(const std::string& repository, const std::string& branch,
-                                           std::stop_token stop) {
-    queued(repository, stop,
-           [&](const GitExecutor& executor) { GitWriteCommands{executor}.switchBranch(repository, branch, stop); });
+std::optional<std::string> GitRepositoryClientLive::switchBranch(const std::string& repository,
+                                                                 const std::string& branch, std::stop_token stop) {
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        return GitWriteCommands{executor}.switchBranch(repository, branch, stop);
+    });
 }
 
 std::string GitRepositoryClientLive::checkoutPullRequest(const std::string& repository, std::int64_t number,
@@ -28,11 +29,12 @@ void GitRepositoryClientLive::createBranch(const std::string& repository, const 
     });
 }
 
-core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& repository, std::stop_token stop) {
+core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& repository,
+                                                            const core::ShownHead& shown, std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.undoLastCommit(repository, keepChanges(executor, repository, now, stop),
-                                                         stop);
+        return GitWriteCommands{executor}.undoLastCommit(repository, shown,
+                                                         keepChanges(executor, repository, now, stop), stop);
     });
 }
 

@@ -70,10 +70,23 @@ AppEffect AppReducer::reloadAfterHeadChange(WorkspaceState& workspace) const {
 }
 
 AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) const {
-    return branchJob(*state.workspace, core::Text::toastBranchSwitched(branch),
-                     [branch](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-                         repository.switchBranch(path, branch, stop);
-                     });
+    // Its own job rather than `branchJob`: the toast also says where the
+    // commits a detached HEAD left behind are kept.
+    const std::string& path = state.workspace->path;
+    return AppEffect::write("branch", writeLane(path), [repository = dependencies_.repository, path, branch](
+                                                          AppEffect::Send send, std::stop_token) {
+        const auto done = [&](const std::optional<std::string>& kept) {
+            return kept ? core::Text::toastSwitchedKeepingDetached() : core::Text::toastBranchSwitched(branch);
+        };
+        try {
+            send(WorkspaceAction::BranchOperationDone{done(repository->switchBranch(path, branch, std::stop_token()))});
+        } catch (const core::WriteWarnings& warnings) {
+            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), warnings.said});
+        } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
+            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+        }
+    });
 }
 
 AppEffect AppReducer::createBranch(AppState& state, const std::string& name,

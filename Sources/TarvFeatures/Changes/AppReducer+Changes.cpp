@@ -133,10 +133,13 @@ AppEffect AppReducer::undo(AppState& state) const {
     if (!branch.objectID) return showToast(state, core::Text::toastNothingToUndo(), false);
     if (branch.upstream && branch.ahead < 1) return showToast(state, core::Text::toastUndoNotAllowed(), false);
     workspace.isUndoing = true;
-    return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path](
-                                                                  AppEffect::Send send, std::stop_token) {
+    // The commit taken back is the one on screen: should HEAD have moved
+    // since, the write refuses and says so.
+    core::ShownHead shown{branch.head, *branch.objectID};
+    return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
+                                                                      shown)](AppEffect::Send send, std::stop_token) {
         try {
-            send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, std::stop_token())});
+            send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, shown, std::stop_token())});
         } catch (...) {
             send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
         }
@@ -176,11 +179,15 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message) co
     // again, unless a newer discard has taken its place meanwhile.
     // What it restored stays, and `u` runs it again to the end.
     const bool restoring = workspace.restoringDiscard && !workspace.lastDiscard;
+    const bool commitUndo = !workspace.restoringDiscard;
     if (restoring) workspace.lastDiscard = workspace.restoringDiscard;
     workspace.restoringDiscard.reset();
     state.overlay = Overlay::message(restoring ? core::Text::undoUnfinished() : core::Text::errorTitle(),
                                      core::Text::raw(message));
     if (restoring) return reloadStatus(workspace);
+    // An undo of a commit refused because HEAD moved since the screen was
+    // read: the screen shows where it is now.
+    if (commitUndo) return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0));
     return AppEffect::none();
 }
 

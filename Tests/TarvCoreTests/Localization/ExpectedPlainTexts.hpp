@@ -240,6 +240,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedDiscardFound, 317, "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo"},
     {Text::Plain::unfinishedUndoFound, 318, "An undo was interrupted before the end · u finishes it", "Un deshacer se interrumpió antes de terminar · u lo completa"},
     {Text::Plain::writeWarningsTitle, 319, "Done, but git reported problems", "Hecho, pero git informó de problemas"},
+    {Text::Plain::toastSwitchedKeepingDetached, 320, "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached", "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached"},
 };
 
 template <typename Item>

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -274,18 +275,20 @@ TEST_F(RepositoryClientOperations, HistoryEditsRewriteTheBranchBehindABackup) {
 }
 
 TEST_F(RepositoryClientOperations, UndoLastCommitKeepsTheChangesAndReturnsTheMessage) {
-    EXPECT_EQ(refusal([&] { client->undoLastCommit(path, none); }), "No hay commits que deshacer");
+    EXPECT_EQ(refusal([&] { client->undoLastCommit(path, testing::shownHead(repo), none); }),
+              "No hay commits que deshacer");
     repo.writeFile("a.txt", "one\n");
     repo.commitAll("First");
     repo.writeFile("a.txt", "two\n");
     repo.commitAll("Fix parser\n\nLonger text\n");
 
-    EXPECT_EQ(client->undoLastCommit(path, none), (core::CommitMessage{"Fix parser", "Longer text", {}}));
+    EXPECT_EQ(client->undoLastCommit(path, testing::shownHead(repo), none),
+              (core::CommitMessage{"Fix parser", "Longer text", {}}));
     EXPECT_EQ(client->history(path, 0, 100, none).size(), 1u);
     EXPECT_EQ(repo.readFile("a.txt"), "two\n");
 
     // Undoing the only commit leaves the branch unborn and every file.
-    EXPECT_EQ(client->undoLastCommit(path, none), (core::CommitMessage{"First", "", {}}));
+    EXPECT_EQ(client->undoLastCommit(path, testing::shownHead(repo), none), (core::CommitMessage{"First", "", {}}));
     EXPECT_TRUE(client->history(path, 0, 100, none).empty());
     auto files = client->status(path, none).files;
     ASSERT_EQ(files.size(), 1u);
@@ -339,7 +342,8 @@ TEST_F(RepositoryClientOperations, StepsThatResetKeepTheUncommittedWorkFirst) {
              r.git({"add", "a.txt"});
              r.writeFile("a.txt", "working\n");
          },
-         [](TempGitRepo& r, GitRepositoryClientLive& c) { c.undoLastCommit(r.path(), none); }, "a.txt",
+         [](TempGitRepo& r, GitRepositoryClientLive& c) { c.undoLastCommit(r.path(), testing::shownHead(r), none); },
+         "a.txt",
          "working\n", "staged\n", "working\n"},
     };
     // One case, in a function of its own so that a failed assertion ends

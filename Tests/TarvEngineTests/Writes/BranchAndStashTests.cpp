@@ -76,6 +76,59 @@ TEST_F(BranchTest, ASwitchThatGitReportsProblemsInIsDoneAndSaysSo) {
     EXPECT_EQ(currentBranch(), "nested\n");
 }
 
+// Leaving a detached HEAD that has commits of its own keeps them under a
+// backup ref first (git would leave them in the reflog only); a HEAD with
+// nothing of its own, or on a branch, keeps nothing.
+TEST_F(BranchTest, SwitchingAwayFromADetachedHeadKeepsItsOwnCommits) {
+    struct Case {
+        const char* name;
+        // Puts HEAD where the switch starts; returns the commit to keep, or
+        // empty when nothing is left behind.
+        std::function<std::string()> start;
+    };
+    const std::string backup = "refs/tarv/backups/detached";
+    const auto detachedCommit = [&](const std::string& text) {
+        repo.git({"switch", "-q", "--detach", "main"});
+        repo.writeFile("d.txt", text);
+        return repo.commitAll(text);
+    };
+    const std::vector<Case> cases = {
+        {"a commit of its own", [&] { return detachedCommit("one\n"); }},
+        {"another one, the older backup kept beside it", [&] { return detachedCommit("two\n"); }},
+        {"at a branch's commit", [&] {
+             repo.git({"switch", "-q", "--detach", "main"});
+             return std::string();
+         }},
+        {"commits on a remote-tracking ref only", [&] {
+             const std::string commit = detachedCommit("pushed\n");
+             repo.git({"update-ref", "refs/remotes/origin/pushed", commit});
+             return std::string();
+         }},
+        {"on a branch", [&] {
+             repo.git({"switch", "-q", "-c", "side", "main"});
+             return std::string();
+         }},
+    };
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string commit = c.start();
+        const auto backups = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
+        const auto result = writes.switchBranch(repo.path(), "main", none);
+        EXPECT_EQ(currentBranch(), "main\n");
+        if (commit.empty()) {
+            EXPECT_EQ(result, std::nullopt);
+            EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"}), backups);
+            continue;
+        }
+        EXPECT_EQ(result, backup);
+        EXPECT_EQ(repo.revParse(backup), commit);
+        kept.push_back(commit);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(repo.revParse(backup + "-1"), kept[0]);
+}
+
 TEST_F(BranchTest, DeletionKeepsTheTipAndCanBeUndone) {
     repo.git({"switch", "-q", "-c", "topic"});
     repo.writeFile("t.txt", "t\n");

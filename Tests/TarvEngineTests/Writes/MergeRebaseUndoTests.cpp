@@ -142,13 +142,15 @@ TEST_F(OperationsTest, MarkResolvedTakesPathsLiterally) {
 TEST_F(OperationsTest, UndoLastCommit) {
     EXPECT_EQ(refusal([&] {
                   tarv::testing::TempGitRepo empty;
-                  GitWriteCommands{testing::realExecutor(empty)}.undoLastCommit(empty.path(), [] {}, none);
+                  GitWriteCommands{testing::realExecutor(empty)}.undoLastCommit(
+                      empty.path(), testing::shownHead(empty), [] {}, none);
               }),
               "No hay commits que deshacer");
 
     repo.writeFile("c.txt", "changed\n");
     repo.commitAll("Fix parser\n\nLonger text\n");
-    EXPECT_EQ(writes.undoLastCommit(repo.path(), [] {}, none), (core::CommitMessage{"Fix parser", "Longer text"}));
+    EXPECT_EQ(writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none),
+              (core::CommitMessage{"Fix parser", "Longer text"}));
     EXPECT_EQ(repo.revParse("HEAD"), base);
     EXPECT_EQ(repo.readFile("c.txt"), "changed\n");
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
@@ -161,7 +163,9 @@ TEST_F(OperationsTest, UndoLastCommit) {
     repo.git({"add", "c.txt"});
     const std::string merge = repo.commit("Merge");
     bool kept = false;
-    EXPECT_EQ(refusal([&] { writes.undoLastCommit(repo.path(), [&] { kept = true; }, none); }),
+    EXPECT_EQ(refusal([&] {
+                  writes.undoLastCommit(repo.path(), testing::shownHead(repo), [&] { kept = true; }, none);
+              }),
               "Es un commit de merge; no se puede deshacer desde aquí");
     EXPECT_FALSE(kept);
     EXPECT_EQ(repo.revParse("HEAD"), merge);
@@ -209,7 +213,8 @@ TEST_F(OperationsTest, UndoRefusesPublishedAndMergeCommits) {
         const std::string head = r.revParse("HEAD");
         bool kept = false;
         EXPECT_EQ(refusal([&] {
-                      GitWriteCommands{testing::realExecutor(r)}.undoLastCommit(r.path(), [&] { kept = true; }, none);
+                      GitWriteCommands{testing::realExecutor(r)}.undoLastCommit(r.path(), testing::shownHead(r),
+                                                                                [&] { kept = true; }, none);
                   }),
                   c.refusal);
         EXPECT_FALSE(kept);
@@ -226,7 +231,7 @@ TEST_F(OperationsTest, UndoKeepsTheCommitItTakesBack) {
     repo.writeFile("c.txt", "mine\n");
     const std::string mine = repo.commitAll("mine");
     std::string headWhenKept;
-    writes.undoLastCommit(repo.path(), [&] { headWhenKept = repo.revParse("HEAD"); }, none);
+    writes.undoLastCommit(repo.path(), testing::shownHead(repo), [&] { headWhenKept = repo.revParse("HEAD"); }, none);
     EXPECT_EQ(headWhenKept, mine);
     EXPECT_EQ(repo.revParse("HEAD"), base);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), mine);
@@ -234,7 +239,7 @@ TEST_F(OperationsTest, UndoKeepsTheCommitItTakesBack) {
     tarv::testing::TempGitRepo only;
     only.writeFile("a.txt", "a\n");
     const std::string root = only.commitAll("only");
-    GitWriteCommands{testing::realExecutor(only)}.undoLastCommit(only.path(), [] {}, none);
+    GitWriteCommands{testing::realExecutor(only)}.undoLastCommit(only.path(), testing::shownHead(only), [] {}, none);
     EXPECT_EQ(only.run({"rev-parse", "--verify", "-q", "HEAD"}).exitCode, 1);
     EXPECT_EQ(only.revParse("refs/tarv/backups/undone"), root);
 }

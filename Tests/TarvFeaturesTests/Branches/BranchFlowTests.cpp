@@ -96,6 +96,19 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
+// A switch that left commits of a detached HEAD behind says where they are
+// kept.
+TEST(BranchFlowTest, ASwitchAwayFromDetachedCommitsSaysWhereTheyAreKept) {
+    AppStoreHarness h(onMain());
+    h.fakes.repository->answers.leftBehindBackup = "refs/tarv/backups/detached";
+    sendWorkspace(h, WorkspaceAction::SwitchBranch{"main"});
+    ASSERT_TRUE(h.runJob("branch"));
+    h.drain();
+    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastSwitchedKeepingDetached());
+}
+
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {
     struct Case {
         const char* name;

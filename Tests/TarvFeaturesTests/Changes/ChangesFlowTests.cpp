@@ -348,7 +348,7 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
     const Case cases[] = {
         {"half-way", std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken))),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}},
-        {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {}, {"undoLastCommit /r"}},
+        {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {}, {"undoLastCommit /r - 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,14 +425,15 @@ TEST(UndoTest, ChoosesTheDiscardFirstThenAnUnpushedCommit) {
          {"restoreSnapshot /r refs/s/1 a,b"}},
         {"no commit yet", false, std::nullopt, std::nullopt, 0, {"toast"}, core::Text::toastNothingToUndo(), {}},
         {"already pushed", false, "1", "origin/main", 0, {"toast"}, core::Text::toastUndoNotAllowed(), {}},
-        {"ahead of the upstream", false, "1", "origin/main", 2, {"undo"}, std::nullopt, {"undoLastCommit /r"}},
-        {"no upstream at all", false, "1", std::nullopt, 0, {"undo"}, std::nullopt, {"undoLastCommit /r"}},
+        {"ahead of the upstream", false, "1", "origin/main", 2, {"undo"}, std::nullopt, {"undoLastCommit /r main 1"}},
+        {"no upstream at all", false, "1", std::nullopt, 0, {"undo"}, std::nullopt, {"undoLastCommit /r main 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
         auto& workspace = *state.workspace;
         if (c.discardRecorded) workspace.lastDiscard = DiscardRecord{"refs/s/1", {"a", "b"}};
+        workspace.status.branch.head = "main";
         workspace.status.branch.objectID = c.head;
         workspace.status.branch.upstream = c.upstream;
         workspace.status.branch.ahead = c.ahead;
@@ -490,7 +491,25 @@ TEST(UndoTest, ASecondUndoWhileOneRunsIsRefused) {
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Undo{}), (Ids{"undo"}));
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Undo{}), Ids{});
     h.settle();
-    EXPECT_EQ(repository->calls("undoLastCommit"), (Paths{"undoLastCommit /r"}));
+    EXPECT_EQ(repository->calls("undoLastCommit"), (Paths{"undoLastCommit /r - 1"}));
+}
+
+// The undo of a commit names the commit on screen; when the write refuses
+// because HEAD moved meanwhile, its words are shown and the screen reloads.
+TEST(UndoTest, ARefusedCommitUndoShowsWhyAndReloads) {
+    AppState state = withWorkspace();
+    state.workspace->status.branch.head = "main";
+    state.workspace->status.branch.objectID = "c1";
+    AppStoreHarness h(std::move(state));
+    const std::string moved = "The branch main moved: the screen showed c1 and now it is at c2. Nothing was touched.";
+    h.fakes.repository->fail("undoLastCommit", core::GitError::invalidArgument(moved, moved));
+    sendWorkspace(h, WorkspaceAction::Undo{});
+    h.runJob("undo");
+    h.drain();
+    EXPECT_EQ(h.fakes.repository->calls(), (Paths{"undoLastCommit /r main c1"}));
+    EXPECT_EQ(overlayBody(h), core::Text::raw(moved));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history"}));
+    EXPECT_FALSE(ws(h).isUndoing);
 }
 
 TEST(UndoTest, AFailedRestoreKeepsTheRecordForAnotherTry) {
@@ -612,6 +631,7 @@ TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
         AppState state = withWorkspace();
         auto& workspace = *state.workspace;
         workspace.status.operation = c.operation;
+        workspace.status.branch.head = "main";
         workspace.status.branch.objectID = c.head;
         workspace.status.branch.upstream = c.upstream;
         workspace.status.branch.ahead = c.ahead;

@@ -215,9 +215,9 @@ public:
         see(s);
         FakeRepository::markResolved(r, p, s);
     }
-    void switchBranch(const std::string& r, const std::string& b, std::stop_token s) override {
+    std::optional<std::string> switchBranch(const std::string& r, const std::string& b, std::stop_token s) override {
         see(s);
-        FakeRepository::switchBranch(r, b, s);
+        return FakeRepository::switchBranch(r, b, s);
     }
     void deleteBranch(const std::string& r, const std::string& n, bool f, std::stop_token s) override {
         see(s);

@@ -1,0 +1,240 @@
+// Undoing the commit the screen showed, on the real git: another writer
+// moving HEAD between the screen's read and the undo, history that is
+// shallow or grafted where the undo would step back, and what counts as
+// published for the undo and for history edits alike.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TarvEngineTests/Writes/WriteTestSupport.hpp"
+
+namespace tarv::engine {
+namespace {
+
+using core::HistoryEdit;
+using testing::refusal;
+
+std::string shortId(const std::string& commit) { return commit.substr(0, 7); }
+
+struct UndoShownCommitTest : testing::RealRepository {
+    std::string base;
+    std::string shown;
+    void SetUp() override {
+        repo.writeFile("a.txt", "base\n");
+        base = repo.commitAll("base");
+        repo.writeFile("a.txt", "shown\n");
+        shown = repo.commitAll("shown");
+    }
+    bool hasBackup() { return repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/undone"}).exitCode == 0; }
+};
+
+// The screen showed "shown" on main; something else moved HEAD before the
+// undo ran. The undo writes nothing, touches no ref and says what changed.
+TEST_F(UndoShownCommitTest, HeadMovedSinceTheScreenReadItIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(tarv::testing::TempGitRepo&)> interfere;
+        std::function<std::string(tarv::testing::TempGitRepo&)> refusal;
+    };
+    const std::string unchanged = ". No se ha tocado nada.";
+    const std::vector<Case> cases = {
+        {"a commit made by another program",
+         [](auto& r) {
+             r.writeFile("a.txt", "theirs\n");
+             r.commitAll("theirs");
+         },
+         [&](auto& r) {
+             return "La rama main se movió: la pantalla mostraba " + shortId(shown) + " y ahora está en " +
+                    shortId(r.revParse("HEAD")) + unchanged;
+         }},
+        {"the commit taken back by git already",
+         [](auto& r) { r.git({"reset", "-q", "--soft", "HEAD~1"}); },
+         [&](auto&) {
+             return "La rama main se movió: la pantalla mostraba " + shortId(shown) + " y ahora está en " +
+                    shortId(base) + unchanged;
+         }},
+        {"another branch at the same commit",
+         [](auto& r) { r.git({"switch", "-q", "-c", "other"}); },
+         [&](auto&) {
+             return "Ya no estás donde mostraba la pantalla: mostraba main y ahora estás en other" + unchanged;
+         }},
+        {"a detached HEAD at the same commit",
+         [](auto& r) { r.git({"switch", "-q", "--detach"}); },
+         [&](auto&) {
+             return "Ya no estás donde mostraba la pantalla: mostraba main y ahora estás en HEAD (sin rama)" +
+                    unchanged;
+         }},
+    };
+    const core::ShownHead screen = testing::shownHead(repo);
+    ASSERT_EQ(screen, (core::ShownHead{"main", shown}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.interfere(repo);
+        const std::string head = repo.revParse("HEAD");
+        const std::string index = testing::indexListing(repo);
+        const std::string where = repo.git({"rev-parse", "--symbolic-full-name", "HEAD"});
+        bool kept = false;
+        EXPECT_EQ(refusal([&] { writes.undoLastCommit(repo.path(), screen, [&] { kept = true; }, none); }),
+                  c.refusal(repo));
+        EXPECT_FALSE(kept);
+        EXPECT_FALSE(hasBackup());
+        EXPECT_EQ(repo.revParse("HEAD"), head);
+        EXPECT_EQ(repo.git({"rev-parse", "--symbolic-full-name", "HEAD"}), where);
+        EXPECT_EQ(testing::indexListing(repo), index);
+        EXPECT_FALSE(repo.exists(".git/index.lock"));
+        repo.git({"switch", "-q", "-f", "main"});
+        repo.git({"reset", "-q", "--hard", shown});
+    }
+}
+
+// While the undo runs it holds the user's index lock: git commit cannot
+// slip in. A ref update that needs no lock still cannot be overwritten: the
+// branch moves only from the commit shown, and the commit kept is exactly
+// the one shown.
+TEST_F(UndoShownCommitTest, WhileItRunsTheIndexIsLockedAndTheBranchMovesOnlyFromTheCommitShown) {
+    const core::ShownHead screen = testing::shownHead(repo);
+    repo.writeFile("a.txt", "edited\n");
+    repo.git({"add", "a.txt"});
+    std::string other;
+    tarv::testing::TempGitRepo::Output commitDuringUndo;
+    const auto failure = testing::commandFailure([&] {
+        writes.undoLastCommit(
+            repo.path(), screen,
+            [&] {
+                commitDuringUndo = repo.run({"commit", "-q", "-m", "during"});
+                other = repo.git({"commit-tree", "-p", shown, "-m", "elsewhere", shown + "^{tree}"});
+                other.pop_back();
+                repo.git({"update-ref", "refs/heads/main", other});
+            },
+            none);
+    });
+    EXPECT_NE(commitDuringUndo.exitCode, 0);
+    EXPECT_NE(commitDuringUndo.err.find("index.lock"), std::string::npos) << commitDuringUndo.err;
+    EXPECT_NE(failure.stderr.find("refs/heads/main"), std::string::npos) << failure.stderr;
+    EXPECT_EQ(repo.revParse("HEAD"), other);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), shown);
+    // The index was not replaced: the staged edit is still there.
+    EXPECT_EQ(testing::blob(repo, ":0", "a.txt"), "edited\n");
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
+}
+
+TEST_F(UndoShownCommitTest, TakesBackExactlyTheCommitShown) {
+    repo.writeFile("b.txt", "new\n");
+    repo.git({"add", "b.txt"});
+    EXPECT_EQ(writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none).summary, "shown");
+    EXPECT_EQ(repo.revParse("HEAD"), base);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), shown);
+    EXPECT_EQ(repo.readFile("a.txt"), "shown\n");
+    // A mixed reset: the index is the parent's tree, the working tree stays.
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? b.txt\n");
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
+
+    // On a detached HEAD the undo moves HEAD itself.
+    repo.git({"switch", "-q", "--detach"});
+    repo.writeFile("a.txt", "detached\n");
+    const std::string detached = repo.commitAll("detached");
+    writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none);
+    EXPECT_EQ(repo.revParse("HEAD"), base);
+    EXPECT_EQ(repo.run({"symbolic-ref", "-q", "HEAD"}).exitCode, 1);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), detached);
+    EXPECT_EQ(repo.revParse("main"), base);
+}
+
+// A commit whose parent this repository does not have (the boundary of a
+// shallow clone or fetch) or does not walk to (a graft) is no first commit:
+// the undo refuses instead of leaving the branch unborn with every file new.
+TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
+    const std::string source = "file://" + repo.path();
+    struct Case {
+        const char* name;
+        // Makes a repository whose HEAD is the boundary; returns its path.
+        std::function<std::string(UndoShownCommitTest&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a shallow clone with its own commit undone, its remote removed",
+         [&](UndoShownCommitTest& f) {
+             const std::string clone = f.repo.makeFolder("clone");
+             f.repo.git({"clone", "-q", "--depth", "1", source, clone});
+             f.repo.git({"remote", "remove", "origin"}, clone);
+             f.repo.git({"commit", "-q", "--allow-empty", "-m", "local"}, clone);
+             f.writes.undoLastCommit(clone, testing::shownHead(f.repo, clone), [] {}, f.none);
+             return clone;
+         }},
+        {"a shallow fetch without a remote-tracking ref",
+         [&](UndoShownCommitTest& f) {
+             const std::string fetched = f.repo.makeFolder("fetched");
+             f.repo.git({"init", "-q", "-b", "main", fetched});
+             f.repo.git({"fetch", "-q", "--depth", "1", source, "main"}, fetched);
+             f.repo.git({"update-ref", "refs/heads/main", "FETCH_HEAD"}, fetched);
+             f.repo.git({"reset", "-q", "--hard"}, fetched);
+             return fetched;
+         }},
+        {"a graft that hides the parent",
+         [&](UndoShownCommitTest& f) {
+             f.repo.git({"replace", "--graft", "HEAD"});
+             return f.repo.path();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make(*this);
+        const std::string head = repo.git({"rev-parse", "HEAD"}, path);
+        EXPECT_EQ(head, shown + "\n");
+        const std::string undone = repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}, path).out;
+        bool kept = false;
+        EXPECT_EQ(refusal([&] {
+                      writes.undoLastCommit(path, testing::shownHead(repo, path), [&] { kept = true; }, none);
+                  }),
+                  "El commit anterior no está en este clon (historial superficial o injertado): deshacerlo vaciaría "
+                  "la rama; no se ha tocado nada");
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(repo.git({"rev-parse", "refs/heads/main"}, path), head);
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}, path).out, undone);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}, path), "");
+    }
+}
+
+// Published means one thing for every write that rewrites commits: reachable
+// from any remote-tracking ref. Here the commits are only on a mirror's
+// ref, never on the upstream, and nothing is rewritten.
+TEST_F(UndoShownCommitTest, ACommitOnlyOnAnotherRemoteIsPublishedForUndoAndHistoryEdits) {
+    repo.writeFile("a.txt", "third\n");
+    const std::string third = repo.commitAll("third");
+    repo.git({"remote", "add", "origin", repo.root() + "/origin.git"});
+    repo.git({"update-ref", "refs/remotes/origin/main", base});
+    repo.setConfig("branch.main.remote", "origin");
+    repo.setConfig("branch.main.merge", "refs/heads/main");
+    repo.git({"update-ref", "refs/remotes/mirror/topic", third});
+    ASSERT_EQ(repo.git({"rev-parse", "--abbrev-ref", "@{u}"}), "origin/main\n");
+
+    const std::string undoRefusal = "Ese commit ya se subió; no se puede deshacer desde aquí";
+    const std::string editRefusal = "Ese commit ya se subió: reescribirlo obligaría a forzar el push";
+    testing::FilesWithTemporaryFolder scriptFiles{repo.makeFolder("tmp")};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string refusal;
+    };
+    const auto edit = [&](HistoryEdit change) {
+        return [&, change] { writes.editHistory(repo.path(), change, scriptFiles, none); };
+    };
+    const std::vector<Case> cases = {
+        {"undo", [&] { writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none); }, undoRefusal},
+        {"squash", edit(HistoryEdit::squashIntoParent(third)), editRefusal},
+        {"move up", edit(HistoryEdit::moveUp(shown)), editRefusal},
+        {"move down", edit(HistoryEdit::moveDown(third)), editRefusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal(c.write), c.refusal);
+        EXPECT_EQ(repo.revParse("HEAD"), third);
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/pre-rebase"}).exitCode, 1);
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}).exitCode, 1);
+    }
+}
+
+}  // namespace
+}  // namespace tarv::engine
