@@ -443,6 +443,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "This file changed and its chosen lines could not be kept: it is no longer included";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Changes discarded; submodules left as they were · u to undo";
+    case Text::Plain::toastSyncCancelled:
+        return "Sync cancelled";
+    case Text::Plain::syncCancelHint:
+        return "Esc cancels";
     }
     return {};
 }
@@ -888,6 +892,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
+    case Text::Plain::toastSyncCancelled:
+        return "Sincronización cancelada";
+    case Text::Plain::syncCancelHint:
+        return "Esc cancela";
     }
     return {};
 }
