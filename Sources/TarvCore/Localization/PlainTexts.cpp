@@ -455,6 +455,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Done, but git reported problems";
     case Text::Plain::toastSwitchedKeepingDetached:
         return "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached";
+    case Text::Plain::toastSyncCancelled:
+        return "Sync cancelled";
+    case Text::Plain::syncCancelHint:
+        return "Esc cancels";
     }
     return {};
 }
@@ -912,6 +916,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Hecho, pero git informó de problemas";
     case Text::Plain::toastSwitchedKeepingDetached:
         return "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached";
+    case Text::Plain::toastSyncCancelled:
+        return "Sincronización cancelada";
+    case Text::Plain::syncCancelHint:
+        return "Esc cancela";
     }
     return {};
 }

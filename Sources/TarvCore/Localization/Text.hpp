@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 321;
+    static constexpr std::size_t caseCount = 323;
     static constexpr std::size_t payloadCaseCount = 97;
 
     // The payload-free cases, in declaration order.
@@ -255,6 +255,8 @@ struct Text {
         unfinishedUndoFound,
         writeWarningsTitle,
         toastSwitchedKeepingDetached,
+        toastSyncCancelled,
+        syncCancelHint,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1207,6 +1209,8 @@ struct Text {
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }
+    static Text toastSyncCancelled() { return Text(Plain::toastSyncCancelled); }
+    static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -286,6 +286,10 @@ public:
     // The workspace dispatch hands these cases over (refreshChecks:
     // Sync/AppReducer+Checks.cpp).
     AppEffect sync(AppState& state, core::SyncAction action) const;
+    // The user's cancel of the visible sync: stops its job (a pull only
+    // while it fetches), clears the progress and reloads what it may have
+    // changed.
+    AppEffect cancelSync(AppState& state) const;
     AppEffect syncFinished(AppState& state, core::SyncAction action, bool silent) const;
     AppEffect syncFailed(AppState& state, core::SyncAction action, const std::optional<core::RemoteFailure>& failure,
                          const std::string& message, bool silent) const;

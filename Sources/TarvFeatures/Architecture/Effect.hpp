@@ -39,6 +39,8 @@ struct Effect {
 
     std::vector<Job> jobs;
     std::vector<std::string> cancelledIDs;
+    // Jobs stopped even when they are writes (the user's own cancel).
+    std::vector<std::string> interruptedIDs;
 
     static Effect none() { return {}; }
 
@@ -68,11 +70,21 @@ struct Effect {
         return effect;
     }
 
+    // Stops the job `id` even when it is a write, and forgets it: for the
+    // user's cancel of a write whose work honours its stop only where
+    // stopping loses nothing (a pull while it fetches, a push).
+    static Effect interrupt(std::string id) {
+        Effect effect;
+        effect.interruptedIDs.push_back(std::move(id));
+        return effect;
+    }
+
     static Effect merge(std::vector<Effect> effects) {
         Effect merged;
         for (auto& effect : effects) {
             for (auto& job : effect.jobs) merged.jobs.push_back(std::move(job));
             for (auto& id : effect.cancelledIDs) merged.cancelledIDs.push_back(std::move(id));
+            for (auto& id : effect.interruptedIDs) merged.interruptedIDs.push_back(std::move(id));
         }
         return merged;
     }
@@ -92,6 +104,7 @@ struct Effect {
     Effect<NewAction> map(std::function<NewAction(Action)> transform) const {
         Effect<NewAction> mapped;
         mapped.cancelledIDs = cancelledIDs;
+        mapped.interruptedIDs = interruptedIDs;
         for (const auto& job : jobs) {
             auto work = job.work;
             mapped.jobs.push_back(typename Effect<NewAction>::Job{
@@ -103,7 +116,7 @@ struct Effect {
         return mapped;
     }
 
-    bool isEmpty() const { return jobs.empty() && cancelledIDs.empty(); }
+    bool isEmpty() const { return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty(); }
 };
 
 }  // namespace tarv::features

@@ -48,6 +48,12 @@ public:
                 tasks_.erase(found);
             }
         }
+        for (const auto& id : effect.interruptedIDs) {
+            if (auto found = tasks_.find(id); found != tasks_.end()) {
+                found->second.stop.request_stop();
+                tasks_.erase(found);
+            }
+        }
         for (auto& job : effect.jobs) startJob(std::move(job));
     }
 

@@ -8,6 +8,7 @@
 // under the same id, and an outcome of that fetch arriving afterwards would
 // otherwise end the user's sync on screen and let another one replace (and
 // stop) it half-way.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -34,9 +35,13 @@ std::string pushedBranch(const WorkspaceState& workspace) { return workspace.sta
 
 // One remote operation as the job "sync", reporting exactly one outcome. A
 // stopped job reports nothing (the store drops what it sends): a stopped
-// background fetch was replaced by a sync that reports for itself.
+// background fetch was replaced by a sync that reports for itself, and a
+// cancelled one was cleared by the cancel. Pull and push change the
+// repository: their job is a write, which leaving the program never stops
+// (only the user's cancel does, and the client then stops a pull only while
+// it fetches); a fetch is a read.
 AppEffect remote(core::SyncAction action, bool silent, Work work) {
-    return AppEffect::run("sync", [action, silent, work = std::move(work)](AppEffect::Send send, std::stop_token stop) {
+    AppEffect::Work job = [action, silent, work = std::move(work)](AppEffect::Send send, std::stop_token stop) {
         try {
             work(stop);
             if (silent && stop.stop_requested()) return;
@@ -49,7 +54,11 @@ AppEffect remote(core::SyncAction action, bool silent, Work work) {
             send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
                                              silent});
         }
-    });
+    };
+    const bool writes = action != core::SyncAction::fetch;
+    AppEffect effect;
+    effect.jobs.push_back(AppEffect::Job{"sync", std::move(job), std::nullopt, writes, std::chrono::milliseconds(0)});
+    return effect;
 }
 
 // What git and the server said, shown after the classified sentence. An
@@ -94,25 +103,37 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     auto repository = dependencies_.repository;
     const std::string path = workspace.path;
     const std::string branch = pushedBranch(workspace);
-    // Pull and push change the repository: once git runs they are not
-    // stopped half-way (the stop token is not handed on); fetch is.
+    // Every one honours the user's cancel; the client stops a pull only
+    // while it fetches, never while it moves the branch and the files.
     switch (action) {
         case core::SyncAction::fetch:
             workspace.sync.activity = SyncState::Activity::fetching;
             return remote(action, false, [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
         case core::SyncAction::pull:
             workspace.sync.activity = SyncState::Activity::pulling;
-            return remote(action, false, [repository, path](std::stop_token) { repository->pull(path, {}); });
+            return remote(action, false, [repository, path](std::stop_token stop) { repository->pull(path, stop); });
         case core::SyncAction::push:
         case core::SyncAction::publishBranch:
             workspace.sync.activity = SyncState::Activity::pushing;
             return remote(action, false,
                           [repository, path, branch, upstream = action == core::SyncAction::publishBranch](
-                              std::stop_token) { repository->push(path, branch, upstream, {}); });
+                              std::stop_token stop) { repository->push(path, branch, upstream, stop); });
         case core::SyncAction::publishRepository:
             break;
     }
     return AppEffect::none();
+}
+
+AppEffect AppReducer::cancelSync(AppState& state) const {
+    if (!state.workspace || !state.workspace->sync.activity) return AppEffect::none();
+    WorkspaceState& workspace = *state.workspace;
+    workspace.sync.activity.reset();
+    state.answeredGitWithSession = false;
+    // What git did before it stopped (a fetched branch, a finished pull)
+    // shows once reloaded.
+    AppEffect effect = AppEffect::merge(AppEffect::interrupt("sync"), loadBranches(workspace.path));
+    if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
+    return AppEffect::merge(std::move(effect), showToast(state, core::Text::toastSyncCancelled(), false));
 }
 
 AppEffect AppReducer::autoFetchTick(AppState& state) const {

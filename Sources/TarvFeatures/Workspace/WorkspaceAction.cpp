@@ -2,9 +2,9 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 95);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 96);
 
-// With ninety-four cases, building a case in place makes the compiler
+// With ninety-five cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
 // case constructors, copies, assignments) therefore goes through the one
 // path that moves a case in, so those steps are generated once, in this file.
@@ -103,6 +103,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::Restored);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AutoFetchTick);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StatusOverdue);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::UnfinishedRestoreFound);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::CancelSync);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AbortOperation);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationAborted);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ContinueOperation);

@@ -284,6 +284,10 @@ struct WorkspaceAction {
         core::SyncAction action = core::SyncAction::fetch;
         bool operator==(const Sync&) const = default;
     };
+    // The user's cancel of the visible sync (Esc while it runs).
+    struct CancelSync {
+        bool operator==(const CancelSync&) const = default;
+    };
     struct SyncFinished {
         core::SyncAction action = core::SyncAction::fetch;
         bool silent = false;
@@ -482,7 +486,7 @@ struct WorkspaceAction {
         ChooseConflict, MoveConflictCursor, RenameBranch, DeleteBranch, DeleteNeedsForce, SwitchBranch, CreateBranch,
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
-        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound>;
+        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

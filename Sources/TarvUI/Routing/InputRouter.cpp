@@ -77,7 +77,15 @@ std::vector<AppAction> InputRouter::quitOnly(const KeyEvent& key, const AppState
 std::vector<AppAction> InputRouter::workspaceKey(const KeyEvent& key, const AppState& state, const Keymap& keymap) {
     if (KeyMatch::control(key, "q")) return {AppAction::Quit{}};
     if (!state.workspace) return {};
-    if (!state.isEditingText()) return keymap.resolve(key, state).value_or(std::vector<AppAction>{});
+    if (!state.isEditingText()) {
+        if (auto actions = keymap.resolve(key, state)) return std::move(*actions);
+        // Esc that means nothing else where the focus is cancels the sync
+        // in progress (the toolbar says so while it runs).
+        if (KeyMatch::named<KeyCode::Escape>(key) && state.workspace->sync.activity) {
+            return {WorkspaceAction::CancelSync{}};
+        }
+        return {};
+    }
     if (key.code.is<KeyCode::Function>() || key.modifiers.contains(Modifiers::control)) {
         if (auto actions = keymap.resolveGlobal(key, state)) return std::move(*actions);
     }

@@ -241,6 +241,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedUndoFound, 318, "An undo was interrupted before the end · u finishes it", "Un deshacer se interrumpió antes de terminar · u lo completa"},
     {Text::Plain::writeWarningsTitle, 319, "Done, but git reported problems", "Hecho, pero git informó de problemas"},
     {Text::Plain::toastSwitchedKeepingDetached, 320, "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached", "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached"},
+    {Text::Plain::toastSyncCancelled, 321, "Sync cancelled", "Sincronización cancelada"},
+    {Text::Plain::syncCancelHint, 322, "Esc cancels", "Esc cancela"},
 };
 
 template <typename Item>

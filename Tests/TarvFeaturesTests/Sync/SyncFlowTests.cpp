@@ -9,6 +9,7 @@
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -288,6 +289,101 @@ TEST(SyncFailedTest, ShowsTheFailureWithItsFixesUnlessSilent) {
         EXPECT_FALSE(h.state().answeredGitWithSession);
         EXPECT_TRUE(h.state().overlay == c.overlay);
     }
+}
+
+// Esc on the sync in progress stops its job (a pull and a push too: they
+// are writes, which only the user's own cancel stops) and reloads what git
+// may have done meanwhile. Quitting stops only a fetch: a pull or a push
+// runs to its end.
+TEST(SyncCancelTest, TheUsersCancelStopsTheSyncQuittingOnlyAFetch) {
+    struct Case {
+        const char* name;
+        SyncAction action;
+        bool stoppedByQuitting;
+    };
+    const Case cases[] = {
+        {"fetch", SyncAction::fetch, true},
+        {"pull", SyncAction::pull, false},
+        {"push", SyncAction::push, false},
+        {"publish the branch", SyncAction::publishBranch, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            AppStoreHarness h(syncing());
+            h.send(WorkspaceAction::Sync{c.action});
+            const std::size_t job = h.jobsWithID("sync").back();
+            h.send(WorkspaceAction::CancelSync{});
+            EXPECT_TRUE(h.executor().isStopRequested(job));
+            EXPECT_FALSE(ws(h).sync.activity.has_value());
+            EXPECT_EQ(h.lastJobIds(), (Ids{"branches", "status", "toast"}));
+            ASSERT_TRUE(h.state().toast.has_value());
+            EXPECT_EQ(h.state().toast->text, core::Text::toastSyncCancelled());
+            // What the stopped job still says is not reduced.
+            h.runJob("sync");
+            h.drain();
+            EXPECT_TRUE(syncOutcomes(h).empty());
+        }
+        {
+            AppStoreHarness h(syncing());
+            h.send(WorkspaceAction::Sync{c.action});
+            const std::size_t job = h.jobsWithID("sync").back();
+            h.store().cancelEffects();
+            EXPECT_EQ(h.executor().isStopRequested(job), c.stoppedByQuitting);
+        }
+    }
+}
+
+TEST(SyncCancelTest, NothingToCancelWithoutAVisibleSync) {
+    struct Case {
+        const char* name;
+        AppState given;
+        bool backgroundFetch;
+    };
+    const Case cases[] = {
+        {"idle", syncing(), false},
+        {"only the background fetch", syncing(), true},
+        {"no repository open", AppState(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(c.given);
+        if (c.backgroundFetch) h.send(WorkspaceAction::AutoFetchTick{});
+        h.send(WorkspaceAction::CancelSync{});
+        EXPECT_TRUE(h.lastJobIds().empty());
+        EXPECT_FALSE(h.state().toast.has_value());
+        for (std::size_t job : h.jobsWithID("sync")) EXPECT_FALSE(h.executor().isStopRequested(job));
+    }
+}
+
+// A remote operation that stays silent too long is ended by the client; the
+// user reads why, in the interface's language.
+TEST(SyncFailedTest, AStalledOperationSaysItMadeNoProgress) {
+    struct Case {
+        const char* name;
+        SyncAction action;
+        core::Language language;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"fetch", SyncAction::fetch, core::Language::en, "git made no progress for 120 seconds and was stopped."},
+        {"push", SyncAction::push, core::Language::es, "git no avanzó en 120 segundos y se detuvo."},
+    };
+    const core::Language before = ErrorText::language();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorText::useLanguage(c.language);
+        AppStoreHarness h(syncing());
+        const char* operation = c.action == SyncAction::fetch ? "fetch" : "push";
+        h.fakes.repository->fail(operation, core::ProcessError::stalled(120));
+        h.send(WorkspaceAction::Sync{c.action});
+        h.runJob("sync");
+        h.drain();
+        EXPECT_FALSE(ws(h).sync.activity.has_value());
+        EXPECT_TRUE(h.state().overlay ==
+                    std::optional(Overlay::message(core::Text::syncFailedTitle(), core::Text::raw(c.said))));
+    }
+    ErrorText::useLanguage(before);
 }
 
 TEST(SyncFailedTest, OnlyTheFailureRightAfterTheSessionAnsweredCountsAsARefusedToken) {

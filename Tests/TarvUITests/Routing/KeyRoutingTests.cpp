@@ -83,6 +83,34 @@ TEST(KeyRouting, PhaseAndOverlayDecideWhoSeesTheKey) {
     });
 }
 
+AppState syncing(WorkspaceFocus focus) {
+    AppState state = focused(focus);
+    state.workspace->sync.activity = features::SyncState::Activity::fetching;
+    return state;
+}
+
+// Esc cancels the sync in progress wherever it means nothing else; where it
+// goes back (a diff) it goes back first; a text field and an overlay keep it.
+TEST(KeyRouting, EscapeCancelsTheSyncInProgressWhereItMeansNothingElse) {
+    expectRoutes({
+        {"files list while fetching", [] { return syncing(WorkspaceFocus::files); }, key(KeyCode::escape()),
+         {WorkspaceAction::CancelSync{}}},
+        {"history list while fetching", [] { return syncing(WorkspaceFocus::historyList); }, key(KeyCode::escape()),
+         {WorkspaceAction::CancelSync{}}},
+        {"files list, nothing running", [] { return focused(WorkspaceFocus::files); }, key(KeyCode::escape()), {}},
+        {"diff while fetching: back to the list", [] { return syncing(WorkspaceFocus::diff); },
+         key(KeyCode::escape()), {WorkspaceAction::Focus{WorkspaceFocus::files}}},
+        {"summary while fetching: leaves the field", [] { return syncing(WorkspaceFocus::summary); },
+         key(KeyCode::escape()),
+         {WorkspaceAction::SetFilterFocused{false}, WorkspaceAction::Focus{WorkspaceFocus::files}}},
+        {"an overlay while fetching: dismissed", [] {
+             AppState state = syncing(WorkspaceFocus::files);
+             state.overlay = Overlay::Help{};
+             return state;
+         }, key(KeyCode::escape()), {OverlayAction::Dismiss{}}},
+    });
+}
+
 // At 20 x 5 only the notice is drawn: a key that would discard or confirm
 // something the user cannot see does nothing; quitting still works.
 TEST(KeyRouting, BehindTheTooSmallNoticeOnlyQuittingActs) {
