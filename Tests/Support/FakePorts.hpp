@@ -133,6 +133,8 @@ public:
         // What checkoutPullRequest answers; the branch it was given when none.
         std::optional<std::string> checkedOutBranch;
         core::CommitMessage undoneMessage;
+        // What settleLeftovers answers: whether a commit was completed.
+        bool interruptedCommitFinished = false;
     } answers;
 
     // RemoteSyncing
@@ -213,6 +215,7 @@ public:
     void createBranch(const std::string& repository, const std::string& name,
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, std::stop_token stop) override;
+    bool settleLeftovers(const std::string&, std::stop_token) override { return answers.interruptedCommitFinished; }
 };
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {

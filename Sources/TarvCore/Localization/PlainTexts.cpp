@@ -443,6 +443,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "This file changed and its chosen lines could not be kept: it is no longer included";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Changes discarded; submodules left as they were · u to undo";
+    case Text::Plain::toastInterruptedCommitFinished:
+        return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
     }
     return {};
 }
@@ -888,6 +890,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
+    case Text::Plain::toastInterruptedCommitFinished:
+        return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
     }
     return {};
 }

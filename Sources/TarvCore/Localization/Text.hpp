@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 315;
+    static constexpr std::size_t caseCount = 316;
     static constexpr std::size_t payloadCaseCount = 97;
 
     // The payload-free cases, in declaration order.
@@ -249,6 +249,7 @@ struct Text {
         toastOperationAbortedKept,
         lineSelectionDropped,
         toastDiscardedSubmodulesKept,
+        toastInterruptedCommitFinished,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1195,6 +1196,7 @@ struct Text {
     static Text toastOperationAbortedKept() { return Text(Plain::toastOperationAbortedKept); }
     static Text lineSelectionDropped() { return Text(Plain::lineSelectionDropped); }
     static Text toastDiscardedSubmodulesKept() { return Text(Plain::toastDiscardedSubmodulesKept); }
+    static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
 
     std::string render(Language language) const;
     std::string english() const;

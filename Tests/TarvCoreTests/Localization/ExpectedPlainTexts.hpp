@@ -235,6 +235,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastOperationAbortedKept, 312, "Operation aborted (uncommitted changes kept first in refs/tarv/snapshots)", "Operación abortada (los cambios sin confirmar se guardaron antes en refs/tarv/snapshots)"},
     {Text::Plain::lineSelectionDropped, 313, "This file changed and its chosen lines could not be kept: it is no longer included", "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido"},
     {Text::Plain::toastDiscardedSubmodulesKept, 314, "Changes discarded; submodules left as they were · u to undo", "Cambios descartados; los submódulos quedaron como estaban · u para deshacer"},
+    {Text::Plain::toastInterruptedCommitFinished, 315, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
 };
 
 template <typename Item>
