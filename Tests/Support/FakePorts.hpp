@@ -137,6 +137,8 @@ public:
         // What switchBranch answers: the backup of commits a detached HEAD
         // left behind.
         std::optional<std::string> leftBehindBackup;
+        // What settleLeftovers answers: whether a commit was completed.
+        bool interruptedCommitFinished = false;
     } answers;
 
     // RemoteSyncing
@@ -221,6 +223,7 @@ public:
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        std::stop_token stop) override;
+    bool settleLeftovers(const std::string&, std::stop_token) override { return answers.interruptedCommitFinished; }
 };
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {

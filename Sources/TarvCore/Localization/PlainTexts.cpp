@@ -459,6 +459,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Sync cancelled";
     case Text::Plain::syncCancelHint:
         return "Esc cancels";
+    case Text::Plain::toastInterruptedCommitFinished:
+        return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
     }
     return {};
 }
@@ -920,6 +922,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Sincronización cancelada";
     case Text::Plain::syncCancelHint:
         return "Esc cancela";
+    case Text::Plain::toastInterruptedCommitFinished:
+        return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
     }
     return {};
 }

@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 323;
+    static constexpr std::size_t caseCount = 324;
     static constexpr std::size_t payloadCaseCount = 97;
 
     // The payload-free cases, in declaration order.
@@ -257,6 +257,7 @@ struct Text {
         toastSwitchedKeepingDetached,
         toastSyncCancelled,
         syncCancelHint,
+        toastInterruptedCommitFinished,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1211,6 +1212,7 @@ struct Text {
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }
     static Text toastSyncCancelled() { return Text(Plain::toastSyncCancelled); }
     static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
+    static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -102,6 +102,15 @@ public:
     virtual CommitMessage undoLastCommit(const std::string& repository, const ShownHead& shown,
                                          std::stop_token stop) = 0;
 
+    // Settles what an earlier run stopped half-way left in the repository
+    // (a commit git finished after the program ended, temporary files whose
+    // program is gone), once at opening. Whether a commit was completed.
+    virtual bool settleLeftovers(const std::string& repository, std::stop_token stop) {
+        (void)repository;
+        (void)stop;
+        return false;
+    }
+
     // Commits the listed paths whole (in the given order) and nothing line by
     // line: `commit` with the selection made of those paths.
     void commitIncluding(const std::string& repository, const CommitMessage& message,

@@ -12,12 +12,11 @@ std::optional<std::string> GitRepositoryClientLive::repositoryRoot(const std::st
     if (const auto ahead = currentReadAhead()) taken = ahead->takeRoot(path, stop);
     std::optional<std::string> root =
         taken ? std::move(*taken) : GitReadCommands{provider_->executor(stop)}.repositoryRoot(path, stop);
-    if (root) removeLeftovers(*root, stop);
     return root;
 }
 
-void GitRepositoryClientLive::removeLeftovers(const std::string& root, std::stop_token stop) const {
-    if (writeQueue_->isBusy(root) || writeQueue_->waiting(root) > 0) return;
+bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const GitExecutor& executor,
+                                              std::stop_token stop) const {
     // The git folder: ".git" itself, or the folder a ".git" file names (a
     // linked worktree).
     const std::string dotGit = root + "/.git";
@@ -25,20 +24,21 @@ void GitRepositoryClientLive::removeLeftovers(const std::string& root, std::stop
     try {
         if (!files_->isDirectory(dotGit)) {
             const auto link = files_->readFile(dotGit);
-            if (!link) return;
+            if (!link) return false;
             std::string_view text = core::byteView(*link);
-            if (!text.starts_with("gitdir: ")) return;
+            if (!text.starts_with("gitdir: ")) return false;
             text.remove_prefix(8);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             gitDirectory = text.starts_with('/') ? std::string(text) : root + "/" + std::string(text);
         }
     } catch (...) {
-        return;
+        return false;
     }
     SnapshotCommands::removeLeftovers(*files_, gitDirectory);
     try {
-        CommitIndex::settleLeftovers(provider_->executor(stop), root, gitDirectory, stop);
+        return CommitIndex::settleLeftovers(executor, root, gitDirectory, stop);
     } catch (...) {
+        return false;
     }
 }
 

@@ -19,6 +19,12 @@ void GitRepositoryClientLive::commit(const std::string& repository, const core::
     });
 }
 
+bool GitRepositoryClientLive::settleLeftovers(const std::string& repository, std::stop_token stop) {
+    bool finished = false;
+    queued(repository, stop, [&](const GitExecutor& executor) { finished = removeLeftovers(repository, executor, stop); });
+    return finished;
+}
+
 void GitRepositoryClientLive::amend(const std::string& repository, const core::CommitMessage& message,
                                     const core::CommitSelection& selection, std::stop_token stop) {
     queued(repository, stop, [&](const GitExecutor& executor) {

@@ -108,6 +108,10 @@ public:
 
     void commit(const std::string& repository, const core::CommitMessage& message,
                 const core::CommitSelection& selection, std::stop_token stop) override;
+    // Queued like every write: the snapshot indexes and commits of programs
+    // that are gone (see SnapshotCommands::removeLeftovers,
+    // CommitIndex::settleLeftovers).
+    bool settleLeftovers(const std::string& repository, std::stop_token stop) override;
     void amend(const std::string& repository, const core::CommitMessage& message,
                const core::CommitSelection& selection, std::stop_token stop) override;
     // Saves a snapshot of the files still changed, then discards their
@@ -227,7 +231,8 @@ private:
     std::shared_ptr<StartReadAhead> currentReadAhead() const;
     // What programs stopped during a snapshot or a commit left in the git
     // folder of `root`: temporary indexes go, a commit's index is settled.
-    void removeLeftovers(const std::string& root, std::stop_token stop) const;
+    // Whether a commit was completed.
+    bool removeLeftovers(const std::string& root, const GitExecutor& executor, std::stop_token stop) const;
     // A recovery point of every uncommitted change (RecoveryPoint), for a
     // write that can reset the working tree or the index; it runs inside
     // that write's turn, with its executor.

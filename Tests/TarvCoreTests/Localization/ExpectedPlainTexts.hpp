@@ -243,6 +243,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastSwitchedKeepingDetached, 320, "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached", "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached"},
     {Text::Plain::toastSyncCancelled, 321, "Sync cancelled", "Sincronización cancelada"},
     {Text::Plain::syncCancelHint, 322, "Esc cancels", "Esc cancela"},
+    {Text::Plain::toastInterruptedCommitFinished, 323, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
 };
 
 template <typename Item>

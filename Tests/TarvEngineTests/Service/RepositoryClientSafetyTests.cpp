@@ -164,7 +164,8 @@ TEST_F(RepositoryClientSafety, WhatGitSetsForAHookDoesNotChangeTheReads) {
 }
 
 // Temporary indexes (and their locks) that a snapshot stopped or killed by
-// an earlier run left in the git folder go when the repository is opened:
+// an earlier run left in the git folder go when the repository is opened
+// (a write of its own, queued like every other):
 // those whose owner mark nobody holds, and those without a mark once old.
 // Another copy's snapshot in progress (its mark held, or new and unmarked)
 // and the git folder's other files stay.
@@ -184,7 +185,7 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
     const OwnerMark running(git + "tarv-snapshot-index-19-1-8-0-owner", "test");
     repo.writeFile(".git/tarv-snapshot-index-20-1-9-0-owner", "locked\n");
 
-    ASSERT_EQ(client->repositoryRoot(path, none), path);
+    EXPECT_FALSE(client->settleLeftovers(path, none));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(git)) {
         const std::string name = entry.path().filename().string();
@@ -222,8 +223,9 @@ bool processEnds(pid_t pid) {
 // opening the user's index matches what git did: the commit's content
 // where the hook let it through, what it was where the hook refused; what
 // was staged outside the selection stays staged either way, and nothing of
-// the program's is left in the git folder. An opening while the hook still
-// runs leaves the commit alone: git reads its index again after the hook.
+// the program's is left in the git folder, and the opening tells whether it
+// completed a commit. An opening while the hook still runs leaves the
+// commit alone: git reads its index again after the hook.
 TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchingIt) {
     struct Case {
         const char* name;
@@ -231,15 +233,16 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         bool openedWhileTheHookRuns;
         // What the hook does first (a formatter rewrites and stages a.txt).
         std::string hookWork;
+        bool completed;
         std::string log;
         std::string committedA;
         std::string status;
     };
     const std::vector<Case> cases{
-        {"the hook lets the commit through", 0, false, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
-        {"the hook refuses the commit", 1, false, "", "base\n", "a\n", " M a.txt\nM  b.txt\n"},
-        {"opened again while the hook runs", 0, true, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
-        {"the hook formats what is committed", 0, false, "echo formatted > a.txt\ngit add a.txt\n",
+        {"the hook lets the commit through", 0, false, "", true, "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook refuses the commit", 1, false, "", false, "base\n", "a\n", " M a.txt\nM  b.txt\n"},
+        {"opened again while the hook runs", 0, true, "", true, "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook formats what is committed", 0, false, "echo formatted > a.txt\ngit add a.txt\n", true,
          "Slow\nbase\n", "formatted\n", "M  b.txt\n"},
     };
     repo.writeFile("a.txt", "a\n");
@@ -288,13 +291,13 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         ASSERT_GT(git, 0) << c.name;
         if (c.openedWhileTheHookRuns) {
             const auto before = gitFolderFiles();
-            ASSERT_EQ(client->repositoryRoot(path, none), path) << c.name;
+            EXPECT_FALSE(client->settleLeftovers(path, none)) << c.name;
             EXPECT_EQ(gitFolderFiles(), before) << c.name;
         }
         std::ofstream(go).put('\n');
         ASSERT_TRUE(processEnds(git)) << c.name;
 
-        ASSERT_EQ(client->repositoryRoot(path, none), path) << c.name;
+        EXPECT_EQ(client->settleLeftovers(path, none), c.completed) << c.name;
         EXPECT_EQ(repo.git({"log", "--format=%s"}), c.log) << c.name;
         EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\n") << c.name;
         EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), c.committedA) << c.name;

@@ -1,7 +1,9 @@
 #include "TarvSystem/Process/PosixProcessRunner.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -368,6 +370,26 @@ TEST(PosixProcessRunnerTest, ChildStartsInItsOwnSessionWithOnlyTheStandardDescri
     // Listed by `ls` alone: in a pipeline the shell would still hold the
     // pipe's ends for a moment, and `ls` could list them.
     EXPECT_EQ(out.substr(newline + 1), "0\n1\n2\n");
+}
+
+// A descriptor handed on (close-on-exec here, as every descriptor of this
+// program is) is the child's 3, and only it is added; it stays open in what
+// the child starts, which outlives it.
+TEST(PosixProcessRunnerTest, AHandedOnDescriptorIsTheChildsThree) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ProcessSpec spec = shell("ls /proc/$$/fd; (sleep 0.2; echo late >&3) & echo now >&3");
+    spec.inheritedDescriptor = ends[1];
+    const ProcessResult result = run(spec);
+    ::close(ends[1]);
+    EXPECT_EQ(text(result.stdout), "0\n1\n2\n3\n");
+    // The pipe reaches its end once the background child, the last holder,
+    // is gone: both lines arrive.
+    std::string received;
+    char buffer[64];
+    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, count);
+    ::close(ends[0]);
+    EXPECT_EQ(received, "now\nlate\n");
 }
 
 TEST(PosixProcessRunnerTest, EveryEndingLeavesTheDescriptorsAsTheyWere) {
