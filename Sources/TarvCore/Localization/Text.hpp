@@ -26,8 +26,8 @@ namespace tarv::core {
 // in declaration order: the 97 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 315;
-    static constexpr std::size_t payloadCaseCount = 97;
+    static constexpr std::size_t caseCount = 317;
+    static constexpr std::size_t payloadCaseCount = 99;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -506,6 +506,16 @@ struct Text {
         bool operator==(const CredentialsConfirm&) const = default;
     };
 
+    struct CredentialsSshTitle {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshTitle&) const = default;
+    };
+
+    struct CredentialsSshAsks {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshAsks&) const = default;
+    };
+
     struct Hint {
         ::tarv::core::HintItem item;
         bool operator==(const Hint&) const = default;
@@ -856,6 +866,8 @@ struct Text {
         SyncCommitsToPull,
         SyncCommitsToPush,
         Relative,
+        CredentialsSshTitle,
+        CredentialsSshAsks,
         Plain
     >;
 
@@ -927,6 +939,9 @@ struct Text {
     static Text credentialsPassword(std::optional<std::string> subject);
     static Text credentialsPassphrase(std::optional<std::string> subject);
     static Text credentialsConfirm(std::optional<std::string> subject);
+    // A question of ssh, named by the host of the remote it connects to.
+    static Text credentialsSshTitle(std::optional<std::string> host);
+    static Text credentialsSshAsks(std::optional<std::string> host);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);
