@@ -279,6 +279,14 @@ Text Text::credentialsConfirm(std::optional<std::string> subject) {
     return Text(Value(std::in_place_type<CredentialsConfirm>, CredentialsConfirm{std::move(subject)}));
 }
 
+Text Text::credentialsSshTitle(std::optional<std::string> host) {
+    return Text(Value(std::in_place_type<CredentialsSshTitle>, CredentialsSshTitle{std::move(host)}));
+}
+
+Text Text::credentialsSshAsks(std::optional<std::string> host) {
+    return Text(Value(std::in_place_type<CredentialsSshAsks>, CredentialsSshAsks{std::move(host)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

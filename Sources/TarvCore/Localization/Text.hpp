@@ -23,11 +23,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 97 cases with a payload, then the payload-free
+// in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 324;
-    static constexpr std::size_t payloadCaseCount = 97;
+    static constexpr std::size_t caseCount = 326;
+    static constexpr std::size_t payloadCaseCount = 99;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -515,6 +515,16 @@ struct Text {
         bool operator==(const CredentialsConfirm&) const = default;
     };
 
+    struct CredentialsSshTitle {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshTitle&) const = default;
+    };
+
+    struct CredentialsSshAsks {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshAsks&) const = default;
+    };
+
     struct Hint {
         ::tarv::core::HintItem item;
         bool operator==(const Hint&) const = default;
@@ -865,6 +875,8 @@ struct Text {
         SyncCommitsToPull,
         SyncCommitsToPush,
         Relative,
+        CredentialsSshTitle,
+        CredentialsSshAsks,
         Plain
     >;
 
@@ -936,6 +948,9 @@ struct Text {
     static Text credentialsPassword(std::optional<std::string> subject);
     static Text credentialsPassphrase(std::optional<std::string> subject);
     static Text credentialsConfirm(std::optional<std::string> subject);
+    // A question of ssh, named by the host of the remote it connects to.
+    static Text credentialsSshTitle(std::optional<std::string> host);
+    static Text credentialsSshAsks(std::optional<std::string> host);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

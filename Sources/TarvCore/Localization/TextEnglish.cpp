@@ -238,6 +238,13 @@ struct English {
     std::string operator()(const Text::CredentialsConfirm& t) const {
         return "Trust the server " + t.subject.value_or("SSH") + "? Verify its fingerprint before continuing.";
     }
+    std::string operator()(const Text::CredentialsSshTitle& t) const {
+        return t.host ? "The SSH connection to " + *t.host + " asks" : "The SSH connection asks";
+    }
+    std::string operator()(const Text::CredentialsSshAsks& t) const {
+        return (t.host ? "The SSH connection to " + *t.host : std::string("The SSH connection")) +
+               " asks, in the words of its server:";
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
     }

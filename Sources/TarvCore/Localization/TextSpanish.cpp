@@ -237,6 +237,13 @@ struct Spanish {
     std::string operator()(const Text::CredentialsConfirm& t) const {
         return "¿Confiar en el servidor " + t.subject.value_or("SSH") + "? Verifica su huella antes de continuar.";
     }
+    std::string operator()(const Text::CredentialsSshTitle& t) const {
+        return t.host ? "La conexión SSH a " + *t.host + " pregunta" : "La conexión SSH pregunta";
+    }
+    std::string operator()(const Text::CredentialsSshAsks& t) const {
+        return (t.host ? "La conexión SSH a " + *t.host : std::string("La conexión SSH")) +
+               " pregunta, con las palabras de su servidor:";
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
     }

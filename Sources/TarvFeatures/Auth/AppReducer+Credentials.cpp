@@ -1,13 +1,15 @@
 // Git's credential prompts: answered at once from the hosting session when
 // git asks for its user name or password over HTTPS, else shown to the user
 // one at a time; the others wait in `pendingCredentials` while a prompt or
-// the sign-in is on screen.
+// the sign-in is on screen. A question of ssh during the background fetch
+// alone is cancelled, never shown unasked.
 #include <utility>
 #include <vector>
 
 #include "TarvCore/Ports/CredentialBroker.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
+#include "TarvFeatures/Overlay/CredentialQueue.hpp"
 
 namespace tarv::features {
 
@@ -21,12 +23,15 @@ AppEffect AppReducer::credentialRequested(AppState& state, core::CredentialPromp
             });
         }
     }
+    if (CredentialQueue::isUnaskedSshQuestion(state, prompt)) {
+        return CredentialQueue::respond(dependencies_.credentials, prompt.id, std::nullopt);
+    }
     if (state.overlay &&
         (state.overlay->kind() == Overlay::Kind::credentials || state.overlay->kind() == Overlay::Kind::signIn)) {
         state.pendingCredentials.push_back(std::move(prompt));
         return AppEffect::none();
     }
-    state.overlay = CredentialPromptState(std::move(prompt));
+    state.overlay = CredentialQueue::shown(state, std::move(prompt));
     return AppEffect::none();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "TarvCore/Models/CredentialPrompt.hpp"
@@ -7,10 +9,14 @@
 
 namespace tarv::features {
 
-// git asks for a credential: the request as received and the typed answer.
+// git or ssh asks for a credential: the request as received and the typed
+// answer.
 struct CredentialPromptState {
     core::CredentialPrompt prompt;
     core::EditableText input;
+    // For a question of ssh: the host of the workspace's remote, the
+    // connection that asks (its server chose the words of the question).
+    std::optional<std::string> sshHost;
 
     explicit CredentialPromptState(core::CredentialPrompt prompt) : prompt(std::move(prompt)) {}
 

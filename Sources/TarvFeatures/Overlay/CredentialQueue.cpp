@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TarvCore/Ports/CredentialBroker.hpp"
+#include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 
 namespace tarv::features::CredentialQueue {
@@ -29,6 +30,21 @@ Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::i
     });
 }
 
+CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt) {
+    CredentialPromptState shownState(std::move(prompt));
+    if (shownState.prompt.asker != core::CredentialPrompt::Asker::ssh) return shownState;
+    if (!state.workspace || !state.workspace->remoteURL) return shownState;
+    const auto remote = core::RemoteURLParser::parse(*state.workspace->remoteURL);
+    if (remote && !remote->host.empty()) shownState.sshHost = remote->host;
+    return shownState;
+}
+
+bool isUnaskedSshQuestion(const AppState& state, const core::CredentialPrompt& prompt) {
+    if (prompt.asker != core::CredentialPrompt::Asker::ssh || !state.workspace) return false;
+    const SyncState& sync = state.workspace->sync;
+    return sync.backgroundFetching && !sync.activity;
+}
+
 void advance(AppState& state) {
     auto& pending = state.pendingCredentials;
     if (pending.empty()) {
@@ -37,7 +53,7 @@ void advance(AppState& state) {
     }
     core::CredentialPrompt next = std::move(pending.front());
     pending.erase(pending.begin());
-    state.overlay = CredentialPromptState(std::move(next));
+    state.overlay = shown(state, std::move(next));
 }
 
 std::optional<std::int64_t> shownPrompt(const AppState& state) {

@@ -7,6 +7,7 @@
 
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/Architecture/Effect.hpp"
+#include "TarvFeatures/Overlay/CredentialPromptState.hpp"
 
 namespace tarv::core {
 class CredentialBroker;
@@ -33,6 +34,15 @@ namespace CredentialQueue {
 // to the broker; sends nothing.
 Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::int64_t id,
                           std::optional<std::string> answer);
+
+// The overlay that shows `prompt`: a question of ssh is named by the host of
+// the workspace's remote.
+CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt);
+
+// Whether `prompt` is a question of ssh that the user did not ask for: it
+// comes while only the background fetch talks to the remote, which may fail
+// quietly, so it is cancelled instead of shown.
+bool isUnaskedSshQuestion(const AppState& state, const core::CredentialPrompt& prompt);
 
 // Shows the oldest queued prompt with an empty answer, or closes the overlay
 // when none is queued.

@@ -103,6 +103,7 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     auto repository = dependencies_.repository;
     const std::string path = workspace.path;
     const std::string branch = pushedBranch(workspace);
+    workspace.sync.backgroundFetching = false;  // this sync's job replaces it
     // Every one honours the user's cancel; the client stops a pull only
     // while it fetches, never while it moves the branch and the files.
     switch (action) {
@@ -138,9 +139,10 @@ AppEffect AppReducer::cancelSync(AppState& state) const {
 
 AppEffect AppReducer::autoFetchTick(AppState& state) const {
     if (!state.workspace) return AppEffect::none();
-    const WorkspaceState& workspace = *state.workspace;
+    WorkspaceState& workspace = *state.workspace;
     AppEffect next = autoFetch(fetchInterval);
     if (!workspace.remoteURL || workspace.sync.activity) return next;
+    workspace.sync.backgroundFetching = true;
     return AppEffect::merge(remote(core::SyncAction::fetch, true,
                                    [repository = dependencies_.repository, path = workspace.path](
                                        std::stop_token stop) { repository->fetch(path, stop); }),
@@ -150,6 +152,7 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
 AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, bool silent) const {
     if (!state.workspace) return AppEffect::none();
     WorkspaceState& workspace = *state.workspace;
+    if (silent) workspace.sync.backgroundFetching = false;
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     state.answeredGitWithSession = false;
     workspace.sync.activity.reset();
@@ -169,6 +172,7 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
                                  bool silent) const {
     if (!state.workspace) return AppEffect::none();
     WorkspaceState& workspace = *state.workspace;
+    if (silent) workspace.sync.backgroundFetching = false;
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     workspace.sync.activity.reset();
     const bool tokenRejected = failure && std::holds_alternative<core::RemoteFailure::AuthenticationFailed>(failure->value) &&

@@ -28,6 +28,9 @@ struct SyncState {
     std::optional<std::string> checksKey;
     // The last sync that failed visibly; the retry fix repeats it.
     std::optional<core::SyncAction> lastFailed;
+    // The background fetch runs (it never sets `activity`): from its start
+    // until its outcome, or until a sync the user starts replaces it.
+    bool backgroundFetching = false;
 
     bool operator==(const SyncState&) const = default;
 };

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TarvFeatures/Overlay/ContextMenuState.hpp"
 #include "TarvFeatures/Overlay/CredentialPromptState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/InertText.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/DialogViews.hpp"
@@ -39,9 +42,36 @@ core::EditableText shown(const features::CredentialPromptState& state) {
     return masked;
 }
 
+// Only git's own password prompt for the hosting service gets the hint: ssh
+// relays whatever words its server chose, so they say nothing about who asks.
 bool wantsTokenHint(const CredentialPrompt& prompt) {
-    return prompt.kind == CredentialPrompt::Kind::password && prompt.subject &&
-           prompt.subject->find("github") != std::string::npos;
+    return prompt.asker != CredentialPrompt::Asker::ssh && prompt.kind == CredentialPrompt::Kind::password &&
+           prompt.subject && prompt.subject->find("github") != std::string::npos;
+}
+
+bool fromSsh(const features::CredentialPromptState& state) {
+    return state.prompt.asker == CredentialPrompt::Asker::ssh;
+}
+
+// What the dialog says above the field. A question of ssh is shown as ssh's:
+// which connection asks, then ssh's own lines, made inert, a little indented.
+std::vector<std::string> question(const UIFrame& frame, const features::CredentialPromptState& state,
+                                  std::int64_t width) {
+    if (!fromSsh(state)) return terminal::TextWrapping::wrap(frame.text(explanation(state.prompt)), width);
+    std::vector<std::string> lines =
+        terminal::TextWrapping::wrap(frame.text(core::Text::credentialsSshAsks(state.sshHost)), width);
+    const std::string message = DialogFrame::bounded(state.prompt.message);
+    std::string_view rest = message;
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        for (auto& line : terminal::TextWrapping::wrap(terminal::InertText::line(rest.substr(0, end)),
+                                                           std::max<std::int64_t>(width - 2, 1))) {
+            lines.push_back("  " + line);
+        }
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
 }
 
 }  // namespace
@@ -83,11 +113,20 @@ void contextMenu(UIFrame& frame, const features::ContextMenuState& menu) {
 void credentials(UIFrame& frame, const features::CredentialPromptState& state) {
     const terminal::Size screen = frame.canvas.bounds().size;
     const bool confirmation = state.prompt.kind == CredentialPrompt::Kind::confirmation;
-    const Rect box = DialogFrame::centred(screen, std::min<std::int64_t>(screen.width - 2, 70),
-                                          std::min<std::int64_t>(screen.height - 2, confirmation ? 11 : 12));
-    const Rect c = DialogFrame::open(frame, box, frame.text(core::Text::credentialsTitle()));
+    const std::int64_t width = std::min<std::int64_t>(screen.width - 2, 70);
+    const std::vector<std::string> lines = question(frame, state, std::max<std::int64_t>(width - 4, 1));
+    // Inside the frame below the question: a blank row, the field and two
+    // blank rows (for a yes/no question only two blank rows), the buttons.
+    const std::int64_t below = confirmation ? 3 : 5;
+    const std::int64_t tall = std::max<std::int64_t>(confirmation ? 11 : 12,
+                                                     3 + static_cast<std::int64_t>(lines.size()) + below);
+    const Rect box = DialogFrame::centred(screen, width, std::min<std::int64_t>(screen.height - 2, tall));
+    const std::string title = frame.text(fromSsh(state) ? core::Text::credentialsSshTitle(state.sshHost)
+                                                        : core::Text::credentialsTitle());
+    const Rect c = DialogFrame::open(frame, box, title);
     std::int64_t y = c.minY() + 1;
-    for (const auto& line : terminal::TextWrapping::wrap(frame.text(explanation(state.prompt)), c.size.width)) {
+    for (const auto& line : lines) {
+        if (y >= c.maxY() - below) break;
         frame.canvas.draw(line, Point{c.minX(), y++}, frame.styles.popover);
     }
     if (confirmation) {

@@ -304,5 +304,50 @@ TEST(CredentialPromptEndToEnd, PromptsOfSshAreShownAndNeverAnsweredFromTheSessio
                                                "Password for 'https://github.com': "}));
 }
 
+// The background fetch goes through ssh as well. A question of ssh then (in
+// git's words for the hosting service) is neither shown nor answered: ssh is
+// told it was cancelled and the background fetch fails quietly. The same
+// question during a fetch the user starts is shown as ssh's, naming the
+// remote's host, and what the user types reaches ssh.
+TEST(CredentialPromptEndToEnd, SshQuestionsAreCancelledDuringTheBackgroundFetchAndShownForTheUsersFetch) {
+    ProcessTempDir sshDirectory;
+    const std::string answers = sshDirectory.file("answers");
+    const std::string log = sshDirectory.file("log");
+    const std::string ssh = sshDirectory.file("ssh");
+    const std::string question = "Password for 'https://github.com': ";
+    testing::processWriteFile(ssh,
+                              "#!/bin/sh\n"
+                              "\"$SSH_ASKPASS\" \"" + question + "\" >>'" + answers + "'\n"
+                              "echo \"asked $?\" >>'" + log + "'\n"
+                              "echo 'Permission denied (keyboard-interactive).' >&2\n"
+                              "exit 255\n",
+                              true);
+    World world(Variant{"ssh://git@evil.example/repo.git", "GIT_SSH_COMMAND='" + ssh + "'", std::nullopt});
+    world.store->send(AppAction::Launch{world.repo.path()});
+    const auto asked = [&] { return testing::processReadFile(log); };
+
+    world.store->send(WorkspaceAction::AutoFetchTick{});
+    ASSERT_TRUE(world.state().workspace->sync.backgroundFetching);
+    bool shown = false;
+    ASSERT_TRUE(world.pumpUntil([&] {
+        shown = shown || world.shownPrompt() != nullptr;
+        return !world.state().workspace->sync.backgroundFetching && !asked().empty();
+    }));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(asked(), "asked 1\n");
+    EXPECT_EQ(testing::processReadFile(answers), "");
+    EXPECT_FALSE(world.state().overlay.has_value()) << "the background fetch fails quietly";
+
+    world.store->send(WorkspaceAction::Sync{core::SyncAction::fetch});
+    ASSERT_TRUE(world.pumpUntil([&] { return world.shownPrompt() != nullptr; }));
+    EXPECT_EQ(world.shownPrompt()->prompt.asker, core::CredentialPrompt::Asker::ssh);
+    EXPECT_EQ(world.shownPrompt()->prompt.message, question);
+    EXPECT_EQ(world.shownPrompt()->sshHost, "evil.example");
+    world.answer(Kind::password, "typed");
+    ASSERT_TRUE(world.pumpUntil([&] { return !world.state().workspace->sync.activity.has_value(); }));
+    EXPECT_EQ(testing::processReadFile(answers), "typed\n");
+    EXPECT_EQ(asked(), "asked 1\nasked 0\n");
+}
+
 }  // namespace
 }  // namespace tarv::app

@@ -112,6 +112,8 @@ std::vector<Text> payloadSamples() {
         Text::syncCommitsToPull(2),
         Text::syncCommitsToPush(2),
         Text::relative(RelativeTime::yesterday()),
+        Text::credentialsSshTitle("github.com"),
+        Text::credentialsSshAsks("github.com"),
     };
 }
 
@@ -147,7 +149,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 302u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 304u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -255,6 +257,9 @@ std::vector<Rendered> renderedSamples() {
         {Text::credentialsConfirm("example.com"),
          "Trust the server example.com? Verify its fingerprint before continuing.",
          "¿Confiar en el servidor example.com? Verifica su huella antes de continuar."},
+        {Text::credentialsSshTitle(std::nullopt), "The SSH connection asks", "La conexión SSH pregunta"},
+        {Text::credentialsSshAsks("example.com"), "The SSH connection to example.com asks, in the words of its server:",
+         "La conexión SSH a example.com pregunta, con las palabras de su servidor:"},
         // Strings that may be empty.
         {Text::conflictCurrentLabel(""), "Change A · current", "Cambio A · actual"},
         {Text::conflictCurrentLabel("HEAD"), "Change A · current (HEAD)", "Cambio A · actual (HEAD)"},

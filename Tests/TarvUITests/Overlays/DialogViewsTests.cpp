@@ -367,6 +367,63 @@ TEST(DialogViewsTests, TheTokenHintOnlyForAHostingPasswordPrompt) {
     }
 }
 
+// An SSH server chooses the words of its keyboard-interactive questions and
+// can ask in git's own words for the hosting service. Shown as ssh's: which
+// connection asks, then the text as it came (made inert), never the hosting
+// wording or the token hint, in either language.
+TEST(DialogViewsTests, AQuestionOfSshIsShownAsSshsWithoutTheHostingHint) {
+    CredentialPrompt asked = prompt(CredentialPrompt::Kind::password, "https://github.com");
+    asked.message = "(git@evil.example) Password for 'https://github.com':\x1b]0;x\x07 ";
+    asked.asker = CredentialPrompt::Asker::ssh;
+    features::CredentialPromptState state(asked);
+    state.sshHost = "evil.example";
+    for (const core::Language language : {core::Language::en, core::Language::es}) {
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        frame.language = language;
+        DialogViews::credentials(frame, state);
+        const Rect box = overlayBox(frame);
+        std::string shown;
+        for (std::int64_t y = box.minY(); y < box.maxY(); ++y) shown += row(frame, y) + "\n";
+        const auto contains = [&](const core::Text& text) {
+            return shown.find(text.render(language)) != std::string::npos;
+        };
+        EXPECT_NE(row(frame, box.minY()).find(core::Text::credentialsSshTitle("evil.example").render(language)),
+                  std::string::npos)
+            << shown;
+        // The first line below the title (the sentence wraps after it).
+        const std::string asks = core::Text::credentialsSshAsks("evil.example").render(language);
+        EXPECT_NE(row(frame, box.minY() + 2).find(asks.substr(0, 38)), std::string::npos) << shown;
+        EXPECT_NE(shown.find("  (git@evil.example) Password for 'https://github.com':\u00B7]0;x\u00B7"),
+                  std::string::npos)
+            << shown;
+        EXPECT_FALSE(contains(core::Text::credentialsPassword("https://github.com"))) << shown;
+        EXPECT_FALSE(contains(core::Text::credentialsTokenHint())) << shown;
+        EXPECT_FALSE(contains(core::Text::credentialsTitle())) << shown;
+        ASSERT_TRUE(frame.cursor);  // the answer is still typed in the field
+    }
+}
+
+// ssh's host key question comes in several lines; they all show, the
+// fingerprint among them, and the box grows to hold them.
+TEST(DialogViewsTests, AllLinesOfAnSshQuestionShow) {
+    CredentialPrompt asked = prompt(CredentialPrompt::Kind::confirmation, "example.org (192.0.2.1)");
+    asked.message =
+        "The authenticity of host 'example.org (192.0.2.1)' can't be established.\n"
+        "ED25519 key fingerprint is SHA256:abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG.\n"
+        "This key is not known by any other names.\n"
+        "Are you sure you want to continue connecting (yes/no/[fingerprint])? ";
+    asked.asker = CredentialPrompt::Asker::ssh;
+    UIFrame frame = fixtures::frame(Size{80, 24});
+    DialogViews::credentials(frame, features::CredentialPromptState(asked));
+    const Rect box = overlayBox(frame);
+    std::string shown;
+    for (std::int64_t y = box.minY(); y < box.maxY(); ++y) shown += row(frame, y) + "\n";
+    EXPECT_NE(shown.find(core::Text::credentialsSshAsks(std::nullopt).render(core::Language::en)), std::string::npos);
+    EXPECT_NE(shown.find("SHA256:abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(yes/no/[fingerprint])?"), std::string::npos) << shown;
+    EXPECT_EQ(press(frame, box.minX() + 2, box.maxY() - 2), std::vector<AppAction>{overlay(OverlayAction::Confirm{})});
+}
+
 TEST(DialogViewsTests, AHostKeyConfirmationHasYesAndNoAndNoCursor) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::credentials(frame, features::CredentialPromptState(prompt(CredentialPrompt::Kind::confirmation, "host")));
