@@ -21,6 +21,7 @@
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -32,11 +33,13 @@ using Work = std::function<void(std::stop_token)>;
 // detached head.
 std::string pushedBranch(const WorkspaceState& workspace) { return workspace.status.branch.head.value_or("HEAD"); }
 
-// One remote operation as the job "sync", reporting exactly one outcome. A
-// stopped job reports nothing (the store drops what it sends): a stopped
-// background fetch was replaced by a sync that reports for itself.
-AppEffect remote(core::SyncAction action, bool silent, Work work) {
-    return AppEffect::run("sync", [action, silent, work = std::move(work)](AppEffect::Send send, std::stop_token stop) {
+// One remote operation on the repository at `path` as the job "sync",
+// reporting exactly one outcome. A stopped job reports nothing (the store
+// drops what it sends): a stopped background fetch was replaced by a sync
+// that reports for itself.
+AppEffect remote(core::SyncAction action, bool silent, std::string path, Work work) {
+    return AppEffect::run("sync", [action, silent, path = std::move(path),
+                                   work = std::move(work)](AppEffect::Send send, std::stop_token stop) {
         try {
             work(stop);
             if (silent && stop.stop_requested()) return;
@@ -45,7 +48,7 @@ AppEffect remote(core::SyncAction action, bool silent, Work work) {
             if (silent && stop.stop_requested()) return;
             send(WorkspaceAction::SyncFailed{action, failure, "", silent});
         } catch (...) {
-            if (stop.stop_requested()) return;
+            if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
                                              silent});
         }
@@ -99,14 +102,14 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     switch (action) {
         case core::SyncAction::fetch:
             workspace.sync.activity = SyncState::Activity::fetching;
-            return remote(action, false, [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
+            return remote(action, false, path, [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
         case core::SyncAction::pull:
             workspace.sync.activity = SyncState::Activity::pulling;
-            return remote(action, false, [repository, path](std::stop_token) { repository->pull(path, {}); });
+            return remote(action, false, path, [repository, path](std::stop_token) { repository->pull(path, {}); });
         case core::SyncAction::push:
         case core::SyncAction::publishBranch:
             workspace.sync.activity = SyncState::Activity::pushing;
-            return remote(action, false,
+            return remote(action, false, path,
                           [repository, path, branch, upstream = action == core::SyncAction::publishBranch](
                               std::stop_token) { repository->push(path, branch, upstream, {}); });
         case core::SyncAction::publishRepository:
@@ -120,7 +123,7 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
     const WorkspaceState& workspace = *state.workspace;
     AppEffect next = autoFetch(fetchInterval);
     if (!workspace.remoteURL || workspace.sync.activity) return next;
-    return AppEffect::merge(remote(core::SyncAction::fetch, true,
+    return AppEffect::merge(remote(core::SyncAction::fetch, true, workspace.path,
                                    [repository = dependencies_.repository, path = workspace.path](
                                        std::stop_token stop) { repository->fetch(path, stop); }),
                             std::move(next));
