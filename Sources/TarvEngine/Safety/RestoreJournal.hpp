@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "TarvCore/Models/UnfinishedRestore.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 
 namespace tarv::engine {
 
@@ -12,28 +14,38 @@ namespace tarv::engine {
 // its git folder from before the first write to the end, so that the next
 // start can tell that a program stopped in the middle of one and finish it.
 // The file is private (0600), written whole under a fresh name and renamed
-// into place, and names its program ("<pid>.<start>"): a record whose
-// program still runs, elsewhere, is not one left behind. A discard or undo
-// that fails keeps its record, since it is unfinished as well.
-struct RestoreJournal {
+// into place. Its owner is told by an owner mark beside it (see OwnerMark)
+// that the journal holds from `begin` until `end` or until it goes: a record
+// whose mark someone still holds is not one left behind. A discard or undo
+// that fails keeps its record, since it is unfinished as well; only its
+// mark goes.
+class RestoreJournal {
+public:
     // The record's name in the git folder.
     static constexpr std::string_view fileName = "tarv-restore-in-progress";
+    // The name of its owner mark in the git folder.
+    static constexpr std::string_view ownerName = "tarv-restore-in-progress-owner";
     // The most a record may hold; a larger file is not one of ours.
     static constexpr std::size_t maximumBytes = 64 << 20;
 
-    std::string gitDirectory;
+    explicit RestoreJournal(std::string gitDirectory) : gitDirectory_(std::move(gitDirectory)) {}
 
-    // Records `restore` as in progress, in place of any record before it.
-    // Throws GitError::commandFailed when it cannot: nothing may be written
-    // then.
-    void begin(const core::UnfinishedRestore& restore) const;
-    // Ends the record (the discard or undo is done); nothing there is fine.
-    void end() const noexcept;
-    // The record left by a program that stopped, this one included (its own
-    // record is one only when nothing of it writes at the moment, which the
-    // caller knows); none when there is none, when another program that
-    // still runs owns it, or when the file is not a record.
+    // Takes the owner mark and records `restore` as in progress, in place of
+    // any record before it. Throws GitError::commandFailed when it cannot
+    // (another program holds the mark, or the file cannot be written):
+    // nothing may be written then.
+    void begin(const core::UnfinishedRestore& restore);
+    // Ends the record (the discard or undo is done) and lets the mark go;
+    // nothing there is fine.
+    void end() noexcept;
+    // The record left by a program that stopped, this one included; none
+    // when there is none, when a program that still runs holds its mark, or
+    // when the file is not a record.
     std::optional<core::UnfinishedRestore> left() const;
+
+private:
+    std::string gitDirectory_;
+    std::optional<OwnerMark> owner_;
 };
 
 }  // namespace tarv::engine

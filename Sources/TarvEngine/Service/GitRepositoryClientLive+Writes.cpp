@@ -72,7 +72,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         // From here on the snapshot holds every change: a discard that fails
         // half-way still hands it on, so that undo brings back what is gone,
         // and one that the program's end stops is found at the next start.
-        const RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
         try {
             snapshots.discard(repository, remaining, stop);
@@ -91,7 +91,7 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
         SnapshotCommands snapshots{executor, files_};
-        const RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
         // What stands at the paths is recorded before it is compared or
         // anything is written, so that an edit saved at any moment before

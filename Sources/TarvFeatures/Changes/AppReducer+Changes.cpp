@@ -16,6 +16,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -101,9 +102,11 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
             send(WorkspaceAction::Discarded{DiscardRecord{std::move(reference), discardedPaths(files)},
                                             submodulesKept});
         } catch (const core::UnfinishedDiscard& unfinished) {
+            if (FolderGone::report(unfinished.cause, path, send)) return;
             send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause),
                                                 DiscardRecord{unfinished.snapshot, discardedPaths(files)}});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())});
         }
     });
@@ -125,6 +128,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                 send(WorkspaceAction::Restored{
                     repository->restoreSnapshot(path, record.reference, record.paths, std::stop_token())});
             } catch (...) {
+                if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
             }
         });
@@ -141,6 +145,7 @@ AppEffect AppReducer::undo(AppState& state) const {
         try {
             send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, shown, std::stop_token())});
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
         }
     });

@@ -21,6 +21,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -39,6 +40,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
         try {
             write(*repository, path);
         } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
             failure = ErrorText::describe(std::current_exception());
         }
         try {

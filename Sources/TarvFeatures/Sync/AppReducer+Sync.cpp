@@ -22,6 +22,7 @@
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
 
@@ -33,15 +34,16 @@ using Work = std::function<void(std::stop_token)>;
 // detached head.
 std::string pushedBranch(const WorkspaceState& workspace) { return workspace.status.branch.head.value_or("HEAD"); }
 
-// One remote operation as the job "sync", reporting exactly one outcome. A
-// stopped job reports nothing (the store drops what it sends): a stopped
-// background fetch was replaced by a sync that reports for itself, and a
-// cancelled one was cleared by the cancel. Pull and push change the
-// repository: their job is a write, which leaving the program never stops
-// (only the user's cancel does, and the client then stops a pull only while
-// it fetches); a fetch is a read.
-AppEffect remote(core::SyncAction action, bool silent, Work work) {
-    AppEffect::Work job = [action, silent, work = std::move(work)](AppEffect::Send send, std::stop_token stop) {
+// One remote operation on the repository at `path` as the job "sync",
+// reporting exactly one outcome. A stopped job reports nothing (the store
+// drops what it sends): a stopped background fetch was replaced by a sync
+// that reports for itself, and a cancelled one was cleared by the cancel.
+// Pull and push change the repository: their job is a write, which leaving
+// the program never stops (only the user's cancel does, and the client then
+// stops a pull only while it fetches); a fetch is a read.
+AppEffect remote(core::SyncAction action, bool silent, std::string path, Work work) {
+    AppEffect::Work job = [action, silent, path = std::move(path), work = std::move(work)](AppEffect::Send send,
+                                                                                          std::stop_token stop) {
         try {
             work(stop);
             if (silent && stop.stop_requested()) return;
@@ -50,7 +52,7 @@ AppEffect remote(core::SyncAction action, bool silent, Work work) {
             if (silent && stop.stop_requested()) return;
             send(WorkspaceAction::SyncFailed{action, failure, "", silent});
         } catch (...) {
-            if (stop.stop_requested()) return;
+            if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
                                              silent});
         }
@@ -109,14 +111,16 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     switch (action) {
         case core::SyncAction::fetch:
             workspace.sync.activity = SyncState::Activity::fetching;
-            return remote(action, false, [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
+            return remote(action, false, path,
+                          [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
         case core::SyncAction::pull:
             workspace.sync.activity = SyncState::Activity::pulling;
-            return remote(action, false, [repository, path](std::stop_token stop) { repository->pull(path, stop); });
+            return remote(action, false, path,
+                          [repository, path](std::stop_token stop) { repository->pull(path, stop); });
         case core::SyncAction::push:
         case core::SyncAction::publishBranch:
             workspace.sync.activity = SyncState::Activity::pushing;
-            return remote(action, false,
+            return remote(action, false, path,
                           [repository, path, branch, upstream = action == core::SyncAction::publishBranch](
                               std::stop_token stop) { repository->push(path, branch, upstream, stop); });
         case core::SyncAction::publishRepository:
@@ -143,7 +147,7 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
     AppEffect next = autoFetch(fetchInterval);
     if (!workspace.remoteURL || workspace.sync.activity) return next;
     workspace.sync.backgroundFetching = true;
-    return AppEffect::merge(remote(core::SyncAction::fetch, true,
+    return AppEffect::merge(remote(core::SyncAction::fetch, true, workspace.path,
                                    [repository = dependencies_.repository, path = workspace.path](
                                        std::stop_token stop) { repository->fetch(path, stop); }),
                             std::move(next));

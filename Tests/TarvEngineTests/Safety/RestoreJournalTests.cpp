@@ -1,15 +1,17 @@
-// The record of a discard or undo in progress: found again only when its
-// program is gone (or is this one), and only when it is a record of ours.
+// The record of a discard or undo in progress: found again only when nobody
+// holds its owner mark any more, and only when it is a record of ours.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 
 namespace tarv::engine {
@@ -17,24 +19,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "<pid>.<start>" of a process that runs: its start, in clock ticks since
-// boot, is the 22nd field of its /proc stat.
-std::string stampOf(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string rest = stat.substr(stat.rfind(')') + 2);
-    for (int field = 3; field < 22; ++field) rest = rest.substr(rest.find(' ') + 1);
-    return std::to_string(pid) + "." + rest.substr(0, rest.find(' '));
-}
+// A program that began `restore` in `gitDirectory` and still runs (a child
+// process, holding the owner mark the way the program would), until
+// `finish` ends it the way a kill would: nothing of it is undone.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& gitDirectory, const core::UnfinishedRestore& restore) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(hold_) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(hold_[1]);
+            RestoreJournal journal{gitDirectory};
+            try {
+                journal.begin(restore);
+            } catch (...) {
+                ::_exit(1);
+            }
+            char byte = 'r';
+            [[maybe_unused]] const auto told = ::write(ready[1], &byte, 1);
+            // Runs until the test lets it end; ends without unwinding.
+            [[maybe_unused]] const auto got = ::read(hold_[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold_[0]);
+        char byte = 0;
+        began_ = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~RunningProgram() { finish(); }
 
-// The record with its owner line (the third) replaced by `owner`.
-void setOwner(const std::string& path, const std::string& owner) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t start = text.find('\n', text.find('\n') + 1) + 1;
-    text.replace(start, text.find('\n', start) - start, owner);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+    bool began() const { return began_; }
+    void finish() {
+        if (pid_ <= 0) return;
+        ::close(hold_[1]);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int hold_[2] = {-1, -1};
+    bool began_ = false;
+};
 
 TEST(RestoreJournal, IsFoundOnlyWhenItsProgramIsGoneAndItIsARecord) {
     const core::UnfinishedRestore restore{core::UnfinishedRestore::Step::undo, "refs/tarv/snapshots/1-abcdef0",
@@ -45,10 +75,7 @@ TEST(RestoreJournal, IsFoundOnlyWhenItsProgramIsGoneAndItIsARecord) {
         bool found;
     };
     const Case cases[] = {
-        {"this program's", [](const std::string&) {}, true},
-        {"a program that is gone", [](const std::string& record) { setOwner(record, "999999999.1"); }, true},
-        {"a program that still runs", [](const std::string& record) { setOwner(record, stampOf(::getppid())); },
-         false},
+        {"its journal gone without an end", [](const std::string&) {}, true},
         {"ended", [](const std::string& record) { fs::remove(record); }, false},
         {"a link to a record", [](const std::string& record) {
              fs::rename(record, record + ".real");
@@ -60,18 +87,45 @@ TEST(RestoreJournal, IsFoundOnlyWhenItsProgramIsGoneAndItIsARecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tarv::testing::TempGitRepo repo;
-        const RestoreJournal journal{repo.path() + "/.git"};
         const std::string record = repo.path() + "/.git/" + std::string(RestoreJournal::fileName);
-        journal.begin(restore);
-        EXPECT_EQ(fs::status(record).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        {
+            RestoreJournal journal{repo.path() + "/.git"};
+            journal.begin(restore);
+            EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(RestoreJournal{repo.path() + "/.git"}.left(), std::nullopt) << "while it runs";
+        }
         c.after(record);
-        const auto found = journal.left();
+        const auto found = RestoreJournal{repo.path() + "/.git"}.left();
         if (c.found) {
             EXPECT_EQ(found, restore);
         } else {
             EXPECT_EQ(found, std::nullopt);
         }
     }
+}
+
+// Another program's record is not one left behind while that program runs,
+// nor can a discard or undo begin over it then; once the program is gone
+// (killed: its mark stays, held by nobody) it is found, and a new one may
+// begin.
+TEST(RestoreJournal, AnotherProgramsRecordIsFoundOnceItsProgramIsGone) {
+    const core::UnfinishedRestore restore{core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/2-abcdef0",
+                                          {"a.txt"}};
+    tarv::testing::TempGitRepo repo;
+    const std::string gitDirectory = repo.path() + "/.git";
+    RunningProgram other(gitDirectory, restore);
+    ASSERT_TRUE(other.began());
+    EXPECT_EQ(RestoreJournal{gitDirectory}.left(), std::nullopt);
+    RestoreJournal mine{gitDirectory};
+    EXPECT_THROW(mine.begin(restore), core::GitError);
+
+    other.finish();
+    EXPECT_TRUE(fs::exists(gitDirectory + "/" + std::string(RestoreJournal::ownerName)));
+    EXPECT_EQ(RestoreJournal{gitDirectory}.left(), restore);
+    mine.begin(restore);
+    mine.end();
+    EXPECT_EQ(RestoreJournal{gitDirectory}.left(), std::nullopt);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -128,6 +130,11 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         ASSERT_EQ(::stat(record.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+        {
+            const OwnerMark running(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName), "test");
+            EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt)
+                << "while a program holds its mark";
+        }
         const auto next = testing::liveClient(repo);
         const auto found = next->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);

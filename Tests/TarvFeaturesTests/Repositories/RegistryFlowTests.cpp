@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,14 +100,29 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
     struct Case {
         const char* name;
         const char* failing;
-        WorkspaceAction action;
+        AppAction action;
         const char* job;
+        // What the workspace needs for the action to start its job.
+        std::function<void(WorkspaceState&)> prepare = [](WorkspaceState&) {};
     };
+    core::FileChange file;
+    file.path = "f.txt";
     const Case cases[] = {
         {"commit", "commit", WorkspaceAction::Commit{}, "commit"},
         {"switch", "switchBranch", WorkspaceAction::SwitchBranch{"main"}, "branch"},
         {"merge", "merge", WorkspaceAction::Merge{"topic"}, "merge"},
         {"status", "status", WorkspaceAction::FilesChanged{}, "status"},
+        {"fetch", "fetch", WorkspaceAction::Sync{core::SyncAction::fetch}, "sync"},
+        {"pull", "pull", WorkspaceAction::Sync{core::SyncAction::pull}, "sync"},
+        {"push", "push", WorkspaceAction::Sync{core::SyncAction::push}, "sync"},
+        {"discard", "discard", WorkspaceAction::DiscardConfirmed{{file}}, "discard"},
+        {"undo of a discard", "restoreSnapshot", WorkspaceAction::Undo{}, "undo",
+         [](WorkspaceState& workspace) {
+             workspace.lastDiscard = DiscardRecord{"refs/tarv/snapshots/1-abc", {"f.txt"}};
+         }},
+        {"undo of a commit", "undoLastCommit", WorkspaceAction::Undo{}, "undo",
+         [](WorkspaceState& workspace) { workspace.status.branch.objectID = "abc"; }},
+        {"stash", "stash", AppAction::Command{core::AppCommand::stashChanges}, "stash"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,16 +130,15 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         state.repositories = {entry("a", 4), entry("gone", 3)};
         state.workspace.emplace("/work/gone", "gone", std::nullopt);
         state.workspace->openingRestRead = true;
-        core::FileChange file;
-        file.path = "f.txt";
         state.workspace->status.files = {file};
         state.workspace->changes.included = {"f.txt"};
         state.workspace->summary.setText("fix");
+        c.prepare(*state.workspace);
         state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw("an older message"));
         AppStoreHarness h(std::move(state));
         h.fakes.repository->fail(c.failing, core::GitError::folderGone("/work/gone"));
 
-        h.send(AppAction(c.action));
+        h.send(c.action);
         ASSERT_TRUE(h.runJob(c.job));
         h.drain();
         EXPECT_EQ(h.reducedActions().back(), AppAction(AppAction::RepositoryChecked{"/work/gone", false}));
