@@ -366,7 +366,7 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
             write::refuse(WriteMessages::branchChanged, now, WriteMessages::branchChangedAfter);
         }
         if (std::string tip = commitOf(executor_, repository_, "HEAD", stop); !tip.empty()) head_ = std::move(tip);
-        build(stop);
+        build(head_, stop);
     } catch (...) {
         release();
         removeQuietly(path_);
@@ -374,16 +374,16 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     }
 }
 
-void CommitIndex::build(std::stop_token stop) {
+void CommitIndex::build(const std::optional<std::string>& commit, std::stop_token stop) {
     GitExecutor::Options options = write::writing();
     options.environment = environment();
-    if (!head_) {
+    if (!commit) {
         executor_.run({"read-tree", "--empty"}, repository_, options, stop);
         return;
     }
-    // A copy of the user's index, then HEAD's tree read over it: entries that
-    // match HEAD keep their stat data, the rest (and any unmerged entry)
-    // become HEAD's. The copy keeps the index's own modification time: git
+    // A copy of the user's index, then the commit's tree read over it:
+    // entries that match it keep their stat data, the rest (and any unmerged
+    // entry) become the commit's. The copy keeps the index's own modification time: git
     // trusts an entry's stat data only when the file changed before the
     // index was written, so a newer copy would hide a file rewritten with the
     // same size in the same moment as the index ("racily clean") and commit
@@ -391,10 +391,15 @@ void CommitIndex::build(std::stop_token stop) {
     copyIndex(realIndex_, path_);
     GitExecutor::Options tolerant = options;
     tolerant.allowedExitCodes = {0, 128};
-    if (executor_.run({"read-tree", "--reset", *head_}, repository_, tolerant, stop).exitCode != 0) {
+    if (executor_.run({"read-tree", "--reset", *commit}, repository_, tolerant, stop).exitCode != 0) {
         removeQuietly(path_);
-        executor_.run({"read-tree", *head_}, repository_, options, stop);
+        executor_.run({"read-tree", *commit}, repository_, options, stop);
     }
+}
+
+void CommitIndex::rebuildFrom(const std::optional<std::string>& commit, std::stop_token stop) {
+    removeQuietly(path_);
+    build(commit, stop);
 }
 
 CommitIndex::~CommitIndex() {

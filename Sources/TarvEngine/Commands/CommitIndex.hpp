@@ -60,6 +60,11 @@ public:
     // HEAD's commit, read under the lock; none: an unborn branch.
     const std::optional<std::string>& head() const noexcept { return head_; }
 
+    // For a write that moves the branch itself (an undo): this index is made
+    // again from `commit` (none: empty) instead of HEAD, entries that match
+    // keeping their stat data as they do for HEAD. `head()` stays HEAD.
+    void rebuildFrom(const std::optional<std::string>& commit, std::stop_token stop);
+
     // GIT_INDEX_FILE naming this index, for the per-call environment.
     std::map<std::string, std::string> environment() const;
 
@@ -85,7 +90,7 @@ public:
                                 const std::string& gitDirectory, std::stop_token stop);
 
 private:
-    void build(std::stop_token stop);
+    void build(const std::optional<std::string>& commit, std::stop_token stop);
     void release() noexcept;
 
     GitExecutor executor_;

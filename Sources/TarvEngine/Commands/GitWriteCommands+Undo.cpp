@@ -135,9 +135,10 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     // that takes that lock moves HEAD in between. The new index is built
     // beside it from the parent (what a mixed reset leaves) and put in place
     // once the branch has moved.
-    CommitIndex index(executor, repository, parent, stop);
+    CommitIndex index(executor, repository, std::nullopt, stop);
     requireShownHead(repository, shown, stop);
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
+    index.rebuildFrom(parent, stop);
 
     auto log = executor.run({"log", "-1", "--format=%B", commit}, repository, stop);
     const std::string text = log.stdoutString();

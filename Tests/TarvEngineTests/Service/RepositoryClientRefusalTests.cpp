@@ -153,8 +153,9 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
-        // What stands at the paths is recorded first, compared, and the
-        // record dropped (it holds nothing else); then the restore writes.
+        // What stands at the paths is recorded first (and checked to hold
+        // every path), compared, and the record dropped (it holds nothing
+        // else); then the restore writes.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"rev-parse", "--absolute-git-dir"},
@@ -165,6 +166,7 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
           {"read-tree", "HEAD"},
           {"diff-index", "--cached", "-z", "--no-renames", "HEAD"},
           {"write-tree"},
+          {"ls-tree", "-r", "-z", "--name-only", "--end-of-options", ""},
           {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot index"},
           {"commit-tree", "", "-p", "HEAD", "-p", "", "-m", "tarv snapshot", "-m",
            "Files kept as their own bytes, without filters."},
