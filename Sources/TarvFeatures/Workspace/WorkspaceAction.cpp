@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 94);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 95);
 
 // With ninety-four cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -44,6 +44,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Committed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CommitFailed);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::InterruptedCommitFinished);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AmendMessageLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Amended);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiscardConfirmed);

@@ -187,6 +187,12 @@ struct WorkspaceAction {
         core::Text text;
         bool operator==(const CommitFailed&) const = default;
     };
+    // A commit an earlier run left unfinished in the repository at `path`
+    // was completed at opening.
+    struct InterruptedCommitFinished {
+        std::string path;
+        bool operator==(const InterruptedCommitFinished&) const = default;
+    };
     struct AmendMessageLoaded {
         core::CommitMessage message;
         bool operator==(const AmendMessageLoaded&) const = default;
@@ -472,7 +478,7 @@ struct WorkspaceAction {
         ChooseConflict, MoveConflictCursor, RenameBranch, DeleteBranch, DeleteNeedsForce, SwitchBranch, CreateBranch,
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
-        ContinueOperation, ConflictHandled, StatusOverdue>;
+        ContinueOperation, ConflictHandled, StatusOverdue, InterruptedCommitFinished>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases
