@@ -4,7 +4,7 @@ namespace tarv::features {
 
 static_assert(std::variant_size_v<WorkspaceAction::Value> == 95);
 
-// With ninety-four cases, building a case in place makes the compiler
+// With ninety-five cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
 // case constructors, copies, assignments) therefore goes through the one
 // path that moves a case in, so those steps are generated once, in this file.
