@@ -215,12 +215,12 @@ std::optional<core::CommitMessage> FakeRepository::headMessage(const std::string
 
 void FakeRepository::commit(const std::string& repository, const core::CommitMessage& message,
                             const core::CommitSelection& chosen, std::stop_token) {
-    record("commit", {repository, message.summary, selection(chosen)});
+    record("commit", {repository, message.summary, selection(chosen), chosen.shownHead.value_or("-")});
 }
 
 void FakeRepository::amend(const std::string& repository, const core::CommitMessage& message,
                            const core::CommitSelection& chosen, std::stop_token) {
-    record("amend", {repository, message.summary, selection(chosen)});
+    record("amend", {repository, message.summary, selection(chosen), chosen.shownHead.value_or("-")});
 }
 
 std::string FakeRepository::discard(const std::string& repository, const std::vector<core::FileChange>& files,

@@ -223,7 +223,10 @@ public:
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        std::stop_token stop) override;
-    bool settleLeftovers(const std::string&, std::stop_token) override { return answers.interruptedCommitFinished; }
+    bool settleLeftovers(const std::string& repository, std::stop_token) override {
+        record("settleLeftovers", {repository});
+        return answers.interruptedCommitFinished;
+    }
 };
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {

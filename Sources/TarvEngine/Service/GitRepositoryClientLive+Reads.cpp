@@ -12,11 +12,6 @@ std::optional<std::string> GitRepositoryClientLive::repositoryRoot(const std::st
     if (const auto ahead = currentReadAhead()) taken = ahead->takeRoot(path, stop);
     std::optional<std::string> root =
         taken ? std::move(*taken) : GitReadCommands{provider_->executor(stop)}.repositoryRoot(path, stop);
-    // Until the opening queues settleLeftovers itself, the root's lookup
-    // settles what is left while no write of this program runs there.
-    if (root && !writeQueue_->isBusy(*root) && writeQueue_->waiting(*root) == 0) {
-        removeLeftovers(*root, provider_->executor(stop), stop);
-    }
     return root;
 }
 

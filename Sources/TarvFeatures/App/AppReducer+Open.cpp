@@ -52,8 +52,22 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     AppEffect overdue = AppEffect::after("openingRest", openingRestDelay, [](AppEffect::Send send, std::stop_token) {
         send(WorkspaceAction::StatusOverdue{});
     });
+    // What an earlier run stopped half-way left is settled as a write, in
+    // the repository's turn; a commit it completes reloads the screen. Being
+    // a write, a later opening does not stop it.
+    AppEffect settle = AppEffect::write("settleLeftovers", writeLane(path),
+                                        [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                                      std::stop_token stop) {
+                                            try {
+                                                if (repository->settleLeftovers(path, stop)) {
+                                                    send(WorkspaceAction::InterruptedCommitFinished{path});
+                                                }
+                                            } catch (...) {
+                                            }
+                                        });
     return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"), openingStatus(path),
-                            std::move(overdue), watch(path), autoFetch(firstFetchDelay), std::move(record));
+                            std::move(overdue), watch(path), autoFetch(firstFetchDelay), std::move(record),
+                            std::move(settle));
 }
 
 AppEffect AppReducer::readOpeningRest(WorkspaceState& workspace) const {

@@ -177,6 +177,9 @@ public:
     AppEffect commit(WorkspaceState& workspace) const;
     AppEffect committed(AppState& state, const std::string& summary, bool amended) const;
     AppEffect commitFailed(AppState& state, core::Text text) const;
+    // An earlier run's commit, finished at opening: the screen reloads and
+    // says so.
+    AppEffect interruptedCommitFinished(AppState& state) const;
     void cancelAmend(WorkspaceState& workspace) const;
     // Job "discard": a safety snapshot, then the files' changes are gone.
     // Discards the files behind a snapshot; a submodule is left out (its

@@ -81,7 +81,17 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
 AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     state.workspace->isCommitting = false;
     state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(text));
-    return AppEffect::none();
+    // A commit refused for what changed meanwhile (another branch checked
+    // out, a new tip) shows that change at once.
+    WorkspaceState& workspace = *state.workspace;
+    return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0), loadBranches(workspace.path));
+}
+
+AppEffect AppReducer::interruptedCommitFinished(AppState& state) const {
+    WorkspaceState& workspace = *state.workspace;
+    AppEffect toast = showToast(state, core::Text::toastInterruptedCommitFinished(), false);
+    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0),
+                            loadBranches(workspace.path));
 }
 
 void AppReducer::cancelAmend(WorkspaceState& workspace) const {

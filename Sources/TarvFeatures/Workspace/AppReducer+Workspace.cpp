@@ -217,6 +217,11 @@ struct Dispatch {
     AppEffect operator()(WA::Committed& a) { return reducer.committed(state, a.summary, false); }
     AppEffect operator()(WA::Amended& a) { return reducer.committed(state, a.summary, true); }
     AppEffect operator()(WA::CommitFailed& a) { return reducer.commitFailed(state, std::move(a.text)); }
+    AppEffect operator()(WA::InterruptedCommitFinished& a) {
+        // Another repository opened since says nothing of it.
+        if (a.path != workspace.path) return AppEffect::none();
+        return reducer.interruptedCommitFinished(state);
+    }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
     AppEffect operator()(WA::CancelAmend&) {
         reducer.cancelAmend(workspace);

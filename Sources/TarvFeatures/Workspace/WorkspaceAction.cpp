@@ -2,9 +2,9 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 96);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 97);
 
-// With ninety-five cases, building a case in place makes the compiler
+// With ninety-seven cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
 // case constructors, copies, assignments) therefore goes through the one
 // path that moves a case in, so those steps are generated once, in this file.
@@ -44,6 +44,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Committed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CommitFailed);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::InterruptedCommitFinished);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AmendMessageLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Amended);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiscardConfirmed);

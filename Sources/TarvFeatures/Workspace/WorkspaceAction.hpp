@@ -188,6 +188,12 @@ struct WorkspaceAction {
         core::Text text;
         bool operator==(const CommitFailed&) const = default;
     };
+    // A commit an earlier run left unfinished in the repository at `path`
+    // was completed at opening.
+    struct InterruptedCommitFinished {
+        std::string path;
+        bool operator==(const InterruptedCommitFinished&) const = default;
+    };
     struct AmendMessageLoaded {
         core::CommitMessage message;
         bool operator==(const AmendMessageLoaded&) const = default;
@@ -486,7 +492,8 @@ struct WorkspaceAction {
         ChooseConflict, MoveConflictCursor, RenameBranch, DeleteBranch, DeleteNeedsForce, SwitchBranch, CreateBranch,
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
-        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync>;
+        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync,
+        InterruptedCommitFinished>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

@@ -247,12 +247,17 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
     struct Case {
         const char* name;
         bool amending;
+        // The branch the status on screen shows; none: a detached HEAD.
+        std::optional<std::string> head;
         std::string call;
         core::Text toast;
     };
+    // The request carries the branch shown, which the commit checks under
+    // the index lock.
     const Case cases[] = {
-        {"commit", false, "commit /r  fix it  a,b(partial)", core::Text::toastCommitted("fix it")},
-        {"amend", true, "amend /r  fix it  a,b(partial)", core::Text::toastAmended("fix it")},
+        {"commit", false, "main", "commit /r  fix it  a,b(partial) refs/heads/main", core::Text::toastCommitted("fix it")},
+        {"amend", true, "main", "amend /r  fix it  a,b(partial) refs/heads/main", core::Text::toastAmended("fix it")},
+        {"detached", false, std::nullopt, "commit /r  fix it  a,b(partial) HEAD", core::Text::toastCommitted("fix it")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +269,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         workspace.description.setText("why");
         workspace.coAuthors = {core::CoAuthor{"Ann", "ann@example.com"}};
         workspace.isAmending = c.amending;
+        workspace.status.branch.head = c.head;
         workspace.autoSummary = "fix it";
         workspace.focus = WorkspaceFocus::summary;
         AppStoreHarness h(std::move(state));
@@ -302,6 +308,9 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
          core::Text::remoteFailure(core::RemoteFailure::authenticationFailed())},
         {"git's own words", std::make_exception_ptr(core::GitError::commandFailed("git commit", 1, "hook said no")),
          core::Text::raw("hook said no")},
+        {"another branch under the lock",
+         std::make_exception_ptr(core::GitError::invalidArgument("rama cambiada", "the branch is now other")),
+         core::Text::raw("rama cambiada")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +319,11 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
         AppStoreHarness h(std::move(state));
         h.fakes.repository->failWith("commit", c.error);
         sendWorkspace(h, WorkspaceAction::Commit{});
+        ASSERT_TRUE(h.runJob("commit"));
+        h.drain();
+        // What changed meanwhile (another branch, a new tip) is on screen at
+        // once, behind the reason.
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history", "branches"}));
         h.settle();
         EXPECT_FALSE(ws(h).isCommitting);
         ASSERT_TRUE(h.state().overlay);
@@ -683,6 +697,47 @@ TEST(IgnoreTest, NamesTheFileAndWhetherItWasTracked) {
     sendWorkspace(h, WorkspaceAction::Ignore{changed("x")});
     h.settle();
     EXPECT_EQ(overlayBody(h), core::Text::raw("no"));
+}
+
+// Opening settles what an earlier run left, as a write in the
+// repository's turn; a commit it completed reloads the changes (read before
+// it finished), the history and the branches, and says so.
+TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed);
+        AppStoreHarness h;
+        h.fakes.repository->answers.interruptedCommitFinished = completed;
+        h.send(AppAction::RepositoryChecked{"/r", true});
+        ASSERT_TRUE(h.runJob("status"));
+        h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
+        const auto before = h.log().reductions.size();
+        ASSERT_TRUE(h.runJob("settleLeftovers"));
+        h.drain();
+        EXPECT_EQ(h.fakes.repository->calls("settleLeftovers"), Ids{"settleLeftovers /r"});
+        if (completed) {
+            ASSERT_EQ(h.log().reductions.size(), before + 1);
+            EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history", "branches"}));
+            ASSERT_TRUE(h.state().toast.has_value());
+            EXPECT_EQ(h.state().toast->text, core::Text::toastInterruptedCommitFinished());
+        } else {
+            EXPECT_EQ(h.log().reductions.size(), before);
+            EXPECT_FALSE(h.state().toast.has_value());
+        }
+    }
+}
+
+// A repository opened since is not reloaded for the first one's commit.
+TEST(CommitTest, ACommitCompletedInARepositoryLeftSinceChangesNothing) {
+    AppStoreHarness h;
+    h.fakes.repository->answers.interruptedCommitFinished = true;
+    h.send(AppAction::RepositoryChecked{"/a", true});
+    h.send(AppAction::RepositoryChecked{"/b", true});
+    ASSERT_TRUE(h.runJob("status"));
+    h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
+    h.executor().runJob(h.jobsWithID("settleLeftovers")[0]);
+    h.drain();
+    EXPECT_EQ(h.lastJobIds(), Ids{});
+    EXPECT_FALSE(h.state().toast.has_value());
 }
 
 }  // namespace

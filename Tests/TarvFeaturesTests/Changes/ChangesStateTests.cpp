@@ -156,6 +156,14 @@ TEST(ChangesState, CommitSelectionTakesWholeAndPartialFilesInStatusOrder) {
                                                   "whole.txt"}));
     EXPECT_EQ(state.includedCount(status), 5);
 
+    // The commit carries the branch the screen shows, checked under the
+    // index lock.
+    auto onMain = status;
+    onMain.branch.head = "main";
+    EXPECT_EQ(state.commitSelection(onMain).shownHead, "refs/heads/main");
+    onMain.branch.head.reset();
+    EXPECT_EQ(state.commitSelection(onMain).shownHead, "HEAD");
+
     const ChangesState nothing;
     EXPECT_TRUE(nothing.commitSelection(status).isEmpty());
     EXPECT_EQ(nothing.includedCount(status), 0);
