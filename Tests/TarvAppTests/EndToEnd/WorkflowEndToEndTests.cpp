@@ -176,6 +176,9 @@ TEST_F(Workflow, QuittingDuringALongCommitSaysWhatItWaitsFor) {
         t->tmux->sendKeys({"C-s"});
         ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
         t->tmux->sendKeys({"Escape"});
+        // Back in the list (its hints show) before "q": an Esc and a q read
+        // together are one Alt-q.
+        ASSERT_TRUE(t->tmux->waitForText("c message")) << t->tmux->capture();
         t->tmux->sendLiteral("q");
         EXPECT_TRUE(t->tmux->waitForDisplay("#{alternate_on}", "0"));
         EXPECT_TRUE(t->tmux->waitForText("waiting for git to finish the commit")) << t->tmux->capture();

@@ -597,6 +597,9 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         h.fakes.repository->answers.unfinishedRestore =
             core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}};
         h.send(AppAction::RepositoryChecked{"/r", true});
+        // The opening's settling of what an earlier run left goes first in
+        // the repository's turn.
+        h.runJob("settleLeftovers");
         h.runJob("status");
         h.drain();
         ASSERT_TRUE(h.state().overlay);
