@@ -38,6 +38,6 @@ struct Diff {
     bool operator==(const Diff&) const = default;
 };
 
-inline constinit const Diff Diff::empty{};
+inline const Diff Diff::empty{};
 
 }  // namespace tarv::core
