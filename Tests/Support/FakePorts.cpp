@@ -275,13 +275,15 @@ core::OperationResult FakeRepository::cherryPick(const std::string& repository, 
 }
 
 void FakeRepository::reset(const std::string& repository, const std::string& target, core::ResetMode mode,
-                           std::stop_token) {
-    record("reset", {repository, target, mode == core::ResetMode::soft ? "soft" : "mixed"});
+                           const core::ShownHead& shown, std::stop_token) {
+    record("reset", {repository, target, mode == core::ResetMode::soft ? "soft" : "mixed", orNone(shown.branch),
+                     shown.commit.empty() ? "-" : shown.commit});
 }
 
 core::OperationResult FakeRepository::editHistory(const std::string& repository, const core::HistoryEdit& change,
-                                                  std::stop_token) {
-    record("editHistory", {repository, edit(change)});
+                                                  const core::ShownHead& shown, std::stop_token) {
+    record("editHistory",
+           {repository, edit(change), orNone(shown.branch), shown.commit.empty() ? "-" : shown.commit});
     return answers.operationResult;
 }
 

@@ -61,10 +61,13 @@ public:
     virtual OperationResult revert(const std::string& repository, const std::string& commit, std::stop_token stop) = 0;
     virtual OperationResult cherryPick(const std::string& repository, const std::string& commit,
                                        std::stop_token stop) = 0;
+    // Reset and history edits move the branch the screen showed (`shown`):
+    // when HEAD is no longer there, nothing is written and the refusal says
+    // what changed.
     virtual void reset(const std::string& repository, const std::string& target, ResetMode mode,
-                       std::stop_token stop) = 0;
+                       const ShownHead& shown, std::stop_token stop) = 0;
     virtual OperationResult editHistory(const std::string& repository, const HistoryEdit& edit,
-                                        std::stop_token stop) = 0;
+                                        const ShownHead& shown, std::stop_token stop) = 0;
     virtual OperationResult rebase(const std::string& repository, const std::string& onto, std::stop_token stop) = 0;
     virtual OperationResult continueOperation(const std::string& repository, std::stop_token stop) = 0;
     virtual void resolve(const std::string& repository, const std::string& path, ConflictResolution resolution,

@@ -42,12 +42,19 @@ void GitWriteCommands::requireRewritable(const std::string& repository, const st
 }
 
 core::OperationResult GitWriteCommands::editHistory(const std::string& repository, const core::HistoryEdit& edit,
-                                                    const core::FileStore& files, std::stop_token stop) const {
+                                                    const core::ShownHead& shown, const core::FileStore& files,
+                                                    std::stop_token stop) const {
     const std::string& revision = revisionOf(edit);
     requireRevision(revision);
+    // The edit is worked out on the branch the screen showed, from the tip
+    // it showed: a commit made or a branch switched meanwhile refuses it.
+    requireShownHead(repository, shown, stop);
+    if (shown.commit.empty()) write::refuse(WriteMessages::commitNotOnBranch);
+    requireRevision(shown.commit);
+    const std::string& tip = shown.commit;
 
     const std::vector<std::string> branch =
-        lines(executor.run({"rev-list", "--first-parent", "--max-count=2000", "HEAD"}, repository, stop));
+        lines(executor.run({"rev-list", "--first-parent", "--max-count=2000", tip}, repository, stop));
     auto resolved =
         executor.run({"rev-parse", "--verify", "-q", revision + "^{commit}"}, repository, write::reading({0, 1}), stop);
     const std::string target = write::trimmedOutput(resolved);
@@ -68,7 +75,7 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     const std::size_t olderIndex = newerIndex + 1;
     const std::optional<std::string> base =
         olderIndex + 1 < branch.size() ? std::optional<std::string>(branch[olderIndex + 1]) : std::nullopt;
-    const std::string range = base ? *base + "..HEAD" : "HEAD";
+    const std::string range = base ? *base + ".." + tip : tip;
 
     auto merges = executor.run({"rev-list", "--min-parents=2", range}, repository, stop);
     if (!core::text::trimmedView(merges.stdoutBytes()).empty()) write::refuse(WriteMessages::mergeInRange);
@@ -102,6 +109,9 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     }
     files.writeFile(folder + "/todo", core::toBytes(todo));
 
+    // Looked at again as late as can be: git's rebase takes the index lock
+    // itself, so it cannot be held from the check on.
+    requireShownHead(repository, shown, stop);
     executor.run({"update-ref", "refs/tarv/backups/pre-rebase", "HEAD"}, repository, write::writing(), stop);
     const core::OperationResult result =
         outcome({"rebase", "-i", base ? *base : std::string("--root")}, repository,

@@ -124,8 +124,9 @@ core::OperationResult GitWriteCommands::cherryPick(const std::string& repository
 }
 
 void GitWriteCommands::reset(const std::string& repository, const std::string& target, core::ResetMode mode,
-                             std::stop_token stop) const {
+                             const core::ShownHead& shown, std::stop_token stop) const {
     requireRevision(target);
+    requireShownHead(repository, shown, stop);
     // The recovery point comes first: no backup, no reset.
     executor.run({"update-ref", "refs/tarv/backups/pre-reset", "HEAD"}, repository, write::writing(), stop);
     executor.run({"reset", mode == core::ResetMode::soft ? "--soft" : "--mixed", "-q", target, "--"}, repository,

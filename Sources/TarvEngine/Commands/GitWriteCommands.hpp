@@ -172,9 +172,11 @@ struct GitWriteCommands {
 
     // Moves the current branch to `target` (soft: the index is kept; mixed:
     // the index follows, the working tree is kept), after keeping the old
-    // HEAD under refs/tarv/backups/pre-reset: no backup, no reset.
+    // HEAD under refs/tarv/backups/pre-reset: no backup, no reset. HEAD must
+    // still be the branch and commit of `shown` (git's reset takes the
+    // index lock itself, so this is checked just before it starts).
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
-               std::stop_token stop) const;
+               const core::ShownHead& shown, std::stop_token stop) const;
 
     // Rebases the current branch onto `onto`, keeping the old HEAD under
     // refs/tarv/backups/pre-rebase.
@@ -230,8 +232,12 @@ struct GitWriteCommands {
     // HEAD under refs/tarv/backups/pre-rebase. The script folder is private
     // (made 0700 under `files.temporaryDirectory()`, never reused) and is
     // removed when the rebase completes.
+    // The commits rewritten are those of `shown`'s tip, and HEAD must still
+    // be there when the edit is worked out and again just before the
+    // rebase starts.
     core::OperationResult editHistory(const std::string& repository, const core::HistoryEdit& edit,
-                                      const core::FileStore& files, std::stop_token stop) const;
+                                      const core::ShownHead& shown, const core::FileStore& files,
+                                      std::stop_token stop) const;
 
 private:
     // Whether `commit` is published: reachable from any remote-tracking ref,
@@ -242,7 +248,8 @@ private:
     std::optional<std::string> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     // Refuses, saying what changed, when HEAD is no longer the branch and
-    // commit of `shown`. Run with the user's index locked.
+    // commit of `shown`. Run with the user's index locked where the write
+    // can hold it.
     void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;
     std::string fullMessage(const std::string& repository, const std::string& commit, std::stop_token stop) const;

@@ -37,15 +37,17 @@ core::OperationResult GitRepositoryClientLive::cherryPick(const std::string& rep
 }
 
 void GitRepositoryClientLive::reset(const std::string& repository, const std::string& target, core::ResetMode mode,
-                                    std::stop_token stop) {
-    queued(repository, stop,
-           [&](const GitExecutor& executor) { GitWriteCommands{executor}.reset(repository, target, mode, stop); });
+                                    const core::ShownHead& shown, std::stop_token stop) {
+    queued(repository, stop, [&](const GitExecutor& executor) {
+        GitWriteCommands{executor}.reset(repository, target, mode, shown, stop);
+    });
 }
 
 core::OperationResult GitRepositoryClientLive::editHistory(const std::string& repository,
-                                                           const core::HistoryEdit& edit, std::stop_token stop) {
+                                                           const core::HistoryEdit& edit,
+                                                           const core::ShownHead& shown, std::stop_token stop) {
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.editHistory(repository, edit, *files_, stop);
+        return GitWriteCommands{executor}.editHistory(repository, edit, shown, *files_, stop);
     });
 }
 

@@ -153,9 +153,9 @@ public:
                                      std::stop_token stop) override;
     // Keeps the old HEAD under refs/tarv/backups/pre-reset first.
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
-               std::stop_token stop) override;
+               const core::ShownHead& shown, std::stop_token stop) override;
     core::OperationResult editHistory(const std::string& repository, const core::HistoryEdit& edit,
-                                      std::stop_token stop) override;
+                                      const core::ShownHead& shown, std::stop_token stop) override;
     core::OperationResult rebase(const std::string& repository, const std::string& onto,
                                  std::stop_token stop) override;
     core::OperationResult continueOperation(const std::string& repository, std::stop_token stop) override;

@@ -139,7 +139,7 @@ AppEffect AppReducer::undo(AppState& state) const {
     workspace.isUndoing = true;
     // The commit taken back is the one on screen: should HEAD have moved
     // since, the write refuses and says so.
-    core::ShownHead shown{branch.head, *branch.objectID};
+    core::ShownHead shown = workspace.shownHead();
     return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
                                                                       shown)](AppEffect::Send send, std::stop_token) {
         try {

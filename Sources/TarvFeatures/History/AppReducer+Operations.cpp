@@ -101,9 +101,12 @@ AppEffect AppReducer::cherryPick(AppState& state, const std::string& commit) con
 }
 
 AppEffect AppReducer::editHistory(AppState& state, const core::HistoryEdit& edit) const {
+    // The edit rewrites the branch as the screen shows it; should HEAD have
+    // moved since, the write refuses and the screen reloads.
     return replay(dependencies_.repository, state.workspace->path, ReplayKind::Edit{edit},
-                  [edit](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-                      return repository.editHistory(path, edit, stop);
+                  [edit, shown = state.workspace->shownHead()](core::GitRepositoryClient& repository,
+                                                               const std::string& path, std::stop_token stop) {
+                      return repository.editHistory(path, edit, shown, stop);
                   });
 }
 
@@ -125,8 +128,10 @@ AppEffect AppReducer::continueOperation(AppState& state) const {
 
 AppEffect AppReducer::reset(AppState& state, const std::string& commit, core::ResetMode mode) const {
     return branchJob(*state.workspace, core::Text::toastReset(mode, commit.substr(0, 7)),
-                     [commit, mode](core::GitRepositoryClient& repository, const std::string& path,
-                                    std::stop_token stop) { repository.reset(path, commit, mode, stop); });
+                     [commit, mode, shown = state.workspace->shownHead()](
+                         core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
+                         repository.reset(path, commit, mode, shown, stop);
+                     });
 }
 
 AppEffect AppReducer::abortOperation(AppState& state) const {

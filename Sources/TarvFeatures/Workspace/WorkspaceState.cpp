@@ -37,6 +37,10 @@ bool WorkspaceState::canUndoCommit() const {
     return branch.objectID.has_value() && (!branch.upstream.has_value() || branch.ahead > 0);
 }
 
+core::ShownHead WorkspaceState::shownHead() const {
+    return core::ShownHead{status.branch.head, status.branch.objectID.value_or("")};
+}
+
 std::string WorkspaceState::currentBranch() const {
     return status.branch.head.value_or("HEAD");
 }

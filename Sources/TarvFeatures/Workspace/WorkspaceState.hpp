@@ -8,6 +8,7 @@
 #include "TarvCore/Models/Branch.hpp"
 #include "TarvCore/Models/CoAuthor.hpp"
 #include "TarvCore/Models/EditableText.hpp"
+#include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/Tag.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
@@ -105,6 +106,9 @@ struct WorkspaceState {
     bool canUndoCommit() const;
     // The branch name; "HEAD" when detached or not yet known.
     std::string currentBranch() const;
+    // HEAD as the status on screen shows it, for a write that moves it to
+    // compare with the repository (no commit known: an empty one).
+    core::ShownHead shownHead() const;
     bool hasRemote() const { return remoteURL.has_value(); }
     // The sync button's view of the branch; `now` is 0 (the workspace holds
     // no clock reading) and the remote is "origin".

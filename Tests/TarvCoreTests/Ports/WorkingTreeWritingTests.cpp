@@ -28,8 +28,10 @@ public:
     MOCK_METHOD(void, abortOperation, (const std::string&, std::stop_token), (override));
     MOCK_METHOD(OperationResult, revert, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(OperationResult, cherryPick, (const std::string&, const std::string&, std::stop_token), (override));
-    MOCK_METHOD(void, reset, (const std::string&, const std::string&, ResetMode, std::stop_token), (override));
-    MOCK_METHOD(OperationResult, editHistory, (const std::string&, const HistoryEdit&, std::stop_token), (override));
+    MOCK_METHOD(void, reset, (const std::string&, const std::string&, ResetMode, const ShownHead&, std::stop_token),
+                (override));
+    MOCK_METHOD(OperationResult, editHistory, (const std::string&, const HistoryEdit&, const ShownHead&, std::stop_token),
+                (override));
     MOCK_METHOD(OperationResult, rebase, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(OperationResult, continueOperation, (const std::string&, std::stop_token), (override));
     MOCK_METHOD(void, resolve, (const std::string&, const std::string&, ConflictResolution, std::stop_token),

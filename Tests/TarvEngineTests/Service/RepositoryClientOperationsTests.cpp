@@ -114,16 +114,16 @@ TEST_F(RepositoryClientOperations, ResetKeepsTheOldHeadAsItsRecoveryPoint) {
     repo.writeFile("a.txt", "two\n");
     const std::string second = repo.commitAll("Second");
 
-    client->reset(path, first, core::ResetMode::soft, none);
+    client->reset(path, first, core::ResetMode::soft, testing::shownHead(repo), none);
     EXPECT_EQ(repo.revParse("HEAD"), first);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/pre-reset"), second);
     auto soft = client->status(path, none).files;
     ASSERT_EQ(soft.size(), 1u);
     EXPECT_TRUE(soft[0].hasStagedChanges);
 
-    client->reset(path, second, core::ResetMode::mixed, none);
+    client->reset(path, second, core::ResetMode::mixed, testing::shownHead(repo), none);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/pre-reset"), first);
-    client->reset(path, first, core::ResetMode::mixed, none);
+    client->reset(path, first, core::ResetMode::mixed, testing::shownHead(repo), none);
     auto mixed = client->status(path, none).files;
     ASSERT_EQ(mixed.size(), 1u);
     EXPECT_FALSE(mixed[0].hasStagedChanges);
@@ -263,14 +263,16 @@ TEST_F(RepositoryClientOperations, HistoryEditsRewriteTheBranchBehindABackup) {
     repo.writeFile("c.txt", "3\n");
     const std::string three = repo.commitAll("Three");
 
-    EXPECT_EQ(client->editHistory(path, core::HistoryEdit::squashIntoParent(three), none),
+    EXPECT_EQ(client->editHistory(path, core::HistoryEdit::squashIntoParent(three), testing::shownHead(repo), none),
               core::OperationResult::completed());
     EXPECT_EQ(repo.revParse("refs/tarv/backups/pre-rebase"), three);
     auto history = client->history(path, 0, 100, none);
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].summary, "Two");
     EXPECT_TRUE(repo.exists("c.txt"));
-    EXPECT_EQ(refusal([&] { client->editHistory(path, core::HistoryEdit::moveUp(history[0].sha), none); }),
+    EXPECT_EQ(refusal([&] {
+                  client->editHistory(path, core::HistoryEdit::moveUp(history[0].sha), testing::shownHead(repo), none);
+              }),
               "Ya es el commit más reciente");
 }
 

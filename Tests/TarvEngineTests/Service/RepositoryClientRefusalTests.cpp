@@ -25,15 +25,20 @@ using Runs = std::vector<std::vector<std::string>>;
 const std::string repo = "/work/repo";
 
 // A recording client whose git names `gitDirectory` as the git folder,
-// where a restore keeps its record while it runs; every other run answers
-// nothing.
+// where a restore keeps its record while it runs, and says HEAD is on main
+// (`onMain`, with no commit); every other run answers nothing.
 RecordingClient withGitFolder(const std::string& gitDirectory) {
     return RecordingClient([gitDirectory](const core::ProcessSpec& spec, std::stop_token) {
-        if (std::find(spec.arguments.begin(), spec.arguments.end(), "--absolute-git-dir") != spec.arguments.end())
-            return GitScriptedRunner::result(0, gitDirectory + "\n");
+        const auto has = [&](const char* argument) {
+            return std::find(spec.arguments.begin(), spec.arguments.end(), argument) != spec.arguments.end();
+        };
+        if (has("--absolute-git-dir")) return GitScriptedRunner::result(0, gitDirectory + "\n");
+        if (has("symbolic-ref")) return GitScriptedRunner::result(0, "refs/heads/main\n");
         return core::ProcessResult{};
     });
 }
+
+const core::ShownHead onMain{"main", ""};
 
 const std::stop_token none;
 
@@ -64,9 +69,9 @@ TEST(RepositoryClientRefusals, EveryRefusalComesBeforeAnyGitProcessAndFreesTheQu
         {"merge source", [](auto& c) { c.merge(repo, "x y", none); }, "Nombre de rama inválido: x y"},
         {"revert", [](auto& c) { c.revert(repo, "-x", none); }, "Revisión inválida: -x"},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "a b", none); }, "Revisión inválida: a b"},
-        {"reset hyphen", [](auto& c) { c.reset(repo, "--hard", core::ResetMode::mixed, none); },
+        {"reset hyphen", [](auto& c) { c.reset(repo, "--hard", core::ResetMode::mixed, onMain, none); },
          "Revisión inválida: --hard"},
-        {"reset blank", [](auto& c) { c.reset(repo, "HEAD~1 x", core::ResetMode::soft, none); },
+        {"reset blank", [](auto& c) { c.reset(repo, "HEAD~1 x", core::ResetMode::soft, onMain, none); },
          "Revisión inválida: HEAD~1 x"},
         {"rebase", [](auto& c) { c.rebase(repo, "", none); }, "Revisión inválida: "},
         {"new branch", [](auto& c) { c.createBranch(repo, "bad..name", std::nullopt, none); },
@@ -142,10 +147,16 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"push with upstream", [](auto& c) { c.push(repo, "main", true, none); },
          {{"push", "--progress", "--follow-tags", "-u", "origin", "main"}}},
         {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--progress", "--follow-tags"}}},
-        {"soft reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::soft, none); },
-         {{"update-ref", "refs/tarv/backups/pre-reset", "HEAD"}, {"reset", "--soft", "-q", "abc123", "--"}}},
-        {"mixed reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::mixed, none); },
-         {{"update-ref", "refs/tarv/backups/pre-reset", "HEAD"}, {"reset", "--mixed", "-q", "abc123", "--"}}},
+        {"soft reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::soft, onMain, none); },
+         {{"symbolic-ref", "-q", "HEAD"},
+          {"rev-parse", "--verify", "-q", "HEAD"},
+          {"update-ref", "refs/tarv/backups/pre-reset", "HEAD"},
+          {"reset", "--soft", "-q", "abc123", "--"}}},
+        {"mixed reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::mixed, onMain, none); },
+         {{"symbolic-ref", "-q", "HEAD"},
+          {"rev-parse", "--verify", "-q", "HEAD"},
+          {"update-ref", "refs/tarv/backups/pre-reset", "HEAD"},
+          {"reset", "--mixed", "-q", "abc123", "--"}}},
         {"branch at HEAD", [](auto& c) { c.createBranch(repo, "feature", std::nullopt, none); },
          {{"switch", "-c", "feature"}}},
         {"branch at a commit", [](auto& c) { c.createBranch(repo, "feature", "abc123", none); },
@@ -326,7 +337,7 @@ TEST(RepositoryClientFrame, AMissingGitFailsAtOnceEvenWhileAnotherWriteHoldsTheR
     std::jthread holder([&] { client.writeQueue()->serialized(repo, [&] { hold.wait(); }); });
     ASSERT_TRUE(tarv::testing::eventually([&] { return client.writeQueue()->isBusy(repo); }));
 
-    EXPECT_THROW(client.reset(repo, "HEAD", core::ResetMode::soft, none), core::GitError);
+    EXPECT_THROW(client.reset(repo, "HEAD", core::ResetMode::soft, onMain, none), core::GitError);
     EXPECT_THROW(client.fetch(repo, none), core::GitError);
     EXPECT_FALSE(hold.isOpen());
     EXPECT_EQ(client.writeQueue()->waiting(repo), 0u);

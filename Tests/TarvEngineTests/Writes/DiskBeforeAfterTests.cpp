@@ -155,7 +155,8 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
              f.repo.writeFile("c.txt", "c\n");
              f.repo.commitAll("third");
              EXPECT_EQ(
-                 f.writes.editHistory(f.repo.path(), HistoryEdit::squashIntoParent("HEAD~1"), f.scriptFiles, f.none),
+                 f.writes.editHistory(f.repo.path(), HistoryEdit::squashIntoParent("HEAD~1"),
+                                      testing::shownHead(f.repo), f.scriptFiles, f.none),
                  OperationResult::completed());
          },
          Files{{"a.txt", "a1\n"}, {"b.txt", "b1\n"}, {"c.txt", "c\n"}},
@@ -165,7 +166,8 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
          }},
         {"move of a commit", twoCommits,
          [](auto& f) {
-             EXPECT_EQ(f.writes.editHistory(f.repo.path(), HistoryEdit::moveDown("HEAD"), f.scriptFiles, f.none),
+             EXPECT_EQ(f.writes.editHistory(f.repo.path(), HistoryEdit::moveDown("HEAD"), testing::shownHead(f.repo),
+                                            f.scriptFiles, f.none),
                        OperationResult::completed());
          },
          std::nullopt, [](auto& f) { EXPECT_EQ(subjects(f), "second\nfirst\n"); }},

@@ -27,7 +27,9 @@ struct HistoryEditTest : testing::RealRepository {
     }
     // Subjects from oldest to newest.
     std::string subjects() { return repo.git({"log", "--reverse", "--format=%s"}); }
-    OperationResult edit(const HistoryEdit& edit) { return writes.editHistory(repo.path(), edit, scriptFiles, none); }
+    OperationResult edit(const HistoryEdit& edit) {
+        return writes.editHistory(repo.path(), edit, testing::shownHead(repo), scriptFiles, none);
+    }
     std::vector<std::string> scriptFolders() { return scriptFiles.contentsOfDirectory(temporary); }
 };
 

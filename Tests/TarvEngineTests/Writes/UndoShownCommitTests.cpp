@@ -1,5 +1,6 @@
 // Undoing the commit the screen showed, on the real git: another writer
-// moving HEAD between the screen's read and the undo, history that is
+// moving HEAD between the screen's read and the undo (or a reset or a
+// history edit, which move the branch shown too), history that is
 // shallow or grafted where the undo would step back, and what counts as
 // published for the undo and for history edits alike.
 #include <gtest/gtest.h>
@@ -27,11 +28,18 @@ struct UndoShownCommitTest : testing::RealRepository {
         repo.writeFile("a.txt", "shown\n");
         shown = repo.commitAll("shown");
     }
-    bool hasBackup() { return repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/undone"}).exitCode == 0; }
+    bool hasBackup() {
+        for (const char* ref :
+             {"refs/tarv/backups/undone", "refs/tarv/backups/pre-reset", "refs/tarv/backups/pre-rebase"}) {
+            if (repo.run({"rev-parse", "--verify", "-q", ref}).exitCode == 0) return true;
+        }
+        return false;
+    }
 };
 
 // The screen showed "shown" on main; something else moved HEAD before the
-// undo ran. The undo writes nothing, touches no ref and says what changed.
+// undo, a reset or a history edit ran. None of them writes anything, touches
+// a ref or leaves a backup, and each says what changed.
 TEST_F(UndoShownCommitTest, HeadMovedSinceTheScreenReadItIsLeftAlone) {
     struct Case {
         const char* name;
@@ -69,23 +77,36 @@ TEST_F(UndoShownCommitTest, HeadMovedSinceTheScreenReadItIsLeftAlone) {
     };
     const core::ShownHead screen = testing::shownHead(repo);
     ASSERT_EQ(screen, (core::ShownHead{"main", shown}));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.interfere(repo);
-        const std::string head = repo.revParse("HEAD");
-        const std::string index = testing::indexListing(repo);
-        const std::string where = repo.git({"rev-parse", "--symbolic-full-name", "HEAD"});
-        bool kept = false;
-        EXPECT_EQ(refusal([&] { writes.undoLastCommit(repo.path(), screen, [&] { kept = true; }, none); }),
-                  c.refusal(repo));
-        EXPECT_FALSE(kept);
-        EXPECT_FALSE(hasBackup());
-        EXPECT_EQ(repo.revParse("HEAD"), head);
-        EXPECT_EQ(repo.git({"rev-parse", "--symbolic-full-name", "HEAD"}), where);
-        EXPECT_EQ(testing::indexListing(repo), index);
-        EXPECT_FALSE(repo.exists(".git/index.lock"));
-        repo.git({"switch", "-q", "-f", "main"});
-        repo.git({"reset", "-q", "--hard", shown});
+    testing::FilesWithTemporaryFolder scriptFiles{repo.makeFolder("tmp")};
+    const auto edit = [&](HistoryEdit change) {
+        return [&, change] { writes.editHistory(repo.path(), change, screen, scriptFiles, none); };
+    };
+    bool kept = false;
+    const std::vector<std::pair<const char*, std::function<void()>>> writesOfTheScreen = {
+        {"undo", [&] { writes.undoLastCommit(repo.path(), screen, [&] { kept = true; }, none); }},
+        {"soft reset", [&] { writes.reset(repo.path(), base, core::ResetMode::soft, screen, none); }},
+        {"mixed reset", [&] { writes.reset(repo.path(), base, core::ResetMode::mixed, screen, none); }},
+        {"squash", edit(HistoryEdit::squashIntoParent(shown))},
+        {"move down", edit(HistoryEdit::moveDown(shown))},
+    };
+    for (const auto& [write, call] : writesOfTheScreen) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(write) + ", " + c.name);
+            c.interfere(repo);
+            const std::string head = repo.revParse("HEAD");
+            const std::string index = testing::indexListing(repo);
+            const std::string where = repo.git({"rev-parse", "--symbolic-full-name", "HEAD"});
+            EXPECT_EQ(refusal(call), c.refusal(repo));
+            EXPECT_FALSE(kept);
+            EXPECT_FALSE(hasBackup());
+            EXPECT_EQ(repo.revParse("HEAD"), head);
+            EXPECT_EQ(repo.git({"rev-parse", "--symbolic-full-name", "HEAD"}), where);
+            EXPECT_EQ(testing::indexListing(repo), index);
+            EXPECT_FALSE(repo.exists(".git/index.lock"));
+            repo.git({"switch", "-q", "-f", "main"});
+            repo.git({"reset", "-q", "--hard", shown});
+            repo.run({"branch", "-q", "-D", "other"});
+        }
     }
 }
 
@@ -219,7 +240,7 @@ TEST_F(UndoShownCommitTest, ACommitOnlyOnAnotherRemoteIsPublishedForUndoAndHisto
         std::string refusal;
     };
     const auto edit = [&](HistoryEdit change) {
-        return [&, change] { writes.editHistory(repo.path(), change, scriptFiles, none); };
+        return [&, change] { writes.editHistory(repo.path(), change, testing::shownHead(repo), scriptFiles, none); };
     };
     const std::vector<Case> cases = {
         {"undo", [&] { writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none); }, undoRefusal},

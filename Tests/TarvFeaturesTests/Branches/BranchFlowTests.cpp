@@ -53,8 +53,8 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         {"forced delete", WorkspaceAction::DeleteBranch{"topic", true}, "deleteBranch /r topic true",
          core::Text::toastBranchDeleted("topic")},
         {"soft reset: 7 characters of the id", WorkspaceAction::Reset{sha40, core::ResetMode::soft},
-         "reset /r " + sha40 + " soft", core::Text::toastReset(core::ResetMode::soft, "0123456")},
-        {"mixed reset to a short id", WorkspaceAction::Reset{"abc", core::ResetMode::mixed}, "reset /r abc mixed",
+         "reset /r " + sha40 + " soft main -", core::Text::toastReset(core::ResetMode::soft, "0123456")},
+        {"mixed reset to a short id", WorkspaceAction::Reset{"abc", core::ResetMode::mixed}, "reset /r abc mixed main -",
          core::Text::toastReset(core::ResetMode::mixed, "abc")},
     };
     for (const auto& c : cases) {

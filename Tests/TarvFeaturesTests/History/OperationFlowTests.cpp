@@ -48,9 +48,9 @@ TEST(OperationFlowTest, EachReplayCallsGitAndReportsItsKind) {
         {"revert", std::nullopt, WorkspaceAction::Revert{"c1"}, "revert /r c1", ReplayKind::Revert{}},
         {"cherry-pick", std::nullopt, WorkspaceAction::CherryPick{"c1"}, "cherryPick /r c1", ReplayKind::CherryPick{}},
         {"squash", std::nullopt, WorkspaceAction::EditHistory{core::HistoryEdit::squashIntoParent("c1")},
-         "editHistory /r squash c1", ReplayKind::Edit{core::HistoryEdit::squashIntoParent("c1")}},
+         "editHistory /r squash c1 main -", ReplayKind::Edit{core::HistoryEdit::squashIntoParent("c1")}},
         {"move down", std::nullopt, WorkspaceAction::EditHistory{core::HistoryEdit::moveDown("c1")},
-         "editHistory /r moveDown c1", ReplayKind::Edit{core::HistoryEdit::moveDown("c1")}},
+         "editHistory /r moveDown c1 main -", ReplayKind::Edit{core::HistoryEdit::moveDown("c1")}},
         {"rebase", std::nullopt, WorkspaceAction::Rebase{"develop"}, "rebase /r develop",
          ReplayKind::Rebase{"develop"}},
         {"continue a cherry-pick", Operation::cherryPick, WorkspaceAction::ContinueOperation{},
@@ -203,9 +203,10 @@ public:
         see(s);
         return FakeRepository::rebase(r, o, s);
     }
-    void reset(const std::string& r, const std::string& t, core::ResetMode m, std::stop_token s) override {
+    void reset(const std::string& r, const std::string& t, core::ResetMode m, const core::ShownHead& h,
+               std::stop_token s) override {
         see(s);
-        FakeRepository::reset(r, t, m, s);
+        FakeRepository::reset(r, t, m, h, s);
     }
     void resolve(const std::string& r, const std::string& p, core::ConflictResolution c, std::stop_token s) override {
         see(s);
@@ -251,7 +252,7 @@ TEST(OperationFlowTest, ALaterJobOfTheSameIdNeverStopsARunningWrite) {
          {"switchBranch /r a", "switchBranch /r b"}, WorkspaceAction::BranchOperationDone{
                                                          core::Text::toastBranchSwitched("a")}},
         {"reset, then delete", WorkspaceAction::Reset{"c1", core::ResetMode::soft},
-         WorkspaceAction::DeleteBranch{"old", false}, "branch", {"reset /r c1 soft", "deleteBranch /r old false"},
+         WorkspaceAction::DeleteBranch{"old", false}, "branch", {"reset /r c1 soft main -", "deleteBranch /r old false"},
          WorkspaceAction::BranchOperationDone{core::Text::toastReset(core::ResetMode::soft, "c1")}},
         {"merge, then abort", WorkspaceAction::Merge{"topic"}, WorkspaceAction::AbortOperation{}, "merge",
          {"merge /r topic", "abortOperation /r"},
