@@ -50,6 +50,8 @@ public:
     // of it, `restoreSnapshot` with its reference and paths, finishes it.
     virtual std::optional<UnfinishedRestore> unfinishedRestore(const std::string& repository,
                                                                std::stop_token stop) = 0;
+    // Saving and restoring a stash throw WriteWarnings when git did it but
+    // reported problems on the way (a folder it could not remove).
     virtual void stash(const std::string& repository, const std::string& message, std::stop_token stop) = 0;
     // A stash is named by its commit id (StashEntry::commit), so that a
     // stash made meanwhile cannot take its place; one no longer listed is

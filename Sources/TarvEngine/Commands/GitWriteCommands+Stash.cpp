@@ -9,11 +9,12 @@
 namespace tarv::engine {
 
 void GitWriteCommands::stash(const std::string& repository, const std::string& message, std::stop_token stop) const {
-    auto result = executor.run({"stash", "push", "--include-untracked", "-m", "tarv: " + message}, repository,
-                               write::writing(), stop);
+    const std::vector<std::string> arguments{"stash", "push", "--include-untracked", "-m", "tarv: " + message};
+    auto result = executor.run(arguments, repository, write::writing(), stop);
     if (result.stdoutBytes().find("No local changes to save") != std::string_view::npos) {
         write::refuse(WriteMessages::nothingToStash);
     }
+    write::reportProblems(arguments, result);
 }
 
 namespace {
@@ -37,7 +38,7 @@ std::string listedStash(const GitExecutor& executor, const std::string& reposito
 void GitWriteCommands::restoreStash(const std::string& repository, const std::string& commit,
                                     std::stop_token stop) const {
     const std::string reference = listedStash(executor, repository, commit, stop);
-    executor.run({"stash", "pop", reference}, repository, write::writing(), stop);
+    write::runReporting(executor, {"stash", "pop", reference}, repository, stop);
 }
 
 void GitWriteCommands::dropStash(const std::string& repository, const std::string& commit,

@@ -246,7 +246,7 @@ public:
     void worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
     AppEffect worktreeChanged(AppState& state, core::Text text) const;
     AppEffect createTag(AppState& state, const std::string& name, const std::string& at) const;
-    AppEffect stashOperationDone(AppState& state, core::Text text) const;
+    AppEffect stashOperationDone(AppState& state, core::Text text, std::string warnings) const;
     AppEffect stashOperationFailed(AppState& state, const std::string& message) const;
     AppEffect merge(AppState& state, const std::string& branch) const;
     AppEffect mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result) const;

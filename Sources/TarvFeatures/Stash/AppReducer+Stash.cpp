@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -37,8 +38,11 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
                             [repository = std::move(repository), path = std::move(path), write = std::move(write),
                              done = std::move(done)](AppEffect::Send send, std::stop_token) {
         std::optional<std::string> failure;
+        std::string warnings;
         try {
             write(*repository, path);
+        } catch (const core::WriteWarnings& reported) {
+            warnings = reported.said;
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             failure = ErrorText::describe(std::current_exception());
@@ -51,7 +55,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
         if (failure) {
             send(WorkspaceAction::StashOperationFailed{std::move(*failure)});
         } else {
-            send(WorkspaceAction::StashOperationDone{done});
+            send(WorkspaceAction::StashOperationDone{done, std::move(warnings)});
         }
     });
 }
@@ -116,10 +120,13 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
         core::Text::toastStashDropped());
 }
 
-AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text) const {
+AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isStashing = false;
     AppEffect toast = showToast(state, std::move(text), false);
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+    }
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadStashes(workspace.path));
 }
 

@@ -278,7 +278,9 @@ struct Dispatch {
     // ---- Branches, tags, merges, history operations, stashes, worktrees --
     AppEffect operator()(WA::WorktreeChanged& a) { return reducer.worktreeChanged(state, std::move(a.text)); }
     AppEffect operator()(WA::CreateTag& a) { return reducer.createTag(state, a.name, a.at); }
-    AppEffect operator()(WA::StashOperationDone& a) { return reducer.stashOperationDone(state, std::move(a.text)); }
+    AppEffect operator()(WA::StashOperationDone& a) {
+        return reducer.stashOperationDone(state, std::move(a.text), std::move(a.warnings));
+    }
     AppEffect operator()(WA::StashOperationFailed& a) { return reducer.stashOperationFailed(state, a.message); }
     AppEffect operator()(WA::Merge& a) { return reducer.merge(state, a.branch); }
     AppEffect operator()(WA::MergeFinished& a) { return reducer.mergeFinished(state, a.branch, a.result); }

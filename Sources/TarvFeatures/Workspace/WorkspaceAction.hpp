@@ -91,6 +91,9 @@ struct WorkspaceAction {
     };
     struct StashOperationDone {
         core::Text text;
+        // git's "error:"/"warning:" lines when it reported problems on the
+        // way; empty when it did not.
+        std::string warnings{};
         bool operator==(const StashOperationDone&) const = default;
     };
     struct StashOperationFailed {

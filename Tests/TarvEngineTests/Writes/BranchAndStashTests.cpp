@@ -205,6 +205,33 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(repo.git({"stash", "list"}), "");
 }
 
+// git restored the stash but reported a problem on the way (here the folder
+// of a nested repository whose entry the stash removes, which it cannot
+// remove): the restore is done, and git's words come with it.
+TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
+    repo.git({"init", "-q", "mod"});
+    repo.writeFile("mod/x.txt", "x\n");
+    repo.git({"add", "x.txt"}, repo.path() + "/mod");
+    repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
+             repo.path() + "/mod");
+    const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
+    repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
+    repo.commit("record the nested repository");
+    repo.git({"update-index", "--force-remove", "mod"});
+    writes.stash(repo.path(), "unrecord", none);
+    const std::string stashed = repo.revParse("stash@{0}");
+
+    try {
+        writes.restoreStash(repo.path(), stashed, none);
+        ADD_FAILURE() << "git's warning was dropped";
+    } catch (const core::WriteWarnings& warnings) {
+        EXPECT_EQ(warnings.command, "git stash pop stash@{0}");
+        EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
+    }
+    EXPECT_EQ(repo.git({"stash", "list"}), "");
+    EXPECT_TRUE(repo.exists("mod/x.txt"));
+}
+
 // A dropped stash stays reachable: the latest drop under the backup name,
 // each earlier one moved to the first free numbered name, and the backup
 // brings the stash's untracked file back.

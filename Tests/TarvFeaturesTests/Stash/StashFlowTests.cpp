@@ -9,6 +9,7 @@
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "DirectReducer.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 
 namespace tarv::features {
 namespace {
@@ -116,6 +117,25 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
             EXPECT_TRUE(openPicker(h.state()));
         }
     }
+}
+
+// git restored the stash but reported a problem on the way: the restore is
+// told as done, and git's words follow in a message.
+TEST(StashOutcomeTest, ARestoreGitReportsProblemsInIsDoneAndItsWordsFollow) {
+    const std::string said = "warning: unable to rmdir 'mod': Directory not empty";
+    DirectReducer d(withStashPicker(threeStashes(), 0));
+    d.fakes.repository->fail("restoreStash", core::WriteWarnings("git stash pop stash@{0}", said));
+    const Actions sent = DirectReducer::run(d.reducer.restoreSelectedStash(d.state, *openPicker(d.state)));
+    const AppAction done = WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said};
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), done);
+
+    tarv::testing::AppStoreHarness h(withStashPicker(threeStashes(), 0));
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said}),
+              (Ids{"toast", "status", "stashes"}));
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastStashRestored());
+    EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
 TEST(StashPickerActionTest, RestoreAndDropActOnlyOnASelectedRowOfAnOpenRepositoryWhileNoStashRuns) {
