@@ -15,8 +15,10 @@ namespace tarv::engine {
 // start can tell that a program stopped in the middle of one and finish it.
 // The file is private (0600), written whole under a fresh name and renamed
 // into place. Its owner is told by an owner mark beside it (see OwnerMark)
-// that the journal holds from `begin` until `end` or until it goes: a record
-// whose mark someone still holds is not one left behind. A discard or undo
+// that the journal holds from `begin` until `end` or until it goes, and that
+// the git processes of the discard or undo hold too (`ownerDescriptor`): a
+// record whose mark someone still holds, a git the program left running
+// included, is not one left behind. A discard or undo
 // that fails keeps its record, since it is unfinished as well; only its
 // mark goes.
 class RestoreJournal {
@@ -38,6 +40,11 @@ public:
     // Ends the record (the discard or undo is done) and lets the mark go;
     // nothing there is fine.
     void end() noexcept;
+    // The owner mark's descriptor while the record is held, for the git
+    // processes of the discard or undo to hold as well.
+    std::optional<int> ownerDescriptor() const noexcept {
+        return owner_ ? std::optional<int>(owner_->descriptor()) : std::nullopt;
+    }
     // The record left by a program that stopped, this one included; none
     // when there is none, when a program that still runs holds its mark, or
     // when the file is not a record.

@@ -59,7 +59,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
-    spec.inheritedDescriptor = options.inheritedDescriptor;
+    spec.inheritedDescriptor = options.inheritedDescriptor ? options.inheritedDescriptor : heldDescriptor;
     spec.outlivesCaller = !options.readOnly;
     spec.stallLimit = options.stallLimit;
     return spec;

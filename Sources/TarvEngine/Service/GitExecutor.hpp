@@ -66,6 +66,11 @@ struct GitExecutor {
     std::optional<GitEnvironment::Isolation> isolation = std::nullopt;
     std::optional<GitEnvironment::Askpass> askpass = std::nullopt;
     std::map<std::string, std::string> extraEnvironment = {};
+    // A descriptor every git this executor starts keeps open (and so every
+    // process git starts), where the call names none of its own: the owner
+    // mark of a piece of work, held until the last of its git processes
+    // ends, even one that outlives this program.
+    std::optional<int> heldDescriptor = std::nullopt;
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder

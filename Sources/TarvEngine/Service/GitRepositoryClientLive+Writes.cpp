@@ -49,6 +49,15 @@ std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const co
     return remaining;
 }
 
+// The executor whose git processes hold the journal's owner mark: one that
+// outlives the program keeps its record from being taken for one left
+// behind until it ends.
+GitExecutor holding(const GitExecutor& executor, const RestoreJournal& journal) {
+    GitExecutor held = executor;
+    held.heldDescriptor = journal.ownerDescriptor();
+    return held;
+}
+
 }  // namespace
 
 std::string GitRepositoryClientLive::discard(const std::string& repository, const std::vector<core::FileChange>& files,
@@ -75,7 +84,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
         try {
-            snapshots.discard(repository, remaining, stop);
+            SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, stop);
         } catch (...) {
             throw core::UnfinishedDiscard(reference, std::current_exception());
         }
@@ -90,9 +99,9 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
                                                                std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        SnapshotCommands snapshots{executor, files_};
-        RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
+        SnapshotCommands snapshots{holding(executor, journal), files_};
         // What stands at the paths is recorded before it is compared or
         // anything is written, so that an edit saved at any moment before
         // the write is in the record; the undo never writes over the only

@@ -306,6 +306,61 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
     }
 }
 
+// The program is killed while the git of a discard still writes (a slow
+// smudge filter of the file it puts back): that git runs on to its end, and
+// the record of the discard is its own until then, so a start meanwhile
+// finds nothing to finish; once git has ended, the next start finds it and
+// its undo brings the change back.
+TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnceThatGitEnds) {
+    const std::string started = repo.home() + "/filter-started";
+    const std::string go = repo.home() + "/filter-go";
+    const std::string filter = repo.home() + "/slow-smudge";
+    {
+        std::ofstream script(filter);
+        script << "#!/bin/sh\necho $PPID > '" << started << ".new'\nmv '" << started << ".new' '" << started
+               << "'\nwhile [ ! -e '" << go << "' ]; do sleep 0.02; done\nexec cat\n";
+    }
+    ::chmod(filter.c_str(), 0755);
+    repo.setConfig("filter.slow.smudge", filter);
+    repo.writeFile(".gitattributes", "a.txt filter=slow\n");
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    repo.writeFile("a.txt", "edited\n");
+    const auto files = client->status(path, none).files;
+    ASSERT_EQ(files.size(), 1u);
+
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        try {
+            testing::liveClient(repo)->discard(path, files, none);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    const bool filterRan = eventually([&] { return std::filesystem::exists(started); });
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(filterRan);
+    pid_t git = 0;
+    std::ifstream(started) >> git;
+    ASSERT_GT(git, 0);
+
+    EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(path, none), std::nullopt)
+        << "the discard's git still runs";
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(processEnds(git));
+
+    const auto next = testing::liveClient(repo);
+    const auto found = next->unfinishedRestore(path, none);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->step, core::UnfinishedRestore::Step::discard);
+    EXPECT_EQ(repo.readFile("a.txt"), "a\n");
+    next->restoreSnapshot(path, found->reference, found->paths, none);
+    EXPECT_EQ(repo.readFile("a.txt"), "edited\n");
+    EXPECT_EQ(next->unfinishedRestore(path, none), std::nullopt);
+}
+
 // A process runner on the real one that tells when a run whose arguments
 // hold `word` has ended.
 struct WatchingRunner final : core::ProcessRunning {
