@@ -120,6 +120,11 @@ AskpassServer::AskpassServer(int timeoutSeconds, std::chrono::milliseconds readT
 
 AskpassServer::~AskpassServer() { stop(); }
 
+bool AskpassServer::isWaitingForAnswer() const {
+    std::lock_guard lock(shared_->mutex);
+    return !shared_->pending.empty();
+}
+
 std::string AskpassServer::temporaryBase() const {
     return shared_->temporaryBase.value_or(TemporaryDirectory::current() + "/");
 }

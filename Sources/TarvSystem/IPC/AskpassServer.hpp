@@ -61,6 +61,9 @@ public:
     // nothing more.
     void stop();
 
+    // Whether a prompt waits for its answer now.
+    bool isWaitingForAnswer() const;
+
     // Four secure random 64-bit values in lower-case hexadecimal.
     static std::string makeToken();
     // Compares in a time that depends only on the length.

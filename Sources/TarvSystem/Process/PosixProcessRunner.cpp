@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -160,7 +161,7 @@ std::int64_t stallSeconds(std::chrono::milliseconds limit) {
 // depends on this process staying alive, so a child left behind by a dying
 // program runs on to its end.
 Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, const Descriptor& out,
-                     const Descriptor& err, RunHandle& handle) {
+                     const Descriptor& err, RunHandle& handle, const std::function<bool()>& waitingOnUser) {
     const auto start = Clock::now();
     const auto deadline = child::deadlineFor(spec.timeout, start);
     off_t written = writtenSize(out, err);
@@ -177,6 +178,8 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
             if (const off_t size = writtenSize(out, err); size != written) {
                 written = size;
                 lastOutput = now;
+            } else if (waitingOnUser && waitingOnUser()) {
+                lastOutput = now;
             } else if (now - lastOutput >= *spec.stallLimit) {
                 return Ending::stalled;
             }
@@ -190,9 +193,10 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
 // The run of a child that outlives its caller, from its start on: waits
 // for it, reaps it and reads back what it wrote.
 core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::Spawned& spawned,
-                                   const Descriptor& pidfd, RunHandle& handle) {
+                                   const Descriptor& pidfd, RunHandle& handle,
+                                   const std::function<bool()>& waitingOnUser) {
     const pid_t pid = spawned.pid;
-    const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle);
+    const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle, waitingOnUser);
     if (ending == Ending::stalled) handle.signalGroup(SIGTERM);
     if ((ending == Ending::cancelled || ending == Ending::stalled) &&
         !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
@@ -238,7 +242,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         if (handle.cancelled) ::kill(-pid, SIGTERM);
     }
     const Descriptor pidfd = child::openPidfd(pid);
-    if (spec.outlivesCaller) return finishDetached(spec, spawned, pidfd, handle);
+    if (spec.outlivesCaller) return finishDetached(spec, spawned, pidfd, handle, waitingOnUser_);
 
     OutputStream out;
     OutputStream err;
@@ -288,6 +292,8 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             }
             if (const std::size_t size = out.bytes.size() + err.bytes.size(); size != outputSize) {
                 outputSize = size;
+                lastOutput = now;
+            } else if (spec.stallLimit && waitingOnUser_ && waitingOnUser_()) {
                 lastOutput = now;
             } else if (!childGone && spec.stallLimit && now - lastOutput >= *spec.stallLimit) {
                 handle.signalGroup(SIGTERM);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stop_token>
+#include <utility>
 
 #include "TarvCore/Models/ProcessResult.hpp"
 #include "TarvCore/Models/ProcessSpec.hpp"
@@ -25,7 +27,9 @@ namespace tarv::system {
 //   seconds later gets SIGKILL. The run then throws `cancelled`, which wins
 //   over `timedOut`.
 // - A child that writes nothing for longer than the request's stall limit
-//   is ended as on a stop request; the run throws `stalled`.
+//   is ended as on a stop request; the run throws `stalled`. The time the
+//   user is being asked something for a child (`waitingOnUser`: a password
+//   prompt is open) does not count: the child waits on the user then.
 // - A child that must outlive this process (`outlivesCaller`) gets memory
 //   files instead of pipes (see child::Spawned): the run only waits for its
 //   end and then reads back what it wrote, and only a stop request, the time
@@ -39,10 +43,16 @@ namespace tarv::system {
 // started the same way.
 class PosixProcessRunner final : public core::ProcessRunning, public core::ProcessStreaming {
 public:
-    PosixProcessRunner() = default;
+    // `waitingOnUser` tells whether a question of a child waits for the
+    // user's answer now; none: never.
+    explicit PosixProcessRunner(std::function<bool()> waitingOnUser = {})
+        : waitingOnUser_(std::move(waitingOnUser)) {}
 
     core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override;
     std::unique_ptr<core::ProcessStream> start(const core::ProcessSpec& spec) override;
+
+private:
+    std::function<bool()> waitingOnUser_;
 };
 
 }  // namespace tarv::system

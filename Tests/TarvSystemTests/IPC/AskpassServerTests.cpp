@@ -172,8 +172,10 @@ TEST(AskpassServer, AnswersGoBackToTheirOwnConnection) {
 
     const std::string userPrompt = "Username for 'https://example.com': ";
     const std::string keyPrompt = "Enter passphrase for key '/home/u/.ssh/id': ";
+    EXPECT_FALSE(server.isWaitingForAnswer());
     auto user = std::async(std::launch::async, [&] { return request(userPrompt, endpoint.socketPath, endpoint.token); });
     ASSERT_TRUE(collector.waitFor(1));
+    EXPECT_TRUE(server.isWaitingForAnswer());
     auto key = std::async(std::launch::async, [&] { return request(keyPrompt, endpoint.socketPath, endpoint.token); });
     ASSERT_TRUE(collector.waitFor(2));
 
@@ -186,6 +188,7 @@ TEST(AskpassServer, AnswersGoBackToTheirOwnConnection) {
     server.respond(1, "ignored");  // a second answer changes nothing
     EXPECT_EQ(user.get(), "octocat");
     EXPECT_EQ(key.get(), "");
+    EXPECT_FALSE(server.isWaitingForAnswer()) << "every prompt has its answer";
 
     server.respond(99, "nobody waits for this");
     auto cancelled = std::async(std::launch::async, [&] { return request("Password: ", endpoint.socketPath, endpoint.token); });

@@ -516,6 +516,28 @@ TEST(PosixProcessRunnerTest, AChildSilentForLongerThanItsStallLimitIsEnded) {
     EXPECT_TRUE(noChildLeft());
 }
 
+// While the user is asked something for the child (a password prompt is
+// open), its silence is no stall; a runner told nobody is asked still ends a
+// silent child.
+TEST(PosixProcessRunnerTest, AChildWaitingOnTheUserIsNotStalled) {
+    for (const bool outlives : {false, true}) {
+        for (const bool asking : {true, false}) {
+            PosixProcessRunner runner([asking] { return asking; });
+            ProcessSpec spec = withStallLimit(shell("sleep 1; echo done"), 300ms);
+            spec.outlivesCaller = outlives;
+            SCOPED_TRACE(std::string(outlives ? "outlives, " : "") + (asking ? "asking" : "not asking"));
+            if (asking) {
+                const ProcessResult result = runner.run(spec, {});
+                EXPECT_EQ(result.exitCode, 0);
+                EXPECT_EQ(text(result.stdout), "done\n");
+            } else {
+                EXPECT_THROW(runner.run(spec, {}), ProcessError);
+            }
+        }
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
 TEST(PosixProcessRunnerTest, AChildThatKeepsReportingIsNeverStalled) {
     for (const bool outlives : {false, true}) {
         ProcessSpec spec = withStallLimit(shell("for i in 1 2 3 4 5 6; do echo $i >&2; sleep 0.4; done; echo done"), 3s);
