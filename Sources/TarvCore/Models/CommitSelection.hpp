@@ -17,6 +17,11 @@ struct CommitSelection {
     // "HEAD" for a detached HEAD. A commit finding HEAD elsewhere once the
     // index is locked is refused; none: not checked.
     std::optional<std::string> shownHead = std::nullopt;
+    // The commit the screen showed at HEAD. An amend finding another commit
+    // there once the index is locked is refused: it would replace a commit
+    // the screen never showed (a commit builds on whatever the tip is then);
+    // none: not checked.
+    std::optional<std::string> shownTip = std::nullopt;
 
     bool isEmpty() const { return wholePaths.empty() && partials.empty(); }
 

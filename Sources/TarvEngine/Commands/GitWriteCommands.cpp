@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <variant>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
@@ -190,6 +191,14 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // (the chosen files are still what the user chose), and a branch that is
     // not the one the screen showed refuses the commit.
     CommitIndex index(executor, repository, selection.shownHead, stop);
+    // An amend replaces the commit the screen showed, never one made since.
+    if (amend && selection.shownTip && index.head() != selection.shownTip) {
+        std::optional<std::string> branch;
+        if (selection.shownHead && selection.shownHead->starts_with("refs/heads/")) {
+            branch = selection.shownHead->substr(std::string_view("refs/heads/").size());
+        }
+        requireShownHead(repository, core::ShownHead{branch, *selection.shownTip}, stop);
+    }
     std::vector<std::string> paths = selection.wholePaths;
     if (index.head() && !paths.empty()) addRenameSources(executor, repository, paths, stop);
     std::set<std::string> chosen(paths.begin(), paths.end());

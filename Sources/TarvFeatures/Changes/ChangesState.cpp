@@ -42,8 +42,9 @@ std::int64_t ChangesState::includedCount(const core::WorkingTreeStatus& status) 
 
 core::CommitSelection ChangesState::commitSelection(const core::WorkingTreeStatus& status) const {
     core::CommitSelection selection;
-    if (included.empty()) return selection;
     selection.shownHead = status.branch.head ? "refs/heads/" + *status.branch.head : "HEAD";
+    selection.shownTip = status.branch.objectID;
+    if (included.empty()) return selection;
     for (const auto& file : status.files) {
         if (!included.contains(file.path)) continue;
         if (const auto entry = partial.find(file.path); entry != partial.end()) {

@@ -16,6 +16,7 @@ using core::CommitSelection;
 using core::DiffLine;
 using core::PartialSelection;
 using testing::blob;
+using testing::refusal;
 using testing::disk;
 using testing::linesWhere;
 
@@ -251,6 +252,34 @@ TEST_F(CommitTest, ABranchOtherThanTheOneShownRefusesTheCommit) {
     selection.shownHead = "refs/heads/other";
     writes.commit(repo.path(), message("A"), selection, false, none);
     EXPECT_EQ(blob(repo, "other", "a.txt"), "edited\n");
+}
+
+// The screen showed `shown` at main's tip when amend was chosen; another
+// program committed since. The amend refuses, and both commits stay as they
+// are; once the screen shows the new tip, the amend replaces that one.
+TEST_F(CommitTest, AnAmendReplacesOnlyTheCommitShown) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string shown = repo.commitAll("shown");
+    repo.writeFile("b.txt", "b\n");
+    const std::string theirs = repo.commitAll("theirs");
+    repo.writeFile("a.txt", "edited\n");
+    const std::string indexBefore = testing::indexListing(repo);
+
+    CommitSelection selection{{"a.txt"}};
+    selection.shownHead = "refs/heads/main";
+    selection.shownTip = shown;
+    EXPECT_EQ(refusal([&] { writes.commit(repo.path(), message("Amended"), selection, true, none); }),
+              "La rama main se movió: la pantalla mostraba " + shown.substr(0, 7) + " y ahora está en " +
+                  theirs.substr(0, 7) + ". No se ha tocado nada.");
+    EXPECT_EQ(repo.revParse("HEAD"), theirs);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "theirs\nshown\n");
+    EXPECT_EQ(testing::indexListing(repo), indexBefore);
+    EXPECT_EQ(leftovers(repo), std::vector<std::string>{});
+
+    selection.shownTip = theirs;
+    writes.commit(repo.path(), message("Amended"), selection, true, none);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Amended\nshown\n");
+    EXPECT_EQ(blob(repo, "HEAD", "a.txt"), "edited\n");
 }
 
 // What the user staged with git outside the selection survives the commit:

@@ -160,7 +160,10 @@ TEST(ChangesState, CommitSelectionTakesWholeAndPartialFilesInStatusOrder) {
     // index lock.
     auto onMain = status;
     onMain.branch.head = "main";
+    onMain.branch.objectID = "c1";
     EXPECT_EQ(state.commitSelection(onMain).shownHead, "refs/heads/main");
+    EXPECT_EQ(state.commitSelection(onMain).shownTip, "c1");
+    EXPECT_EQ(ChangesState().commitSelection(onMain).shownTip, "c1") << "an amend of the message alone";
     onMain.branch.head.reset();
     EXPECT_EQ(state.commitSelection(onMain).shownHead, "HEAD");
 
