@@ -58,6 +58,9 @@ public:
     // refused without a write.
     virtual void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) = 0;
     virtual void dropStash(const std::string& repository, const std::string& commit, std::stop_token stop) = 0;
+    // A merge, or a replay (revert, cherry-pick, history edit, rebase,
+    // continue) that git completed but reported problems in on the way (a
+    // folder it could not remove) throws WriteWarnings: it is done.
     virtual MergeResult merge(const std::string& repository, const std::string& branch, std::stop_token stop) = 0;
     virtual void abortOperation(const std::string& repository, std::stop_token stop) = 0;
     virtual OperationResult revert(const std::string& repository, const std::string& commit, std::stop_token stop) = 0;

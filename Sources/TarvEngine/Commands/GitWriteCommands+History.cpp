@@ -113,15 +113,22 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     // itself, so it cannot be held from the check on.
     requireShownHead(repository, shown, stop);
     executor.run({"update-ref", "refs/tarv/backups/pre-rebase", "HEAD"}, repository, write::writing(), stop);
-    const core::OperationResult result =
-        outcome({"rebase", "-i", base ? *base : std::string("--root")}, repository,
-                {{"GIT_SEQUENCE_EDITOR", "cp " + ScriptFolder::shellQuoted(folder + "/todo")}}, stop);
-    if (std::holds_alternative<core::OperationResult::Completed>(result.value)) {
+    const auto removeFolder = [&] {
         try {
             files.removeItem(folder);
         } catch (...) {
         }
+    };
+    core::OperationResult result = core::OperationResult::completed();
+    try {
+        result = outcome({"rebase", "-i", base ? *base : std::string("--root")}, repository,
+                         {{"GIT_SEQUENCE_EDITOR", "cp " + ScriptFolder::shellQuoted(folder + "/todo")}}, stop);
+    } catch (const core::WriteWarnings&) {
+        // Completed, with git's words on what went wrong on the way.
+        removeFolder();
+        throw;
     }
+    if (std::holds_alternative<core::OperationResult::Completed>(result.value)) removeFolder();
     return result;
 }
 

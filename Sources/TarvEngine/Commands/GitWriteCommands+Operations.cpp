@@ -80,7 +80,10 @@ core::OperationResult GitWriteCommands::outcome(const std::vector<std::string>& 
     GitExecutor::Options options = write::writing({0, 1, 128});
     options.environment = environment;
     auto result = executor.run(arguments, repository, options, stop);
-    if (result.exitCode == 0) return core::OperationResult::completed();
+    if (result.exitCode == 0) {
+        write::reportProblems(arguments, result);
+        return core::OperationResult::completed();
+    }
     const std::string output = wholeOutput(result);
     if (mentionsConflicts(output)) {
         return core::OperationResult::conflicts(pathsOf(conflictedFiles(repository, stop)));
@@ -97,10 +100,12 @@ core::MergeResult GitWriteCommands::merge(const std::string& repository, const s
     // read as an option or carry white space.
     requireRevision(branch);
 
-    auto result = executor.run({"merge", "--no-edit", branch}, repository, write::writing({0, 1}), stop);
+    const std::vector<std::string> arguments{"merge", "--no-edit", branch};
+    auto result = executor.run(arguments, repository, write::writing({0, 1}), stop);
     if (result.exitCode == 0) {
         const std::string_view out = result.stdoutBytes();
         if (out.find("Already up to date") != std::string_view::npos) return core::MergeResult::upToDate();
+        write::reportProblems(arguments, result);
         if (out.find("Fast-forward") != std::string_view::npos) return core::MergeResult::fastForward();
         return core::MergeResult::merged();
     }

@@ -249,7 +249,8 @@ public:
     AppEffect stashOperationDone(AppState& state, core::Text text, std::string warnings) const;
     AppEffect stashOperationFailed(AppState& state, const std::string& message) const;
     AppEffect merge(AppState& state, const std::string& branch) const;
-    AppEffect mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result) const;
+    AppEffect mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result,
+                            std::string warnings = {}) const;
     AppEffect mergeFailed(AppState& state, const std::string& message) const;
     AppEffect revert(AppState& state, const std::string& commit) const;
     AppEffect cherryPick(AppState& state, const std::string& commit) const;
@@ -259,7 +260,8 @@ public:
     AppEffect continueOperation(AppState& state) const;
     AppEffect abortOperation(AppState& state) const;
     AppEffect operationAborted(AppState& state) const;
-    AppEffect finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result) const;
+    AppEffect finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result,
+                     std::string warnings = {}) const;
     AppEffect renameBranch(AppState& state, const std::string& from, const std::string& to) const;
     AppEffect deleteBranch(AppState& state, const std::string& name, bool force) const;
     AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;

@@ -140,6 +140,8 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
         try {
             core::MergeResult result = repository->merge(path, branch, std::stop_token());
             send(WorkspaceAction::MergeFinished{branch, std::move(result)});
+        } catch (const core::WriteWarnings& warnings) {
+            send(WorkspaceAction::MergeFinished{branch, core::MergeResult::merged(), warnings.said});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
@@ -147,8 +149,8 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
     });
 }
 
-AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch,
-                                    const core::MergeResult& result) const {
+AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result,
+                                    std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     AppEffect reloads = reloadAfterHeadChange(workspace);
     if (const auto* conflicts = std::get_if<core::MergeResult::Conflicts>(&result.value)) {
@@ -160,6 +162,9 @@ AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch,
     const bool upToDate = std::holds_alternative<core::MergeResult::UpToDate>(result.value);
     AppEffect toast =
         showToast(state, upToDate ? core::Text::toastMergeUpToDate() : core::Text::toastMerged(branch), false);
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+    }
     return AppEffect::merge(std::move(reloads), std::move(toast));
 }
 

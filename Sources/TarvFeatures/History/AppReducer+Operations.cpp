@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -34,6 +35,9 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, std::str
         try {
             core::OperationResult result = operation(*repository, path, std::stop_token());
             send(WorkspaceAction::OperationFinished{kind, std::move(result)});
+        } catch (const core::WriteWarnings& warnings) {
+            // git completed it, and said what went wrong on the way.
+            send(WorkspaceAction::OperationFinished{kind, core::OperationResult::completed(), warnings.said});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
@@ -158,7 +162,8 @@ AppEffect AppReducer::operationAborted(AppState& state) const {
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadBranches(workspace.path));
 }
 
-AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result) const {
+AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result,
+                             std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     AppEffect reloads = reloadAfterHeadChange(workspace);
     if (const auto* conflicts = std::get_if<core::OperationResult::Conflicts>(&result.value)) {
@@ -171,6 +176,9 @@ AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core
     clearMessage(workspace);
     const auto& completed = std::get<core::OperationResult::Completed>(result.value);
     const core::Text toast = completed.skippedEmpty ? core::Text::toastEmptyCommitSkipped() : completedToast(kind);
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+    }
     return AppEffect::merge(std::move(reloads), showToast(state, toast, false));
 }
 

@@ -283,7 +283,9 @@ struct Dispatch {
     }
     AppEffect operator()(WA::StashOperationFailed& a) { return reducer.stashOperationFailed(state, a.message); }
     AppEffect operator()(WA::Merge& a) { return reducer.merge(state, a.branch); }
-    AppEffect operator()(WA::MergeFinished& a) { return reducer.mergeFinished(state, a.branch, a.result); }
+    AppEffect operator()(WA::MergeFinished& a) {
+        return reducer.mergeFinished(state, a.branch, a.result, std::move(a.warnings));
+    }
     AppEffect operator()(WA::MergeFailed& a) { return reducer.mergeFailed(state, a.message); }
     AppEffect operator()(WA::Revert& a) { return reducer.revert(state, a.commit); }
     AppEffect operator()(WA::CherryPick& a) { return reducer.cherryPick(state, a.commit); }
@@ -293,7 +295,9 @@ struct Dispatch {
     AppEffect operator()(WA::ContinueOperation&) { return reducer.continueOperation(state); }
     AppEffect operator()(WA::AbortOperation&) { return reducer.abortOperation(state); }
     AppEffect operator()(WA::OperationAborted&) { return reducer.operationAborted(state); }
-    AppEffect operator()(WA::OperationFinished& a) { return reducer.finish(state, a.kind, a.result); }
+    AppEffect operator()(WA::OperationFinished& a) {
+        return reducer.finish(state, a.kind, a.result, std::move(a.warnings));
+    }
     AppEffect operator()(WA::RenameBranch& a) { return reducer.renameBranch(state, a.from, a.to); }
     AppEffect operator()(WA::DeleteBranch& a) { return reducer.deleteBranch(state, a.name, a.force); }
     AppEffect operator()(WA::DeleteNeedsForce& a) { return reducer.deleteNeedsForce(state, a.branch); }

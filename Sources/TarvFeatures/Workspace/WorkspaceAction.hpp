@@ -322,6 +322,9 @@ struct WorkspaceAction {
     struct MergeFinished {
         std::string branch;
         core::MergeResult result;
+        // git's "error:"/"warning:" lines of a merge it completed; empty
+        // when it reported none.
+        std::string warnings{};
         bool operator==(const MergeFinished&) const = default;
     };
     struct MergeFailed {
@@ -356,6 +359,9 @@ struct WorkspaceAction {
     struct OperationFinished {
         ReplayKind kind;
         core::OperationResult result;
+        // git's "error:"/"warning:" lines of a replay it completed; empty
+        // when it reported none.
+        std::string warnings{};
         bool operator==(const OperationFinished&) const = default;
     };
     struct OperationFailed {

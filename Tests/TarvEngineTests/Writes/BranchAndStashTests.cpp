@@ -28,6 +28,19 @@ struct BranchTest : testing::RealRepository {
         base = repo.commitAll("base");
     }
     std::string currentBranch() { return repo.git({"symbolic-ref", "--short", "HEAD"}); }
+    // Commits a repository of its own at "mod" as a nested repository entry:
+    // a write that takes the entry away cannot remove its folder, and git
+    // says so with a warning while it succeeds.
+    void commitNestedRepository() {
+        repo.git({"init", "-q", "mod"});
+        repo.writeFile("mod/x.txt", "x\n");
+        repo.git({"add", "x.txt"}, repo.path() + "/mod");
+        repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
+                 repo.path() + "/mod");
+        const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
+        repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
+        repo.commit("record the nested repository");
+    }
 };
 
 TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
@@ -52,14 +65,7 @@ TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
 // and git's warning comes with it instead of being dropped.
 TEST_F(BranchTest, ASwitchThatGitReportsProblemsInIsDoneAndSaysSo) {
     repo.git({"switch", "-q", "-c", "nested"});
-    repo.git({"init", "-q", "mod"});
-    repo.writeFile("mod/x.txt", "x\n");
-    repo.git({"add", "x.txt"}, repo.path() + "/mod");
-    repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
-             repo.path() + "/mod");
-    const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
-    repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
-    repo.commit("record the nested repository");
+    commitNestedRepository();
 
     try {
         writes.switchBranch(repo.path(), "main", none);
@@ -209,14 +215,7 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
 // of a nested repository whose entry the stash removes, which it cannot
 // remove): the restore is done, and git's words come with it.
 TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
-    repo.git({"init", "-q", "mod"});
-    repo.writeFile("mod/x.txt", "x\n");
-    repo.git({"add", "x.txt"}, repo.path() + "/mod");
-    repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
-             repo.path() + "/mod");
-    const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
-    repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
-    repo.commit("record the nested repository");
+    commitNestedRepository();
     repo.git({"update-index", "--force-remove", "mod"});
     writes.stash(repo.path(), "unrecord", none);
     const std::string stashed = repo.revParse("stash@{0}");
@@ -230,6 +229,40 @@ TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
     }
     EXPECT_EQ(repo.git({"stash", "list"}), "");
     EXPECT_TRUE(repo.exists("mod/x.txt"));
+}
+
+// A merge or a replay that takes the nested repository's entry away is done,
+// and git's warning about its folder comes with it.
+TEST_F(BranchTest, AMergeOrReplayThatGitReportsProblemsInIsDoneAndSaysSo) {
+    commitNestedRepository();
+    const std::string withEntry = repo.revParse("HEAD");
+    repo.git({"switch", "-q", "-c", "drop"});
+    repo.git({"rm", "-q", "--cached", "mod"});
+    repo.commit("drop the nested repository");
+    const std::string drop = repo.revParse("HEAD");
+    repo.git({"switch", "-q", "main"});
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"a fast-forward merge", [&] { writes.merge(repo.path(), "drop", none); }, "git merge --no-edit drop"},
+        {"a cherry-pick", [&] { writes.cherryPick(repo.path(), drop, none); }, "git cherry-pick " + drop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "git's warning was dropped";
+        } catch (const core::WriteWarnings& warnings) {
+            EXPECT_EQ(warnings.command, c.command);
+            EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
+        }
+        EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\n");
+        EXPECT_TRUE(repo.exists("mod/x.txt"));
+        repo.git({"reset", "-q", "--hard", withEntry});
+    }
 }
 
 // A dropped stash stays reachable: the latest drop under the backup name,

@@ -10,6 +10,7 @@
 #include "Support/AppStoreHarness.hpp"
 #include "Support/FakePorts.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 
 namespace tarv::features {
@@ -110,6 +111,41 @@ TEST(OperationFlowTest, ACompletedReplayClearsTheCommitBoxWithItsToast) {
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_EQ(ws(h).tab, WorkspaceTab::history);
         EXPECT_FALSE(h.state().overlay);
+    }
+}
+
+// git completed the replay or the merge but reported a problem on the way
+// (a folder it could not remove): it is told as done, and git's words
+// follow in a message.
+TEST(OperationFlowTest, AReplayOrMergeGitReportsProblemsInIsDoneAndItsWordsFollow) {
+    const std::string said = "warning: unable to rmdir 'mod': Directory not empty";
+    struct Case {
+        const char* name;
+        const char* operation;
+        WorkspaceAction request;
+        const char* job;
+        AppAction done;
+        core::Text toast;
+    };
+    const Case cases[] = {
+        {"cherry-pick", "cherryPick", WorkspaceAction::CherryPick{"c1"}, "operation",
+         WorkspaceAction::OperationFinished{ReplayKind::CherryPick{}, core::OperationResult::completed(), said},
+         core::Text::toastCherryPicked()},
+        {"merge", "merge", WorkspaceAction::Merge{"topic"}, "merge",
+         WorkspaceAction::MergeFinished{"topic", core::MergeResult::merged(), said}, core::Text::toastMerged("topic")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(onHistory());
+        h.fakes.repository->fail(c.operation, core::WriteWarnings("git ...", said));
+        EXPECT_EQ(sendWorkspace(h, c.request), (Ids{c.job}));
+        ASSERT_TRUE(h.runJob(c.job));
+        h.drain();
+        EXPECT_EQ(h.reducedActions().back(), c.done);
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_TRUE(h.state().overlay ==
+                    Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
     }
 }
 
