@@ -12,6 +12,8 @@ public:
     virtual ~RemoteSyncing() = default;
 
     virtual void fetch(const std::string& repository, std::stop_token stop) = 0;
+    // A pull git completed but reported problems in on the way (a folder it
+    // could not remove) throws WriteWarnings: it is done.
     virtual void pull(const std::string& repository, std::stop_token stop) = 0;
     virtual void push(const std::string& repository, const std::string& branch, bool setUpstream,
                       std::stop_token stop) = 0;

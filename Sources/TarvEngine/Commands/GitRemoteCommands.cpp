@@ -61,7 +61,7 @@ void GitRemoteCommands::fetchForPull(const std::string& repository, std::stop_to
 
 void GitRemoteCommands::fastForward(const std::string& repository, std::stop_token stop) const {
     try {
-        executor.run({"merge", "--ff-only", "@{upstream}"}, repository, write::writing(), stop);
+        write::runReporting(executor, {"merge", "--ff-only", "@{upstream}"}, repository, stop);
     } catch (const core::GitError& error) {
         if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value)) {
             throw GitFailureClassifier::classify(failed->stderr);

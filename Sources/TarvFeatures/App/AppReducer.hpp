@@ -295,7 +295,7 @@ public:
     // while it fetches), clears the progress and reloads what it may have
     // changed.
     AppEffect cancelSync(AppState& state) const;
-    AppEffect syncFinished(AppState& state, core::SyncAction action, bool silent) const;
+    AppEffect syncFinished(AppState& state, core::SyncAction action, bool silent, std::string warnings = {}) const;
     AppEffect syncFailed(AppState& state, core::SyncAction action, const std::optional<core::RemoteFailure>& failure,
                          const std::string& message, bool silent) const;
     // The background fetch when idle with a remote, and the next tick's timer.

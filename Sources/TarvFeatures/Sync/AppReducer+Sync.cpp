@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Rules/FailureRemedies.hpp"
 #include "TarvCore/Rules/RemoteURLParser.hpp"
@@ -48,6 +49,8 @@ AppEffect remote(core::SyncAction action, bool silent, std::string path, Work wo
             work(stop);
             if (silent && stop.stop_requested()) return;
             send(WorkspaceAction::SyncFinished{action, silent});
+        } catch (const core::WriteWarnings& warnings) {
+            send(WorkspaceAction::SyncFinished{action, silent, warnings.said});
         } catch (const core::RemoteFailure& failure) {
             if (silent && stop.stop_requested()) return;
             send(WorkspaceAction::SyncFailed{action, failure, "", silent});
@@ -153,7 +156,8 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
                             std::move(next));
 }
 
-AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, bool silent) const {
+AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, bool silent,
+                                   std::string warnings) const {
     if (!state.workspace) return AppEffect::none();
     WorkspaceState& workspace = *state.workspace;
     if (silent) workspace.sync.backgroundFetching = false;
@@ -167,6 +171,9 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     if (action == core::SyncAction::pull) effect = AppEffect::merge(std::move(effect), loadHistory(workspace.path, 0));
     if (!silent && action != core::SyncAction::publishRepository) {
         effect = AppEffect::merge(std::move(effect), showToast(state, finishedToast(action, workspace), false));
+    }
+    if (!warnings.empty()) {
+        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(effect), refreshChecks(state, true));
 }

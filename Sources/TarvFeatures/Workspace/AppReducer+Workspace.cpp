@@ -269,7 +269,9 @@ struct Dispatch {
     AppEffect operator()(WA::Sync& a) { return reducer.sync(state, a.action); }
     AppEffect operator()(WA::CancelSync&) { return reducer.cancelSync(state); }
     // Ends with a forced reload of the current branch's checks.
-    AppEffect operator()(WA::SyncFinished& a) { return reducer.syncFinished(state, a.action, a.silent); }
+    AppEffect operator()(WA::SyncFinished& a) {
+        return reducer.syncFinished(state, a.action, a.silent, std::move(a.warnings));
+    }
     AppEffect operator()(WA::SyncFailed& a) {
         return reducer.syncFailed(state, a.action, a.failure, a.message, a.silent);
     }

@@ -300,6 +300,9 @@ struct WorkspaceAction {
     struct SyncFinished {
         core::SyncAction action = core::SyncAction::fetch;
         bool silent = false;
+        // git's "error:"/"warning:" lines of a pull it completed; empty when
+        // it reported none.
+        std::string warnings{};
         bool operator==(const SyncFinished&) const = default;
     };
     // `failure`: the classified remote failure, when there is one.

@@ -28,19 +28,6 @@ struct BranchTest : testing::RealRepository {
         base = repo.commitAll("base");
     }
     std::string currentBranch() { return repo.git({"symbolic-ref", "--short", "HEAD"}); }
-    // Commits a repository of its own at "mod" as a nested repository entry:
-    // a write that takes the entry away cannot remove its folder, and git
-    // says so with a warning while it succeeds.
-    void commitNestedRepository() {
-        repo.git({"init", "-q", "mod"});
-        repo.writeFile("mod/x.txt", "x\n");
-        repo.git({"add", "x.txt"}, repo.path() + "/mod");
-        repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
-                 repo.path() + "/mod");
-        const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
-        repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
-        repo.commit("record the nested repository");
-    }
 };
 
 TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
@@ -65,7 +52,7 @@ TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
 // and git's warning comes with it instead of being dropped.
 TEST_F(BranchTest, ASwitchThatGitReportsProblemsInIsDoneAndSaysSo) {
     repo.git({"switch", "-q", "-c", "nested"});
-    commitNestedRepository();
+    testing::commitNestedRepository(repo);
 
     try {
         writes.switchBranch(repo.path(), "main", none);
@@ -215,7 +202,7 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
 // of a nested repository whose entry the stash removes, which it cannot
 // remove): the restore is done, and git's words come with it.
 TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
-    commitNestedRepository();
+    testing::commitNestedRepository(repo);
     repo.git({"update-index", "--force-remove", "mod"});
     writes.stash(repo.path(), "unrecord", none);
     const std::string stashed = repo.revParse("stash@{0}");
@@ -234,7 +221,7 @@ TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
 // A merge or a replay that takes the nested repository's entry away is done,
 // and git's warning about its folder comes with it.
 TEST_F(BranchTest, AMergeOrReplayThatGitReportsProblemsInIsDoneAndSaysSo) {
-    commitNestedRepository();
+    testing::commitNestedRepository(repo);
     const std::string withEntry = repo.revParse("HEAD");
     repo.git({"switch", "-q", "-c", "drop"});
     repo.git({"rm", "-q", "--cached", "mod"});

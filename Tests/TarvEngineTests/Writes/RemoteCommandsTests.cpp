@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -72,6 +73,27 @@ TEST_F(RemoteTest, PushPullFetchAndTheirClassifiedFailures) {
               RemoteFailure::other("fatal: repository '" + repo.root() + "/missing.git' does not exist"));
     EXPECT_EQ(testing::commandFailure([&] { remotes.addRemote(repo.path(), "origin", origin, none); }).command,
               "git remote add origin " + origin);
+}
+
+// The pull takes away a nested repository's entry, whose folder git cannot
+// remove: the pull is done, and git's warning comes with it.
+TEST_F(RemoteTest, APullThatGitReportsProblemsInIsDoneAndSaysSo) {
+    testing::commitNestedRepository(repo);
+    remotes.push(repo.path(), "main", true, none);
+    const std::string other = otherClone("other");
+    repo.git({"rm", "-q", "--cached", "mod"}, other);
+    repo.git({"commit", "-q", "-m", "drop the nested repository"}, other);
+    repo.git({"push", "-q"}, other);
+
+    try {
+        remotes.pull(repo.path(), none);
+        ADD_FAILURE() << "git's warning was dropped";
+    } catch (const core::WriteWarnings& warnings) {
+        EXPECT_EQ(warnings.command, "git merge --ff-only @{upstream}");
+        EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
+    }
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "drop the nested repository\n");
+    EXPECT_TRUE(repo.exists("mod/x.txt"));
 }
 
 TEST_F(RemoteTest, PullRequestFromTheSameRepository) {

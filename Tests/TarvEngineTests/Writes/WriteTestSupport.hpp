@@ -78,6 +78,20 @@ inline std::string blob(const tarv::testing::TempGitRepo& repo, const std::strin
     return output.exitCode == 0 ? output.out : "<none>";
 }
 
+// Commits a repository of its own at "mod" as a nested repository entry of
+// `repo`: a write that takes the entry away cannot remove its folder, and
+// git says so with a warning while it succeeds.
+inline void commitNestedRepository(tarv::testing::TempGitRepo& repo) {
+    repo.git({"init", "-q", "mod"});
+    repo.writeFile("mod/x.txt", "x\n");
+    repo.git({"add", "x.txt"}, repo.path() + "/mod");
+    repo.git({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "m"},
+             repo.path() + "/mod");
+    const std::string inner = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
+    repo.git({"update-index", "--add", "--cacheinfo", "160000," + inner.substr(0, inner.size() - 1) + ",mod"});
+    repo.commit("record the nested repository");
+}
+
 // `git ls-files -s` of the real index: "mode sha stage\tpath" lines.
 inline std::string indexListing(const tarv::testing::TempGitRepo& repo) { return repo.git({"ls-files", "-s"}); }
 

@@ -11,6 +11,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 
@@ -216,6 +217,22 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
             EXPECT_FALSE(h.state().toast.has_value());
         }
     }
+}
+
+// git completed the pull but reported a problem on the way (a folder it
+// could not remove): the pull is told as done, and git's words follow.
+TEST(SyncFinishedTest, APullGitReportsProblemsInIsDoneAndItsWordsFollow) {
+    const std::string said = "warning: unable to rmdir 'mod': Directory not empty";
+    AppStoreHarness h(syncing());
+    h.fakes.repository->fail("pull", core::WriteWarnings("git merge --ff-only @{upstream}", said));
+    h.send(AppAction(WorkspaceAction::Sync{SyncAction::pull}));
+    ASSERT_TRUE(h.runJob("sync"));
+    h.drain();
+    EXPECT_EQ(syncOutcomes(h),
+              (std::vector<WorkspaceAction>{WorkspaceAction::SyncFinished{SyncAction::pull, false, said}}));
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastPulled());
+    EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
 TEST(SyncFinishedTest, ReloadsTheChecksEvenForTheCommitAlreadyShown) {
