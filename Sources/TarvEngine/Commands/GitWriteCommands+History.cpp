@@ -81,6 +81,11 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     if (!core::text::trimmedView(merges.stdoutBytes()).empty()) write::refuse(WriteMessages::mergeInRange);
     const std::vector<std::string> replay = lines(executor.run({"rev-list", "--reverse", range}, repository, stop));
 
+    // Looked at again as late as can be before anything is written: git's
+    // rebase takes the index lock itself, so it cannot be held from the
+    // check on.
+    requireShownHead(repository, shown, stop);
+
     // The folder's path is read by a shell (the sequence editor and the exec
     // line) and by git's to-do parser, which cuts at line breaks.
     const std::string folder = files.temporaryDirectory() + "/" + ScriptFolder::newName();
@@ -109,9 +114,6 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     }
     files.writeFile(folder + "/todo", core::toBytes(todo));
 
-    // Looked at again as late as can be: git's rebase takes the index lock
-    // itself, so it cannot be held from the check on.
-    requireShownHead(repository, shown, stop);
     executor.run({"update-ref", "refs/tarv/backups/pre-rebase", "HEAD"}, repository, write::writing(), stop);
     const auto removeFolder = [&] {
         try {
