@@ -1,6 +1,7 @@
 #include "TarvSystem/FileSystem/BoundedFile.hpp"
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
+#include "TarvSystem/FileSystem/FileReading.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,25 +19,6 @@ int refusal(const struct stat& info) {
     if (S_ISLNK(info.st_mode)) return ELOOP;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     return EINVAL;
-}
-
-// Reads at most `limit` bytes from `fd` into `out`; false with errno set
-// when a read fails or there is more than `limit` (EFBIG).
-bool readWithin(int fd, std::size_t limit, core::Bytes& out) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return true;
-        if (static_cast<std::size_t>(n) > limit - out.size()) {
-            errno = EFBIG;
-            return false;
-        }
-        out.insert(out.end(), buffer, buffer + n);
-    }
 }
 
 }  // namespace
@@ -62,7 +44,7 @@ std::optional<core::Bytes> readAt(int folder, const std::string& name, const std
     core::Bytes bytes;
     if (error == 0) {
         bytes.reserve(static_cast<std::size_t>(opened.st_size));
-        if (!readWithin(fd, limit, bytes)) error = errno;
+        if (!readToEnd(fd, bytes, limit)) error = errno;
     }
     ::close(fd);
     if (error != 0) throwFileError("read file", path, error);

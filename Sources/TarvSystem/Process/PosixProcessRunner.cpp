@@ -156,6 +156,25 @@ std::int64_t stallSeconds(std::chrono::milliseconds limit) {
     return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
 }
 
+// Gives a child ended early (cancelled or stalled) its grace before SIGKILL,
+// reaps it, then throws how the run ended, or returns the child's exit
+// status when it ran to its end.
+int reapEnded(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, RunHandle& handle, Ending ending) {
+    if ((ending == Ending::cancelled || ending == Ending::stalled) &&
+        !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
+        handle.signalGroup(SIGKILL);
+    {
+        std::lock_guard lock(handle.mutex);
+        handle.pid = 0;  // about to be reaped: never signal this pid again
+    }
+    const int status = reap(pid);
+
+    if (handle.isCancelled()) throw core::ProcessError::cancelled();
+    if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
+    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
+    return status;
+}
+
 // Waits for a child whose output goes into memory files: only its end, a
 // stop request, the time limit or a stall can end the wait. Nothing here
 // depends on this process staying alive, so a child left behind by a dying
@@ -198,19 +217,7 @@ core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::S
     const pid_t pid = spawned.pid;
     const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle, waitingOnUser);
     if (ending == Ending::stalled) handle.signalGroup(SIGTERM);
-    if ((ending == Ending::cancelled || ending == Ending::stalled) &&
-        !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
-        handle.signalGroup(SIGKILL);
-    {
-        std::lock_guard lock(handle.mutex);
-        handle.pid = 0;  // about to be reaped: never signal this pid again
-    }
-    const int status = reap(pid);
-
-    if (handle.isCancelled()) throw core::ProcessError::cancelled();
-    if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
-    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
-    core::ProcessResult result{decodeExitStatus(status)};
+    core::ProcessResult result{decodeExitStatus(reapEnded(spec, pid, pidfd, handle, ending))};
     result.stdout = readBack(spawned.out);
     result.stderr = readBack(spawned.err);
     return result;
@@ -344,9 +351,6 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         out.fd.reset();
         err.fd.reset();
         in.fd.reset();
-        if ((ending == Ending::cancelled || ending == Ending::stalled) &&
-            !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
-            handle.signalGroup(SIGKILL);
     } catch (...) {
         handle.signalGroup(SIGKILL);
         {
@@ -357,16 +361,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         throw;
     }
 
-    {
-        std::lock_guard lock(handle.mutex);
-        handle.pid = 0;  // about to be reaped: never signal this pid again
-    }
-    const int status = reap(pid);
-
-    if (handle.isCancelled()) throw core::ProcessError::cancelled();
-    if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
-    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
-    core::ProcessResult result{decodeExitStatus(status)};
+    core::ProcessResult result{decodeExitStatus(reapEnded(spec, pid, pidfd, handle, ending))};
     result.stdout = out.bytes.take();
     result.stderr = err.bytes.take();
     return result;
