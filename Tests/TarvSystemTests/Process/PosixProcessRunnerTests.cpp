@@ -523,7 +523,9 @@ TEST(PosixProcessRunnerTest, AChildWaitingOnTheUserIsNotStalled) {
     for (const bool outlives : {false, true}) {
         for (const bool asking : {true, false}) {
             PosixProcessRunner runner([asking] { return asking; });
-            ProcessSpec spec = withStallLimit(shell("sleep 1; echo done"), 300ms);
+            // Unasked, the child would sleep far beyond the limit, so that
+            // even a slow machine sees the stall before it ends.
+            ProcessSpec spec = withStallLimit(shell(asking ? "sleep 1; echo done" : "sleep 30"), 300ms);
             spec.outlivesCaller = outlives;
             SCOPED_TRACE(std::string(outlives ? "outlives, " : "") + (asking ? "asking" : "not asking"));
             if (asking) {
