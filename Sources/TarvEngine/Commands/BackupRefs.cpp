@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 
@@ -20,7 +21,8 @@ std::string BackupRefs::transaction(const std::string& repository, const std::st
     });
 
     const auto taken = held.find(backup);
-    if (taken == held.end() || taken->second == commit) return "start\nupdate " + backup + " " + commit + "\n";
+    if (taken == held.end()) return "start\ncreate " + backup + " " + commit + "\n";
+    if (taken->second == commit) return "start\nverify " + backup + " " + commit + "\n";
     int number = 1;
     while (held.contains(backup + "-" + std::to_string(number))) ++number;
     const std::string older = backup + "-" + std::to_string(number);
@@ -43,6 +45,24 @@ void BackupRefs::write(const std::string& repository, const std::string& lines, 
 void BackupRefs::keep(const std::string& repository, const std::string& backup, const std::string& commit,
                       std::stop_token stop) const {
     write(repository, transaction(repository, backup, commit, stop), stop);
+}
+
+void BackupRefs::withdraw(const std::string& repository, const std::string& lines, std::stop_token stop) const {
+    // Each line undone: "create <ref> <new>" by deleting the ref from that
+    // value, "update <ref> <new> <old>" by moving it back; "verify" wrote
+    // nothing.
+    std::string undo;
+    bytes::forEachPiece(lines, '\n', [&](std::string_view line) {
+        const auto words = core::text::split(line, ' ');
+        if (words.size() == 3 && words[0] == "create") {
+            undo += "delete " + std::string(words[1]) + " " + std::string(words[2]) + "\n";
+        } else if (words.size() == 4 && words[0] == "update") {
+            undo += "update " + std::string(words[1]) + " " + std::string(words[3]) + " " + std::string(words[2]) +
+                    "\n";
+        }
+    });
+    if (undo.empty()) return;
+    write(repository, "start\n" + undo, stop);
 }
 
 }  // namespace tarv::engine

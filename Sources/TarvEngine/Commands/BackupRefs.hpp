@@ -33,6 +33,12 @@ struct BackupRefs {
     // `transaction` and `write` in one.
     void keep(const std::string& repository, const std::string& backup, const std::string& commit,
               std::stop_token stop) const;
+
+    // Takes back `lines` (from `transaction`) once written, for a write that
+    // git then refused: the backup name holds again what it held before (or
+    // goes) and a numbered name made for the older commit goes, all or
+    // nothing, and only where each still holds what `lines` put there.
+    void withdraw(const std::string& repository, const std::string& lines, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -20,6 +20,19 @@ bool holdsWhitespace(std::string_view text) {
     return false;
 }
 
+// Takes back the backup `lines` written for a write that git refused, when
+// `ref` still holds `commit` (what the backup kept is still there). Never
+// fails: a backup too many is harmless.
+void withdrawBackupOfKeptRef(const GitExecutor& executor, const std::string& repository, const std::string& ref,
+                             const std::string& commit, const std::string& lines) {
+    try {
+        auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}),
+                                std::stop_token{});
+        if (write::trimmedOutput(now) == commit) BackupRefs{executor}.withdraw(repository, lines, std::stop_token{});
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 void GitWriteCommands::requireRevision(std::string_view revision) {
@@ -28,8 +41,8 @@ void GitWriteCommands::requireRevision(std::string_view revision) {
     }
 }
 
-std::optional<std::string> GitWriteCommands::keepDetachedCommits(const std::string& repository,
-                                                                 std::stop_token stop) const {
+std::optional<GitWriteCommands::KeptBackup> GitWriteCommands::keepDetachedCommits(const std::string& repository,
+                                                                                 std::stop_token stop) const {
     auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (symbolic.exitCode == 0) return std::nullopt;
     auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
@@ -38,8 +51,10 @@ std::optional<std::string> GitWriteCommands::keepDetachedCommits(const std::stri
     auto own = executor.run({"rev-list", "-n1", commit, "--not", "--branches", "--tags", "--remotes"}, repository,
                             stop);
     if (core::text::trimmedView(own.stdoutBytes()).empty()) return std::nullopt;
-    BackupRefs{executor}.keep(repository, std::string(detachedBackup), commit, stop);
-    return std::string(detachedBackup);
+    const BackupRefs backups{executor};
+    KeptBackup kept{commit, backups.transaction(repository, std::string(detachedBackup), commit, stop)};
+    backups.write(repository, kept.lines, stop);
+    return kept;
 }
 
 std::optional<std::string> GitWriteCommands::switchBranch(const std::string& repository, const std::string& name,
@@ -47,7 +62,9 @@ std::optional<std::string> GitWriteCommands::switchBranch(const std::string& rep
     requireRevision(name);
     // Once git leaves a detached HEAD its own commits are in the reflog only
     // (git merely prints that it left them behind): they are kept first.
-    std::optional<std::string> kept = keepDetachedCommits(repository, stop);
+    const std::optional<KeptBackup> kept = keepDetachedCommits(repository, stop);
+    const std::optional<std::string> keptName =
+        kept ? std::optional<std::string>(detachedBackup) : std::nullopt;
     auto local =
         executor.run({"show-ref", "--verify", "-q", "refs/heads/" + name}, repository, write::reading({0, 1}), stop);
     auto remote =
@@ -58,10 +75,15 @@ std::optional<std::string> GitWriteCommands::switchBranch(const std::string& rep
                                              : std::vector<std::string>{"switch", name},
                             repository, stop);
     } catch (core::WriteWarnings& warnings) {
-        warnings.keptRef = kept;
+        warnings.keptRef = keptName;
+        throw;
+    } catch (...) {
+        // git refused the switch (local changes in the way, no such branch):
+        // HEAD still holds its commits, so their backup goes again.
+        if (kept) withdrawBackupOfKeptRef(executor, repository, "HEAD", kept->commit, kept->lines);
         throw;
     }
-    return kept;
+    return keptName;
 }
 
 void GitWriteCommands::createBranch(const std::string& repository, const std::string& name,
@@ -99,28 +121,20 @@ void GitWriteCommands::deleteBranch(const std::string& repository, const std::st
         write::refuse(WriteMessages::branchMissingPrefix, name, WriteMessages::missingSuffix);
     }
 
-    // The backup must be possible before the branch goes: a backup name that
-    // clashes with another backup ("feature" beside "feature/x") refuses the
-    // deletion here, with the branch and its settings untouched. An older
-    // backup of the same name is kept under a numbered name.
+    // The backup is written before git deletes the branch, so that the
+    // branch is never gone without it, whenever the program stops. A backup
+    // name that clashes with another backup ("feature" beside "feature/x")
+    // refuses the deletion here, with the branch and its settings untouched.
+    // An older backup of the same name is kept under a numbered name.
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, "refs/tarv/backups/deleted/" + name, tip, stop);
-    backups.check(repository, backup, stop);
-
-    executor.run({"branch", force ? "-D" : "-d", name}, repository, write::writing(), stop);
-    // From here on a cancellation must not leave the branch half gone, so
-    // the last steps do not listen to `stop`.
+    backups.write(repository, backup, stop);
     try {
-        backups.write(repository, backup, std::stop_token{});
+        executor.run({"branch", force ? "-D" : "-d", name}, repository, write::writing(), stop);
     } catch (...) {
-        // The branch must not stay deleted without its backup: bring it back
-        // at its old tip (only if nothing took the name meanwhile), then
-        // report the failure.
-        try {
-            executor.run({"update-ref", "refs/heads/" + name, tip, ""}, repository, write::writing(),
-                         std::stop_token{});
-        } catch (...) {
-        }
+        // git refused (a branch not merged, a branch checked out elsewhere):
+        // the branch is still there at its tip, and the backup goes again.
+        withdrawBackupOfKeptRef(executor, repository, "refs/heads/" + name, tip, backup);
         throw;
     }
 }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <variant>
 
 #include "TarvCore/Text/Split.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -16,6 +18,26 @@ std::vector<std::string> lines(const core::ProcessResult& result) {
     std::vector<std::string> out;
     for (auto piece : core::text::split(result.stdoutBytes(), '\n')) out.emplace_back(piece);
     return out;
+}
+
+// The script git runs in place of an editor on its to-do list (the path of
+// that list is its argument): it puts the prepared list there only while git
+// is about to rewrite the branch and tip of `shown` from HEAD still on them
+// (git keeps what it rewrites beside the list: "head-name", "orig-head");
+// otherwise it leaves a mark "moved" in `folder` and fails, and git stops
+// with nothing changed.
+std::string sequenceEditor(const std::string& folder, const core::ShownHead& shown) {
+    const std::string headName = shown.branch ? "refs/heads/" + *shown.branch : std::string("detached HEAD");
+    const std::string head = shown.branch ? "ref: refs/heads/" + *shown.branch : shown.commit;
+    const auto quoted = [](std::string_view text) { return ScriptFolder::shellQuoted(text); };
+    return "state=\"${1%/*}\"\n"
+           "if test \"$(cat \"$state/orig-head\")\" = " + quoted(shown.commit) + " &&\n"
+           "   test \"$(cat \"$state/head-name\")\" = " + quoted(headName) + " &&\n"
+           "   test \"$(cat \"$state/../HEAD\")\" = " + quoted(head) + "; then\n"
+           "    exec cp " + quoted(folder + "/todo") + " \"$1\"\n"
+           "fi\n"
+           ": > " + quoted(folder + "/moved") + "\n"
+           "exit 1\n";
 }
 
 const std::string& revisionOf(const core::HistoryEdit& edit) {
@@ -90,7 +112,18 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     // line) and by git's to-do parser, which cuts at line breaks.
     const std::string folder = files.temporaryDirectory() + "/" + ScriptFolder::newName();
     if (folder.find_first_of("\n\r") != std::string::npos) write::refuse(WriteMessages::invalidScriptFolder, folder);
+    // Folders of edits whose program was killed go first (see ScriptFolder).
+    ScriptFolder::removeLeftovers(files, files.temporaryDirectory());
+    const std::string gitDirectory =
+        write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
     ScriptFolder::create(folder);
+    std::optional<OwnerMark> owner;
+    try {
+        owner.emplace(ScriptFolder::claim(folder, gitDirectory, files));
+    } catch (...) {
+        files.removeItem(folder);
+        throw;
+    }
 
     std::string todo;
     if (isSquash) {
@@ -113,8 +146,22 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
         }
     }
     files.writeFile(folder + "/todo", core::toBytes(todo));
+    files.writeFile(folder + "/edit", core::toBytes(sequenceEditor(folder, shown)));
 
-    executor.run({"update-ref", "refs/tarv/backups/pre-rebase", "HEAD"}, repository, write::writing(), stop);
+    // git rewrites the branch named to it, never whatever HEAD names by
+    // then, and the script put in place of git's own to-do list first checks
+    // that git is about to rewrite exactly the branch and tip shown, with
+    // HEAD still there: another program that switched or committed since
+    // the last look makes git stop before it changes anything.
+    std::vector<std::string> arguments{"rebase", "-i", base ? *base : std::string("--root")};
+    if (shown.branch) arguments.push_back(*shown.branch);
+    const std::map<std::string, std::string> environment{
+        {"GIT_SEQUENCE_EDITOR", "sh " + ScriptFolder::shellQuoted(folder + "/edit")}};
+
+    // The backup holds the tip git rewrites, which the check makes the one
+    // shown.
+    executor.run({"update-ref", "refs/tarv/backups/pre-rebase", tip}, repository, write::writing(), stop);
+    const std::vector<std::string> tips = branchTips(repository, stop);
     const auto removeFolder = [&] {
         try {
             files.removeItem(folder);
@@ -123,15 +170,49 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     };
     core::OperationResult result = core::OperationResult::completed();
     try {
-        result = outcome({"rebase", "-i", base ? *base : std::string("--root")}, repository,
-                         {{"GIT_SEQUENCE_EDITOR", "cp " + ScriptFolder::shellQuoted(folder + "/todo")}}, stop);
+        result = outcome(arguments, repository, environment, stop);
     } catch (const core::WriteWarnings&) {
         // Completed, with git's words on what went wrong on the way.
         removeFolder();
+        keepLostCommits(repository, tips);
         throw;
+    } catch (const core::GitError&) {
+        const bool moved = files.fileExists(folder + "/moved");
+        removeFolder();
+        keepLostCommits(repository, tips);
+        if (!moved) throw;
+        // What changed is said the way the checks before say it.
+        requireShownHead(repository, shown, stop);
+        write::refuse(WriteMessages::historyEditRaced);
     }
     if (std::holds_alternative<core::OperationResult::Completed>(result.value)) removeFolder();
+    keepLostCommits(repository, tips);
     return result;
+}
+
+std::vector<std::string> GitWriteCommands::branchTips(const std::string& repository, std::stop_token stop) const {
+    auto listed = executor.run({"for-each-ref", "--format=%(objectname)", "refs/heads/"}, repository, stop);
+    return lines(listed);
+}
+
+void GitWriteCommands::keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const {
+    // Runs to its end whatever is cancelled: the rewrite has happened.
+    const std::stop_token keepGoing;
+    const auto lostFrom = [&](const std::vector<std::string>& from) {
+        GitExecutor::Options options = write::reading({0});
+        std::string input;
+        for (const auto& commit : from) input += commit + "\n";
+        options.stdin = core::toBytes(input);
+        auto lost = executor.run({"rev-list", "-n1", "--stdin", "--not", "--branches", "--glob=refs/tarv/backups"},
+                                 repository, options, keepGoing);
+        return !core::text::trimmedView(lost.stdoutBytes()).empty();
+    };
+    if (tips.empty() || !lostFrom(tips)) return;
+    const BackupRefs backups{executor};
+    for (const auto& tip : tips) {
+        if (lostFrom({tip})) backups.keep(repository, std::string(orphanedBackup), tip, keepGoing);
+    }
+    write::refuse(WriteMessages::commitsOrphaned, orphanedBackup, WriteMessages::commitsOrphanedAfter);
 }
 
 }  // namespace tarv::engine

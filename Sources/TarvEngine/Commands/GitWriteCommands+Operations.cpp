@@ -2,6 +2,7 @@
 
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Text/Utf8.hpp"
+#include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
@@ -131,11 +132,37 @@ core::OperationResult GitWriteCommands::cherryPick(const std::string& repository
 void GitWriteCommands::reset(const std::string& repository, const std::string& target, core::ResetMode mode,
                              const core::ShownHead& shown, std::stop_token stop) const {
     requireRevision(target);
+    if (shown.branch) requireRevision(*shown.branch);
+    // The commit the branch moves to, resolved once.
+    auto resolved =
+        executor.run({"rev-parse", "--verify", "-q", target + "^{commit}"}, repository, write::reading({0, 1}), stop);
+    const std::string commit = write::trimmedOutput(resolved);
+    if (commit.empty()) write::refuse(WriteMessages::invalidRevision, target);
+    const std::vector<std::string> tips = branchTips(repository, stop);
+
+    // The user's index is locked (as git reset and git switch lock it) from
+    // before HEAD is read until the reset is done; a mixed reset builds the
+    // index beside it from the target and puts it in place once the branch
+    // has moved, a soft one leaves it as it is.
+    CommitIndex index(executor, repository, std::nullopt, stop);
     requireShownHead(repository, shown, stop);
-    // The recovery point comes first: no backup, no reset.
-    executor.run({"update-ref", "refs/tarv/backups/pre-reset", "HEAD"}, repository, write::writing(), stop);
-    executor.run({"reset", mode == core::ResetMode::soft ? "--soft" : "--mixed", "-q", target, "--"}, repository,
-                 write::writing(), stop);
+    if (mode == core::ResetMode::mixed) index.rebuildFrom(commit, stop);
+
+    // The recovery point comes first, holding the tip the branch moves from:
+    // no backup, no reset.
+    if (!shown.commit.empty()) {
+        executor.run({"update-ref", "refs/tarv/backups/pre-reset", shown.commit}, repository, write::writing(), stop);
+    }
+    // The branch shown is named, and moves only from the tip shown: another
+    // program that switched or committed since makes git refuse, and nothing
+    // else changes.
+    std::vector<std::string> arguments{"update-ref", "-m", "reset: moving to " + target};
+    if (!shown.branch) arguments.push_back("--no-deref");
+    arguments.insert(arguments.end(),
+                     {shown.branch ? "refs/heads/" + *shown.branch : std::string("HEAD"), commit, shown.commit});
+    executor.run(arguments, repository, write::writing(), stop);
+    if (mode == core::ResetMode::mixed) index.publish(std::stop_token{});
+    keepLostCommits(repository, tips);
 }
 
 core::OperationResult GitWriteCommands::rebase(const std::string& repository, const std::string& onto,

@@ -1,3 +1,6 @@
+#include <functional>
+#include <optional>
+
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Rules/GitIgnoreRules.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
@@ -22,32 +25,83 @@ namespace {
 // The most of a .gitignore that is read before a line is added to it.
 constexpr std::size_t gitIgnoreLimit = 1024 * 1024;
 
-// The reflog name ("stash@{2}") the stash with this commit id has now.
-std::string listedStash(const GitExecutor& executor, const std::string& repository, const std::string& commit,
-                        std::stop_token stop) {
+// The reflog name ("stash@{2}") the stash with this commit id has now; none
+// when the list no longer holds it.
+std::optional<std::string> listedStash(const GitExecutor& executor, const std::string& repository,
+                                       const std::string& commit, std::stop_token stop) {
     auto listed = executor.run({"stash", "list", "-z", "--format=" + std::string(StashParser::format)}, repository,
                                write::reading({0}), stop);
     for (const auto& entry : StashParser::parse(listed.stdoutBytes())) {
         if (!commit.empty() && entry.commit == commit) return entry.reference;
     }
-    write::refuse(WriteMessages::stashGone);
+    return std::nullopt;
+}
+
+void requireListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                   std::stop_token stop) {
+    if (!listedStash(executor, repository, commit, stop)) write::refuse(WriteMessages::stashGone);
+}
+
+// The id git names in "Dropped stash@{0} (<id>)"; empty when it says none.
+std::string droppedId(std::string_view said) {
+    const std::size_t open = said.rfind('(');
+    const std::size_t close = said.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
+    return std::string(said.substr(open + 1, close - open - 1));
+}
+
+// Removes the stash `commit` from the list, found at its place there
+// (nothing to do when it is no longer listed), or nothing: git removes whatever holds that place when it runs, so when
+// another program saved or removed a stash in between, the stash git
+// removed is put back at once (git stash store, at the top of the list,
+// with its own message) and the removal is refused with `refusal`. Runs
+// `undo` before refusing.
+void dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                const WriteMessages::Refusal& refusal, const std::function<void()>& undo, std::stop_token stop) {
+    const std::optional<std::string> reference = listedStash(executor, repository, commit, stop);
+    if (!reference) return;
+    auto dropped = executor.run({"stash", "drop", *reference}, repository, write::writing(), stop);
+    const std::string removed = droppedId(core::text::trimmedView(dropped.stdoutBytes()));
+    if (removed == commit) return;
+    // From here on the stash removed by mistake has no other name: nothing
+    // stops its way back.
+    const std::stop_token keepGoing;
+    if (!removed.empty()) {
+        auto subject = executor.run({"log", "-1", "--format=%s", removed}, repository, keepGoing);
+        executor.run({"stash", "store", "-m", write::trimmedOutput(subject), removed}, repository, write::writing(),
+                     keepGoing);
+    }
+    undo();
+    write::refuse(refusal);
 }
 
 }  // namespace
 
 void GitWriteCommands::restoreStash(const std::string& repository, const std::string& commit,
                                     std::stop_token stop) const {
-    const std::string reference = listedStash(executor, repository, commit, stop);
-    write::runReporting(executor, {"stash", "pop", reference}, repository, stop);
+    // Listed first: a stash no longer in the list is not applied.
+    requireListed(executor, repository, commit, stop);
+    const std::vector<std::string> arguments{"stash", "apply", commit};
+    auto applied = executor.run(arguments, repository, write::writing(), stop);
+    dropListed(executor, repository, commit, WriteMessages::stashAppliedKept, [] {}, stop);
+    write::reportProblems(arguments, applied);
 }
 
 void GitWriteCommands::dropStash(const std::string& repository, const std::string& commit,
                                  std::stop_token stop) const {
-    const std::string reference = listedStash(executor, repository, commit, stop);
+    requireListed(executor, repository, commit, stop);
     // The dropped stash stays reachable under a backup name first (the plain
     // name holds the latest drop, older ones move to numbered names).
-    BackupRefs{executor}.keep(repository, std::string(droppedStashBackup), commit, stop);
-    executor.run({"stash", "drop", reference}, repository, write::writing(), stop);
+    const BackupRefs backups{executor};
+    const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
+    backups.write(repository, backup, stop);
+    const auto withdraw = [&] {
+        try {
+            backups.withdraw(repository, backup, std::stop_token{});
+        } catch (...) {
+        }
+    };
+    dropListed(executor, repository, commit, WriteMessages::stashMovedKept, withdraw, stop);
 }
 
 void GitWriteCommands::addWorktree(const std::string& repository, const std::string& path, const std::string& branch,

@@ -85,8 +85,9 @@ struct GitWriteCommands {
     // "origin/feature" creates the local branch that tracks it. Leaving a
     // detached HEAD with commits no branch, tag or remote-tracking ref has,
     // first keeps them under `detachedBackup` (BackupRefs) and returns that
-    // name; none when nothing is left behind. When git switched but reported
-    // problems on the way (a file it could not remove), throws
+    // name; none when nothing is left behind. When git refuses the switch,
+    // HEAD still holds them and that backup goes again. When git switched
+    // but reported problems on the way (a file it could not remove), throws
     // core::WriteWarnings with its words (and that name) after the switch.
     std::optional<std::string> switchBranch(const std::string& repository, const std::string& name,
                                             std::stop_token stop) const;
@@ -105,10 +106,10 @@ struct GitWriteCommands {
 
     // Deletes a local branch ("-d", or "-D" when `force`) and keeps its tip
     // under refs/tarv/backups/deleted/<name> (an older backup of that name
-    // moves to a numbered name, see BackupRefs). The branch never ends up
-    // deleted without that backup: a backup that cannot be written refuses
-    // the deletion (or, should the write fail after it, brings the branch
-    // back) and the error is thrown.
+    // moves to a numbered name, see BackupRefs). The backup is written before
+    // git runs, so the branch never ends up deleted without it: a backup
+    // that cannot be written refuses the deletion, and when git refuses it
+    // the backup goes again; the error is thrown.
     void deleteBranch(const std::string& repository, const std::string& name, bool force, std::stop_token stop) const;
 
     // An annotated tag `name` on `commit` whose message is its name.
@@ -129,14 +130,24 @@ struct GitWriteCommands {
     // it; when the list no longer holds it, nothing is written and the
     // refusal says so.
     //
+    // git removes a stash from the list only by its place in it, which a
+    // stash saved meanwhile by another program shifts. So the stash is
+    // applied by its id, and a removal that took another stash (git says
+    // which) puts that one back at once and is refused: the list then still
+    // holds every stash, the one shown included.
+    //
     // Applies the stash and removes it from the list (kept when it conflicts).
     void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     // Removes the stash from the list after keeping its commit (and with it
-    // the stash's index and untracked files) under `droppedStashBackup`.
+    // the stash's index and untracked files) under `droppedStashBackup`; a
+    // refused removal takes that backup back.
     void dropStash(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     // The backup of the last dropped stash; older drops move to
     // "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view droppedStashBackup = "refs/tarv/backups/stashes/dropped";
+    // Commits a rewrite found on no branch and in no backup any more; older
+    // ones move to "<name>-1", "<name>-2", ... (BackupRefs).
+    static constexpr std::string_view orphanedBackup = "refs/tarv/backups/orphaned";
 
     // Adds a linked worktree at `path` with `branch`, creating the branch at
     // HEAD when it does not exist.
@@ -170,11 +181,12 @@ struct GitWriteCommands {
     core::OperationResult cherryPick(const std::string& repository, const std::string& commit,
                                      std::stop_token stop) const;
 
-    // Moves the current branch to `target` (soft: the index is kept; mixed:
-    // the index follows, the working tree is kept), after keeping the old
-    // HEAD under refs/tarv/backups/pre-reset: no backup, no reset. HEAD must
-    // still be the branch and commit of `shown` (git's reset takes the
-    // index lock itself, so this is checked just before it starts).
+    // Moves the branch of `shown` from its tip there to `target` (soft: the
+    // index is kept; mixed: the index follows, the working tree is kept),
+    // after keeping that tip under refs/tarv/backups/pre-reset: no backup, no
+    // reset. With the user's index locked, HEAD must still be the branch and
+    // commit of `shown`; the branch is named and moved with that tip as its
+    // expected old value, so nothing else is ever reset.
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
                const core::ShownHead& shown, std::stop_token stop) const;
 
@@ -240,13 +252,27 @@ struct GitWriteCommands {
                                       std::stop_token stop) const;
 
 private:
+    // A backup written before a write: the commit kept and the ref lines
+    // that kept it (BackupRefs::transaction), to take back when git refuses.
+    struct KeptBackup {
+        std::string commit;
+        std::string lines;
+    };
+    // Keeps the commits of a detached HEAD that no branch, tag or
+    // remote-tracking ref has under `detachedBackup`; none when HEAD is on a
+    // branch or has nothing of its own.
+    std::optional<KeptBackup> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
     // Whether `commit` is published: reachable from any remote-tracking ref,
     // upstream or not (one walk).
-    // Keeps the commits of a detached HEAD that no branch, tag or
-    // remote-tracking ref has under `detachedBackup`; returns that name, or
-    // none when HEAD is on a branch or has nothing of its own.
-    std::optional<std::string> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
+    // The tip of every local branch, read just before a rewrite.
+    std::vector<std::string> branchTips(const std::string& repository, std::stop_token stop) const;
+    // Once git ended a rewrite (however it ended): whatever commit one of
+    // `tips` had on a branch and that is now on no branch and in no backup
+    // (another program switched or moved a branch meanwhile) is kept under
+    // `orphanedBackup`, and the user is told where (GitError::invalidArgument).
+    // Not cancellable.
+    void keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const;
     // Refuses, saying what changed, when HEAD is no longer the branch and
     // commit of `shown`. Run with the user's index locked where the write
     // can hold it.

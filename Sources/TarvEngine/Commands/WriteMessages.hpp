@@ -74,6 +74,31 @@ inline constexpr Refusal headSwitchedNow{" y ahora estás en ", " and now you ar
 inline constexpr Refusal nothingTouched{". No se ha tocado nada.", ". Nothing was touched."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
                                    "That stash is no longer in the list: nothing was touched"};
+// Another program changed the stash list while git removed a stash from it
+// by its place: git took another stash, which was put back.
+inline constexpr Refusal stashMovedKept{
+    "Otro programa cambió la lista de stashes mientras se borraba: git quitó otro stash, que se ha devuelto a la "
+    "lista. No se ha borrado nada; vuelve a intentarlo.",
+    "Another program changed the stash list during the drop: git removed another stash, which was put back. "
+    "Nothing was dropped; try again."};
+inline constexpr Refusal stashAppliedKept{
+    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó otro stash, "
+    "que se ha devuelto a la lista. El stash aplicado sigue en la lista.",
+    "The stash's changes were applied, but another program changed the stash list: git removed another stash, "
+    "which was put back. The applied stash is still in the list."};
+
+// The branch or its tip changed between the last look and the start of a
+// history edit, in a way the look does not name.
+inline constexpr Refusal historyEditRaced{
+    "La rama cambió mientras empezaba la edición del historial. No se ha tocado nada.",
+    "The branch changed while the history edit was starting. Nothing was touched."};
+// "Otro programa cambió el repositorio durante la reescritura; los commits
+// que quedaron fuera de toda rama se guardan en " + ref + "."
+inline constexpr Refusal commitsOrphaned{
+    "Otro programa cambió el repositorio durante la reescritura; los commits que quedaron fuera de toda rama se "
+    "guardan en ",
+    "Another program changed the repository during the rewrite; the commits it left on no branch are kept under "};
+inline constexpr Refusal commitsOrphanedAfter{".", "."};
 
 // "La rama " + name + " no existe"
 inline constexpr Refusal branchMissingPrefix{"La rama ", "The branch "};

@@ -18,7 +18,61 @@ namespace {
                                             std::error_code(error, std::generic_category()));
 }
 
+constexpr std::string_view namePrefix = "tarv-rebase-";
+constexpr std::string_view ownerName = "owner";
+constexpr std::string_view gitDirectoryName = "gitdir";
+
+// Whether the rebase in progress in `gitDirectory` (if any) names `folder`
+// in one of its lists, as it is or as a word for the shell (its exec lines).
+bool namedByRebase(const core::FileStore& files, const std::string& gitDirectory, const std::string& folder) {
+    std::string quoted = ScriptFolder::shellQuoted(folder);
+    quoted.pop_back();
+    for (const char* list : {"/rebase-merge/git-rebase-todo", "/rebase-merge/done"}) {
+        const auto bytes = files.readFile(gitDirectory + list);
+        if (!bytes) continue;
+        const std::string_view text = core::byteView(*bytes);
+        if (text.find(folder) != std::string_view::npos || text.find(quoted) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Whether the folder at `path` is one to remove now (see `removeLeftovers`).
+bool ownerGone(const core::FileStore& files, const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+    const auto gitDirectory = files.readFile(path + "/" + std::string(gitDirectoryName));
+    if (!gitDirectory) return false;
+    // A mark still there is one whose program was stopped, or still runs:
+    // taken over only once nobody holds it. A mark that went, went with its
+    // program's end.
+    const std::string mark = path + "/" + std::string(ownerName);
+    if (files.fileExists(mark) && !OwnerMark::takeOver(mark)) return false;
+    return !namedByRebase(files, std::string(core::byteView(*gitDirectory)), path);
+}
+
 }  // namespace
+
+OwnerMark ScriptFolder::claim(const std::string& path, const std::string& gitDirectory,
+                              const core::FileStore& files) {
+    OwnerMark owner(path + "/" + std::string(ownerName), "git rebase");
+    files.writeFile(path + "/" + std::string(gitDirectoryName), core::toBytes(gitDirectory));
+    return owner;
+}
+
+void ScriptFolder::removeLeftovers(const core::FileStore& files, const std::string& temporaryDirectory) {
+    try {
+        for (const auto& name : files.contentsOfDirectory(temporaryDirectory)) {
+            if (!name.starts_with(namePrefix)) continue;
+            const std::string path = temporaryDirectory + "/" + name;
+            try {
+                if (ownerGone(files, path)) files.removeItem(path);
+            } catch (...) {
+                // Left for a later look.
+            }
+        }
+    } catch (...) {
+    }
+}
 
 void ScriptFolder::create(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) != 0) fail(path, errno);

@@ -1,5 +1,6 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Safety/ScriptFolder.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
@@ -35,6 +36,10 @@ bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const Git
         return false;
     }
     SnapshotCommands::removeLeftovers(*files_, gitDirectory);
+    try {
+        ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
+    } catch (...) {
+    }
     try {
         return CommitIndex::settleLeftovers(executor, root, gitDirectory, stop);
     } catch (...) {

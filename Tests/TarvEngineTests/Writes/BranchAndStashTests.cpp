@@ -171,6 +171,61 @@ TEST_F(BranchTest, TagDeletionKeepsThePeeledCommit) {
     EXPECT_EQ(refusal([&] { writes.deleteTag(repo.path(), "v1", none); }), "La etiqueta v1 no existe");
 }
 
+// git refuses to leave a detached HEAD whose commit a local change is in
+// the way of: HEAD still holds its commits, so the backup taken for the
+// switch goes again, and an older backup stays where it was.
+TEST_F(BranchTest, ARefusedSwitchLeavesNoBackupBehind) {
+    const std::string backup(GitWriteCommands::detachedBackup);
+    const auto backups = [&] {
+        return repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
+    };
+    repo.git({"switch", "-q", "--detach", "main"});
+    repo.writeFile("d.txt", "first\n");
+    const std::string first = repo.commitAll("first detached");
+    writes.switchBranch(repo.path(), "main", none);
+    ASSERT_EQ(repo.revParse(backup), first);
+
+    repo.git({"switch", "-q", "--detach", "main"});
+    repo.writeFile("d.txt", "second\n");
+    const std::string second = repo.commitAll("second detached");
+    repo.writeFile("d.txt", "edited\n");
+    const std::string before = backups();
+    auto refused = testing::commandFailure([&] { writes.switchBranch(repo.path(), "main", none); });
+    EXPECT_EQ(refused.command, "git switch main");
+    EXPECT_EQ(repo.revParse("HEAD"), second);
+    EXPECT_EQ(backups(), before);
+    EXPECT_EQ(repo.revParse(backup), first);
+}
+
+// The backup of a deleted branch is there before git deletes the branch, so
+// a program stopped in between still has it; when git refuses the deletion
+// the backup goes again and an older backup of that name is as it was.
+TEST_F(BranchTest, ABranchBackupIsWrittenBeforeGitDeletesTheBranch) {
+    const std::string backup = "refs/tarv/backups/deleted/topic";
+    const auto topicWith = [&](const std::string& text) {
+        repo.git({"switch", "-q", "-c", "topic", "main"});
+        repo.writeFile("t.txt", text);
+        const std::string tip = repo.commitAll(text);
+        repo.git({"switch", "-q", "main"});
+        return tip;
+    };
+    const std::string first = topicWith("first\n");
+    bool backedUpBeforeGit = false;
+    const GitWriteCommands watched{testing::executorWithWriteBefore(
+        repo, [](const auto& command) { return command.size() > 1 && command[0] == "branch" && command[1] == "-D"; },
+        [&] { backedUpBeforeGit = repo.run({"rev-parse", "--verify", "-q", backup}).out == first + "\n"; })};
+    watched.deleteBranch(repo.path(), "topic", true, none);
+    EXPECT_TRUE(backedUpBeforeGit);
+    EXPECT_EQ(repo.revParse(backup), first);
+
+    const std::string second = topicWith("second\n");
+    const std::string before = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
+    EXPECT_EQ(testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", false, none); }).command,
+              "git branch -d topic");
+    EXPECT_EQ(repo.revParse("refs/heads/topic"), second);
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"}), before);
+}
+
 TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(refusal([&] { writes.stash(repo.path(), "wip", none); }), "No hay cambios que guardar");
 
@@ -191,7 +246,7 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     repo.commitAll("other");
     const std::string again = repo.revParse("stash@{0}");
     EXPECT_EQ(testing::commandFailure([&] { writes.restoreStash(repo.path(), again, none); }).command,
-              "git stash pop stash@{0}");
+              "git stash apply " + again);
     EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: tarv: again\n");
     repo.git({"reset", "-q", "--hard"});
     writes.dropStash(repo.path(), again, none);
@@ -211,7 +266,7 @@ TEST_F(BranchTest, AStashRestoreThatGitReportsProblemsInIsDoneAndSaysSo) {
         writes.restoreStash(repo.path(), stashed, none);
         ADD_FAILURE() << "git's warning was dropped";
     } catch (const core::WriteWarnings& warnings) {
-        EXPECT_EQ(warnings.command, "git stash pop stash@{0}");
+        EXPECT_EQ(warnings.command, "git stash apply " + stashed);
         EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
     }
     EXPECT_EQ(repo.git({"stash", "list"}), "");
@@ -278,6 +333,50 @@ TEST_F(BranchTest, DroppingAStashKeepsABackup) {
     EXPECT_EQ(refusal([&] { writes.dropStash(repo.path(), dropped[0], none); }),
               "Ese stash ya no está en la lista: no se ha tocado nada");
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", backup + "-3"}).exitCode, 1);
+}
+
+// git removes a stash from the list by its place. Another copy saves a
+// stash just before this one's removal runs: git takes the new stash from
+// that place. It goes straight back, the stash shown stays, and the write
+// says so; a drop takes its own backup back.
+TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
+    struct Case {
+        const char* name;
+        std::function<void(const GitWriteCommands&, const std::string&)> write;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); },
+         "Otro programa cambió la lista de stashes mientras se borraba: git quitó otro stash, que se ha devuelto a "
+         "la lista. No se ha borrado nada; vuelve a intentarlo."},
+        {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); },
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó otro "
+         "stash, que se ha devuelto a la lista. El stash aplicado sigue en la lista."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        repo.writeFile("a.txt", "shown\n");
+        writes.stash(repo.path(), "shown", none);
+        const std::string shown = repo.revParse("stash@{0}");
+        repo.writeFile("b.txt", "the other copy's\n");
+        std::string saved;
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo,
+            [](const auto& command) {
+                return command.size() > 1 && command[0] == "stash" && (command[1] == "drop" || command[1] == "pop");
+            },
+            [&] {
+                repo.git({"stash", "push", "-q", "--include-untracked", "-m", "elsewhere"});
+                saved = repo.revParse("stash@{0}");
+            })};
+        EXPECT_EQ(refusal([&] { c.write(racing, shown); }), c.said);
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), saved + "\n" + shown + "\n");
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: elsewhere\nOn main: tarv: shown\n");
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::droppedStashBackup)}).exitCode,
+                  1);
+    }
 }
 
 // The picker listed the stashes, then another terminal made one: every row

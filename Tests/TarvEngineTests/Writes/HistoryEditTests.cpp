@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "TarvEngine/Safety/ScriptFolder.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
@@ -141,6 +144,149 @@ TEST_F(HistoryEditTest, ConflictLeavesTheScriptFolderAndTheBackup) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     writes.abortOperation(repo.path(), *files, [] {}, none);
     EXPECT_EQ(repo.revParse("HEAD"), tip);
+}
+
+// Another copy switches to another branch, or commits, just as the edit's
+// rebase starts. git is told the branch shown and, before it changes
+// anything, the script in place of its editor checks that it rewrites
+// exactly that branch from the tip shown with HEAD still on it: the edit is
+// refused, saying what changed, and every branch keeps its commits.
+TEST_F(HistoryEditTest, AnEditRewritesTheBranchAndTipShownOrNothing) {
+    repo.git({"switch", "-q", "-c", "other", ids[2]});
+    repo.writeFile("other.txt", "o\n");
+    const std::string otherTip = repo.commitAll("other's own");
+    repo.git({"switch", "-q", "main"});
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a switch", [&] { repo.git({"switch", "-q", "other"}); },
+         "Ya no estás donde mostraba la pantalla: mostraba main y ahora estás en other. No se ha tocado nada."},
+        {"a commit", [&] {
+             repo.writeFile("new.txt", "n\n");
+             repo.commitAll("meanwhile");
+         },
+         "La rama main se movió: la pantalla mostraba "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::ShownHead shown = testing::shownHead(repo);
+        std::string mainThen;
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo, [](const auto& command) { return command.size() > 1 && command[0] == "rebase"; },
+            [&] {
+                c.meanwhile();
+                mainThen = repo.revParse("refs/heads/main");
+            })};
+        const std::string said = refusal(
+            [&] { racing.editHistory(repo.path(), HistoryEdit::squashIntoParent(ids[4]), shown, scriptFiles, none); });
+        EXPECT_TRUE(said.starts_with(c.said)) << said;
+        EXPECT_EQ(repo.revParse("refs/heads/other"), otherTip);
+        EXPECT_EQ(repo.revParse("refs/heads/main"), mainThen);
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "REBASE_HEAD"}).exitCode, 1);
+        EXPECT_TRUE(scriptFolders().empty());
+        repo.git({"switch", "-q", "main"});
+        repo.git({"reset", "-q", "--hard", ids[4]});
+    }
+}
+
+// A reset while another copy points HEAD at another branch (the last step
+// of its switch) moves the branch shown, from the tip shown, and no other.
+// Should any branch's commits end up on no branch and in no backup
+// meanwhile (here a branch deleted from a shell), they are kept and the
+// user is told where.
+TEST_F(HistoryEditTest, AResetMovesTheBranchShownAndKeepsWhatFellOffAnyBranch) {
+    repo.git({"switch", "-q", "-c", "other", ids[2]});
+    repo.writeFile("other.txt", "o\n");
+    const std::string otherTip = repo.commitAll("other's own");
+    repo.git({"switch", "-q", "-c", "side", ids[2]});
+    repo.writeFile("side.txt", "s\n");
+    const std::string sideTip = repo.commitAll("side's own");
+    repo.git({"switch", "-q", "main"});
+    struct Case {
+        const char* name;
+        core::ResetMode mode;
+        std::vector<std::string> meanwhile;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"soft, HEAD moved to other", core::ResetMode::soft, {"symbolic-ref", "HEAD", "refs/heads/other"}, "no error"},
+        {"mixed, HEAD moved to other", core::ResetMode::mixed, {"symbolic-ref", "HEAD", "refs/heads/other"},
+         "no error"},
+        {"a branch deleted", core::ResetMode::mixed, {"branch", "-q", "-D", "side"},
+         "Otro programa cambió el repositorio durante la reescritura; los commits que quedaron fuera de toda rama "
+         "se guardan en refs/tarv/backups/orphaned."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::ShownHead shown = testing::shownHead(repo);
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo,
+            [](const auto& command) {
+                return command[0] == "reset" || (command[0] == "update-ref" && command[1] == "-m");
+            },
+            [&] { repo.git(c.meanwhile); })};
+        EXPECT_EQ(refusal([&] { racing.reset(repo.path(), ids[3], c.mode, shown, none); }), c.said);
+        EXPECT_EQ(repo.revParse("refs/heads/main"), ids[3]);
+        EXPECT_EQ(repo.revParse("refs/tarv/backups/pre-reset"), ids[4]);
+        EXPECT_EQ(repo.revParse("refs/heads/other"), otherTip);
+        repo.git({"symbolic-ref", "HEAD", "refs/heads/main"});
+        repo.git({"reset", "-q", "--hard", ids[4]});
+    }
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/orphaned"), sideTip);
+}
+
+// An edit killed midway leaves its script folder behind. The next edit (as
+// the next opening of a repository) removes the folders whose owner is
+// gone; a folder whose program still runs, one just being made and one a
+// stopped rebase still needs stay until they are done with.
+TEST_F(HistoryEditTest, ScriptFoldersWhoseOwnerIsGoneAreRemoved) {
+    const std::string listed = repo.git({"rev-parse", "--absolute-git-dir"});
+    const std::string gitDir = listed.substr(0, listed.size() - 1);
+    const auto made = [&](const std::string& name) {
+        const std::string path = temporary + "/" + name;
+        ScriptFolder::create(path);
+        return path;
+    };
+    // Killed: its mark is still there, held by nobody.
+    const std::string killed = made("tarv-rebase-killed");
+    scriptFiles.writeFile(killed + "/owner", core::toBytes("locked\n"));
+    scriptFiles.writeFile(killed + "/gitdir", core::toBytes(gitDir));
+    scriptFiles.writeFile(killed + "/todo", core::toBytes("pick " + ids[4] + "\n"));
+    const std::string running = made("tarv-rebase-running");
+    const OwnerMark owner = ScriptFolder::claim(running, gitDir, scriptFiles);
+    made("tarv-rebase-starting");
+
+    EXPECT_EQ(edit(HistoryEdit::moveUp(ids[3])), OperationResult::completed());
+    auto left = scriptFolders();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"tarv-rebase-running", "tarv-rebase-starting"}));
+
+    // A rebase stopped on a conflict with a squash's message step still to
+    // run from its folder keeps the folder until the rebase is over.
+    scriptFiles.removeItem(temporary + "/tarv-rebase-starting");
+    repo.writeFile("f1.txt", "changed by m6\n");
+    repo.commitAll("m6");
+    repo.writeFile("f1.txt", "changed by m7\n");
+    repo.commitAll("m7");
+    ASSERT_EQ(edit(HistoryEdit::moveUp("HEAD~1")), OperationResult::conflicts({"f1.txt"}));
+    auto folders = scriptFolders();
+    folders.erase(std::find(folders.begin(), folders.end(), "tarv-rebase-running"));
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string stopped = temporary + "/" + folders[0];
+    const std::string todo = gitDir + "/rebase-merge/git-rebase-todo";
+    const auto listedSteps = scriptFiles.readFile(todo);
+    ASSERT_TRUE(listedSteps);
+    std::string steps(core::byteView(*listedSteps));
+    steps += "exec git commit --amend -q --no-verify -F " + ScriptFolder::shellQuoted(stopped + "/message") + "\n";
+    scriptFiles.writeFile(todo, core::toBytes(steps));
+    ScriptFolder::removeLeftovers(scriptFiles, temporary);
+    EXPECT_EQ(scriptFolders().size(), 2u);
+    writes.abortOperation(repo.path(), scriptFiles, [] {}, none);
+    ScriptFolder::removeLeftovers(scriptFiles, temporary);
+    EXPECT_EQ(scriptFolders(), std::vector<std::string>{"tarv-rebase-running"});
 }
 
 TEST_F(HistoryEditTest, TheScriptFolderIsNeverTakenOver) {

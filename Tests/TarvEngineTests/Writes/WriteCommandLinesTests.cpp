@@ -214,32 +214,54 @@ TEST_F(WriteCommandLinesTest, PathGroupsStayWithinTheArgumentBudget) {
     EXPECT_EQ(PathChunks::split(huge).size(), 3u);
 }
 
-// Should the backup not be written after git deleted the branch, the branch
-// comes back at its old tip and the failure is reported.
-TEST_F(WriteCommandLinesTest, ABranchWhoseBackupFailsAfterTheDeletionIsBroughtBack) {
-    const std::string write = "start\nupdate refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
-    runner->setScript([&](const core::ProcessSpec& spec, std::stop_token) {
-        const auto base = static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size());
-        const Arguments arguments(spec.arguments.begin() + base, spec.arguments.end());
-        if (arguments[0] == "symbolic-ref") return GitScriptedRunner::result(0, "main\n");
-        if (arguments == Arguments{"rev-parse", "--verify", "-q", "refs/heads/topic"})
-            return GitScriptedRunner::result(0, "abc123\n");
-        if (spec.stdin == core::toBytes(write)) return GitScriptedRunner::result(1, "", "error: disk full");
-        return core::ProcessResult{};
-    });
-    const auto failure = testing::commandFailure([&] { writes.deleteBranch("/r", "topic", true, none); });
-    EXPECT_EQ(failure.command, "git update-ref --stdin");
-    EXPECT_EQ(failure.stderr, "error: disk full");
-    const auto all = commands();
-    ASSERT_EQ(all.size(), 7u);
-    EXPECT_EQ(all[2], (Arguments{"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/deleted/topic",
-                                 "refs/tarv/backups/deleted/topic-*"}));
-    EXPECT_EQ(all[3], (Arguments{"update-ref", "--stdin"}));
-    EXPECT_EQ(runner->specs()[3].stdin,
-              core::toBytes("start\nupdate refs/tarv/backups/deleted/topic abc123\nprepare\nabort\n"));
-    EXPECT_EQ(all[4], (Arguments{"branch", "-D", "topic"}));
-    EXPECT_EQ(all[5], (Arguments{"update-ref", "--stdin"}));
-    EXPECT_EQ(all[6], (Arguments{"update-ref", "refs/heads/topic", "abc123", ""}));
+// The backup of a deleted branch is written before git deletes it: a backup
+// that cannot be written refuses the deletion before git runs, and a
+// deletion git refuses takes the backup back (the branch still at its tip).
+TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitRefuses) {
+    const std::string write = "start\ncreate refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
+    const std::string withdraw = "start\ndelete refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
+    struct Case {
+        const char* name;
+        bool backupFails;
+        std::string failedCommand;
+        std::vector<Arguments> after;
+    };
+    const std::vector<Case> cases = {
+        {"the backup fails", true, "git update-ref --stdin", {}},
+        {"git refuses", false, "git branch -D topic",
+         {{"branch", "-D", "topic"}, {"rev-parse", "--verify", "-q", "refs/heads/topic"}, {"update-ref", "--stdin"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner = std::make_shared<GitScriptedRunner>();
+        runner->setScript([&](const core::ProcessSpec& spec, std::stop_token) {
+            const auto base = static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size());
+            const Arguments arguments(spec.arguments.begin() + base, spec.arguments.end());
+            if (arguments[0] == "symbolic-ref") return GitScriptedRunner::result(0, "main\n");
+            if (arguments == Arguments{"rev-parse", "--verify", "-q", "refs/heads/topic"})
+                return GitScriptedRunner::result(0, "abc123\n");
+            if (c.backupFails && spec.stdin == core::toBytes(write)) {
+                return GitScriptedRunner::result(1, "", "error: disk full");
+            }
+            if (arguments[0] == "branch") return GitScriptedRunner::result(1, "", "error: not allowed");
+            return core::ProcessResult{};
+        });
+        const GitWriteCommands scripted{
+            GitExecutor{runner, GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}}};
+        EXPECT_EQ(testing::commandFailure([&] { scripted.deleteBranch("/r", "topic", true, none); }).command,
+                  c.failedCommand);
+        std::vector<Arguments> expected{{"symbolic-ref", "--short", "-q", "HEAD"},
+                                        {"rev-parse", "--verify", "-q", "refs/heads/topic"},
+                                        {"for-each-ref", "--format=%(refname) %(objectname)",
+                                         "refs/tarv/backups/deleted/topic", "refs/tarv/backups/deleted/topic-*"},
+                                        {"update-ref", "--stdin"}};
+        expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(commands(), expected);
+        EXPECT_EQ(runner->specs()[3].stdin, core::toBytes(write));
+        if (!c.after.empty()) {
+            EXPECT_EQ(runner->specs().back().stdin, core::toBytes(withdraw));
+        }
+    }
 }
 
 TEST_F(WriteCommandLinesTest, RemoteCommandsAndTheirLimits) {

@@ -33,6 +33,31 @@ inline GitExecutor recordingExecutor(const tarv::testing::TempGitRepo& repo,
     return real;
 }
 
+// An executor on the real git that does another program's write (`other`)
+// once, just before the first run whose git command (the arguments after the
+// base arguments) `at` picks: a race made to happen at exactly that point.
+inline GitExecutor executorWithWriteBefore(const tarv::testing::TempGitRepo& repo,
+                                           std::function<bool(const std::vector<std::string>&)> at,
+                                           std::function<void()> other) {
+    GitExecutor real = realExecutor(repo);
+    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+    auto done = std::make_shared<bool>(false);
+    recorder->setScript([runner = real.runner, at = std::move(at), other = std::move(other), done](
+                            const core::ProcessSpec& spec, std::stop_token stop) {
+        const auto base = static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size());
+        const std::vector<std::string> command(spec.arguments.begin() + std::min<std::ptrdiff_t>(
+                                                                             base, std::ssize(spec.arguments)),
+                                               spec.arguments.end());
+        if (!*done && at(command)) {
+            *done = true;
+            other();
+        }
+        return runner->run(spec, stop);
+    });
+    real.runner = recorder;
+    return real;
+}
+
 // The recorded runs whose arguments (after the base arguments) start with
 // `words`.
 inline std::vector<core::ProcessSpec> runsOf(const tarv::testing::GitScriptedRunner& recorder,
