@@ -51,11 +51,11 @@ std::string droppedId(std::string_view said) {
 }
 
 // Removes the stash `commit` from the list, found at its place there
-// (nothing to do when it is no longer listed), or nothing: git removes whatever holds that place when it runs, so when
-// another program saved or removed a stash in between, the stash git
-// removed is put back at once (git stash store, at the top of the list,
-// with its own message) and the removal is refused with `refusal`. Runs
-// `undo` before refusing.
+// (nothing to do when it is no longer listed), or nothing: git removes
+// whatever holds that place when it runs, so when another program saved or
+// removed a stash in between, the stash git removed is put back at once
+// (git stash store, at the top of the list, with its own message) and the
+// removal is refused with `refusal`. Runs `undo` before refusing.
 void dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                 const WriteMessages::Refusal& refusal, const std::function<void()>& undo, std::stop_token stop) {
     const std::optional<std::string> reference = listedStash(executor, repository, commit, stop);
