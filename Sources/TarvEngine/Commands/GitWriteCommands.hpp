@@ -246,11 +246,15 @@ private:
     // remote-tracking ref has under `detachedBackup`; returns that name, or
     // none when HEAD is on a branch or has nothing of its own.
     std::optional<std::string> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
+    // Whether `commit` is reachable from any remote-tracking ref (what undo
+    // never takes back).
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     // Refuses, saying what changed, when HEAD is no longer the branch and
     // commit of `shown`. Run with the user's index locked where the write
     // can hold it.
     void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
+    // Refuses a history edit over tracked changes, or when `oldest` is
+    // already in the current branch's upstream (none: no such check).
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;
     std::string fullMessage(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     std::vector<core::FileChange> conflictedFiles(const std::string& repository, std::stop_token stop) const;
