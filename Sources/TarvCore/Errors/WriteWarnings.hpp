@@ -9,8 +9,8 @@ namespace tarv::core {
 
 // A write that git finished (exit code 0) while it reported problems on the
 // way: files it could not remove or replace, paths it left behind. The
-// write happened; `said` holds git's own "error:" and "warning:" lines
-// (with the lines that belong to them), for the user to read
+// write happened; `said` holds git's own lines about them (its errors and
+// those warnings, with the lines that belong to them), for the user to read
 // after the success.
 struct WriteWarnings : std::exception {
     std::string command;

@@ -106,7 +106,7 @@ std::string GitRemoteCommands::checkoutPullRequest(const std::string& repository
         // branch never reaches the refspec: "HEAD" would make it
         // refs/remotes/origin/HEAD, whose link git writes through, moving
         // the branch it points at (origin/main) to the pull request's head.
-        if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidPullRequestBranch, branch);
+        if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidBranchName, branch);
         classified(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
                    repository, 300s, stop);
         auto local = executor.run({"show-ref", "--verify", "-q", "refs/heads/" + branch}, repository,

@@ -58,9 +58,13 @@ void GitWriteCommands::requireRewritable(const std::string& repository, const st
     auto status = executor.run({"status", "--porcelain", "--untracked-files=no"}, repository, stop);
     if (!core::text::trimmedView(status.stdoutBytes()).empty()) write::refuse(WriteMessages::uncommittedChanges);
 
-    // Every commit from `oldest` to HEAD is rewritten; when none of them is
-    // on any remote-tracking ref (upstream or not), `oldest` is not.
-    if (isPublished(repository, oldest, stop)) write::refuse(WriteMessages::alreadyPushed);
+    // Pushed means in the branch's upstream: rewriting it there would need a
+    // force push. A branch without an upstream has nothing to force.
+    auto upstream = executor.run({"rev-parse", "--verify", "-q", "@{u}"}, repository, write::reading({0, 1, 128}), stop);
+    if (upstream.exitCode != 0) return;
+    auto contained = executor.run({"merge-base", "--is-ancestor", oldest, "@{u}"}, repository, write::reading({0, 1}),
+                                  stop);
+    if (contained.exitCode == 0) write::refuse(WriteMessages::alreadyPushed);
 }
 
 core::OperationResult GitWriteCommands::editHistory(const std::string& repository, const core::HistoryEdit& edit,

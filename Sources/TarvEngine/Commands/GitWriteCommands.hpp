@@ -262,8 +262,8 @@ private:
     // remote-tracking ref has under `detachedBackup`; none when HEAD is on a
     // branch or has nothing of its own.
     std::optional<KeptBackup> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
-    // Whether `commit` is published: reachable from any remote-tracking ref,
-    // upstream or not (one walk).
+    // Whether `commit` is reachable from any remote-tracking ref (what undo
+    // never takes back).
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     // The tip of every local branch, read just before a rewrite.
     std::vector<std::string> branchTips(const std::string& repository, std::stop_token stop) const;
@@ -277,6 +277,8 @@ private:
     // commit of `shown`. Run with the user's index locked where the write
     // can hold it.
     void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
+    // Refuses a history edit over tracked changes, or when `oldest` is
+    // already in the current branch's upstream (none: no such check).
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;
     std::string fullMessage(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     std::vector<core::FileChange> conflictedFiles(const std::string& repository, std::stop_token stop) const;

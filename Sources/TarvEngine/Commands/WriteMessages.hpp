@@ -45,8 +45,6 @@ inline constexpr Refusal mergeInRange{"Hay commits de merge en medio: no se pued
 inline constexpr Refusal invalidScriptFolder{"Carpeta temporal inválida: ", "Invalid temporary folder: "};
 inline constexpr Refusal invalidRemote{"Remoto inválido: ", "Invalid remote: "};
 inline constexpr Refusal invalidPullRequestNumber{"Número de PR inválido: ", "Invalid PR number: "};
-inline constexpr Refusal invalidPullRequestBranch{"La rama de la PR no es un nombre de rama válido: ",
-                                                  "The pull request's branch is not a valid branch name: "};
 inline constexpr Refusal undoPublished{"Ese commit ya se subió; no se puede deshacer desde aquí",
                                        "That commit was already pushed; it cannot be undone here"};
 inline constexpr Refusal undoMerge{"Es un commit de merge; no se puede deshacer desde aquí",

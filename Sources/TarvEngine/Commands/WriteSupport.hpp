@@ -59,7 +59,7 @@ inline GitExecutor::Options writingPaths(std::set<std::int32_t> allowed = {0}) {
 }
 
 // After a write that git finished: throws core::WriteWarnings with git's
-// "error:" and "warning:" lines when it reported problems on the way (a file
+// lines about problems on the way (see GitWarnings: a file
 // it could not remove, a folder it left behind), so that the user reads
 // them after the success instead of finding the working tree half changed.
 inline void reportProblems(const std::vector<std::string>& arguments, const core::ProcessResult& result) {

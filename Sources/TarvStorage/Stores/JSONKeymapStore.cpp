@@ -39,8 +39,9 @@ std::optional<core::KeymapFile> JSONKeymapStore::decode(std::string_view text) {
 }
 
 std::optional<core::KeymapFile> JSONKeymapStore::load() {
-    // A read failure passes through unchanged.
-    const auto bytes = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
+    // A read failure passes through unchanged. The file may be the user's
+    // link (kept in a dotfiles folder); it is only ever read.
+    const auto bytes = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
     if (!bytes) return std::nullopt;
     auto file = decode(core::byteView(*bytes));
     if (!file) throw core::ConfigurationError::malformed(path_);

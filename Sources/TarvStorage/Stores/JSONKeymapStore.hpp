@@ -11,8 +11,9 @@ namespace tarv::storage {
 // one JSON object with an optional integer "version" (absent or null: 1) and
 // a required "bindings" object whose every value is an array of strings.
 // Other keys are ignored. What the bindings mean is left to the keymap
-// rules; the file is never written. It is read without following a link,
-// only when it is a regular file of at most BoundedFile::settingsLimit bytes.
+// rules; the file is never written. It may be a link (the user's dotfiles):
+// it is read when it, or what the link leads to, is a regular file of at
+// most BoundedFile::settingsLimit bytes; a link to nothing is no file.
 class JSONKeymapStore final : public core::KeymapStore {
 public:
     explicit JSONKeymapStore(const std::string& configDirectory);

@@ -71,7 +71,7 @@ std::string JSONRepositoryRegistry::encode(const std::vector<core::RepositoryEnt
 }
 
 std::vector<core::RepositoryEntry> JSONRepositoryRegistry::load(std::stop_token) {
-    const auto bytes = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
+    const auto bytes = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
     if (!bytes) return {};
     return decode(core::byteView(*bytes)).value_or(std::vector<core::RepositoryEntry>{});
 }
@@ -87,8 +87,10 @@ std::string JSONRepositoryRegistry::unusedAsideName() const {
 
 bool JSONRepositoryRegistry::unusable() const {
     try {
-        const auto existing = system::BoundedFile::read(path_, system::BoundedFile::settingsLimit);
-        return existing && !decode(core::byteView(*existing));
+        const auto existing = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
+        // Nothing to read but an entry there: a link to nothing, kept too.
+        if (!existing) return entryExists(path_);
+        return !decode(core::byteView(*existing));
     } catch (const std::filesystem::filesystem_error& error) {
         // Missing or unreachable folders: nothing there to keep.
         return error.code() != std::errc::no_such_file_or_directory &&
@@ -99,7 +101,8 @@ bool JSONRepositoryRegistry::unusable() const {
 void JSONRepositoryRegistry::save(const std::vector<core::RepositoryEntry>& entries, std::stop_token) {
     system::OwnFolder::create(directory_);
     // An entry that load() could not use is kept before it is replaced, by
-    // its own name moving aside; if that fails, nothing is replaced.
+    // its own name moving aside; if that fails, nothing is replaced. A link
+    // is never written through: the new file takes the link's place.
     if (unusable()) {
         const std::string aside = unusedAsideName();
         if (std::rename(path_.c_str(), aside.c_str()) != 0) system::throwFileError("keep aside", path_, errno);

@@ -13,15 +13,17 @@ namespace tarv::storage {
 // pretty-printed with sorted keys and replaced atomically. Every load reads
 // the file and every save rewrites it whole.
 //
-// The file is read without following a link, only when it is a regular
-// file of at most BoundedFile::settingsLimit bytes. The state folder is made
-// 0700 and the file written 0600, whatever the umask.
+// The file may be a link the user made: it is read when it, or what the
+// link leads to, is a regular file of at most BoundedFile::settingsLimit
+// bytes (a link to nothing is no file). It is never written through a link:
+// a save puts a new file in the link's place. The state folder is made 0700
+// and the file written 0600, whatever the umask.
 //
 // A file that cannot be used (not such a document, one bad entry, a newer
-// version, or no regular file that can be read within the bound: a link, a
-// FIFO, a folder, a huge file) loads as the empty list. So that the next
-// save does not destroy it, the save first renames the entry itself (never
-// what a link points at) to
+// version, or no regular file that can be read within the bound: a FIFO, a
+// folder, a device, a huge file, or a link to one of them or to nothing)
+// loads as the empty list. So that the next save does not destroy it, the
+// save first renames the entry itself (never what a link points at) to
 // "repositories.json.unreadable-<seconds since 1970>" and only then writes
 // the new list.
 class JSONRepositoryRegistry final : public core::RepositoryRegistry {

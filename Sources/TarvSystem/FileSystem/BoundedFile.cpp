@@ -21,6 +21,22 @@ int refusal(const struct stat& info) {
     return EINVAL;
 }
 
+// The bytes of the open `fd`, which it closes.
+core::Bytes readOpened(int fd, const std::string& path, std::size_t limit) {
+    // What was opened may have replaced what was looked at.
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) != 0 ? errno : refusal(opened);
+    if (error == 0 && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) > limit) error = EFBIG;
+    core::Bytes bytes;
+    if (error == 0) {
+        bytes.reserve(static_cast<std::size_t>(opened.st_size));
+        if (!readToEnd(fd, bytes, limit)) error = errno;
+    }
+    ::close(fd);
+    if (error != 0) throwFileError("read file", path, error);
+    return bytes;
+}
+
 }  // namespace
 
 std::optional<core::Bytes> readAt(int folder, const std::string& name, const std::string& path, std::size_t limit) {
@@ -37,22 +53,27 @@ std::optional<core::Bytes> readAt(int folder, const std::string& name, const std
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throwFileError("read file", path, errno);
     }
-    // What was opened may have replaced what was looked at.
-    struct stat opened {};
-    int error = ::fstat(fd, &opened) != 0 ? errno : refusal(opened);
-    if (error == 0 && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) > limit) error = EFBIG;
-    core::Bytes bytes;
-    if (error == 0) {
-        bytes.reserve(static_cast<std::size_t>(opened.st_size));
-        if (!readToEnd(fd, bytes, limit)) error = errno;
-    }
-    ::close(fd);
-    if (error != 0) throwFileError("read file", path, error);
-    return bytes;
+    return readOpened(fd, path, limit);
 }
 
 std::optional<core::Bytes> read(const std::string& path, std::size_t limit) {
     return readAt(AT_FDCWD, path, path, limit);
+}
+
+std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t limit) {
+    // The final target is looked at, then opened, the same way.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throwFileError("read file", path, errno);
+    }
+    if (const int error = refusal(before)) throwFileError("read file", path, error);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throwFileError("read file", path, errno);
+    }
+    return readOpened(fd, path, limit);
 }
 
 }  // namespace tarv::system::BoundedFile

@@ -8,9 +8,10 @@
 
 // Reading a small file that something else may have put in place: the
 // program's settings and state files, a working tree's .gitignore. The file
-// is opened without following a symbolic link and without waiting on a FIFO
-// or a device, only a regular file is read, and never more than a bound, so
-// a link to /dev/zero, a FIFO or a huge file neither hangs nor fills memory.
+// is opened without following a symbolic link (unless asked to) and without
+// waiting on a FIFO or a device, only a regular file is read, and never more
+// than a bound, so a link to /dev/zero, a FIFO or a huge file neither hangs
+// nor fills memory.
 namespace tarv::system::BoundedFile {
 
 // What a settings or state file may hold.
@@ -26,5 +27,11 @@ std::optional<core::Bytes> readAt(int folder, const std::string& name, const std
 
 // The same for the file at `path`; only the last name is not followed.
 std::optional<core::Bytes> read(const std::string& path, std::size_t limit);
+
+// The same, following links to the final target: for a file the user may
+// keep as a link (a settings file linked from a dotfiles folder). A link
+// whose target is missing is nothing there; a target that is no regular
+// file within the bound is refused as above.
+std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t limit);
 
 }  // namespace tarv::system::BoundedFile

@@ -182,6 +182,17 @@ TEST_F(TarvCommandLine, KeymapListsEveryCommandAndTheFilesProblems) {
         EXPECT_NE(out.out.find("\n  ✗ "), std::string::npos) << out.out;
         EXPECT_NE(out.out.find("\n  showChanges "), std::string::npos) << out.out;
     }
+    // Kept in a dotfiles folder and linked: read like the file itself.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(home.file("dotfiles"));
+    processWriteFile(home.file("dotfiles") + "/keymap.json", R"({"bindings": {"noSuchCommand": ["ctrl+k"]}})");
+    std::filesystem::create_symlink(home.file("dotfiles") + "/keymap.json", file);
+    {
+        const auto out = run({"keymap"});
+        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_NE(out.out.find("\n  ✗ "), std::string::npos) << out.out;
+        EXPECT_EQ(out.out.find("is not valid JSON"), std::string::npos) << out.out;
+    }
 }
 
 TEST_F(TarvCommandLine, DoctorPrintsItsSixLinesAndProbeNeedsATerminal) {

@@ -7,7 +7,10 @@
 namespace tarv::engine {
 namespace {
 
-TEST(GitWarnings, KeepsErrorsAndWarningsWithTheirListsAndNothingElse) {
+// Errors, and the warnings that the working tree is not what git made it,
+// come with their lists; routine warnings (a line ending git will convert on
+// every stash of an eol=crlf repository, a redirected remote) do not.
+TEST(GitWarnings, KeepsErrorsAndWorkingTreeWarningsWithTheirListsAndNothingElse) {
     const struct {
         const char* name;
         const char* standardError;
@@ -28,8 +31,19 @@ TEST(GitWarnings, KeepsErrorsAndWarningsWithTheirListsAndNothingElse) {
         {"indented lines right after it",
          "error: unable to create file a.txt: No space left on device\n\tfirst\n  second\nSwitched to a new branch 'y'",
          "error: unable to create file a.txt: No space left on device\n\tfirst\n  second"},
+        {"file that could not be removed", "warning: unable to unlink 'a.txt': Permission denied\n",
+         "warning: unable to unlink 'a.txt': Permission denied"},
+        {"line endings git will convert",
+         "warning: in the working copy of 'a.txt', LF will be replaced by CRLF the next time Git touches it\n"
+         "warning: in the working copy of 'b.txt', CRLF will be replaced by LF the next time Git touches it\n",
+         ""},
+        {"a routine warning between kept lines",
+         "error: first\nwarning: redirecting to https://example.com/r.git/\n\tnot its list\nfatal: last\n",
+         "error: first\nfatal: last"},
+        {"advice after an unfinished sentence", "error: your local changes would be overwritten\nhint: commit them\n",
+         "error: your local changes would be overwritten"},
         {"only notes and advice", "Switched to branch 'main'\nhint: some advice\n\tindented note\n", ""},
-        {"carriage returns end lines", "Updating files: 50%\rwarning: a\r\nSwitched\r\n", "warning: a"},
+        {"carriage returns end lines", "Updating files: 50%\rerror: a\r\nSwitched\r\n", "error: a"},
         {"nothing", "", ""},
     };
     for (const auto& c : cases) {

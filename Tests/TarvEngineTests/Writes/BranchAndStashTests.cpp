@@ -253,6 +253,29 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(repo.git({"stash", "list"}), "");
 }
 
+// In a repository whose files are kept with CRLF line endings git warns on
+// every stash that it will convert the LF files; that is routine, and the
+// stash and its restore are simply done.
+TEST_F(BranchTest, LineEndingWarningsOfAStashAreNoProblem) {
+    repo.writeFile(".gitattributes", "* text eol=crlf\n");
+    repo.commitAll("line endings");
+    const auto change = [&] {
+        repo.writeFile("a.txt", "changed\n");
+        repo.writeFile("new.txt", "untracked\n");
+    };
+    change();
+    ASSERT_NE(repo.run({"stash", "push", "--include-untracked"}).err.find("LF will be replaced by CRLF"),
+              std::string::npos);
+    repo.git({"stash", "drop"});
+    change();
+
+    EXPECT_NO_THROW(writes.stash(repo.path(), "wip", none));
+    EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: tarv: wip\n");
+    EXPECT_NO_THROW(writes.restoreStash(repo.path(), repo.revParse("stash@{0}"), none));
+    EXPECT_EQ(repo.git({"stash", "list"}), "");
+    EXPECT_TRUE(repo.exists("new.txt"));
+}
+
 // git restored the stash but reported a problem on the way (here the folder
 // of a nested repository whose entry the stash removes, which it cannot
 // remove): the restore is done, and git's words come with it.

@@ -122,7 +122,7 @@ TEST_F(RemoteTest, PullRequestWhoseHeadIsNotABranchNameFetchesNothing) {
     repo.git({"switch", "-q", "main"});
 
     EXPECT_EQ(testing::refusal([&] { remotes.checkoutPullRequest(repo.path(), 4, "HEAD", false, none); }),
-              "La rama de la PR no es un nombre de rama válido: HEAD");
+              "Nombre de rama inválido: HEAD");
     EXPECT_EQ(repo.revParse("refs/remotes/origin/main"), originMain);
     EXPECT_EQ(repo.git({"symbolic-ref", "refs/remotes/origin/HEAD"}), "refs/remotes/origin/main\n");
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");

@@ -2,7 +2,7 @@
 // moving HEAD between the screen's read and the undo (or a reset or a
 // history edit, which move the branch shown too), history that is
 // shallow or grafted where the undo would step back, and what counts as
-// published for the undo and for history edits alike.
+// published for the undo and for a history edit.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -218,42 +218,69 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
     }
 }
 
-// Published means one thing for every write that rewrites commits: reachable
-// from any remote-tracking ref. Here the commits are only on a mirror's
-// ref, never on the upstream, and nothing is rewritten.
-TEST_F(UndoShownCommitTest, ACommitOnlyOnAnotherRemoteIsPublishedForUndoAndHistoryEdits) {
+// What counts as published differs. Undo never takes back a commit that any
+// remote-tracking ref holds; a history edit is refused only when the commit
+// is already in the branch's upstream, where rewriting it would need a force
+// push, and a branch without an upstream has nothing to force.
+TEST_F(UndoShownCommitTest, UndoRefusesAnyPublishedCommitAHistoryEditOnlyOneInTheUpstream) {
     repo.writeFile("a.txt", "third\n");
     const std::string third = repo.commitAll("third");
     repo.git({"remote", "add", "origin", repo.root() + "/origin.git"});
-    repo.git({"update-ref", "refs/remotes/origin/main", base});
-    repo.setConfig("branch.main.remote", "origin");
-    repo.setConfig("branch.main.merge", "refs/heads/main");
-    repo.git({"update-ref", "refs/remotes/mirror/topic", third});
-    ASSERT_EQ(repo.git({"rev-parse", "--abbrev-ref", "@{u}"}), "origin/main\n");
-
-    const std::string undoRefusal = "Ese commit ya se subió; no se puede deshacer desde aquí";
-    const std::string editRefusal = "Ese commit ya se subió: reescribirlo obligaría a forzar el push";
-    testing::FilesWithTemporaryFolder scriptFiles{repo.makeFolder("tmp")};
+    const auto track = [](tarv::testing::TempGitRepo& r) {
+        r.setConfig("branch.main.remote", "origin");
+        r.setConfig("branch.main.merge", "refs/heads/main");
+    };
     struct Case {
         const char* name;
-        std::function<void()> write;
-        std::string refusal;
-    };
-    const auto edit = [&](HistoryEdit change) {
-        return [&, change] { writes.editHistory(repo.path(), change, testing::shownHead(repo), scriptFiles, none); };
+        std::function<void(tarv::testing::TempGitRepo&)> publish;
+        bool editRefused;
     };
     const std::vector<Case> cases = {
-        {"undo", [&] { writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none); }, undoRefusal},
-        {"squash", edit(HistoryEdit::squashIntoParent(third)), editRefusal},
-        {"move up", edit(HistoryEdit::moveUp(shown)), editRefusal},
-        {"move down", edit(HistoryEdit::moveDown(third)), editRefusal},
+        {"in the upstream",
+         [&](auto& r) {
+             r.git({"update-ref", "refs/remotes/origin/main", third});
+             track(r);
+         },
+         true},
+        {"only on another remote's ref, the upstream behind",
+         [&](auto& r) {
+             r.git({"update-ref", "refs/remotes/origin/main", base});
+             track(r);
+             r.git({"update-ref", "refs/remotes/mirror/topic", third});
+         },
+         false},
+        {"on a remote-tracking ref, the branch without an upstream",
+         [&](auto& r) { r.git({"update-ref", "refs/remotes/origin/main", third}); }, false},
     };
+    testing::FilesWithTemporaryFolder scriptFiles{repo.makeFolder("tmp")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusal(c.write), c.refusal);
+        repo.git({"reset", "-q", "--hard", third});
+        for (const char* ref : {"refs/remotes/origin/main", "refs/remotes/mirror/topic", "refs/tarv/backups/pre-rebase"}) {
+            repo.run({"update-ref", "-d", ref});
+        }
+        repo.run({"config", "--unset", "branch.main.remote"});
+        repo.run({"config", "--unset", "branch.main.merge"});
+        c.publish(repo);
+
+        EXPECT_EQ(refusal([&] { writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none); }),
+                  "Ese commit ya se subió; no se puede deshacer desde aquí");
         EXPECT_EQ(repo.revParse("HEAD"), third);
-        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/pre-rebase"}).exitCode, 1);
         EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}).exitCode, 1);
+
+        const auto squash = [&] {
+            return writes.editHistory(repo.path(), HistoryEdit::squashIntoParent(third), testing::shownHead(repo),
+                                      scriptFiles, none);
+        };
+        if (c.editRefused) {
+            EXPECT_EQ(refusal(squash), "Ese commit ya se subió: reescribirlo obligaría a forzar el push");
+            EXPECT_EQ(repo.revParse("HEAD"), third);
+            EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/pre-rebase"}).exitCode, 1);
+        } else {
+            EXPECT_EQ(squash(), core::OperationResult::completed());
+            EXPECT_EQ(repo.revParse("HEAD~1"), base);
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%B"}), "shown\n\nthird\n\n");
+        }
     }
 }
 

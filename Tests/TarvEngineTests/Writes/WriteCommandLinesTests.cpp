@@ -75,7 +75,7 @@ TEST_F(WriteCommandLinesTest, RefusalsRunNothing) {
                                      none); }},
         {"Número de PR inválido: 0", [&] { remotes.checkoutPullRequest("/r", 0, "b", false, none); }},
         {"Número de PR inválido: -3", [&] { remotes.checkoutPullRequest("/r", -3, "b", true, none); }},
-        {"La rama de la PR no es un nombre de rama válido: a b",
+        {"Nombre de rama inválido: a b",
          [&] { remotes.checkoutPullRequest("/r", 4, "a b", false, none); }},
         {"Remoto inválido: origin -x", [&] { remotes.addRemote("/r", "origin", "-x", none); }},
         {"Remoto inválido: origin ", [&] { remotes.setRemoteURL("/r", "origin", "", none); }},

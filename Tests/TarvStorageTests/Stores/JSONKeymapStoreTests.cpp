@@ -2,6 +2,7 @@
 
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
+#include "TarvSystemTests/FileSystem/SettingsEntries.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 
 #include <gtest/gtest.h>
@@ -64,39 +65,37 @@ TEST(JSONKeymapStore, AFileThatCannotBeReadPassesTheFileStoresError) {
     EXPECT_THROW(store.load(), std::filesystem::filesystem_error);
 }
 
-// keymap.json is read only as a regular file of the folder, up to a bound:
-// a link (even to a good keymap), a FIFO (which would hang every start) or a
-// huge file is an error, for which the start keeps the standard keymap.
-TEST(JSONKeymapStore, OnlyARegularFileWithinTheBoundIsRead) {
+// keymap.json may be the user's link (dotfiles): it is read when what it
+// leads to is a regular file within the bound. A link to nothing is no file;
+// a FIFO (which would hang every start), a device or a huge file is an
+// error, for which the start keeps the standard keymap.
+TEST(JSONKeymapStore, ReadsARegularFileOrWhatALinkLeadsToWithinTheBound) {
+    using testing::SettingsEntry;
     const std::string good = R"({"bindings": {"commit": ["ctrl+k"]}})";
-    struct Case {
-        const char* name;
-        std::function<void(const ScratchFolder&)> make;
+    const struct {
+        SettingsEntry entry;
+        std::string expected;
+    } cases[] = {
+        {SettingsEntry::regularFile, "ctrl+k"},   {SettingsEntry::linkToRegularFile, "ctrl+k"},
+        {SettingsEntry::fifo, "refused"},         {SettingsEntry::linkToFIFO, "refused"},
+        {SettingsEntry::linkToDevZero, "refused"}, {SettingsEntry::danglingLink, "no file"},
+        {SettingsEntry::overTheBound, "refused"},  {SettingsEntry::folder, "refused"},
     };
-    const std::vector<Case> cases = {
-        {"a link to a keymap",
-         [&](const ScratchFolder& s) {
-             std::filesystem::create_symlink(s.write("elsewhere/keymap.json", good), s / "keymap.json");
-         }},
-        {"a link to /dev/zero",
-         [](const ScratchFolder& s) { std::filesystem::create_symlink("/dev/zero", s / "keymap.json"); }},
-        {"a FIFO", [](const ScratchFolder& s) { ASSERT_EQ(::mkfifo((s / "keymap.json").c_str(), 0600), 0); }},
-        {"a keymap past the bound",
-         [&](const ScratchFolder& s) { s.write("keymap.json", good + std::string(2 * 1024 * 1024, ' ')); }},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::name(c.entry));
         ScratchFolder scratch;
-        c.make(scratch);
         JSONKeymapStore store(scratch.path());
-        bool refused = false;
-        EXPECT_TRUE(testing::endsWithoutAWriter(scratch / "keymap.json", [&] {
+        const std::string target = testing::place(c.entry, scratch, store.path(), good);
+        std::string got;
+        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] {
             try {
-                store.load();
+                const auto file = store.load();
+                got = file ? file->bindings.at("commit").at(0) : "no file";
             } catch (const std::filesystem::filesystem_error&) {
-                refused = true;
+                got = "refused";
             }
-        })) << c.name;
-        EXPECT_TRUE(refused) << c.name;
+        }));
+        EXPECT_EQ(got, c.expected);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
+#include "TarvSystemTests/FileSystem/SettingsEntries.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 
 #include <gtest/gtest.h>
@@ -145,78 +146,71 @@ std::string kind(const std::string& path) {
     return "other";
 }
 
-// repositories.json is read only as a regular file of the state folder, up
-// to a bound. Anything else loads as an error (the start then shows no
-// list), and the next save moves the entry itself aside, never copying what
-// a link points at (it could be any file of the user's, now copied with
-// wider permissions), then writes a private regular file in its place.
-TEST(JSONRepositoryRegistry, AnEntryThatIsNoRegularFileIsMovedAsideItself) {
+// repositories.json may be the user's link: it is read when what it leads
+// to is a regular file within the bound, and a link to nothing is no file.
+// Anything else is refused (the start then shows no list). A save never
+// writes, renames or copies through a link (what a link leads to could be
+// any file of the user's): an entry that could not be used is moved aside
+// itself, and a private regular file takes the entry's place.
+TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
+    using testing::SettingsEntry;
     const std::string usable = R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1}]})";
     const Entries mine{{"/work/mine", "mine", std::nullopt, 9, std::nullopt}};
-    struct Case {
-        const char* name;
-        std::function<void(const ScratchFolder&, const std::string&)> make;
-        std::string kind;
+    const struct {
+        SettingsEntry entry;
+        std::string loaded;
+        std::string keptAside;  // what the save moved aside, as lstat sees it; "" for nothing
+    } cases[] = {
+        {SettingsEntry::regularFile, "/a", ""},
+        {SettingsEntry::linkToRegularFile, "/a", ""},
+        {SettingsEntry::fifo, "refused", "fifo"},
+        {SettingsEntry::linkToFIFO, "refused", "link"},
+        {SettingsEntry::linkToDevZero, "refused", "link"},
+        {SettingsEntry::danglingLink, "nothing", "link"},
+        {SettingsEntry::overTheBound, "refused", "file"},
+        {SettingsEntry::folder, "refused", "folder"},
     };
-    const std::vector<Case> cases = {
-        {"a link to a registry elsewhere",
-         [&](const ScratchFolder& s, const std::string& path) {
-             const std::string target = s.write("elsewhere/secret.json", usable);
-             ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
-             std::filesystem::create_symlink(target, path);
-         },
-         "link"},
-        {"a link to /dev/zero",
-         [](const ScratchFolder&, const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         "link"},
-        {"a FIFO", [](const ScratchFolder&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         "fifo"},
-        {"a folder", [](const ScratchFolder&, const std::string& path) { std::filesystem::create_directories(path); },
-         "folder"},
-        {"a registry past the bound",
-         [&](const ScratchFolder& s, const std::string&) {
-             s.write("state/repositories.json", usable + std::string(2 * 1024 * 1024, ' '));
-         },
-         "file"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::name(c.entry));
         ScratchFolder scratch;
         std::filesystem::create_directories(scratch / "state");
         JSONRepositoryRegistry registry(scratch / "state");
-        c.make(scratch, registry.path());
+        const std::string target = testing::place(c.entry, scratch, registry.path(), usable);
+        const bool toRegularFile = c.entry == SettingsEntry::linkToRegularFile;
+        if (toRegularFile) {
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
 
-        bool refused = false;
-        EXPECT_TRUE(testing::endsWithoutAWriter(registry.path(), [&] {
+        std::string loaded;
+        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] {
             try {
-                registry.load({});
+                const Entries entries = registry.load({});
+                loaded = entries.empty() ? "nothing" : entries.front().path;
             } catch (const std::filesystem::filesystem_error&) {
-                refused = true;
+                loaded = "refused";
             }
-        })) << c.name;
-        EXPECT_TRUE(refused) << c.name;
+        }));
+        EXPECT_EQ(loaded, c.loaded);
 
-        EXPECT_TRUE(testing::endsWithoutAWriter(registry.path(), [&] { registry.save(mine, {}); })) << c.name;
-        EXPECT_EQ(kind(registry.path()), "file") << c.name;
-        EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u) << c.name;
-        EXPECT_EQ(registry.load({}), mine) << c.name;
+        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] { registry.save(mine, {}); }));
+        EXPECT_EQ(kind(registry.path()), "file");
+        EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u);
+        EXPECT_EQ(registry.load({}), mine);
         const auto files = names(scratch / "state");
-        ASSERT_EQ(files.size(), 2u) << c.name;
-        EXPECT_EQ(files[1].rfind("repositories.json.unreadable-", 0), 0u) << c.name;
-        EXPECT_EQ(kind(scratch / "state/" + files[1]), c.kind) << c.name;
-    }
-    // What the link pointed at is left exactly as it was.
-    ScratchFolder scratch;
-    const std::string target = scratch.write("elsewhere/secret.json", usable);
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    JSONRepositoryRegistry registry(scratch / "state");
-    std::filesystem::create_directories(scratch / "state");
-    std::filesystem::create_symlink(target, registry.path());
-    registry.save(mine, {});
-    EXPECT_EQ(ScratchFolder::read(target), usable);
-    EXPECT_EQ(ScratchFolder::mode(target), 0640u);
-    for (const auto& name : names(scratch / "state")) {
-        if (name != "repositories.json") {
-            EXPECT_EQ(std::filesystem::read_symlink(scratch / "state/" + name), target);
+        if (c.keptAside.empty()) {
+            EXPECT_EQ(files, std::vector<std::string>{"repositories.json"});
+        } else {
+            ASSERT_EQ(files.size(), 2u);
+            EXPECT_EQ(files[1].rfind("repositories.json.unreadable-", 0), 0u);
+            EXPECT_EQ(kind(scratch / "state/" + files[1]), c.keptAside);
+            if (c.keptAside == "link") {
+                EXPECT_EQ(std::filesystem::read_symlink(scratch / "state/" + files[1]), target);
+            }
+        }
+        if (toRegularFile) {
+            // What the link led to is left exactly as it was.
+            EXPECT_EQ(ScratchFolder::read(target), usable);
+            EXPECT_EQ(ScratchFolder::mode(target), 0640u);
         }
     }
 }

@@ -20,9 +20,9 @@ using testing::ScratchFolder;
 constexpr std::size_t limit = 64 * 1024;
 
 // What a reading came to: the bytes, "missing", or the error's number.
-std::string outcome(const std::string& path, std::size_t bound = limit) {
+std::string outcome(const std::string& path, std::size_t bound = limit, bool throughLink = false) {
     try {
-        const auto bytes = BoundedFile::read(path, bound);
+        const auto bytes = throughLink ? BoundedFile::readThroughLink(path, bound) : BoundedFile::read(path, bound);
         if (!bytes) return "missing";
         return std::string(bytes->begin(), bytes->end());
     } catch (const std::filesystem::filesystem_error& error) {
@@ -33,50 +33,74 @@ std::string outcome(const std::string& path, std::size_t bound = limit) {
 
 std::string error(int number) { return "error " + std::string(std::strerror(number)); }
 
+// Read without following a link, and through one (a settings file the user
+// linked from elsewhere): either way only a regular file within the bound.
 TEST(BoundedFile, ReadsOnlyARegularFileWithinTheBound) {
     struct Case {
         const char* name;
         // Puts something at the path; the path itself is "entry".
         std::function<void(const ScratchFolder&, const std::string&)> make;
         std::string expected;
+        std::string throughLink;
     };
     const std::string full(limit, 'x');
     const std::vector<Case> cases = {
         {"a regular file", [](const ScratchFolder& s, const std::string&) { s.write("entry", "{\"a\": 1}\n"); },
-         "{\"a\": 1}\n"},
-        {"an empty file", [](const ScratchFolder& s, const std::string&) { s.write("entry", ""); }, ""},
-        {"exactly the bound", [&](const ScratchFolder& s, const std::string&) { s.write("entry", full); }, full},
-        {"nothing", [](const ScratchFolder&, const std::string&) {}, "missing"},
+         "{\"a\": 1}\n", "{\"a\": 1}\n"},
+        {"an empty file", [](const ScratchFolder& s, const std::string&) { s.write("entry", ""); }, "", ""},
+        {"exactly the bound", [&](const ScratchFolder& s, const std::string&) { s.write("entry", full); }, full, full},
+        {"nothing", [](const ScratchFolder&, const std::string&) {}, "missing", "missing"},
         {"one byte over the bound", [&](const ScratchFolder& s, const std::string&) { s.write("entry", full + "x"); },
-         error(EFBIG)},
+         error(EFBIG), error(EFBIG)},
         {"a link to a regular file",
          [](const ScratchFolder& s, const std::string& path) {
              const std::string target = s.write("target", "{}\n");
              std::filesystem::create_symlink(target, path);
          },
-         error(ELOOP)},
+         error(ELOOP), "{}\n"},
+        {"a link to a file over the bound",
+         [&](const ScratchFolder& s, const std::string& path) {
+             std::filesystem::create_symlink(s.write("target", full + "x"), path);
+         },
+         error(ELOOP), error(EFBIG)},
         {"a link to /dev/zero",
          [](const ScratchFolder&, const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-         error(ELOOP)},
+         error(ELOOP), error(EINVAL)},
+        {"a link to a FIFO",
+         [](const ScratchFolder& s, const std::string& path) {
+             ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
+             std::filesystem::create_symlink(s / "fifo", path);
+         },
+         error(ELOOP), error(EINVAL)},
         {"a dangling link",
          [](const ScratchFolder& s, const std::string& path) { std::filesystem::create_symlink(s / "gone", path); },
-         error(ELOOP)},
+         error(ELOOP), "missing"},
+        {"a link to itself",
+         [](const ScratchFolder&, const std::string& path) { std::filesystem::create_symlink(path, path); },
+         error(ELOOP), error(ELOOP)},
         {"a folder", [](const ScratchFolder&, const std::string& path) { std::filesystem::create_directory(path); },
-         error(EISDIR)},
+         error(EISDIR), error(EISDIR)},
         {"a FIFO", [](const ScratchFolder&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-         error(EINVAL)},
+         error(EINVAL), error(EINVAL)},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch;
         const std::string path = scratch / "entry";
         c.make(scratch, path);
         std::string got;
-        EXPECT_TRUE(testing::endsWithoutAWriter(path, [&] { got = outcome(path); })) << c.name;
+        std::string gotThroughLink;
+        EXPECT_TRUE(testing::endsWithoutAWriter(path, [&] {
+            got = outcome(path);
+            gotThroughLink = outcome(path, limit, true);
+        })) << c.name;
         EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(gotThroughLink, c.throughLink) << c.name;
     }
     // A device is not opened at all.
-    EXPECT_EQ(outcome("/dev/zero"), error(EINVAL));
-    EXPECT_EQ(outcome("/dev/null"), error(EINVAL));
+    for (const bool throughLink : {false, true}) {
+        EXPECT_EQ(outcome("/dev/zero", limit, throughLink), error(EINVAL));
+        EXPECT_EQ(outcome("/dev/null", limit, throughLink), error(EINVAL));
+    }
 }
 
 TEST(BoundedFile, AFileThatCannotBeOpenedIsTheSystemsError) {
