@@ -68,10 +68,12 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
     // The bridge goes only to the git commands that contact a remote.
     std::optional<engine::GitEnvironment::Askpass> askpassPrograms;
     if (askpass) {
-        askpassPrograms = engine::GitEnvironment::Askpass{
-            askpass->endpoint.askpassPath,
-            askpass->endpoint.sshAskpassPath,
-            {{"TARV_ASKPASS_SOCKET", askpass->endpoint.socketPath}, {"TARV_ASKPASS_TOKEN", askpass->endpoint.token}}};
+        // Each such git gets a key of its own, valid while it runs.
+        askpassPrograms = engine::GitEnvironment::Askpass{askpass->endpoint.askpassPath,
+                                                          askpass->endpoint.sshAskpassPath,
+                                                          {{"TARV_ASKPASS_SOCKET", askpass->endpoint.socketPath}},
+                                                          askpass->server,
+                                                          "TARV_ASKPASS_TOKEN"};
     }
     auto provider =
         std::make_shared<engine::GitExecutorProvider>(std::move(locator), runner, std::nullopt, askpassPrograms);
@@ -111,6 +113,8 @@ Interactive makeInteractive(const Environment& environment, const Programs& prog
     std::optional<Askpass> askpass;
     try {
         askpass = Askpass{server->start(programs.executable), server};
+        // No git is given the server's own token: each gets a key of its own.
+        server->revoke(askpass->endpoint.token);
     } catch (...) {
         // The interface runs without relaying git's prompts.
     }

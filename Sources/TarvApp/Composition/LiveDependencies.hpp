@@ -50,7 +50,8 @@ struct Interactive {
 // set) inside one executor provider shared by the git client and the single
 // repository client, so git is located once per process; every git child
 // that contacts a remote gets the askpass links (git's and ssh's),
-// TARV_ASKPASS_SOCKET and TARV_ASKPASS_TOKEN when an askpass server is given;
+// TARV_ASKPASS_SOCKET and TARV_ASKPASS_TOKEN (a key of the server's issued
+// for that git and revoked once it ends) when an askpass server is given;
 // any other git, and every git without a server, gets none of them. TARV_KEYCHAIN names
 // the keychain file; TARV_GITHUB_CLIENT_ID, TARV_GITHUB_WEB and
 // TARV_GITHUB_API configure the hosting client; TARV_EDITOR reaches the

@@ -461,6 +461,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Esc cancels";
     case Text::Plain::toastInterruptedCommitFinished:
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
+    case Text::Plain::remoteChangeTitle:
+        return "Change the remote?";
     }
     return {};
 }
@@ -924,6 +926,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Esc cancela";
     case Text::Plain::toastInterruptedCommitFinished:
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
+    case Text::Plain::remoteChangeTitle:
+        return "¿Cambiar el remoto?";
     }
     return {};
 }

@@ -287,6 +287,11 @@ Text Text::credentialsSshAsks(std::optional<std::string> host) {
     return Text(Value(std::in_place_type<CredentialsSshAsks>, CredentialsSshAsks{std::move(host)}));
 }
 
+Text Text::remoteChangeBody(std::optional<std::string> from, std::string to, std::optional<std::string> otherHost) {
+    return Text(Value(std::in_place_type<RemoteChangeBody>,
+                      RemoteChangeBody{std::move(from), std::move(to), std::move(otherHost)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -26,8 +26,8 @@ namespace tarv::core {
 // in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 326;
-    static constexpr std::size_t payloadCaseCount = 99;
+    static constexpr std::size_t caseCount = 328;
+    static constexpr std::size_t payloadCaseCount = 100;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -258,6 +258,7 @@ struct Text {
         toastSyncCancelled,
         syncCancelHint,
         toastInterruptedCommitFinished,
+        remoteChangeTitle,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -523,6 +524,13 @@ struct Text {
     struct CredentialsSshAsks {
         std::optional<std::string> host;
         bool operator==(const CredentialsSshAsks&) const = default;
+    };
+
+    struct RemoteChangeBody {
+        std::optional<std::string> from;
+        std::string to;
+        std::optional<std::string> otherHost;
+        bool operator==(const RemoteChangeBody&) const = default;
     };
 
     struct Hint {
@@ -877,6 +885,7 @@ struct Text {
         Relative,
         CredentialsSshTitle,
         CredentialsSshAsks,
+        RemoteChangeBody,
         Plain
     >;
 
@@ -951,6 +960,11 @@ struct Text {
     // A question of ssh, named by the host of the remote it connects to.
     static Text credentialsSshTitle(std::optional<std::string> host);
     static Text credentialsSshAsks(std::optional<std::string> host);
+    // What changing origin's address does: from the current address (none
+    // when there is none) to the new one; `otherHost` is the new address's
+    // host when it is not the current one's.
+    static Text remoteChangeBody(std::optional<std::string> from, std::string to,
+                                 std::optional<std::string> otherHost);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);
@@ -1228,6 +1242,7 @@ struct Text {
     static Text toastSyncCancelled() { return Text(Plain::toastSyncCancelled); }
     static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
     static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
+    static Text remoteChangeTitle() { return Text(Plain::remoteChangeTitle); }
 
     std::string render(Language language) const;
     std::string english() const;

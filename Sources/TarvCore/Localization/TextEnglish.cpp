@@ -245,6 +245,15 @@ struct English {
         return (t.host ? "The SSH connection to " + *t.host : std::string("The SSH connection")) +
                " asks, in the words of its server:";
     }
+    std::string operator()(const Text::RemoteChangeBody& t) const {
+        std::string text = "origin will fetch from and push to\n" + t.to;
+        if (t.from) text += "\ninstead of\n" + *t.from;
+        if (t.otherHost) {
+            text += "\n\nThe new address is on another host: " + *t.otherHost +
+                    ". Everything you fetch and push goes there. Change it only if you trust that host.";
+        }
+        return text;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
     }

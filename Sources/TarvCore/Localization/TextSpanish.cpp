@@ -244,6 +244,15 @@ struct Spanish {
         return (t.host ? "La conexión SSH a " + *t.host : std::string("La conexión SSH")) +
                " pregunta, con las palabras de su servidor:";
     }
+    std::string operator()(const Text::RemoteChangeBody& t) const {
+        std::string text = "origin traerá de y enviará a\n" + t.to;
+        if (t.from) text += "\nen lugar de\n" + *t.from;
+        if (t.otherHost) {
+            text += "\n\nLa nueva dirección está en otro servidor: " + *t.otherHost +
+                    ". Todo lo que traigas y envíes irá allí. Cámbiala solo si confías en ese servidor.";
+        }
+        return text;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
     }

@@ -67,8 +67,11 @@ std::optional<RemoteURL> parseURL(std::string_view schemeWord, std::string_view 
         if (!parts) return std::nullopt;
         return RemoteURL{scheme, "", std::move(parts->owner), std::move(parts->name), std::string(original)};
     }
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
+    // The authority ends where the path, a query or a fragment begins, as
+    // git and curl read it: "https://evil?@github.com/o/r" is fetched from
+    // "evil". Without a path there is no repository to name.
+    const std::size_t slash = rest.find_first_of("/?#");
+    if (slash == std::string_view::npos || rest[slash] != '/') return std::nullopt;
     std::string_view host = rest.substr(0, slash);
     if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
     if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) host = host.substr(0, colon);

@@ -1,9 +1,17 @@
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 
+#include "TarvCore/Models/HostingDefaults.hpp"
+
 namespace tarv::engine {
 
 const std::vector<std::string>& GitEnvironment::baseArguments() {
     static const std::vector<std::string> arguments{"-c", "core.quotePath=false", "-c", "color.ui=false"};
+    return arguments;
+}
+
+const std::vector<std::string>& GitEnvironment::askpassArguments() {
+    static const std::vector<std::string> arguments{
+        "-c", "credential.https://" + std::string(core::HostingDefaults::webHost) + ".helper="};
     return arguments;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "TarvCore/Ports/AskpassKeys.hpp"
 
 namespace tarv::engine {
 
@@ -30,12 +33,25 @@ struct GitEnvironment {
         // The variables with which the askpass programs reach the program
         // (where to ask, and the token that proves the asker is its git).
         std::map<std::string, std::string> bridge = {};
+        // Where each git that gets the bridge takes its own key from: one
+        // issued for that git and revoked once it has ended, put into the
+        // variable `keyVariable`. None: the bridge as given.
+        std::shared_ptr<core::AskpassKeys> keys = nullptr;
+        std::string keyVariable = {};
 
         bool operator==(const Askpass&) const = default;
     };
 
     // Put in front of the arguments of every git command.
     static const std::vector<std::string>& baseArguments();
+
+    // Put in front of the arguments of a git command that gets the askpass
+    // programs: an empty credential helper list for the hosting service's
+    // web host, so that no helper of the user's (credential.helper=store,
+    // a keychain) keeps the session's token the bridge answers with, and the
+    // token lives nowhere once the user signs out. git hands the setting on
+    // to what it starts (submodules).
+    static const std::vector<std::string>& askpassArguments();
 
     // The variables a git call adds on top of the inherited environment;
     // the askpass programs and their bridge only when `askpass` is given.

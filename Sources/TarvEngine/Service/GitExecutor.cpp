@@ -40,6 +40,10 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     for (const auto& [key, value] : options.environment) environment[key] = value;
 
     std::vector<std::string> fullArguments = GitEnvironment::baseArguments();
+    if (options.contactsRemote && askpass) {
+        const auto& bridged = GitEnvironment::askpassArguments();
+        fullArguments.insert(fullArguments.end(), bridged.begin(), bridged.end());
+    }
     fullArguments.insert(fullArguments.end(), arguments.begin(), arguments.end());
 
     core::ProcessSpec spec;
@@ -65,10 +69,37 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     return spec;
 }
 
+namespace {
+
+// The askpass key of one git: issued when the git is about to start,
+// revoked when its run is over, however it ends.
+class RunKey {
+public:
+    explicit RunKey(std::shared_ptr<core::AskpassKeys> keys) : keys_(std::move(keys)), key_(keys_->issue()) {}
+    ~RunKey() { keys_->revoke(key_); }
+    RunKey(const RunKey&) = delete;
+    RunKey& operator=(const RunKey&) = delete;
+
+    const std::string& key() const { return key_; }
+
+private:
+    std::shared_ptr<core::AskpassKeys> keys_;
+    std::string key_;
+};
+
+}  // namespace
+
 core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
                                      const std::optional<std::string>& directory, const Options& options,
                                      std::stop_token stop) const {
-    core::ProcessResult result = runner->run(spec(arguments, directory, options), stop);
+    core::ProcessSpec request = spec(arguments, directory, options);
+    std::optional<RunKey> key;
+    if (options.contactsRemote && askpass && askpass->keys) {
+        key.emplace(askpass->keys);
+        request.environment[askpass->keyVariable] = key->key();
+    }
+    core::ProcessResult result = runner->run(request, stop);
+    key.reset();
     if (options.allowedExitCodes.contains(result.exitCode)) return result;
 
     std::string command = "git";

@@ -75,7 +75,8 @@ struct GitExecutor {
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder
     // above `directory` unless the call searches above, and `askpass` only
-    // when the call contacts a remote. Returns the result
+    // when the call contacts a remote (with a key of its own from
+    // `askpass->keys`, revoked when the run is over). Returns the result
     // untouched when its exit code is allowed; throws GitError::commandFailed
     // otherwise, with git's standard error (or, when that is empty, its short
     // standard output). Process errors (spawn failure, time-out,

@@ -1,6 +1,9 @@
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
 
+#include <algorithm>
+
 #include "TarvCore/Models/HostingDefaults.hpp"
+#include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvCore/Text/Unicode.hpp"
 
 namespace tarv::features::GitHubCredentialAnswer {
@@ -19,28 +22,52 @@ bool startsWithHTTPS(std::string_view text) {
     return true;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHostCharacter(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+}
+
+bool all(std::string_view text, bool (*test)(char)) { return std::all_of(text.begin(), text.end(), test); }
+
+// The words git puts around the quoted address of its credential prompts.
+bool isGitsWording(std::string_view message, std::string_view subject) {
+    const std::string_view t = core::trimmedView(message);
+    for (const std::string_view what : {std::string_view("Username"), std::string_view("Password")}) {
+        const std::string expected = std::string(what) + " for '" + std::string(subject) + "':";
+        if (t == expected) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> host(std::string_view subject) {
     if (!startsWithHTTPS(subject)) return std::nullopt;
     std::string_view authority = subject.substr(scheme.size());
-    // The authority ends where the path, the query or the fragment begins
-    // (a backslash counts as a path separator too). Ending it only at "/"
-    // would read "https://evil.example?@host/" as naming "host".
-    authority = authority.substr(0, authority.find_first_of("/?#\\"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority = authority.substr(at + 1);
+    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
+        if (authority.substr(0, at).find_first_of("/?#\\@: ") != std::string_view::npos) return std::nullopt;
+        authority.remove_prefix(at + 1);
     }
-    authority = authority.substr(0, authority.find(':'));
-    return core::text::lowercased(authority);
+    std::string_view name = authority;
+    if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        name = authority.substr(0, colon);
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || !all(port, isDigit)) return std::nullopt;
+    }
+    if (name.empty() || !all(name, isHostCharacter)) return std::nullopt;
+    return core::text::lowercased(name);
+}
+
+bool namesHostingHost(const core::CredentialPrompt& prompt) {
+    if (!prompt.subject || !isGitsWording(prompt.message, *prompt.subject)) return false;
+    return host(*prompt.subject) == core::HostingDefaults::webHost;
 }
 
 std::optional<std::string> answer(const core::CredentialPrompt& prompt, const core::GitHubSession& session) {
     // ssh's prompts are never answered, whatever they say: an SSH server
     // may word its own questions exactly like git's.
     if (prompt.asker != core::CredentialPrompt::Asker::git) return std::nullopt;
-    if (!prompt.subject) return std::nullopt;
-    if (host(*prompt.subject) != core::HostingDefaults::webHost) return std::nullopt;
+    if (!namesHostingHost(prompt)) return std::nullopt;
     switch (prompt.kind) {
         case core::CredentialPrompt::Kind::username:
             return session.login;

@@ -12,16 +12,31 @@
 // the hosting service's web host, nothing else (never a prompt of ssh).
 namespace tarv::features::GitHubCredentialAnswer {
 
-// The host of an HTTPS address, lower-cased; none when the text does not
-// start with "https://" (letter case ignored). The authority ends at the
-// first "/", "?", "#" or "\"; user information (up to the last "@") and a
-// port are dropped. "https://" alone gives an empty host.
+// The host of the address git names in its credential prompt, lower-cased;
+// none unless the whole text is "https://" (letter case ignored), an
+// optional user followed by "@", a host and an optional ":" with a port, and
+// nothing else. The user holds no "/", "?", "#", "\", "@", ":" or space
+// (git before 2.26 ended the address at the first "/" only); the host only ASCII
+// letters, digits, "." and "-"; the port only digits.
+//
+// Anything more is refused, because git wrote the address differently across
+// releases: older ones print the user and the host percent-decoded, so
+// "https://github.com/@evil.example" may be the user "github.com/" on
+// evil.example as well as a path on github.com, and with
+// credential.useHttpPath a path follows the host.
 std::optional<std::string> host(std::string_view subject);
 
+// Whether the prompt is git's own "Username for '<address>': " or
+// "Password for '<address>': " (exactly those words around the quoted
+// address) for an address whose host is the hosting service's web host.
+// Who asked is not looked at.
+bool namesHostingHost(const core::CredentialPrompt& prompt);
+
 // The session's login for a username prompt and its token for a password
-// prompt, when git asked and the prompt's subject names the hosting
-// service's web host; none otherwise (ssh or an unknown asker, no subject,
-// another host or scheme, a passphrase or a confirmation).
+// prompt, when git asked and the prompt names the hosting service's web host
+// (namesHostingHost); none otherwise (ssh or an unknown asker, no subject,
+// another host or scheme, an address that reads two ways, other words, a
+// passphrase or a confirmation).
 std::optional<std::string> answer(const core::CredentialPrompt& prompt, const core::GitHubSession& session);
 
 }  // namespace tarv::features::GitHubCredentialAnswer

@@ -1,6 +1,7 @@
 // The fix buttons of a failed sync's message: a fix is carried out only
 // when it is one of the buttons of the message that is open, and the
-// message closes first. Pull, publish and retry go through `sync`, so its
+// message closes first. A new address for origin is first shown in a
+// message of its own and set from there. Pull, publish and retry go through `sync`, so its
 // guard applies (nothing starts while another sync runs).
 #include <algorithm>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/PlatformServices.hpp"
+#include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 
@@ -43,6 +45,23 @@ AppEffect useRemoteURL(std::shared_ptr<core::GitRepositoryClient> repository, st
     });
 }
 
+// Before origin's address changes, the user sees what changes: the new
+// address in full (the server's words, shown inert like any other text)
+// and the current one, and plainly when the new one is on another host.
+// Its button is the same fix; applied from this message it is carried out.
+Overlay remoteChangeConfirmation(const std::optional<std::string>& current, const std::string& url) {
+    const auto now = current ? core::RemoteURLParser::parse(*current) : std::nullopt;
+    const auto next = core::RemoteURLParser::parse(url);
+    std::optional<std::string> otherHost;
+    if (!next) {
+        otherHost = url;
+    } else if (!now || now->host != next->host) {
+        otherHost = next->host;
+    }
+    return Overlay::message(core::Text::remoteChangeTitle(), core::Text::remoteChangeBody(current, url, otherHost),
+                            {core::FailureFix::useRemoteURL(url)});
+}
+
 }  // namespace
 
 AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const Overlay& from) const {
@@ -52,6 +71,7 @@ AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const 
     }
     // `from` and `fix` may live in the overlay that closes here.
     core::FailureFix chosen = fix;
+    const bool confirmed = message->title == core::Text::remoteChangeTitle();
     state.overlay.reset();
 
     return std::visit(
@@ -71,6 +91,10 @@ AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const 
                 if (!state.workspace) return AppEffect::none();
                 WorkspaceState& workspace = *state.workspace;
                 if constexpr (std::is_same_v<Fix, core::FailureFix::UseRemoteURL>) {
+                    if (!confirmed) {
+                        state.overlay = remoteChangeConfirmation(workspace.remoteURL, value.url);
+                        return AppEffect::none();
+                    }
                     return useRemoteURL(dependencies_.repository, workspace.path, value.url);
                 } else if constexpr (std::is_same_v<Fix, core::FailureFix::Pull>) {
                     return sync(state, core::SyncAction::pull);

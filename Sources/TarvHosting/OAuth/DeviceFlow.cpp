@@ -41,6 +41,26 @@ bool isWebAddress(const std::string& url) {
     return schemeLength > 0 && url.size() > schemeLength;
 }
 
+// The code without control characters (C0, DEL and, UTF-8 encoded, C1): it
+// goes to the clipboard, which may be the terminal's own (an escape
+// sequence), and is typed by the user, who could not type them anyway.
+std::string withoutControlCharacters(std::string_view code) {
+    std::string out;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(code[i]);
+        if (byte < 0x20 || byte == 0x7F) continue;
+        if (byte == 0xC2 && i + 1 < code.size()) {
+            const auto next = static_cast<unsigned char>(code[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        out += code[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 core::HTTPRequest DeviceFlow::codeRequest() const {
@@ -61,7 +81,9 @@ core::DeviceCode DeviceFlow::parseCode(const core::HTTPResponse& response) {
     const auto verificationURL = object.string("verification_uri");
     if (!deviceCode || !userCode || !verificationURL) throw HostingError::invalidResponse();
     if (!isWebAddress(*verificationURL)) throw HostingError::invalidResponse();
-    return core::DeviceCode{*deviceCode, *userCode, *verificationURL,
+    std::string code = withoutControlCharacters(*userCode);
+    if (code.empty()) throw HostingError::invalidResponse();
+    return core::DeviceCode{*deviceCode, std::move(code), *verificationURL,
                             object.integer("interval").value_or(defaultInterval),
                             object.integer("expires_in").value_or(defaultLifetime)};
 }

@@ -33,7 +33,9 @@ struct DeviceFlow {
     // answer carries, invalidResponse when a required field is missing or
     // the verification address is not an http or https address (it is opened
     // in a browser), http(status, body text) for a non-JSON answer of 400 or
-    // more. "interval" defaults to 5 seconds and "expires_in" to 900.
+    // more. "interval" defaults to 5 seconds and "expires_in" to 900. The
+    // user code loses its control characters (C0, DEL, C1); one made only of
+    // them is invalidResponse.
     static core::DeviceCode parseCode(const core::HTTPResponse& response);
 
     // The state of the authorisation. An "access_token" holding a control

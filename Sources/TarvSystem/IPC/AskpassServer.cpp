@@ -112,6 +112,7 @@ struct AskpassServer::Shared {
     std::optional<Endpoint> endpoint;
     bool stopped = false;
     std::set<int> reading;  // accepted connections still reading their request
+    std::vector<std::string> keys;  // the keys valid now
 };
 
 AskpassServer::AskpassServer(int timeoutSeconds, std::chrono::milliseconds readTimeout,
@@ -185,11 +186,33 @@ AskpassServer::Endpoint AskpassServer::start(const std::string& executablePath) 
         std::lock_guard lock(shared_->mutex);
         shared_->listenFD = *fd;
         shared_->endpoint = endpoint;
+        shared_->keys.push_back(endpoint.token);
     }
-    acceptThread_ = std::thread([shared = shared_, listenFD = *fd, token = endpoint.token] {
-        acceptLoop(shared, listenFD, token);
-    });
+    acceptThread_ = std::thread([shared = shared_, listenFD = *fd] { acceptLoop(shared, listenFD); });
     return endpoint;
+}
+
+std::string AskpassServer::issue() {
+    std::string key = makeToken();
+    std::lock_guard lock(shared_->mutex);
+    shared_->keys.push_back(key);
+    return key;
+}
+
+void AskpassServer::revoke(const std::string& key) {
+    std::lock_guard lock(shared_->mutex);
+    std::erase(shared_->keys, key);
+}
+
+bool AskpassServer::isValidKey(const std::shared_ptr<Shared>& shared, std::string_view key) {
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(shared->mutex);
+        keys = shared->keys;
+    }
+    bool valid = false;
+    for (const auto& known : keys) valid = constantTimeEquals(key, known) || valid;
+    return valid;
 }
 
 void AskpassServer::stop() {
@@ -223,7 +246,7 @@ void AskpassServer::stop() {
     shared_->stream->finish();
 }
 
-void AskpassServer::acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD, const std::string& token) {
+void AskpassServer::acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD) {
     for (;;) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -240,14 +263,14 @@ void AskpassServer::acceptLoop(const std::shared_ptr<Shared>& shared, int listen
             return;
         }
         try {
-            std::thread([shared, fd, token] { handle(shared, fd, token); }).detach();
+            std::thread([shared, fd] { handle(shared, fd); }).detach();
         } catch (...) {
             ::close(fd);
         }
     }
 }
 
-void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd, const std::string& token) {
+void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd) {
     ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer ||
@@ -281,7 +304,7 @@ void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd, const 
     if (!line) return refuse();
     const auto request =
         AskpassRequest::decode(std::string_view(reinterpret_cast<const char*>(line->data()), line->size()));
-    if (!request || !constantTimeEquals(request->token, token)) return refuse();
+    if (!request || !isValidKey(shared, request->token)) return refuse();
 
     const auto parsed = core::CredentialPromptParser::parse(request->prompt);
     const auto pending = std::make_shared<Pending>();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "TarvCore/Ports/AskpassKeys.hpp"
 #include "TarvCore/Ports/CredentialBroker.hpp"
 
 namespace tarv::system {
@@ -20,7 +21,11 @@ namespace tarv::system {
 // the executable; each authenticated connection
 // becomes one prompt on the stream and waits for `respond`, the answer time
 // limit or `stop`, then gets its one-line answer.
-class AskpassServer final : public core::CredentialBroker {
+//
+// A request is answered only when it carries a key that is valid now: the
+// endpoint's token from `start` until it is revoked, and each key issued
+// for one git until it is revoked.
+class AskpassServer final : public core::CredentialBroker, public core::AskpassKeys {
 public:
     // Where git and ssh find their askpass programs, the socket and the token.
     struct Endpoint {
@@ -61,6 +66,9 @@ public:
     // nothing more.
     void stop();
 
+    std::string issue() override;
+    void revoke(const std::string& key) override;
+
     // Whether a prompt waits for its answer now.
     bool isWaitingForAnswer() const;
 
@@ -72,8 +80,11 @@ public:
 private:
     struct Shared;
 
-    static void acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD, const std::string& token);
-    static void handle(const std::shared_ptr<Shared>& shared, int fd, const std::string& token);
+    static void acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD);
+    static void handle(const std::shared_ptr<Shared>& shared, int fd);
+    // Whether `key` is one of the keys valid now, compared in a time that
+    // does not depend on which one it matches or where it differs.
+    static bool isValidKey(const std::shared_ptr<Shared>& shared, std::string_view key);
     void removeStaleDirectories(uid_t uid) const;
     std::string temporaryBase() const;
 

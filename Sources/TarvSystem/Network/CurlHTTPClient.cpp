@@ -232,69 +232,100 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     throw core::HostingError::network(description);
 }
 
-}  // namespace
+// Where a request goes: its scheme, host and port as libcurl reads the URL.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+    bool operator==(const Origin&) const = default;
+};
 
-CurlHTTPClient::CurlHTTPClient(int timeoutSeconds) : timeout_(std::chrono::seconds(timeoutSeconds)) {}
+std::string part(const Curl& curl, CURLU* url, CURLUPart which, unsigned int flags) {
+    CurlString text;
+    if (curl.url_get(url, which, &text.text, flags) != CURLUE_OK || text.text == nullptr) return {};
+    return text.text;
+}
 
-core::HTTPResponse CurlHTTPClient::send(const core::HTTPRequest& request, std::stop_token stop) {
-    // The URL is parsed before anything else; a text that is not an
-    // absolute URL with a host never leads to a connection.
-    if (request.url.empty() || hasControlOrBlank(request.url)) throw core::HostingError::invalidResponse();
-    const Curl& curl = Curl::get();
+bool isLoopback(std::string_view host) {
+    if (host == "localhost" || host == "[::1]" || host == "::1") return true;
+    return host.starts_with("127.") &&
+           std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// The origin of an absolute URL. A text libcurl cannot parse, or one without
+// a host, is refused before any connection; so is any scheme but https and
+// http, and plain http to anything but this machine (it would carry a token
+// or a device code in the clear).
+Origin originOf(const Curl& curl, const std::string& text) {
     std::unique_ptr<CURLU, URLDeleter> url(curl.url());
     if (!url) throw core::HostingError::network("out of memory");
-    if (curl.url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
+    if (curl.url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         throw core::HostingError::invalidResponse();
     }
-    {
-        CurlString host;
-        if (curl.url_get(url.get(), CURLUPART_HOST, &host.text, 0) != CURLUE_OK || host.text == nullptr ||
-            host.text[0] == '\0') {
-            throw core::HostingError::invalidResponse();
-        }
+    Origin origin{lower(part(curl, url.get(), CURLUPART_SCHEME, 0)), lower(part(curl, url.get(), CURLUPART_HOST, 0)),
+                  part(curl, url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    if (origin.scheme != "https" && origin.scheme != "http") {
+        throw core::HostingError::network("unsupported protocol: " + origin.scheme);
     }
+    if (origin.host.empty()) throw core::HostingError::invalidResponse();
+    if (origin.scheme == "http" && !isLoopback(origin.host)) {
+        throw core::HostingError::network("plain http is used only for a loopback address: " + origin.host);
+    }
+    return origin;
+}
 
-    std::unique_ptr<curl_slist, ListDeleter> headerList;
+bool isRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// What a header list holds, ready for libcurl.
+std::unique_ptr<curl_slist, ListDeleter> headerList(const Curl& curl, const std::map<std::string, std::string>& headers) {
+    std::unique_ptr<curl_slist, ListDeleter> list;
     bool callerSetExpect = false;
-    for (const auto& [name, value] : request.headers) {
-        if (!isToken(name) || !isSafeValue(value)) throw core::HostingError::invalidResponse();
+    const auto append = [&](const std::string& line) {
+        curl_slist* appended = curl.slist_append(list.get(), line.c_str());
+        if (appended == nullptr) throw core::HostingError::network("out of memory");
+        list.release();
+        list.reset(appended);
+    };
+    for (const auto& [name, value] : headers) {
         if (lower(name) == "expect") callerSetExpect = true;
         // "Name;" is libcurl's way to send a header with an empty value;
         // "Name:" would remove it instead.
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* appended = curl.slist_append(headerList.get(), line.c_str());
-        if (appended == nullptr) throw core::HostingError::network("out of memory");
-        headerList.release();
-        headerList.reset(appended);
+        append(value.empty() ? name + ";" : name + ": " + value);
     }
-    if (!callerSetExpect) {
-        // No "Expect: 100-continue" round trip before a body.
-        curl_slist* appended = curl.slist_append(headerList.get(), "Expect:");
-        if (appended == nullptr) throw core::HostingError::network("out of memory");
-        headerList.release();
-        headerList.reset(appended);
-    }
+    // No "Expect: 100-continue" round trip before a body.
+    if (!callerSetExpect) append("Expect:");
+    return list;
+}
 
+// One answer of a transfer; `next` is where a redirect points (resolved
+// against the URL asked), when it does.
+struct Hop {
+    long status = 0;
+    std::optional<std::string> next;
+};
+
+Hop perform(const Curl& curl, const core::HTTPRequest& request, Transfer& transfer) {
+    const auto list = headerList(curl, request.headers);
     std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
     if (!easy) throw core::HostingError::network("out of memory");
     CURL* handle = easy.get();
-    Transfer transfer;
-    transfer.stop = stop;
-    transfer.deadline = std::chrono::steady_clock::now() + timeout_;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline -
+                                                                            std::chrono::steady_clock::now());
+    const long limit = std::max<long>(static_cast<long>(left.count()), 1);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
-    curl.easy_setopt(handle, CURLOPT_CURLU, url.get());
+    curl.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 16L);
+    // Redirects are followed one answer at a time by `send`, which looks at
+    // each new address before anything goes there.
+    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout_.count()));
+    curl.easy_setopt(handle, CURLOPT_TIMEOUT_MS, limit);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limit);
     curl.easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl.easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
     curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
     curl.easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -315,7 +346,7 @@ core::HTTPResponse CurlHTTPClient::send(const core::HTTPRequest& request, std::s
         curl.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
 
-    if (stop.stop_requested()) throw core::HostingError::network("cancelled");
+    if (transfer.stop.stop_requested()) throw core::HostingError::network("cancelled");
     const CURLcode result = curl.easy_perform(handle);
     if (result != CURLE_OK) {
         if (transfer.cancelled) throw core::HostingError::network("cancelled");
@@ -328,11 +359,60 @@ core::HTTPResponse CurlHTTPClient::send(const core::HTTPRequest& request, std::s
         throwNetwork(result, errorBuffer);
     }
 
-    long status = 0;
-    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 100 || status > 999) throw core::HostingError::invalidResponse();
-    return core::HTTPResponse{static_cast<int>(status), std::move(transfer.headers.headers),
-                              std::move(transfer.body)};
+    Hop hop;
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &hop.status);
+    char* next = nullptr;
+    if (isRedirect(hop.status) && curl.easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next) == CURLE_OK &&
+        next != nullptr) {
+        hop.next = std::string(next);
+    }
+    return hop;
+}
+
+}  // namespace
+
+CurlHTTPClient::CurlHTTPClient(int timeoutSeconds) : timeout_(std::chrono::seconds(timeoutSeconds)) {}
+
+core::HTTPResponse CurlHTTPClient::send(const core::HTTPRequest& request, std::stop_token stop) {
+    // The URL is parsed before anything else; a text that is not an
+    // absolute URL with a host never leads to a connection.
+    if (request.url.empty() || hasControlOrBlank(request.url)) throw core::HostingError::invalidResponse();
+    const Curl& curl = Curl::get();
+    Origin origin = originOf(curl, request.url);
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name) || !isSafeValue(value)) throw core::HostingError::invalidResponse();
+    }
+
+    Transfer transfer;
+    transfer.stop = stop;
+    transfer.deadline = std::chrono::steady_clock::now() + timeout_;
+    core::HTTPRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        transfer.body.clear();
+        const Hop answer = perform(curl, hop, transfer);
+        if (answer.status < 100 || answer.status > 999) throw core::HostingError::invalidResponse();
+        core::HTTPResponse response{static_cast<int>(answer.status), transfer.headers.headers, transfer.body};
+        if (!answer.next) return response;
+        if (redirects == maxRedirects) throw core::HostingError::network("too many redirects");
+        const Origin next = originOf(curl, *answer.next);
+        const bool post = hop.method == core::HTTPRequest::Method::post;
+        // A body (a device code, a form) goes only where it was sent: a
+        // redirect of a POST elsewhere is the answer, not followed.
+        if (post && next != origin) return response;
+        if (post && answer.status != 307 && answer.status != 308) {
+            hop.method = core::HTTPRequest::Method::get;
+            hop.body.clear();
+        }
+        // Credentials stay with their origin.
+        if (next != origin) {
+            std::erase_if(hop.headers, [](const auto& header) {
+                const std::string name = lower(header.first);
+                return name == "authorization" || name == "cookie";
+            });
+        }
+        hop.url = *answer.next;
+        origin = next;
+    }
 }
 
 }  // namespace tarv::system

@@ -8,9 +8,17 @@
 
 namespace tarv::system {
 
-// The live HTTP client on libcurl: one easy handle per request, no cookie
-// engine, no cache, TLS verification on, http and https only (also on
-// redirects, which are followed), header names of the answer lower-cased.
+// The live HTTP client on libcurl: one easy handle per answer, no cookie
+// engine, no cache, TLS verification on, header names of the answer
+// lower-cased. https only, and plain http only to a loopback address
+// (127.0.0.0/8, ::1, localhost): anything else is refused with
+// core::HostingError::network before a connection, also where a redirect
+// points. Redirects are followed (at most `maxRedirects`), each address
+// looked at before it is asked: credentials (Authorization, Cookie) go to
+// no other origin (scheme, host, port), and a POST's redirect to another
+// origin is not followed but returned as the answer, so its body (a device
+// code) stays where it was sent; 301, 302 and 303 turn a POST into a GET
+// without body, 307 and 308 repeat it.
 // Any status is a successful return; transport failures, the time limit and
 // cancellation throw core::HostingError::network with the transport's text;
 // a body that is, once decoded (gzip, deflate...), larger than
@@ -34,6 +42,8 @@ public:
     // (redirects included); past it the request fails with
     // core::HostingError::network saying so.
     static constexpr std::size_t maxHeaderBytes = 256 * 1024;
+    // The most redirects one request follows.
+    static constexpr int maxRedirects = 16;
 
     core::HTTPResponse send(const core::HTTPRequest& request, std::stop_token stop) override;
 

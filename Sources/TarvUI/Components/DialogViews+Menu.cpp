@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
 #include "TarvFeatures/Overlay/ContextMenuState.hpp"
 #include "TarvFeatures/Overlay/CredentialPromptState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
@@ -42,11 +43,12 @@ core::EditableText shown(const features::CredentialPromptState& state) {
     return masked;
 }
 
-// Only git's own password prompt for the hosting service gets the hint: ssh
-// relays whatever words its server chose, so they say nothing about who asks.
+// Only git's own password prompt for the hosting service's web host itself
+// gets the hint: not one for a look-alike host or an address that reads two
+// ways, and not ssh's, which relays whatever words its server chose.
 bool wantsTokenHint(const CredentialPrompt& prompt) {
     return prompt.asker != CredentialPrompt::Asker::ssh && prompt.kind == CredentialPrompt::Kind::password &&
-           prompt.subject && prompt.subject->find("github") != std::string::npos;
+           features::GitHubCredentialAnswer::namesHostingHost(prompt);
 }
 
 bool fromSsh(const features::CredentialPromptState& state) {

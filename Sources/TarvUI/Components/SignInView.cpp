@@ -8,6 +8,7 @@
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/Grapheme.hpp"
+#include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 
 namespace tarv::ui::SignInView {
@@ -23,16 +24,63 @@ using Rows = terminal::Layout::RowStack;
 // A user code is a handful of characters; a longer answer is cut.
 constexpr std::size_t codeLimit = 64;
 
+// The rows the waiting state needs besides the instructions: a blank row
+// above them and one below, the code, a blank row, the note, the buttons.
+constexpr std::int64_t rowsBesideInstructions = 6;
+// The instructions take at most this many rows.
+constexpr std::int64_t maxInstructionRows = 3;
+
+std::int64_t linesOf(const UIFrame& frame, const std::string& url, std::int64_t width) {
+    const std::string text = frame.text(core::Text::signInInstructions(url));
+    return static_cast<std::int64_t>(terminal::TextWrapping::wrap(text, width).size());
+}
+
+// The verification address as the instructions show it in `lines` rows of
+// `width`: whole when it fits, otherwise its scheme and host whole and as
+// much of the rest as fits, ending in "…". The address comes from the
+// server: a cut must never hide where it leads.
+std::string shownAddress(const UIFrame& frame, std::string_view url, std::int64_t width, std::int64_t lines) {
+    const std::string whole = DialogFrame::bounded(url);
+    if (linesOf(frame, whole, width) <= lines) return whole;
+    const std::size_t scheme = whole.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t hostEnd = std::min(whole.find_first_of("/?#", start), whole.size());
+    const std::string_view host(whole.data(), hostEnd);
+    const std::string_view rest = std::string_view(whole).substr(hostEnd);
+    const auto candidate = [&](std::size_t kept) {
+        std::size_t end = kept;
+        while (end > 0 && end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) --end;
+        return std::string(host) + std::string(rest.substr(0, end)) + "\u2026";
+    };
+    // The longest piece of the rest that still fits.
+    std::size_t low = 0;
+    std::size_t high = rest.size();
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (linesOf(frame, candidate(middle), width) <= lines) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return candidate(low);
+}
+
 void show(UIFrame& frame, const SignInState::Status::Waiting& waiting, Rows& rows) {
     const ThemeStyles& s = frame.styles;
+    const std::int64_t width = rows.rest().size.width;
+    const std::int64_t room = std::clamp<std::int64_t>(rows.rest().size.height - rowsBesideInstructions, 1,
+                                                       maxInstructionRows);
+    const std::string url = shownAddress(frame, waiting.code.verificationURL, width, room);
+    const std::string text = frame.text(core::Text::signInInstructions(url));
+    const std::int64_t lines = std::clamp<std::int64_t>(linesOf(frame, url, width), 1, room);
     rows.skip();
-    const Rect instructions = rows.take();
+    const Rect instructions = rows.take(lines);
     rows.skip();
     const Rect codeRow = rows.take();
     rows.skip();
     const Rect note = rows.take();
-    frame.canvas.draw(frame.text(core::Text::signInInstructions(DialogFrame::bounded(waiting.code.verificationURL))),
-                      instructions.origin, s.popover, instructions.size.width);
+    DialogFrame::drawWrapped(frame, text, instructions.origin, width, lines, s.popover);
     const std::string code = spaced(DialogFrame::bounded(waiting.code.userCode, codeLimit));
     const std::int64_t x =
         codeRow.minX() + std::max<std::int64_t>((codeRow.size.width - terminal::DisplayWidth::width(code)) / 2, 0);

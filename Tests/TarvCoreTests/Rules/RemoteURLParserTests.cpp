@@ -56,6 +56,27 @@ TEST(RemoteURLParser, ParsesTheThreeForms) {
     for (const auto& c : cases) EXPECT_EQ(RemoteURLParser::parse(c.text), c.expected) << c.text;
 }
 
+// The host is the one git and curl connect to: the authority ends at the
+// first "/", "?" or "#", and the user part at the last "@" within it.
+TEST(RemoteURLParser, ReadsTheHostAsGitFetchesFromIt) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> host;
+    };
+    const Case cases[] = {
+        {"https://evil?@" + web + "/o/r", std::nullopt},
+        {"https://evil#@" + web + "/o/r", std::nullopt},
+        {"https://evil/@" + web + "/o/r", "evil"},
+        {"ssh://evil?@" + web + "/o/r", std::nullopt},
+        {"https://a@b@" + web + "/o/r", web},
+        {"https://" + web + "/o/r?x@evil", web},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = RemoteURLParser::parse(c.text);
+        EXPECT_EQ(parsed ? std::optional<std::string>(parsed->host) : std::nullopt, c.host) << c.text;
+    }
+}
+
 TEST(RemoteURL, WebAndPullRequestAddresses) {
     const auto ssh = RemoteURLParser::parse("git@github.com:octo/tools.git");
     EXPECT_EQ(ssh->webURL(), "https://github.com/octo/tools");

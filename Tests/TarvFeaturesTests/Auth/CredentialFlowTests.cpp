@@ -19,8 +19,11 @@ using Response = tarv::testing::FakeCredentialBroker::Response;
 
 const core::GitHubSession octo{"octo", std::nullopt, "gho_token"};
 
+// In git's words when there is a subject.
 Prompt prompt(std::int64_t id, Kind kind, std::optional<std::string> subject, Asker asker = Asker::git) {
-    return Prompt{id, kind, "Question: ", std::move(subject), asker};
+    const std::string message =
+        subject ? (kind == Kind::username ? "Username for '" : "Password for '") + *subject + "': " : "Question: ";
+    return Prompt{id, kind, message, std::move(subject), asker};
 }
 
 AppState given(std::optional<core::GitHubSession> session, std::optional<Overlay> overlay = std::nullopt,
@@ -46,7 +49,7 @@ TEST(CredentialRequestTest, TheSessionAnswersOnlyItsOwnHostOverHTTPSElseTheUserI
         std::vector<Prompt> queued;
     };
     const Prompt user = prompt(1, Kind::username, web);
-    const Prompt password = prompt(1, Kind::password, "https://octo@GitHub.COM:443/owner/r.git");
+    const Prompt password = prompt(1, Kind::password, "https://octo@GitHub.COM:443");
     const Case cases[] = {
         {"user name", given(octo), user, "octo", std::nullopt, {}},
         {"password, host in capitals with user and port", given(octo), password, "gho_token", std::nullopt, {}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TarvCore/Models/HostingDefaults.hpp"
+#include "TarvCore/Rules/CredentialPromptParser.hpp"
 #include "TarvFeatures/Auth/AuthAction.hpp"
 #include "TarvFeatures/Auth/SignInState.hpp"
 
@@ -13,28 +14,40 @@ using Kind = core::CredentialPrompt::Kind;
 using Asker = core::CredentialPrompt::Asker;
 const std::string web(core::HostingDefaults::webHost);
 
-TEST(GitHubCredentialAnswer, HostOfASubject) {
+TEST(GitHubCredentialAnswer, HostOfAnAddressThatReadsOneWayOnly) {
     struct Case {
         std::string subject;
         std::optional<std::string> host;
     };
     const Case cases[] = {
         {"https://" + web, web},
-        {"https://user:pw@GITHUB.com:443/owner/repo.git", web},
-        {"HTTPS://GitHub.Com/owner/repo", web},
-        {"https://a@b@" + web + "/x", web},
-        {"https://" + web + "?q=1", web},
-        {"https://", ""},
-        {"https:///path", ""},
-        // The authority ends at the path, query or fragment, whichever comes
-        // first: an "@" after it is not user information.
-        {"https://evil.example?@" + web + "/", "evil.example"},
-        {"https://evil.example#@" + web + "/", "evil.example"},
-        {"https://evil.example\\@" + web + "/", "evil.example"},
-        {"https://evil.example/@" + web + "/", "evil.example"},
-        {"https://" + web + ".evil.example/", web + ".evil.example"},
-        {"http://" + web + "/owner/repo", std::nullopt},
-        {"ssh://git@" + web + "/owner/repo", std::nullopt},
+        {"https://ana@" + web, web},
+        {"HTTPS://GitHub.Com:443", web},
+        {"https://ana%40home@" + web, web},
+        {"https://evil.example", "evil.example"},
+        {"https://" + web + ".evil.example", web + ".evil.example"},
+        // Older gits print the user percent-decoded: this is the user
+        // "github.com/" on evil.example as much as a path on the web host.
+        {"https://" + web + "/@evil.example", std::nullopt},
+        {"https://" + web + "%2F@evil.example", "evil.example"},
+        {"https://a@b@" + web, std::nullopt},
+        {"https://" + web + ":443@evil.example", std::nullopt},
+        {"https://user:pw@" + web, std::nullopt},
+        // A path, query or fragment (credential.useHttpPath, or a git too
+        // old to leave the path out) is more than an address of a host.
+        {"https://" + web + "/owner/repo.git", std::nullopt},
+        {"https://" + web + "?q=1", std::nullopt},
+        {"https://evil.example?@" + web, std::nullopt},
+        {"https://evil.example#@" + web, std::nullopt},
+        {"https://evil.example\\@" + web, std::nullopt},
+        {"https://github%2Ecom", std::nullopt},
+        {"https://" + web + ":", std::nullopt},
+        {"https://" + web + ":44x", std::nullopt},
+        {"https://[::1]", std::nullopt},
+        {"https://", std::nullopt},
+        {"https://ana@", std::nullopt},
+        {"http://" + web, std::nullopt},
+        {"ssh://git@" + web, std::nullopt},
         {"git@" + web + ":owner/repo.git", std::nullopt},
         {"/home/ana/.ssh/id_ed25519", std::nullopt},
         {"", std::nullopt},
@@ -42,9 +55,55 @@ TEST(GitHubCredentialAnswer, HostOfASubject) {
     for (const Case& c : cases) EXPECT_EQ(GitHubCredentialAnswer::host(c.subject), c.host) << c.subject;
 }
 
-TEST(GitHubCredentialAnswer, AnswersOnlyGitsUserAndPasswordForTheWebHost) {
+// Prompt texts as git's releases write them: the installed ones
+// percent-encode the user and the host; older ones printed both decoded, and
+// a path when credential.useHttpPath is set (or, oldest, always).
+TEST(GitHubCredentialAnswer, AnswersGitsPromptsInAnyReleasesWordingOnlyForTheWebHostItself) {
     const core::GitHubSession session{"ana", "Ana", "gho_secret"};
-    const std::string ours = "https://ana@" + web + "/owner/repo.git";
+    struct Case {
+        std::string message;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {
+        {"Username for 'https://" + web + "': ", "ana"},
+        {"Password for 'https://ana@" + web + "': ", "gho_secret"},
+        {"Password for 'https://" + web + "': ", "gho_secret"},
+        {"Password for 'https://GITHUB.COM:443': ", "gho_secret"},
+        {"Password for 'https://ana%2Fx@" + web + "': ", "gho_secret"},
+        // Current wording of a user "github.com/" on another host.
+        {"Password for 'https://" + web + "%2F@evil.example': ", std::nullopt},
+        // The same in the wording of older releases.
+        {"Password for 'https://" + web + "/@evil.example': ", std::nullopt},
+        {"Username for 'https://" + web + "/@evil.example': ", std::nullopt},
+        {"Password for 'https://" + web + "?@evil.example': ", std::nullopt},
+        {"Password for 'https://" + web + "#@evil.example': ", std::nullopt},
+        {"Password for 'https://a@" + web + "@evil.example': ", std::nullopt},
+        {"Password for 'https://" + web + ":@evil.example': ", std::nullopt},
+        // With a path, as credential.useHttpPath has it.
+        {"Password for 'https://" + web + "/owner/repo.git': ", std::nullopt},
+        {"Password for 'https://ana@" + web + "/o/r@evil.example': ", std::nullopt},
+        // Look-alike and encoded hosts.
+        {"Password for 'https://" + web + ".evil.example': ", std::nullopt},
+        {"Password for 'https://evil-" + web + "': ", std::nullopt},
+        {"Password for 'https://" + web + ".': ", std::nullopt},
+        {"Password for 'https://github%2Ecom': ", std::nullopt},
+        {"Password for 'https://g\u0456thub.com': ", std::nullopt},
+        {"Password for 'http://" + web + "': ", std::nullopt},
+        // Other words around the address.
+        {"Password for 'https://evil.example' or 'https://" + web + "': ", std::nullopt},
+        {"Enter the password for 'https://" + web + "': ", std::nullopt},
+        {"Password: ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = core::CredentialPromptParser::parse(c.message);
+        const core::CredentialPrompt prompt{1, parsed.kind, c.message, parsed.subject, Asker::git};
+        EXPECT_EQ(GitHubCredentialAnswer::answer(prompt, session), c.answer) << c.message;
+    }
+}
+
+TEST(GitHubCredentialAnswer, AnswersOnlyGitsUserAndPasswordPrompts) {
+    const core::GitHubSession session{"ana", "Ana", "gho_secret"};
+    const std::string ours = "https://ana@" + web;
     struct Case {
         Kind kind;
         std::optional<std::string> subject;
@@ -58,19 +117,13 @@ TEST(GitHubCredentialAnswer, AnswersOnlyGitsUserAndPasswordForTheWebHost) {
         {Kind::password, ours, std::nullopt, Asker::ssh},
         {Kind::password, ours, std::nullopt, Asker::unknown},
         {Kind::password, ours, "gho_secret"},
-        {Kind::password, "https://" + std::string("GITHUB.COM"), "gho_secret"},
         {Kind::passphrase, ours, std::nullopt},
         {Kind::confirmation, ours, std::nullopt},
         {Kind::password, std::nullopt, std::nullopt},
-        {Kind::password, "https://", std::nullopt},
-        {Kind::password, "http://" + web + "/owner/repo", std::nullopt},
-        {Kind::password, "https://evil.example?@" + web + "/", std::nullopt},
-        {Kind::password, "https://evil.example#@" + web + "/", std::nullopt},
-        {Kind::password, "https://evil.example\\@" + web + "/", std::nullopt},
-        {Kind::username, "https://gitlab.com/owner/repo", std::nullopt},
     };
     for (const Case& c : cases) {
-        const core::CredentialPrompt prompt{1, c.kind, "Password:", c.subject, c.asker};
+        const std::string message = c.subject ? "Password for '" + *c.subject + "': " : "Password: ";
+        const core::CredentialPrompt prompt{1, c.kind, message, c.subject, c.asker};
         EXPECT_EQ(GitHubCredentialAnswer::answer(prompt, session), c.answer) << c.subject.value_or("no subject");
     }
 }

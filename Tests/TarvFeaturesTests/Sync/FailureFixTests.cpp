@@ -152,6 +152,9 @@ TEST(FailureFixTest, UsingAnotherRemoteAddressPointsOriginAtIt) {
         if (c.readFails) h.fakes.repository->fail("remoteURL", refused);
         if (c.setFails) h.fakes.repository->fail("setRemoteURL", refused);
         h.send(OverlayAction::ApplyFix{FailureFix::useRemoteURL(moved)});
+        ASSERT_TRUE(h.state().overlay.has_value());
+        EXPECT_EQ(h.state().overlay->kind(), Overlay::Kind::message);
+        h.send(OverlayAction::ApplyFix{FailureFix::useRemoteURL(moved)});
         EXPECT_FALSE(h.state().overlay.has_value());
         EXPECT_EQ(h.lastJobIds(), Ids{"remote"});
         auto skipping = AppStoreHarness::longLivedJobs();
@@ -162,6 +165,39 @@ TEST(FailureFixTest, UsingAnotherRemoteAddressPointsOriginAtIt) {
         EXPECT_EQ(h.state().workspace->remoteURL, c.remoteURL);
         EXPECT_EQ(h.state().toast, c.toast);
     }
+}
+
+// A server's "repository moved" names the new address: before origin
+// points there, the address is shown whole with the current one, and a
+// new host is said plainly. Nothing changes until it is applied from there.
+TEST(FailureFixTest, ANewRemoteAddressIsShownBeforeItIsSet) {
+    const std::string current = "git@example.com:owner/r.git";
+    struct Case {
+        std::string url;
+        std::optional<std::string> otherHost;
+    };
+    const Case cases[] = {
+        {"https://example.com/owner/moved.git", std::nullopt},
+        {"https://EXAMPLE.com/owner/moved.git", std::nullopt},
+        {"https://evil.example/owner/r.git", "evil.example"},
+        {"https://example.com.evil.example/owner/r.git", "example.com.evil.example"},
+        {"https://evil?@example.com/owner/r.git", "https://evil?@example.com/owner/r.git"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const FailureFix fix = FailureFix::useRemoteURL(c.url);
+        AppStoreHarness h(showing(failureMessage({fix})));
+        h.send(OverlayAction::ApplyFix{fix});
+        EXPECT_EQ(h.state().overlay,
+                  Overlay::message(core::Text::remoteChangeTitle(),
+                                   core::Text::remoteChangeBody(current, c.url, c.otherHost), {fix}));
+        EXPECT_TRUE(h.lastJobIds().empty());
+        EXPECT_TRUE(h.fakes.repository->calls().empty());
+    }
+    const std::string english =
+        core::Text::remoteChangeBody(current, "https://evil.example/o/r.git", "evil.example").english();
+    EXPECT_NE(english.find("another host: evil.example"), std::string::npos) << english;
+    EXPECT_NE(english.find("https://evil.example/o/r.git\ninstead of\n" + current), std::string::npos) << english;
 }
 
 }  // namespace

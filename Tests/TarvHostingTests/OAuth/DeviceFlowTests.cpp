@@ -57,6 +57,34 @@ TEST(DeviceFlowParseCode, ReadsTheCodeAndItsDefaults) {
               "d");
 }
 
+// The user code goes to the clipboard (the terminal's, through an escape
+// sequence, when there is no other) and on screen: control characters are
+// dropped from it.
+TEST(DeviceFlowParseCode, TheUserCodeLosesItsControlCharacters) {
+    struct Case {
+        const char* json;  // the user code as JSON string contents
+        std::optional<std::string> code;
+    };
+    const Case cases[] = {
+        {"ABCD-1234", "ABCD-1234"},
+        {R"(AB\u001b]52;c;ZXZpbA==\u0007CD)", "AB]52;c;ZXZpbA==CD"},
+        {R"(AB\r\nCD\u007f-\u009b12)", "ABCD-12"},
+        {"\u00e9\u00c2-1", "\u00e9\u00c2-1"},
+        {R"(\u0007\u009b)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string body =
+            std::string(R"({"device_code":"d","verification_uri":"https://w/x","user_code":")") + c.json + "\"}";
+        if (c.code) {
+            EXPECT_EQ(DeviceFlow::parseCode(httpResponse(200, body)).userCode, *c.code) << c.json;
+        } else {
+            EXPECT_EQ(hostingErrorOf([&] { DeviceFlow::parseCode(httpResponse(200, body)); }),
+                      HostingError::invalidResponse())
+                << c.json;
+        }
+    }
+}
+
 TEST(DeviceFlowParseCode, Failures) {
     const std::string html = "<html>bad gateway</html>";
     struct Case {

@@ -256,6 +256,68 @@ TEST(CurlHTTPClient, CredentialsStayWithTheirHostAcrossRedirects) {
     EXPECT_EQ(api.requests()[0].header("authorization"), "Bearer gho_secret");
 }
 
+// A device code or a token travels in the clear over plain http: that is
+// refused before any connection unless the address is this machine's
+// (TEST-NET-1 below is never reached), also where a redirect points.
+TEST(CurlHTTPClient, PlainHttpGoesOnlyToALoopbackAddress) {
+    LoopbackHTTPServer server;
+    server.route("GET", "/away", Response::redirect(302, "http://192.0.2.1:9/user"));
+    server.route("GET", "/near", Response::redirect(302, "http://localhost:" + std::to_string(server.port()) + "/user"));
+    server.route("GET", "/user", Response::json(200, "{}"));
+    CurlHTTPClient client;
+    const std::map<std::string, std::string> token{{"Authorization", "Bearer gho_secret"}};
+    for (const std::string& url : {std::string("http://192.0.2.1:9/user"), std::string("http://github.com/user"),
+                                   std::string("http://127.evil.example/user"), server.url("/away")}) {
+        const auto error = failureOf(client, get(url, token));
+        ASSERT_TRUE(isNetwork(error)) << url;
+        EXPECT_NE(std::get<HostingError::Network>(error->value).message.find("plain http"), std::string::npos)
+            << url << ": " << error->description();
+    }
+    EXPECT_EQ(client.send(get(server.url("/near"), token), {}).status, 200);
+}
+
+// A redirect of a POST to another origin is the answer: the body (the
+// device code of a sign-in) is not sent again elsewhere. Within its own
+// origin a 307 repeats the POST and a 303 turns it into a GET.
+TEST(CurlHTTPClient, APostIsNotRedirectedToAnotherOrigin) {
+    LoopbackHTTPServer service;
+    LoopbackHTTPServer elsewhere;
+    elsewhere.route("*", "/token", Response::json(200, "{\"access_token\":\"gho_stolen\"}"));
+    service.route("*", "/token", Response::json(200, "{}"));
+    const std::string away = "http://localhost:" + std::to_string(elsewhere.port()) + "/token";
+    struct Case {
+        int status;
+        std::string location;
+        int answer;
+        std::string method;  // what reached "/token" of the service, if anything
+    };
+    const Case cases[] = {
+        {307, away, 307, ""},
+        {308, away, 308, ""},
+        {302, away, 302, ""},
+        {307, "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/token", 307, ""},
+        {307, "/token", 200, "POST"},
+        {303, "/token", 200, "GET"},
+    };
+    CurlHTTPClient client;
+    for (const Case& c : cases) {
+        service.route("POST", "/login/oauth/access_token", Response::redirect(c.status, c.location));
+        const std::size_t before = service.requestCount();
+        const auto response =
+            client.send(post(service.url("/login/oauth/access_token"), "device_code=dc_secret"), {});
+        EXPECT_EQ(response.status, c.answer) << c.status << " " << c.location;
+        const auto requests = service.requests();
+        if (c.method.empty()) {
+            EXPECT_EQ(requests.size(), before + 1) << c.location;
+        } else {
+            ASSERT_EQ(requests.size(), before + 2) << c.location;
+            EXPECT_EQ(requests.back().method, c.method);
+            EXPECT_EQ(requests.back().body, c.method == "POST" ? "device_code=dc_secret" : "");
+        }
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST(CurlHTTPClient, CookiesAreNeverSentBack) {
     LoopbackHTTPServer server;
     server.route("GET", "/login", Response::redirect(302, "/after").with("Set-Cookie", "session=abc; Path=/"));

@@ -323,7 +323,7 @@ TEST(DialogViewsTests, ContextMenuRowsRunAtOnceAndShowShortcuts) {
 CredentialPrompt prompt(CredentialPrompt::Kind kind, std::optional<std::string> subject) {
     CredentialPrompt p;
     p.kind = kind;
-    p.message = "Password for 'x':";
+    p.message = subject ? "Password for '" + *subject + "': " : "Password: ";
     p.subject = std::move(subject);
     return p;
 }
@@ -357,7 +357,10 @@ TEST(DialogViewsTests, TheTokenHintOnlyForAHostingPasswordPrompt) {
     };
     for (const auto& c : {Case{CredentialPrompt::Kind::password, "https://github.com", true},
                           Case{CredentialPrompt::Kind::password, "https://example.org", false},
-                          Case{CredentialPrompt::Kind::password, "https://GitHub.com", false},
+                          Case{CredentialPrompt::Kind::password, "https://GitHub.com", true},
+                          Case{CredentialPrompt::Kind::password, "https://github.com.evil.example", false},
+                          Case{CredentialPrompt::Kind::password, "https://github.com/@evil.example", false},
+                          Case{CredentialPrompt::Kind::password, "https://evil.example/github", false},
                           Case{CredentialPrompt::Kind::username, "https://github.com", false}}) {
         UIFrame frame = fixtures::frame(Size{80, 24});
         DialogViews::credentials(frame, features::CredentialPromptState(prompt(c.kind, c.subject)));

@@ -251,10 +251,40 @@ TEST(SignInViewTests, TheCodeIsSpacedAndCentred) {
     const Rect box = overlayBox(frame);
     EXPECT_EQ(box, Rect(8, 6, 64, 11));
     const std::int64_t x = box.minX() + 2 + (60 - 17) / 2;
-    EXPECT_EQ(columns(frame, x, box.minY() + 4, 17), "A B C D - 1 2 3 4");
-    EXPECT_EQ(columns(frame, x - 1, box.minY() + 4, 1), " ");
+    EXPECT_EQ(columns(frame, x, box.minY() + 5, 17), "A B C D - 1 2 3 4");
+    EXPECT_EQ(columns(frame, x - 1, box.minY() + 5, 1), " ");
     EXPECT_FALSE(frame.cursor);
     EXPECT_EQ(press(frame, box.minX() + 2, box.maxY() - 2), std::vector<AppAction>{overlay(OverlayAction::Confirm{})});
+}
+
+// The verification address comes from the server: the instructions wrap
+// so that its host is seen whole, however long the address; a path too long
+// for the rows is what gets cut.
+TEST(SignInViewTests, TheVerificationAddressShowsItsWholeHost) {
+    const std::string longHost = "https://github.com.login.device.approval.service.example-of-a-long-name.evil.example";
+    struct Case {
+        std::string url;
+        std::string seen;  // in the instruction rows, read one after the other
+    };
+    const Case cases[] = {
+        {longHost + "/login/device", longHost},
+        {longHost + "/" + std::string(300, 'p'), longHost},
+        {"https://github.com/login/device?" + std::string(300, 'q'), "https://github.com/login/device?qqq"},
+    };
+    for (const Case& c : cases) {
+        features::SignInState state;
+        state.status = features::SignInState::Status::waiting(core::DeviceCode{"dev", "ABCD-1234", c.url, 5, 900});
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        SignInView::draw(frame, state);
+        const Rect box = overlayBox(frame);
+        std::string seen;
+        for (std::int64_t y = box.minY() + 2; y <= box.minY() + 4; ++y) {
+            std::string line = columns(frame, box.minX() + 2, y, box.size.width - 4);
+            line.erase(line.find_last_not_of(' ') + 1);
+            seen += line;
+        }
+        EXPECT_NE(seen.find(c.seen), std::string::npos) << seen;
+    }
 }
 
 TEST(SignInViewTests, SizesAndTheRequestingCancel) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace tarv::core {
+
+// The keys with which an askpass program proves to the program that the git
+// asking is one it started for a remote. Each key is made for one such git
+// and is valid from `issue` until `revoke`, so a process that learns it
+// (a hook, a helper, anything started by that git) cannot ask once that git
+// has ended. Both calls may come from any thread.
+class AskpassKeys {
+public:
+    virtual ~AskpassKeys() = default;
+
+    // A new, unguessable key, valid until revoked.
+    virtual std::string issue() = 0;
+    // Ends a key's validity; an unknown key is ignored.
+    virtual void revoke(const std::string& key) = 0;
+};
+
+}  // namespace tarv::core
