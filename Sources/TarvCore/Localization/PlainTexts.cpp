@@ -461,6 +461,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Esc cancels";
     case Text::Plain::toastInterruptedCommitFinished:
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
+    case Text::Plain::cloneFolderNameRefused:
+        return "A repository can't be cloned into a folder named .git, . or ..";
     }
     return {};
 }
@@ -924,6 +926,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Esc cancela";
     case Text::Plain::toastInterruptedCommitFinished:
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
+    case Text::Plain::cloneFolderNameRefused:
+        return "No se puede clonar un repositorio en una carpeta llamada .git, . o ..";
     }
     return {};
 }

@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 326;
+    static constexpr std::size_t caseCount = 327;
     static constexpr std::size_t payloadCaseCount = 99;
 
     // The payload-free cases, in declaration order.
@@ -258,6 +258,7 @@ struct Text {
         toastSyncCancelled,
         syncCancelHint,
         toastInterruptedCommitFinished,
+        cloneFolderNameRefused,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1228,6 +1229,7 @@ struct Text {
     static Text toastSyncCancelled() { return Text(Plain::toastSyncCancelled); }
     static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
     static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
+    static Text cloneFolderNameRefused() { return Text(Plain::cloneFolderNameRefused); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -244,6 +244,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastSyncCancelled, 323, "Sync cancelled", "Sincronización cancelada"},
     {Text::Plain::syncCancelHint, 324, "Esc cancels", "Esc cancela"},
     {Text::Plain::toastInterruptedCommitFinished, 325, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
+    {Text::Plain::cloneFolderNameRefused, 326, "A repository can't be cloned into a folder named .git, . or ..", "No se puede clonar un repositorio en una carpeta llamada .git, . o .."},
 };
 
 template <typename Item>
