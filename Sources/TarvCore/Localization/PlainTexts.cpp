@@ -463,6 +463,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
     case Text::Plain::remoteChangeTitle:
         return "Change the remote?";
+    case Text::Plain::cloneFolderNameRefused:
+        return "A repository can't be cloned into a folder named .git, . or ..";
     }
     return {};
 }
@@ -928,6 +930,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
     case Text::Plain::remoteChangeTitle:
         return "¿Cambiar el remoto?";
+    case Text::Plain::cloneFolderNameRefused:
+        return "No se puede clonar un repositorio en una carpeta llamada .git, . o ..";
     }
     return {};
 }

@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 328;
+    static constexpr std::size_t caseCount = 329;
     static constexpr std::size_t payloadCaseCount = 100;
 
     // The payload-free cases, in declaration order.
@@ -259,6 +259,7 @@ struct Text {
         syncCancelHint,
         toastInterruptedCommitFinished,
         remoteChangeTitle,
+        cloneFolderNameRefused,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1243,6 +1244,7 @@ struct Text {
     static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
     static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
     static Text remoteChangeTitle() { return Text(Plain::remoteChangeTitle); }
+    static Text cloneFolderNameRefused() { return Text(Plain::cloneFolderNameRefused); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -12,9 +12,10 @@ std::string sanitize(std::string_view name);
 // Whether the name, as given (not trimmed), is acceptable as a new branch
 // name: git's reference-name rules (no "..", "//", "@{", no leading "-" or
 // "/", no trailing "/" or ".", no component starting with "." or ending with
-// ".lock", none of space ~ ^ : ? * [ \ DEL and no control characters), and
-// neither "@" nor "HEAD" alone. Nothing `git check-ref-format --branch`
-// refuses passes.
+// ".lock", none of space ~ ^ : ? * [ \ DEL and no control characters),
+// neither "@" nor "HEAD" alone, and not beginning with "refs/" (the name
+// would be ambiguous with the ref it spells). Nothing `git check-ref-format
+// --branch` refuses passes.
 bool isValid(std::string_view name);
 
 }  // namespace tarv::core::BranchNameRules

@@ -21,6 +21,7 @@
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Rules/BranchNameRules.hpp"
+#include "TarvCore/Rules/CloneFolderRules.hpp"
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -87,12 +88,6 @@ AppEffect pathCheck(std::shared_ptr<core::GitRepositoryClient> repository, std::
     });
 }
 
-// A folder name the clone may create inside the destination: not empty,
-// not "." or "..", and a single path component.
-bool isFolderName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
 // The clone's address and folder name: the chosen hosted repository, else
 // the typed address. An address in the scp form or with a user ("@", ":")
 // is cloned as typed; any other is rebuilt as an https address.
@@ -153,8 +148,10 @@ AppEffect submitCoAuthor(AppState& state, const CoAuthorPromptState& prompt) {
 }
 
 // The destination must name a folder and the address must give a folder
-// name inside it: an empty destination would clone into "/" + name, and a
-// name of "..", or one holding "/", outside the folder the user chose.
+// name inside it: an empty destination would clone into "/" + name, a name
+// of "..", or one holding "/", outside the folder the user chose, and a name
+// of ".git" (a hosted repository may be listed as "owner/.git", an address
+// may end in "/.git.git") into the git folder of a repository there.
 AppEffect submitClone(const AppReducer& reducer, AppState& state, const ClonePromptState& prompt) {
     if (prompt.isCloning) return AppEffect::none();
     auto* open = openAs<ClonePromptState>(state);
@@ -163,7 +160,10 @@ AppEffect submitClone(const AppReducer& reducer, AppState& state, const ClonePro
         return AppEffect::none();
     };
     auto source = cloneSource(prompt);
-    if (!source || !isFolderName(source->second)) return fail(core::Text::cloneInvalidURL());
+    if (source && core::CloneFolderRules::isReserved(source->second)) {
+        return fail(core::Text::cloneFolderNameRefused());
+    }
+    if (!source || !core::CloneFolderRules::isAllowed(source->second)) return fail(core::Text::cloneInvalidURL());
     const std::string folder = expandedPath(prompt.destination.text(), reducer.dependencies().files->homeDirectory());
     if (folder.empty()) return fail(core::Text::cloneInvalidDestination());
     if (open) {

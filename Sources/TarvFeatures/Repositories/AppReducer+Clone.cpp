@@ -1,8 +1,11 @@
 // The clone prompt: opened with the parent folder of the open repository as
 // its destination and, with a session, the user's hosted repositories to
 // pick from; the clone itself.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
@@ -36,6 +39,27 @@ std::string expandedPath(std::string_view path, const std::string& home) {
     return trimmed;
 }
 
+// What a failed clone tells. A failure of a known kind has its sentence;
+// for any other git's first line is "Cloning into '…'...", which says
+// nothing of what went wrong, so git's "fatal:" and "error:" lines take its
+// place when there are any.
+core::Text cloneFailureText(core::RemoteFailure failure) {
+    auto* other = std::get_if<core::RemoteFailure::Other>(&failure.value);
+    if (other == nullptr) return core::Text::remoteFailure(std::move(failure));
+    std::string said;
+    std::string_view rest = failure.gitMessage;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+        const std::string line = core::text::trimmed(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (!line.starts_with("fatal:") && !line.starts_with("error:")) continue;
+        if (!said.empty()) said += '\n';
+        said += line;
+    }
+    if (!said.empty()) other->message = std::move(said);
+    return core::Text::remoteFailure(std::move(failure));
+}
+
 }  // namespace
 
 AppEffect AppReducer::openClone(AppState& state) const {
@@ -65,7 +89,7 @@ AppEffect AppReducer::startClone(AppState&, const std::string& url, const std::s
             repository->clone(url, target, stop);
             send(OverlayAction::CloneFinished{target});
         } catch (const core::RemoteFailure& failure) {
-            send(OverlayAction::CloneFailed{core::Text::remoteFailure(failure)});
+            send(OverlayAction::CloneFailed{cloneFailureText(failure)});
         } catch (...) {
             if (!stop.stop_requested()) {
                 send(OverlayAction::CloneFailed{core::Text::raw(ErrorText::describe(std::current_exception()))});

@@ -36,7 +36,7 @@ std::optional<std::vector<const Json*>> objectElements(const Json& value) {
 }  // namespace
 
 bool LooseJSON::isWithinLimits(std::string_view text) noexcept {
-    return text.size() <= maxBytes && core::text::jsonNestingWithin(text, maxDepth);
+    return text.size() <= maxBytes && core::text::jsonWithin(text, maxDepth, maxValues);
 }
 
 std::optional<LooseJSON> LooseJSON::parse(std::string_view text) {

@@ -41,6 +41,15 @@ inline bool isCellCharacter(std::string_view text) {
     return first.valid && first.length == text.size() && !DisplayWidth::isControl(first.scalar);
 }
 
+// The first `Canvas::maxCellBytes` bytes of a valid character or fewer,
+// ending where a scalar ends.
+inline std::string_view bounded(std::string_view character) {
+    if (character.size() <= Canvas::maxCellBytes) return character;
+    std::size_t end = Canvas::maxCellBytes;
+    while (end > 0 && (static_cast<unsigned char>(character[end]) & 0xC0) == 0x80) --end;
+    return character.substr(0, end);
+}
+
 // True when the character is certainly narrower than two columns.
 inline bool isNarrowFast(const std::string& character) {
     return character.size() == 1;
@@ -57,7 +66,7 @@ std::string Canvas::cellCharacter(std::string_view text) {
     if (!cursor.next(g)) return " ";
     const Utf8::Decoded first = Utf8::decode(g.bytes, 0);
     if (DisplayWidth::isControl(first.scalar)) return std::string(middleDot);
-    return g.text();
+    return std::string(bounded(g.text()));
 }
 
 bool Canvas::writable(std::int64_t x, std::int64_t y) const {
@@ -174,6 +183,7 @@ std::int64_t Canvas::draw(std::string_view text, Point at, const Style& style, s
             g.appendTo(repaired);
             character = repaired;
         }
+        character = bounded(character);
         if (w == 1) {
             if (writable(column, at.y)) put(column, at.y, character, style, false);
         } else if (writable(column, at.y) && writable(column + 1, at.y)) {

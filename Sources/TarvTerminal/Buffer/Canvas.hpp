@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,16 @@ namespace tarv::terminal {
 // stored as "·", invalid UTF-8 as U+FFFD and an empty text as a space. Text
 // from anywhere (paths, diff lines, commit messages, git's errors) can be
 // drawn without reaching the terminal as escape sequences.
+//
+// A cluster may be as long as its text (a letter under thousands of
+// combining marks); a cell keeps at most `maxCellBytes` of it, whole
+// scalars, so no cell costs more than that to store or to send.
 class Canvas {
 public:
+    // Enough for every emoji sequence (the longest take 35 bytes) and for a
+    // letter with a dozen marks.
+    static constexpr std::size_t maxCellBytes = 64;
+
     explicit Canvas(Size size);
 
     Rect clip;
@@ -82,8 +91,9 @@ public:
         std::forward<Body>(body)(*this);
     }
 
-    // The character a cell can hold for `text`: its first grapheme cluster,
-    // "·" for a control, U+FFFD for invalid bytes, a space when empty.
+    // The character a cell can hold for `text`: its first grapheme cluster
+    // (at most `maxCellBytes` of it), "·" for a control, U+FFFD for invalid
+    // bytes, a space when empty.
     static std::string cellCharacter(std::string_view text);
 
 private:

@@ -108,6 +108,11 @@ int DisplayWidth::width(char32_t c) {
     return scalarWidth(c, propertyOf(c));
 }
 
+bool DisplayWidth::isInvisible(char32_t c) {
+    if (c < 0xAD || c > 0x10FFFF) return false;
+    return propertyOf(c)->ignorable != 0;
+}
+
 bool GraphemeCursor::nextSlow(Grapheme& out) {
     const std::size_t start = position_;
     Utf8::Decoded d = Utf8::decode(text_, position_);

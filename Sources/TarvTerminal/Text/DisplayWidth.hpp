@@ -23,4 +23,9 @@ std::int64_t width(std::string_view text);
 // DEL and C1 controls (U+0000-001F, U+007F-009F).
 constexpr bool isControl(char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); }
 
+// True for the scalars that a terminal draws as nothing at all, wherever
+// they stand: Unicode's default-ignorable code points (zero-width space and
+// joiners, bidi controls, the soft hyphen, variation selectors, tags...).
+bool isInvisible(char32_t scalar);
+
 }  // namespace tarv::terminal::DisplayWidth

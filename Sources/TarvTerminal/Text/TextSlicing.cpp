@@ -26,6 +26,16 @@ bool isControlCharacter(std::string_view bytes) {
     return DisplayWidth::isControl(d.scalar);
 }
 
+// "\u" and four upper-case hex digits; "\u{...}" past the first plane.
+void appendEscaped(std::string& out, char32_t scalar) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string digits;
+    for (char32_t rest = scalar; rest != 0 || digits.size() < 4; rest >>= 4) {
+        digits.insert(digits.begin(), hex[rest & 0xF]);
+    }
+    out += digits.size() > 4 ? "\\u{" + digits + "}" : "\\u" + digits;
+}
+
 }  // namespace
 
 std::string displayable(std::string_view text, std::int64_t tabWidth) {
@@ -72,6 +82,8 @@ std::string withVisibleControls(std::string_view text) {
         const Utf8::Decoded d = Utf8::decode(text, i);
         if (d.valid && DisplayWidth::isControl(d.scalar)) {
             out.append(middleDot);
+        } else if (d.valid && DisplayWidth::isInvisible(d.scalar)) {
+            appendEscaped(out, d.scalar);
         } else {
             out.append(text.substr(i, d.length));
         }

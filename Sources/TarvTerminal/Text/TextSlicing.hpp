@@ -13,7 +13,11 @@ std::string displayable(std::string_view text, std::int64_t tabWidth = 4);
 
 // A name (a path, a ref) as shown: every control character, tabs and line
 // breaks included, as one "·" each, so that "a<LF>b" never reads as "ab";
-// everything else, invalid bytes too, is left as it is.
+// every character a terminal draws as nothing (zero-width space and
+// joiners, bidi controls, the soft hyphen...: DisplayWidth::isInvisible) as
+// its code written out, "\u200B" (or "\u{E0041}" past U+FFFF), so that
+// "ma<ZWSP>in" never reads as "main"; everything else, invalid bytes too, is
+// left as it is.
 std::string withVisibleControls(std::string_view text);
 
 // The part of `text` covering the columns startColumn ..< startColumn + width.

@@ -245,6 +245,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::syncCancelHint, 325, "Esc cancels", "Esc cancela"},
     {Text::Plain::toastInterruptedCommitFinished, 326, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
     {Text::Plain::remoteChangeTitle, 327, "Change the remote?", "¿Cambiar el remoto?"},
+    {Text::Plain::cloneFolderNameRefused, 328, "A repository can't be cloned into a folder named .git, . or ..", "No se puede clonar un repositorio en una carpeta llamada .git, . o .."},
 };
 
 template <typename Item>

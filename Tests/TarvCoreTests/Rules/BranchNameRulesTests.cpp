@@ -6,13 +6,13 @@ using namespace tarv::core;
 
 TEST(BranchNameRules, Validity) {
     for (const char* valid : {"feature/x", "a@b", "@x", "x", "main", "v1.2", "fix-\u00E9t\u00E9", "a.b/c",
-                              "HEADx", "x/HEAD", "a.lock.b"}) {
+                              "HEADx", "x/HEAD", "a.lock.b", "refs", "x/refs/y", "refsx/y", "Refs/x"}) {
         EXPECT_TRUE(BranchNameRules::isValid(valid)) << valid;
     }
     for (const char* invalid :
          {"", "@", "HEAD", "a.lock/b", "feature/.x", ".x", "x.lock", "x/", "a..b", "a//b", "a@{b", "-x", "/x", "x.",
           "a b", "a~b", "a^b", "a:b", "a?b", "a*b", "a[b", "a\\b", "a\tb", "a\x7f" "b", "a\r\nb", "a\nb", "x ", " x",
-          "a \u0301b"}) {
+          "a \u0301b", "refs/heads/main", "refs/x", "refs/remotes/origin/main"}) {
         EXPECT_FALSE(BranchNameRules::isValid(invalid)) << invalid;
     }
 }

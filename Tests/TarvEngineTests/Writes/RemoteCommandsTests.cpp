@@ -128,6 +128,20 @@ TEST_F(RemoteTest, PullRequestWhoseHeadIsNotABranchNameFetchesNothing) {
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
 }
 
+// A pull request whose head branch is called "refs/heads/main": checked
+// out, the branch refs/heads/refs/heads/main would make "refs/heads/main"
+// name two refs from then on. Refused before anything is fetched.
+TEST_F(RemoteTest, PullRequestWhoseHeadSpellsARefFetchesNothing) {
+    repo.git({"push", "-q", "origin", "HEAD:refs/heads/main"});
+    repo.git({"update-ref", "refs/heads/refs/heads/main", repo.revParse("HEAD")}, origin);
+
+    const std::string refused =
+        testing::refusal([&] { remotes.checkoutPullRequest(repo.path(), 5, "refs/heads/main", false, none); });
+    EXPECT_TRUE(refused.ends_with(": refs/heads/main")) << refused;
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/heads/refs", "refs/remotes/origin/refs"}), "");
+    EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
+}
+
 TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string base = repo.revParse("HEAD");
     // The fork's work, published as refs/pull/7/head in origin.

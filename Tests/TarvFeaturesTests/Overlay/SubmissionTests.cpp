@@ -296,7 +296,9 @@ TEST(SubmissionTest, ANewWorktreeLeavesAnEmptyPickerWhileItIsAdded) {
 // The clone prompt: the address as the rules rebuild it, the folder it goes
 // into, and the inputs that keep the prompt open with an error. A
 // destination that is empty or blank, or an address whose folder name is
-// empty, "." or "..", must never clone into "/" + name or outside the folder.
+// empty, "." or "..", must never clone into "/" + name or outside the folder;
+// nor may one named ".git" (in any case, trailing dots) become the git
+// folder of a repository in the destination.
 TEST(SubmissionTest, CloneAddressesDestinationsAndRefusals) {
     struct Case {
         const char* name;
@@ -324,8 +326,20 @@ TEST(SubmissionTest, CloneAddressesDestinationsAndRefusals) {
         {"an empty destination", "o/r", "", std::nullopt, std::nullopt, "", core::Text::cloneInvalidDestination()},
         {"a blank destination", "o/r", "   ", std::nullopt, std::nullopt, "",
          core::Text::cloneInvalidDestination()},
-        {"a hosted repository named ..", "", "/dev", "o/..", std::nullopt, "", core::Text::cloneInvalidURL()},
-        {"a hosted repository named .", "", "/dev", "o/.", std::nullopt, "", core::Text::cloneInvalidURL()},
+        {"a hosted repository named ..", "", "/dev", "o/..", std::nullopt, "", core::Text::cloneFolderNameRefused()},
+        {"a hosted repository named .", "", "/dev", "o/.", std::nullopt, "", core::Text::cloneFolderNameRefused()},
+        {"a hosted repository named .git", "", "/dev", "victim/.git", std::nullopt, "",
+         core::Text::cloneFolderNameRefused()},
+        {"a hosted repository named .GIT.", "", "/dev", "victim/.GIT.", std::nullopt, "",
+         core::Text::cloneFolderNameRefused()},
+        {"an address ending in /.git.git", "https://example.com/victim/.git.git", "/dev", std::nullopt, std::nullopt,
+         "", core::Text::cloneFolderNameRefused()},
+        {"owner/.Git.git typed", "victim/.Git.git", "/dev", std::nullopt, std::nullopt, "",
+         core::Text::cloneFolderNameRefused()},
+        {"an scp address ending in /.git.git", "git@example.com:victim/.git.git", "/dev", std::nullopt,
+         std::nullopt, "", core::Text::cloneFolderNameRefused()},
+        {"a folder that only starts with .git", "o/.github", "/dev", std::nullopt, "https://github.com/o/.github.git",
+         "/dev/.github", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

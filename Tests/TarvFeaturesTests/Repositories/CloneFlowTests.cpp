@@ -139,9 +139,22 @@ TEST(CloneFlowTest, AFailedCloneIsReportedToThePromptUnlessCancelled) {
         std::vector<AppAction> sent;
     };
     const auto failure = core::RemoteFailure::repositoryNotFound();
+    // Not classified: git's first line only says where it was cloning to.
+    auto unknown = core::RemoteFailure::other("Cloning into '/tmp/x'...");
+    unknown.gitMessage = "Cloning into '/tmp/x'...\nremote: Enumerating objects: 5\r\n"
+                         "error: RPC failed; curl 92 HTTP/2 stream 5 was not closed cleanly\n"
+                         "  fatal: early EOF\nfatal: fetch-pack: invalid index-pack output";
+    auto unknownWithoutErrors = core::RemoteFailure::other("Cloning into '/tmp/x'...");
+    unknownWithoutErrors.gitMessage = "Cloning into '/tmp/x'...\nsomething else";
     const Case cases[] = {
         {"classified", std::make_exception_ptr(failure), false,
          {OverlayAction::CloneFailed{Text::remoteFailure(failure)}}},
+        {"unknown: git's fatal and error lines", std::make_exception_ptr(unknown), false,
+         {OverlayAction::CloneFailed{Text::remoteFailure(core::RemoteFailure::other(
+             "error: RPC failed; curl 92 HTTP/2 stream 5 was not closed cleanly\nfatal: early EOF\n"
+             "fatal: fetch-pack: invalid index-pack output"))}}},
+        {"unknown, with no fatal line", std::make_exception_ptr(unknownWithoutErrors), false,
+         {OverlayAction::CloneFailed{Text::remoteFailure(unknownWithoutErrors)}}},
         {"other", std::make_exception_ptr(core::GitError::invalidArgument("bad path")), false,
          {OverlayAction::CloneFailed{Text::raw("bad path")}}},
         {"cancelled", std::make_exception_ptr(core::GitError::invalidArgument("bad path")), true, {}},

@@ -61,6 +61,35 @@ TEST(ETagCache, RemovedKeyIsStoredAgainAtTheEnd) {
     EXPECT_EQ(cache.count(), 64u);
 }
 
+// Large answers: the cache keeps at most its byte limit, the newest first,
+// whatever the count; one answer past the limit is never kept, and the
+// older answer of its key goes with it.
+TEST(ETagCache, HoldsAtMostItsByteLimit) {
+    ETagCache cache;
+    const std::string mebibyte(1024 * 1024, 'x');
+    for (int i = 1; i <= 64; ++i) cache.store(httpResponse(200, mebibyte), "e" + std::to_string(i), key(i));
+    EXPECT_LE(cache.byteCount(), ETagCache::maxBytes);
+    EXPECT_LT(cache.count(), 64u);
+    EXPECT_EQ(cache.response(key(1)), std::nullopt);
+    EXPECT_EQ(cache.response(key(64)), httpResponse(200, mebibyte));
+
+    // Re-storing a kept key larger makes room by evicting others, not it.
+    const std::string large(ETagCache::maxBytes / 2, 'y');
+    cache.store(httpResponse(200, large), "big", key(64));
+    EXPECT_LE(cache.byteCount(), ETagCache::maxBytes);
+    EXPECT_EQ(cache.etag(key(64)), "big");
+
+    cache.store(httpResponse(200, std::string(ETagCache::maxBytes, 'z')), "huge", key(64));
+    EXPECT_EQ(cache.etag(key(64)), std::nullopt);
+    cache.store(httpResponse(200, std::string(ETagCache::maxBytes, 'z')), "huge", key(99));
+    EXPECT_EQ(cache.etag(key(99)), std::nullopt);
+    EXPECT_LE(cache.byteCount(), ETagCache::maxBytes);
+
+    for (int i = 1; i <= 64; ++i) cache.remove(key(i));
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.byteCount(), 0u);
+}
+
 TEST(ETagCache, ConcurrentUseKeepsTheInvariant) {
     ETagCache cache;
     constexpr int threads = 8;

@@ -11,6 +11,7 @@
 #include "TarvCore/Concurrency/CancellationError.hpp"
 #include "TarvCore/Rules/DeviceFlowPoller.hpp"
 #include "TarvHosting/GitHub/GitHubClientLive.hpp"
+#include "TarvHosting/GitHub/LooseJSON.hpp"
 #include "TarvHostingTests/HostingErrors.hpp"
 #include "TarvSystem/Network/CurlHTTPClient.hpp"
 
@@ -196,6 +197,33 @@ TEST_F(LoopbackTest, FailuresOfTheService) {
 
     EXPECT_EQ(hostingErrorOf([&] { client.pullRequests("octo", "missing", "gho_known", {}); }),
               HostingError::notFound());
+}
+
+// "[{},{},…]" spends three bytes on an element that costs tens once
+// parsed: an answer within the byte limit grows hundreds of megabytes. Such
+// answers are refused before they are parsed (a list fails as invalid,
+// counts come out as none), and however many large answers come, the cache
+// keeps no more than its limit of them.
+TEST_F(LoopbackTest, AnswersOfCountlessValuesAreRefusedBeforeParsing) {
+    using Response = LoopbackHTTPServer::Response;
+    std::string objects = "[{}";
+    while (objects.size() + 4 < LooseJSON::maxBytes - 64) objects += ",{}";
+    objects += "]";
+    int tag = 0;
+    const auto answer = [&](const std::string& body) {
+        return Response::json(200, body).with("ETag", "\"" + std::to_string(++tag) + "\"");
+    };
+    server.override("GET", "/api/repos/octo/tool/pulls", answer(objects));
+    server.override("GET", "/api/user/repos", answer(objects));
+    server.override("GET", "/api/repos/octo/tool/commits/main/check-runs", answer(R"({"check_runs":)" + objects + "}"));
+    server.override("GET", "/api/repos/octo/tool/commits/main/status", answer(R"({"statuses":)" + objects + "}"));
+
+    EXPECT_EQ(hostingErrorOf([&] { client.pullRequests("octo", "tool", "gho_known", {}); }),
+              HostingError::invalidResponse());
+    EXPECT_EQ(hostingErrorOf([&] { client.repositories("gho_known", {}); }), HostingError::invalidResponse());
+    EXPECT_EQ(client.checks("octo", "tool", "main", "gho_known", {}), core::CheckSummary{});
+    EXPECT_EQ(requests().size(), 4u);
+    EXPECT_LE(client.etags().byteCount(), ETagCache::maxBytes);
 }
 
 TEST_F(LoopbackTest, AHeaderInjectingTokenNeverReachesTheServer) {

@@ -250,6 +250,18 @@ TEST(LooseJSONLimits, HostileBodiesAreNotJSON) {
     EXPECT_FALSE(LooseJSON::parse(std::string(LooseJSON::maxBytes + 1, ' ')));
     EXPECT_TRUE(LooseJSON::isWithinLimits(std::string(LooseJSON::maxBytes, ' ')));
 
+    // Values are counted before parsing: "[{},{}]" holds one array, two
+    // elements. Commas and brackets inside strings do not count.
+    const auto elements = [](std::size_t count) {
+        std::string text = "[{}";
+        for (std::size_t i = 1; i < count; ++i) text += ",{}";
+        return text + "]";
+    };
+    EXPECT_TRUE(LooseJSON::parse(elements(LooseJSON::maxValues / 2 - 1)));
+    EXPECT_FALSE(LooseJSON::parse(elements(LooseJSON::maxValues / 2)));
+    EXPECT_FALSE(LooseJSON::parse(elements(LooseJSON::maxValues)));
+    EXPECT_TRUE(LooseJSON::parse("[\"" + std::string(LooseJSON::maxValues, ',') + "\"]"));
+
     const auto numbers = LooseJSON::parse(
         R"({"big":9223372036854775807,"over":9223372036854775808,"neg":-9223372036854775808,)"
         R"("float":3.0,"exp":1e3,"bool":true,"null":null,"str":"1"})");

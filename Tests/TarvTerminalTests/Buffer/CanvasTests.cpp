@@ -129,6 +129,34 @@ TEST(Canvas, CellCharacterTable) {
     }
 }
 
+// A letter under thousands of combining marks is one character: a cell
+// keeps a bounded part of it (whole scalars), however it is put there.
+TEST(Canvas, AHugeCharacterIsCutToTheCellLimit) {
+    std::string marks;
+    for (int i = 0; i < 5000; ++i) marks += "\xCC\x81";  // U+0301, two bytes
+    const std::string huge = "e" + marks;
+    const std::string kept = "e" + marks.substr(0, Canvas::maxCellBytes - 1 - (Canvas::maxCellBytes - 1) % 2);
+    // Four-byte marks after a letter: the cut falls inside one and backs off.
+    std::string wide = "e";
+    for (int i = 0; i < 100; ++i) wide += "\xF0\x9D\x85\xA7";  // U+1D167
+    const std::string wideKept = "e" + wide.substr(1, (Canvas::maxCellBytes - 1) / 4 * 4);
+
+    Canvas canvas(Size{4, 1});
+    EXPECT_EQ(canvas.draw(huge + "x" + wide, Point{0, 0}, red), 3);
+    EXPECT_EQ(canvas.grid()(0, 0).character, kept);
+    EXPECT_EQ(canvas.grid()(1, 0).character, "x");
+    EXPECT_EQ(canvas.grid()(2, 0).character, wideKept);
+    EXPECT_EQ(Canvas::cellCharacter(huge), kept);
+    canvas.setCell(Cell{huge, red, false}, 3, 0);
+    EXPECT_EQ(canvas.grid()(3, 0).character, kept);
+    canvas.fill(Rect(0, 0, 1, 1), red, huge);
+    EXPECT_EQ(canvas.grid()(0, 0).character, kept);
+    // Kept short enough for every emoji sequence.
+    const std::string kiss = "\xF0\x9F\xA7\x91\xF0\x9F\x8F\xBB\xE2\x80\x8D\xE2\x9D\xA4\xEF\xB8\x8F\xE2\x80\x8D"
+                             "\xF0\x9F\x92\x8B\xE2\x80\x8D\xF0\x9F\xA7\x91\xF0\x9F\x8F\xBC";
+    EXPECT_EQ(Canvas::cellCharacter(kiss), kiss);
+}
+
 TEST(Canvas, FillStaysInsideClipAndGrid) {
     Canvas canvas(Size{5, 3});
     canvas.withClip(Rect(1, 1, 10, 10), [](Canvas& c) { c.fill(Rect(0, 0, 3, 3), red, "#"); });

@@ -103,8 +103,9 @@ TEST(TextSlicing, DisplayableTable) {
     EXPECT_EQ(TextSlicing::displayable("a\tb", 0), "a b");
 }
 
-// Names keep every character visible: a control is never dropped, so two
-// names that differ only by one never look the same.
+// Names keep every character visible: a control or a character drawn as
+// nothing is never dropped, so two names that differ only by one never look
+// the same.
 TEST(TextSlicing, WithVisibleControlsTable) {
     struct Case {
         std::string text;
@@ -119,6 +120,13 @@ TEST(TextSlicing, WithVisibleControlsTable) {
         {"\x7f\xC2\x9B", "\xC2\xB7\xC2\xB7"},                      // DEL and C1
         {"\xC3\n\xE6\xBC\xA2", "\xC3\xC2\xB7\xE6\xBC\xA2"},   // a cut sequence stays, the break shows
         {"e\xCC\x81", "e\xCC\x81"},
+        // Drawn as nothing, so written out: "ma<ZWSP>in" is not "main".
+        {"ma\xE2\x80\x8Bin", "ma\\u200Bin"},
+        {"ma\xE2\x80\x8Din", "ma\\u200Din"},                          // a joiner, which joins the "a"
+        {"\xE2\x80\xAEniam", "\\u202Eniam"},                          // right-to-left override
+        {"main\xC2\xAD", "main\\u00AD"},                               // soft hyphen
+        {"\xEF\xBB\xBFmain", "\\uFEFFmain"},
+        {"main\xF3\xA0\x80\xA1", "main\\u{E0021}"},                   // a tag character
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextSlicing::withVisibleControls(c.text), c.expected) << testing::PrintToString(c.text);
