@@ -461,6 +461,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Esc cancels";
     case Text::Plain::toastInterruptedCommitFinished:
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
+    case Text::Plain::toastUndoWaits:
+        return "Undo waits for the discard or commit that is running and takes it back once it ends";
+    case Text::Plain::undoFailedKeptEdits:
+        return "Edits made since the discard were kept first in this recovery point:";
+    case Text::Plain::unfinishedCommitUndoFound:
+        return "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box";
+    case Text::Plain::unfinishedCommitUndoKept:
+        return "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone";
     }
     return {};
 }
@@ -924,6 +932,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Esc cancela";
     case Text::Plain::toastInterruptedCommitFinished:
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
+    case Text::Plain::toastUndoWaits:
+        return "Deshacer espera al descarte o commit en curso y lo deshace cuando termine";
+    case Text::Plain::undoFailedKeptEdits:
+        return "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:";
+    case Text::Plain::unfinishedCommitUndoFound:
+        return "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit";
+    case Text::Plain::unfinishedCommitUndoKept:
+        return "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone";
     }
     return {};
 }

@@ -258,6 +258,10 @@ struct Text {
         toastSyncCancelled,
         syncCancelHint,
         toastInterruptedCommitFinished,
+        toastUndoWaits,
+        undoFailedKeptEdits,
+        unfinishedCommitUndoFound,
+        unfinishedCommitUndoKept,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1222,6 +1226,10 @@ struct Text {
     static Text toastNothingLeftToDiscard() { return Text(Plain::toastNothingLeftToDiscard); }
     static Text unfinishedRestoreTitle() { return Text(Plain::unfinishedRestoreTitle); }
     static Text unfinishedDiscardFound() { return Text(Plain::unfinishedDiscardFound); }
+    static Text toastUndoWaits() { return Text(Plain::toastUndoWaits); }
+    static Text undoFailedKeptEdits() { return Text(Plain::undoFailedKeptEdits); }
+    static Text unfinishedCommitUndoFound() { return Text(Plain::unfinishedCommitUndoFound); }
+    static Text unfinishedCommitUndoKept() { return Text(Plain::unfinishedCommitUndoKept); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

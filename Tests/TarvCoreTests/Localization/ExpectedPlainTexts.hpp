@@ -244,6 +244,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastSyncCancelled, 323, "Sync cancelled", "Sincronización cancelada"},
     {Text::Plain::syncCancelHint, 324, "Esc cancels", "Esc cancela"},
     {Text::Plain::toastInterruptedCommitFinished, 325, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
+    {Text::Plain::toastUndoWaits, 326, "Undo waits for the discard or commit that is running and takes it back once it ends", "Deshacer espera al descarte o commit en curso y lo deshace cuando termine"},
+    {Text::Plain::undoFailedKeptEdits, 327, "Edits made since the discard were kept first in this recovery point:", "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:"},
+    {Text::Plain::unfinishedCommitUndoFound, 328, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
+    {Text::Plain::unfinishedCommitUndoKept, 329, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
 };
 
 template <typename Item>
