@@ -465,6 +465,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Change the remote?";
     case Text::Plain::cloneFolderNameRefused:
         return "A repository can't be cloned into a folder named .git, . or ..";
+    case Text::Plain::toastUndoWaits:
+        return "Undo waits for the discard or commit that is running and takes it back once it ends";
+    case Text::Plain::undoFailedKeptEdits:
+        return "Edits made since the discard were kept first in this recovery point:";
+    case Text::Plain::unfinishedCommitUndoFound:
+        return "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box";
+    case Text::Plain::unfinishedCommitUndoKept:
+        return "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone";
     }
     return {};
 }
@@ -932,6 +940,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "¿Cambiar el remoto?";
     case Text::Plain::cloneFolderNameRefused:
         return "No se puede clonar un repositorio en una carpeta llamada .git, . o ..";
+    case Text::Plain::toastUndoWaits:
+        return "Deshacer espera al descarte o commit en curso y lo deshace cuando termine";
+    case Text::Plain::undoFailedKeptEdits:
+        return "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:";
+    case Text::Plain::unfinishedCommitUndoFound:
+        return "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit";
+    case Text::Plain::unfinishedCommitUndoKept:
+        return "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone";
     }
     return {};
 }

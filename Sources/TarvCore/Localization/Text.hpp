@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 329;
+    static constexpr std::size_t caseCount = 333;
     static constexpr std::size_t payloadCaseCount = 100;
 
     // The payload-free cases, in declaration order.
@@ -260,6 +260,10 @@ struct Text {
         toastInterruptedCommitFinished,
         remoteChangeTitle,
         cloneFolderNameRefused,
+        toastUndoWaits,
+        undoFailedKeptEdits,
+        unfinishedCommitUndoFound,
+        unfinishedCommitUndoKept,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1237,6 +1241,10 @@ struct Text {
     static Text toastNothingLeftToDiscard() { return Text(Plain::toastNothingLeftToDiscard); }
     static Text unfinishedRestoreTitle() { return Text(Plain::unfinishedRestoreTitle); }
     static Text unfinishedDiscardFound() { return Text(Plain::unfinishedDiscardFound); }
+    static Text toastUndoWaits() { return Text(Plain::toastUndoWaits); }
+    static Text undoFailedKeptEdits() { return Text(Plain::undoFailedKeptEdits); }
+    static Text unfinishedCommitUndoFound() { return Text(Plain::unfinishedCommitUndoFound); }
+    static Text unfinishedCommitUndoKept() { return Text(Plain::unfinishedCommitUndoKept); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "TarvCore/Models/CommitMessage.hpp"
 
 namespace tarv::core {
 
@@ -9,13 +12,19 @@ namespace tarv::core {
 // some of its paths may be written and others not. `reference` (the
 // discard's recovery point) holds every path as it was before the discard,
 // and the undo of the discard, run again to its end, finishes either.
+//
+// Or (`commitUndo`) the undo of a commit that a program stopped before it
+// handed the commit's message back: `reference` is the backup that keeps
+// the commit, `paths` holds the commit's id alone, and `message` (once
+// found, when the branch did leave the commit) is its message.
 struct UnfinishedRestore {
-    enum class Step { discard, undo };
+    enum class Step { discard, undo, commitUndo };
 
     Step step = Step::discard;
     std::string reference;
     // The discard's paths, in its order.
     std::vector<std::string> paths;
+    std::optional<CommitMessage> message = std::nullopt;
 
     bool operator==(const UnfinishedRestore&) const = default;
 };

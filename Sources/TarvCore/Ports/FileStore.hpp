@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TarvCore/Models/Bytes.hpp"
@@ -44,6 +45,12 @@ public:
     // folder swapped for a link meanwhile is never written through.
     virtual void placeInWorkingTree(const std::string& root, const std::string& path, const Bytes& bytes,
                                     WorkingTreeEntry kind) const = 0;
+    // The entry is first made beside its place under a name of this prefix
+    // and this many lower-case hexadecimal digits (nobody can guess them),
+    // whatever the length of its own name; what a program stopped between
+    // the two steps leaves has such a name.
+    static constexpr std::string_view placedTemporaryPrefix = ".tarv-";
+    static constexpr std::size_t placedTemporaryDigits = 16;
     // Removes the file or link at `path` (relative to `root`), reached the
     // same way; nothing there, or a link on the way (nothing of the tree is
     // there then), is fine; a folder there refuses (EISDIR).

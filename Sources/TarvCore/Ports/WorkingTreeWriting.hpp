@@ -42,12 +42,15 @@ public:
                                 std::stop_token stop) = 0;
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard). Paths edited again since the discard are first kept in a
-    // recovery point, which the result names.
+    // recovery point, which the result names; an undo that fails after it
+    // kept them throws RestoreKeptEdits, which names it.
     virtual SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                                             const std::vector<std::string>& paths, std::stop_token stop) = 0;
     // The discard or undo that a program stopped in the middle of in this
-    // repository (none when there is none, or while it still runs): the undo
-    // of it, `restoreSnapshot` with its reference and paths, finishes it.
+    // repository (none when there is none, or while another program still
+    // runs it): the undo of it, `restoreSnapshot` with its reference and
+    // paths, finishes it. A write, it waits for the writes of this program
+    // on the repository to end.
     virtual std::optional<UnfinishedRestore> unfinishedRestore(const std::string& repository,
                                                                std::stop_token stop) = 0;
     // Saving and restoring a stash throw WriteWarnings when git did it but

@@ -104,6 +104,17 @@ void GitWriteCommands::requireShownHead(const std::string& repository, const cor
     throw core::GitError::invalidArgument(text(true), text(false));
 }
 
+core::CommitMessage GitWriteCommands::undoneMessage(const std::string& repository, const std::string& commit,
+                                                    std::stop_token stop) const {
+    auto log = executor.run({"log", "-1", "--format=%B", "--end-of-options", commit}, repository, stop);
+    const std::string text = log.stdoutString();
+    const auto pieces = core::text::split(std::string_view(text), '\n', {.maxSplits = 1, .omittingEmpty = false});
+    core::CommitMessage message;
+    if (!pieces.empty()) message.summary = core::text::trimmed(pieces[0]);
+    if (pieces.size() > 1) message.description = core::text::trimmed(pieces[1]);
+    return message;
+}
+
 core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                                      const KeepChanges& keep, std::stop_token stop) const {
     if (shown.commit.empty()) write::refuse(WriteMessages::nothingToUndo);
@@ -140,12 +151,7 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
     index.rebuildFrom(parent, stop);
 
-    auto log = executor.run({"log", "-1", "--format=%B", commit}, repository, stop);
-    const std::string text = log.stdoutString();
-    const auto pieces = core::text::split(std::string_view(text), '\n', {.maxSplits = 1, .omittingEmpty = false});
-    core::CommitMessage message;
-    if (!pieces.empty()) message.summary = core::text::trimmed(pieces[0]);
-    if (pieces.size() > 1) message.description = core::text::trimmed(pieces[1]);
+    const core::CommitMessage message = undoneMessage(repository, commit, stop);
 
     // The index is replaced (a version staged apart from the working file
     // would be left as a loose object) and the branch forgets the commit

@@ -232,6 +232,10 @@ struct GitWriteCommands {
     // commit included.
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        const KeepChanges& keep, std::stop_token stop) const;
+    // The message of `commit` as an undo gives it back: the first line as
+    // the summary, the rest as the description, both trimmed.
+    core::CommitMessage undoneMessage(const std::string& repository, const std::string& commit,
+                                      std::stop_token stop) const;
     // The backup of the last undone commit; older ones move to "<name>-1",
     // "<name>-2", ... (BackupRefs).
     static constexpr std::string_view undoneBackup = "refs/tarv/backups/undone";

@@ -27,7 +27,7 @@ constexpr std::time_t makingPatience = 60;
 }  // namespace
 
 OwnerMark::OwnerMark(std::string path, const std::string& command) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         throw core::GitError::commandFailed(command, 128,
                                             "fatal: Unable to create '" + path_ + "': " + std::strerror(errno));

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
 
@@ -26,7 +26,8 @@ constexpr std::string_view header = "tarv restore in progress 1\n";
 
 std::string encoded(const core::UnfinishedRestore& restore) {
     std::string text(header);
-    text.append(restore.step == core::UnfinishedRestore::Step::undo ? "undo\n" : "discard\n");
+    using Step = core::UnfinishedRestore::Step;
+    text.append(restore.step == Step::undo ? "undo\n" : restore.step == Step::commitUndo ? "commit-undo\n" : "discard\n");
     // Who wrote it, for a reader of the file; its owner is told by the mark.
     text.append(std::to_string(::getpid())).push_back('\n');
     text.append(restore.reference).push_back('\n');
@@ -73,7 +74,6 @@ std::optional<std::string> readRecord(const std::string& path) {
 }  // namespace
 
 void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
-    static std::atomic<unsigned> counter{0};
     const std::string path = gitDirectory_ + "/" + std::string(fileName);
     if (!gitDirectory_.starts_with('/')) cannotRecord(path, ENOENT);
     // The mark of a program that stopped is taken over; one that is held
@@ -85,7 +85,8 @@ void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
     } else {
         owner_.emplace(mark, "record " + path);
     }
-    const std::string temporary = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // A new file nobody could have put a link at beforehand.
+    const std::string temporary = gitDirectory_ + "/tarv-restore-" + UnpredictableName::hex(16);
     const std::string text = encoded(restore);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) cannotRecord(path, errno);
@@ -123,7 +124,12 @@ void RestoreJournal::end() noexcept {
     owner_.reset();
 }
 
-std::optional<core::UnfinishedRestore> RestoreJournal::left() const {
+void RestoreJournal::forget() const noexcept {
+    if (gitDirectory_.starts_with('/')) ::unlink((gitDirectory_ + "/" + std::string(fileName)).c_str());
+}
+
+std::optional<core::UnfinishedRestore> RestoreJournal::left(
+    const std::function<bool(core::UnfinishedRestore&)>& settle) const {
     if (!gitDirectory_.starts_with('/')) return std::nullopt;
     // The record is read holding its mark: a mark still held is a program
     // that still runs, and holding it keeps any program from beginning a
@@ -144,16 +150,18 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left() const {
     const auto step = takeLine(text);
     const auto writer = takeLine(text);
     const auto reference = takeLine(text);
-    if (!step || !writer || !reference || (*step != "discard" && *step != "undo") ||
+    if (!step || !writer || !reference || (*step != "discard" && *step != "undo" && *step != "commit-undo") ||
         !reference->starts_with("refs/tarv/") || (!text.empty() && text.back() != '\0')) {
         return std::nullopt;
     }
     core::UnfinishedRestore restore;
-    restore.step = *step == "undo" ? core::UnfinishedRestore::Step::undo : core::UnfinishedRestore::Step::discard;
+    using Step = core::UnfinishedRestore::Step;
+    restore.step = *step == "undo" ? Step::undo : *step == "commit-undo" ? Step::commitUndo : Step::discard;
     restore.reference = std::string(*reference);
     bytes::forEachPiece(text, '\0', [&](std::string_view path) {
         if (!path.empty()) restore.paths.emplace_back(path);
     });
+    if (settle && !settle(restore)) return std::nullopt;
     return restore;
 }
 

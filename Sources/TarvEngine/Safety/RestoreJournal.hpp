@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@ namespace tarv::engine {
 // The discard or undo that writes in a repository, kept in a small file of
 // its git folder from before the first write to the end, so that the next
 // start can tell that a program stopped in the middle of one and finish it.
-// The file is private (0600), written whole under a fresh name and renamed
-// into place. Its owner is told by an owner mark beside it (see OwnerMark)
+// The file is private (0600), written whole under a fresh name nobody can
+// guess (created, never opened through a link) and renamed into place. Its owner is told by an owner mark beside it (see OwnerMark)
 // that the journal holds from `begin` until `end` or until it goes, and that
 // the git processes of the discard or undo hold too (`ownerDescriptor`): a
 // record whose mark someone still holds, a git the program left running
@@ -47,8 +48,15 @@ public:
     }
     // The record left by a program that stopped, this one included; none
     // when there is none, when a program that still runs holds its mark, or
-    // when the file is not a record.
-    std::optional<core::UnfinishedRestore> left() const;
+    // when the file is not a record. `settle`, when given, runs on the
+    // record found while the mark is still held, so that no discard or undo
+    // begins meanwhile (to clear what the stopped one left half-made, to
+    // complete it); when it answers false nothing is left to offer.
+    std::optional<core::UnfinishedRestore> left(
+        const std::function<bool(core::UnfinishedRestore&)>& settle = {}) const;
+    // Removes the record of a program that stopped (from `settle`, which
+    // holds its mark).
+    void forget() const noexcept;
 
 private:
     std::string gitDirectory_;

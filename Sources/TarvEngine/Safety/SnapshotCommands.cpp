@@ -1,10 +1,13 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +22,7 @@
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
+#include "TarvEngine/Safety/UnpredictableName.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
 namespace tarv::engine {
@@ -40,6 +44,47 @@ void removeQuietly(const core::FileStore& files, const std::string& path) {
     } catch (...) {
     }
 }
+
+// The start of the names of the work folders in the temporary folder.
+constexpr std::string_view workFolderPrefix = "tarv-snapshot-";
+// The owner mark inside a work folder.
+constexpr std::string_view workFolderOwner = "owner";
+
+// A folder of the program's own for the temporary indexes (and checked-out
+// copies) of one step: git follows a link standing where it writes an index,
+// so they never live where others may write (the git folder of a shared
+// repository). It is made (0700) in the program's private temporary folder
+// under a name nobody can guess, and a name already taken fails instead of
+// being used. An owner mark inside tells a later program whether its maker
+// is gone (see removeLeftovers); the folder goes with everything in it when
+// the value goes.
+class WorkFolder {
+public:
+    WorkFolder(const core::FileStore& files, const std::string& label) : files_(files) {
+        path_ = files.temporaryDirectory() + "/" + std::string(workFolderPrefix) + label + UnpredictableName::hex(16);
+        if (::mkdir(path_.c_str(), 0700) != 0) {
+            throw core::GitError::commandFailed("mkdir " + path_, 1, "cannot make " + path_ + ": " + std::strerror(errno));
+        }
+        try {
+            owner_.emplace(path_ + "/" + std::string(workFolderOwner), "mkdir " + path_);
+        } catch (const core::GitError&) {
+            // Unmarked: removed by others only once old.
+        }
+    }
+    ~WorkFolder() {
+        owner_.reset();
+        removeQuietly(files_, path_);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    const core::FileStore& files_;
+    std::string path_;
+    std::optional<OwnerMark> owner_;
+};
 
 // A temporary index and the lock a git stopped half-way may leave beside it.
 void removeIndexQuietly(const core::FileStore& files, const std::string& index) {
@@ -240,6 +285,21 @@ std::unordered_map<std::string, std::string> recordsByPath(std::string_view reco
     return byPath;
 }
 
+// The records "<mode> <type> <id>\t<path>" of each wanted path, with those of
+// what lies inside it, in the listing's order, by that path.
+std::unordered_map<std::string, std::string> entriesByOwner(const std::unordered_set<std::string_view>& wanted,
+                                                            std::string_view records) {
+    std::unordered_map<std::string, std::string> byOwner;
+    bytes::forEachPiece(records, '\0', [&](std::string_view record) {
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos) return;
+        if (const auto* owner = wantedOwner(wanted, record.substr(tab + 1), Inside::counted)) {
+            byOwner[std::string(*owner)].append(record).push_back('\0');
+        }
+    });
+    return byOwner;
+}
+
 // The options of the git calls that build one tree in the temporary index
 // `index`: its plain form and the one for calls that name paths.
 struct TreeBuild {
@@ -373,23 +433,13 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
 
 std::string SnapshotCommands::create(const std::string& repository, const std::vector<std::string>& paths,
                                      std::int64_t now, std::stop_token stop) const {
-    const std::string gitDirectory =
-        write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
-    // The process and a count in the name: two programs (or two
-    // repositories of one) saving in the same second never share an index.
-    static std::atomic<unsigned> counter{0};
-    const std::string workingIndex = gitDirectory + "/" + std::string(temporaryIndexPrefix) + std::to_string(now) +
-                                     "-" + std::to_string(paths.size()) + "-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter++);
+    // The two indexes live in a folder of this snapshot's own (see
+    // WorkFolder): two programs (or two repositories of one) saving in the
+    // same second never share one, and git never writes one through a link
+    // someone put in its place.
+    const WorkFolder folder(*files, std::to_string(now) + "-" + std::to_string(paths.size()) + "-");
+    const std::string workingIndex = folder.path() + "/index";
     const std::string stagedIndex = workingIndex + "-staged";
-    // Held while this program runs: only a program that is gone has its
-    // indexes removed by another. Where it cannot be made the indexes stay
-    // unmarked, which others remove only once old.
-    std::optional<OwnerMark> owner;
-    try {
-        owner.emplace(workingIndex + std::string(ownerSuffix), "git update-index");
-    } catch (const core::GitError&) {
-    }
     const auto removeIndexes = [&] {
         removeIndexQuietly(*files, workingIndex);
         removeIndexQuietly(*files, stagedIndex);
@@ -428,7 +478,40 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
     }
 }
 
+namespace {
+
+// The work folders in the private temporary folder whose maker is gone (its
+// owner mark free); one without a mark once it is old.
+void removeWorkFolders(const core::FileStore& files) {
+    const std::string temporary = files.temporaryDirectory();
+    std::vector<std::string> names;
+    try {
+        names = files.contentsOfDirectory(temporary);
+    } catch (...) {
+        return;
+    }
+    for (const auto& name : names) {
+        if (!name.starts_with(workFolderPrefix) || name.starts_with(SnapshotCommands::temporaryIndexPrefix)) continue;
+        const std::string path = temporary + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        const std::string mark = path + "/" + std::string(workFolderOwner);
+        if (::lstat(mark.c_str(), &info) == 0) {
+            if (const auto owner = OwnerMark::takeOver(mark)) removeQuietly(files, path);
+            continue;
+        }
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(path, error);
+        if (!error && std::filesystem::file_time_type::clock::now() - written > unmarkedPatience) {
+            removeQuietly(files, path);
+        }
+    }
+}
+
+}  // namespace
+
 void SnapshotCommands::removeLeftovers(const core::FileStore& files, const std::string& gitDirectory) {
+    removeWorkFolders(files);
     std::vector<std::string> names;
     try {
         names = files.contentsOfDirectory(gitDirectory);
@@ -653,19 +736,11 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
     if (ownBytes) {
         WorkingFileBytes{executor, files}.write(repository, entries.sized, paths, stop);
     } else if (!entries.records.empty()) {
-        const std::string name = reference.substr(reference.rfind('/') + 1);
-        const std::string index = gitDirectoryOf(repository, stop) + "/" + std::string(temporaryIndexPrefix) + "undo-" + name;
-        removeIndexQuietly(*files, index);
-        try {
-            const TreeBuild build(index);
-            executor.run({"update-index", "-z", "--index-info"}, repository,
-                         build.withInput(core::toBytes(entries.records)), stop);
-            executor.run({"checkout-index", "-f", "-a"}, repository, build.plain, stop);
-        } catch (...) {
-            removeIndexQuietly(*files, index);
-            throw;
-        }
-        removeIndexQuietly(*files, index);
+        const WorkFolder folder(*files, "undo-");
+        const TreeBuild build(folder.path() + "/index");
+        executor.run({"update-index", "-z", "--index-info"}, repository,
+                     build.withInput(core::toBytes(entries.records)), stop);
+        executor.run({"checkout-index", "-f", "-a"}, repository, build.plain, stop);
     }
     for (const auto& path : entries.absent) {
         if (presence(repository, path) != Presence::folder) removeWorkingFile(*files, repository, path);
@@ -746,11 +821,24 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         for (const auto& path : left.others) {
             if (leftEntries.at(path) != nowEntries.at(path)) mark(path);
         }
-        const auto ids = idsAsCheckedOut(repository, reference, checkedOut, regular, stop);
+        const auto ids = idsAsCheckedOut(repository, checkedOut, regular, stop);
         for (const auto& path : regular) {
             const std::string& is = nowEntries.at(path);
             if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
         }
+    }
+    // A path that stands as the recovery point holds it (one an
+    // interrupted discard never reached, or one made again byte for byte)
+    // is no later edit: writing it back changes nothing.
+    if (!changed.empty()) {
+        const TreeEntries before = entriesOf(executor, repository, reference, paths, stop, Sizes::left, Inside::counted);
+        const auto nowByPath = entriesByOwner(wanted, now.records + now.otherRecords);
+        const auto beforeByPath = entriesByOwner(wanted, before.records + before.otherRecords);
+        std::erase_if(changed, [&](const std::string& path) {
+            const auto is = nowByPath.find(path);
+            const auto was = beforeByPath.find(path);
+            return is != nowByPath.end() && was != beforeByPath.end() && is->second == was->second;
+        });
     }
     std::vector<std::string> inOrder;
     for (const auto& path : paths) {
@@ -760,37 +848,25 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
 }
 
 std::unordered_map<std::string, std::string> SnapshotCommands::idsAsCheckedOut(const std::string& repository,
-                                                                               const std::string& reference,
                                                                                const std::string& records,
                                                                                const std::vector<std::string>& paths,
                                                                                std::stop_token stop) const {
     if (paths.empty()) return {};
     // The entries are checked out, as the discard wrote them (filters and
-    // line endings included), into a folder of their own in the git folder,
-    // and each copy's own bytes are hashed.
-    const std::string name = reference.substr(reference.rfind('/') + 1);
-    const std::string index = gitDirectoryOf(repository, stop) + "/" + std::string(temporaryIndexPrefix) + "check-" + name;
-    const std::string folder = index + "-files";
-    const auto removeBoth = [&] {
-        removeIndexQuietly(*files, index);
-        removeQuietly(*files, folder);
-    };
-    removeBoth();
+    // line endings included), into a work folder of their own (where nobody
+    // else can put a link for git to write through), and each copy's own
+    // bytes are hashed.
+    const WorkFolder work(*files, "check-");
+    const std::string folder = work.path() + "/files";
+    const TreeBuild build(work.path() + "/index");
+    executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(records)), stop);
+    executor.run({"checkout-index", "-a", "--prefix=" + folder + "/"}, repository, build.plain, stop);
+    std::vector<std::string> copies;
+    copies.reserve(paths.size());
+    for (const auto& path : paths) copies.push_back(folder + "/" + path);
+    const std::vector<std::string> ids = WorkingFileBytes{executor, files}.ids(repository, copies, stop);
     std::unordered_map<std::string, std::string> byPath;
-    try {
-        const TreeBuild build(index);
-        executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(records)), stop);
-        executor.run({"checkout-index", "-a", "--prefix=" + folder + "/"}, repository, build.plain, stop);
-        std::vector<std::string> copies;
-        copies.reserve(paths.size());
-        for (const auto& path : paths) copies.push_back(folder + "/" + path);
-        const std::vector<std::string> ids = WorkingFileBytes{executor, files}.ids(repository, copies, stop);
-        for (std::size_t i = 0; i < paths.size(); ++i) byPath.emplace(paths[i], ids[i]);
-    } catch (...) {
-        removeBoth();
-        throw;
-    }
-    removeBoth();
+    for (std::size_t i = 0; i < paths.size(); ++i) byPath.emplace(paths[i], ids[i]);
     return byPath;
 }
 

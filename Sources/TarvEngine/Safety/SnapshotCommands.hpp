@@ -34,7 +34,8 @@ struct SnapshotCommands {
     // Author and committer of every snapshot.
     static constexpr const char* authorName = "Tarv";
     static constexpr const char* authorEmail = "tarv@localhost";
-    // The start of the names of the temporary indexes in the git folder.
+    // The start of the names of the temporary indexes an earlier form kept
+    // in the git folder.
     static constexpr std::string_view temporaryIndexPrefix = "tarv-snapshot-index-";
 
     GitExecutor executor;
@@ -53,19 +54,21 @@ struct SnapshotCommands {
     // is kept too. A path git cannot save fails the whole snapshot
     // (GitError::commandFailed), so nothing is discarded that the snapshot
     // does not hold, and so does a working file the snapshot's tree lacks
-    // once it is written. The two temporary indexes live in the git folder
-    // beside an owner mark held while this runs, and are removed in every
-    // case, with any lock file a stopped git left on them;
-    // the user's index is only read.
+    // once it is written. The two temporary indexes live in a folder of
+    // their own made in the program's private temporary folder (git follows
+    // a link standing where it writes an index, so they are never where
+    // others may write), beside an owner mark held while this runs, and the
+    // folder is removed in every case; the user's index is only read.
     std::string create(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
                        std::stop_token stop) const;
 
-    // Removes what a snapshot stopped or killed half-way left in the git
-    // folder `gitDirectory`: its temporary indexes and their ".lock" files,
-    // once their owner mark (see OwnerMark) says the program that made them
-    // is gone; an index without a mark (of an earlier form) once it is an
-    // hour old. Another program's snapshot in progress is left alone. Errors
-    // are ignored.
+    // Removes what a snapshot stopped or killed half-way left: its folders
+    // in the program's private temporary folder once their owner mark (see
+    // OwnerMark) says the program that made them is gone (an unmarked one
+    // once it is an hour old), and the temporary indexes an earlier form
+    // left in the git folder `gitDirectory` (with their ".lock" files) on
+    // the same terms. Another program's snapshot in progress is left alone.
+    // Errors are ignored.
     static void removeLeftovers(const core::FileStore& files, const std::string& gitDirectory);
 
     // The paths a discard of `changes` touches, in order: each change's path
@@ -159,7 +162,6 @@ private:
     // The blob ids of what a checkout of `records` (--index-info records of
     // regular files) writes, as the written files' own bytes, by path.
     std::unordered_map<std::string, std::string> idsAsCheckedOut(const std::string& repository,
-                                                                 const std::string& reference,
                                                                  const std::string& records,
                                                                  const std::vector<std::string>& paths,
                                                                  std::stop_token stop) const;

@@ -106,6 +106,60 @@ void writeBatch(const GitExecutor& executor, const core::FileStore& files, const
 
 }  // namespace
 
+namespace {
+
+// Whether `name` is of the form the store gives an entry before it takes
+// its place.
+bool isPlacedTemporary(std::string_view name) {
+    using Store = core::FileStore;
+    if (!name.starts_with(Store::placedTemporaryPrefix)) return false;
+    const std::string_view digits = name.substr(Store::placedTemporaryPrefix.size());
+    return digits.size() == Store::placedTemporaryDigits &&
+           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes the temporaries in the working-tree folder `folder` ("" for the
+// top), and in the folders below it when `deep`, never through a link.
+void removeTemporariesIn(const core::FileStore& files, const std::string& repository, const std::string& folder,
+                         bool deep) {
+    std::vector<std::string> names;
+    try {
+        names = files.contentsOfDirectory(folder.empty() ? repository : repository + "/" + folder);
+    } catch (...) {
+        return;
+    }
+    for (const auto& name : names) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        if (isPlacedTemporary(name)) {
+            try {
+                files.removeFromWorkingTree(repository, path);
+            } catch (...) {
+            }
+            continue;
+        }
+        struct stat info {};
+        if (deep && name != ".git" && ::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            removeTemporariesIn(files, repository, path, true);
+        }
+    }
+}
+
+}  // namespace
+
+void WorkingFileBytes::removeLeftovers(const core::FileStore& files, const std::string& repository,
+                                       const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> folders;
+    for (const auto& path : paths) {
+        const std::size_t slash = path.rfind('/');
+        folders.insert(slash == std::string::npos ? std::string() : path.substr(0, slash));
+        struct stat info {};
+        if (::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            removeTemporariesIn(files, repository, path, true);
+        }
+    }
+    for (const auto& folder : folders) removeTemporariesIn(files, repository, folder, false);
+}
+
 bool WorkingFileBytes::isPlainFile(const std::string& repository, const std::string& path) {
     struct stat info {};
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {

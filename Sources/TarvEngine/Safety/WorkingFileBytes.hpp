@@ -61,6 +61,14 @@ struct WorkingFileBytes {
     // are read in batches of bounded size.
     void write(const std::string& repository, const std::vector<Entry>& entries,
                const std::vector<std::string>& replaceable, std::stop_token stop) const;
+
+    // Removes what a `write` stopped between the two steps of placing an
+    // entry (see FileStore::placeInWorkingTree) left beside `paths` and
+    // inside those that are folders: hidden files of the store's temporary
+    // form only. For a write whose program is gone (the caller holds its
+    // record); errors are ignored.
+    static void removeLeftovers(const core::FileStore& files, const std::string& repository,
+                                const std::vector<std::string>& paths);
 };
 
 }  // namespace tarv::engine

@@ -1,11 +1,30 @@
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
 // Changing which branch is checked out or where it points: switching,
 // creating, undoing the last commit, checking out a pull request. Writes in
 // the repository's turn.
 namespace tarv::engine {
+
+namespace {
+
+// Whether HEAD is `commit` (an empty one: whether there is no commit).
+bool headIs(const GitExecutor& executor, const std::string& repository, const std::string& commit) {
+    try {
+        auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository,
+                                 GitExecutor::Options{.allowedExitCodes = {0, 1}}, std::stop_token{});
+        std::string id = head.exitCode == 0 ? head.stdoutString() : std::string();
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+        return id == commit;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 std::optional<std::string> GitRepositoryClientLive::switchBranch(const std::string& repository,
                                                                  const std::string& branch, std::stop_token stop) {
@@ -33,8 +52,26 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
                                                             const core::ShownHead& shown, std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.undoLastCommit(repository, shown,
-                                                         keepChanges(executor, repository, now, stop), stop);
+        // Recorded before the branch can move and ended once the message is
+        // handed back: a program stopped in between leaves the record, and
+        // the next start gives the message back (see unfinishedRestore).
+        RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+        journal.begin({core::UnfinishedRestore::Step::commitUndo, std::string(GitWriteCommands::undoneBackup),
+                       {shown.commit}});
+        GitExecutor held = executor;
+        held.heldDescriptor = journal.ownerDescriptor();
+        try {
+            core::CommitMessage message =
+                GitWriteCommands{held}.undoLastCommit(repository, shown, keepChanges(held, repository, now, stop), stop);
+            journal.end();
+            return message;
+        } catch (...) {
+            // Refused, or failed before the branch left the commit: there is
+            // no message to give back. Otherwise the record stays for the
+            // next start.
+            if (headIs(executor, repository, shown.commit)) journal.end();
+            throw;
+        }
     });
 }
 

@@ -1,10 +1,13 @@
 #include <unordered_set>
 
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
+#include "TarvEngine/Safety/WorkingFileBytes.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
 // The writes to the working tree, the index, tags, branch names, worktrees,
@@ -49,6 +52,15 @@ std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const co
     return remaining;
 }
 
+// Deletes a recovery point that holds nothing worth keeping, on the way out
+// of a write that failed.
+void dropQuietly(const SnapshotCommands& snapshots, const std::string& repository, const std::string& reference) {
+    try {
+        snapshots.drop(repository, reference, std::stop_token{});
+    } catch (...) {
+    }
+}
+
 // The executor whose git processes hold the journal's owner mark: one that
 // outlives the program keeps its record from being taken for one left
 // behind until it ends.
@@ -81,8 +93,15 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         // From here on the snapshot holds every change: a discard that fails
         // half-way still hands it on, so that undo brings back what is gone,
         // and one that the program's end stops is found at the next start.
+        // A discard refused before it writes (another program's discard or
+        // undo runs) leaves no snapshot behind.
         RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
-        journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
+        try {
+            journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
+        } catch (...) {
+            dropQuietly(snapshots, repository, reference);
+            throw;
+        }
         try {
             SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, stop);
         } catch (...) {
@@ -109,13 +128,24 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
         // goes again.
         core::SnapshotRestore outcome;
         const std::string kept = snapshots.create(repository, paths, now, stop);
-        outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
+        try {
+            outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
+        } catch (...) {
+            dropQuietly(snapshots, repository, kept);
+            throw;
+        }
         if (outcome.editedPaths.empty()) {
             snapshots.drop(repository, kept, stop);
         } else {
             outcome.keptEdits = kept;
         }
-        snapshots.restore(repository, reference, paths, stop);
+        try {
+            snapshots.restore(repository, reference, paths, stop);
+        } catch (...) {
+            // What it kept stays, and the failure says where.
+            if (outcome.keptEdits) throw core::RestoreKeptEdits(kept, std::current_exception());
+            throw;
+        }
         journal.end();
         return outcome;
     });
@@ -123,18 +153,47 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
 
 std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestore(const std::string& repository,
                                                                                   std::stop_token stop) {
-    // A record of this program's own is one left behind only when none of
-    // its writes runs on the repository.
-    if (writeQueue_->isBusy(repository) || writeQueue_->waiting(repository) > 0) return std::nullopt;
-    GitExecutor executor = provider_->executor(stop);
-    auto left = RestoreJournal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)}.left();
-    // Only a recovery point that is still there can finish it.
-    if (left && executor.run({"rev-parse", "--verify", "-q", left->reference + "^{commit}"},
-                             repository, GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop)
-                        .exitCode != 0) {
-        return std::nullopt;
-    }
-    return left;
+    // Looked for in the repository's turn: a record of this program's own
+    // is one left behind only when none of its writes runs there, so the
+    // look waits for the write that holds the turn (the opening's settling,
+    // say) instead of taking its record for a running one.
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        const RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+        // Settled while its record is held, so that no discard or undo
+        // begins meanwhile.
+        return journal.left([&](core::UnfinishedRestore& found) {
+            if (found.step == core::UnfinishedRestore::Step::commitUndo) {
+                return settleCommitUndo(executor, repository, journal, found, stop);
+            }
+            // What its write left half-made in the working tree goes.
+            WorkingFileBytes::removeLeftovers(*files_, repository, found.paths);
+            // Only a recovery point that is still there can finish it.
+            return executor.run({"rev-parse", "--verify", "-q", found.reference + "^{commit}"}, repository,
+                                GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop)
+                       .exitCode == 0;
+        });
+    });
+}
+
+bool GitRepositoryClientLive::settleCommitUndo(const GitExecutor& executor, const std::string& repository,
+                                               const RestoreJournal& journal, core::UnfinishedRestore& found,
+                                               std::stop_token stop) const {
+    // The undo moved the branch once it kept the commit in its backup; its
+    // message is given back then, and the record has done its work.
+    journal.forget();
+    if (found.paths.size() != 1) return false;
+    const std::string& commit = found.paths.front();
+    const auto id = [&](const std::string& revision) {
+        auto run = executor.run({"rev-parse", "--verify", "-q", revision + "^{commit}"},
+                                repository, GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop);
+        return run.exitCode == 0 ? write::trimmedOutput(run) : std::string();
+    };
+    // A commit id, and nothing git could take for an option.
+    const bool isId = (commit.size() == 40 || commit.size() == 64) &&
+                      commit.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!isId || id(found.reference) != commit || id("HEAD") == commit) return false;
+    found.message = GitWriteCommands{executor}.undoneMessage(repository, commit, stop);
+    return true;
 }
 
 void GitRepositoryClientLive::stash(const std::string& repository, const std::string& message, std::stop_token stop) {

@@ -22,6 +22,8 @@
 
 namespace tarv::engine {
 
+class RestoreJournal;
+
 // The live repository client: every repository operation of the program
 // ends here as git child processes.
 //
@@ -124,7 +126,8 @@ public:
     core::SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                          const std::vector<std::string>& paths, std::stop_token stop) override;
     // The record a discard or undo keeps in the git folder while it writes
-    // (RestoreJournal), when its program stopped.
+    // (RestoreJournal), when its program stopped. Looked for in the
+    // repository's turn, after any write of this program that holds it.
     std::optional<core::UnfinishedRestore> unfinishedRestore(const std::string& repository,
                                                              std::stop_token stop) override;
     void stash(const std::string& repository, const std::string& message, std::stop_token stop) override;
@@ -233,6 +236,12 @@ private:
     // folder of `root`: temporary indexes go, a commit's index is settled.
     // Whether a commit was completed.
     bool removeLeftovers(const std::string& root, const GitExecutor& executor, std::stop_token stop) const;
+    // The record of an undo of a commit whose program stopped (held, and
+    // removed here): true, with the commit's message, when the branch left
+    // the commit after keeping it in its backup; false when the undo never
+    // moved it.
+    bool settleCommitUndo(const GitExecutor& executor, const std::string& repository, const RestoreJournal& journal,
+                          core::UnfinishedRestore& found, std::stop_token stop) const;
     // A recovery point of every uncommitted change (RecoveryPoint), for a
     // write that can reset the working tree or the index; it runs inside
     // that write's turn, with its executor.

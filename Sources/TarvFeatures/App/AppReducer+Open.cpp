@@ -40,6 +40,20 @@ std::optional<std::string> registeredRemote(const std::vector<core::RepositoryEn
     return std::nullopt;
 }
 
+// Sends UnfinishedRestoreFound when a program stopped in the middle of a
+// discard or undo in the repository at `path`.
+void findUnfinishedRestore(core::GitRepositoryClient& repository, const std::string& path,
+                           const AppEffect::Send& send, std::stop_token stop) {
+    std::optional<core::UnfinishedRestore> unfinished;
+    try {
+        unfinished = repository.unfinishedRestore(path, stop);
+    } catch (...) {
+        // Unreadable: the status says what is there, and nothing is
+        // offered to finish.
+    }
+    if (unfinished) send(WorkspaceAction::UnfinishedRestoreFound{path, std::move(*unfinished)});
+}
+
 }  // namespace
 
 AppEffect AppReducer::open(AppState& state, const std::string& path) const {
@@ -54,7 +68,10 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     });
     // What an earlier run stopped half-way left is settled as a write, in
     // the repository's turn; a commit it completes reloads the screen. Being
-    // a write, a later opening does not stop it.
+    // a write, a later opening does not stop it. Then, still ahead of any
+    // write the user asks for in this lane (which would replace its
+    // record), a discard or undo that a program stopped in the middle of is
+    // looked for.
     AppEffect settle = AppEffect::write("settleLeftovers", writeLane(path),
                                         [repository = dependencies_.repository, path](AppEffect::Send send,
                                                                                       std::stop_token stop) {
@@ -64,6 +81,7 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
                                                 }
                                             } catch (...) {
                                             }
+                                            findUnfinishedRestore(*repository, path, send, stop);
                                         });
     return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"), openingStatus(path),
                             std::move(overdue), watch(path), autoFetch(firstFetchDelay), std::move(record),
@@ -126,20 +144,7 @@ AppEffect AppReducer::refreshStatus(const std::string& path) const {
     });
 }
 
-AppEffect AppReducer::openingStatus(const std::string& path) const {
-    return AppEffect::run("status", [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                                 std::stop_token stop) {
-        std::optional<core::UnfinishedRestore> unfinished;
-        try {
-            unfinished = repository->unfinishedRestore(path, stop);
-        } catch (...) {
-            // Unreadable: the status says what is there, and nothing is
-            // offered to finish.
-        }
-        if (unfinished) send(WorkspaceAction::UnfinishedRestoreFound{std::move(*unfinished)});
-        readStatus(*repository, path, send, stop);
-    });
-}
+AppEffect AppReducer::openingStatus(const std::string& path) const { return refreshStatus(path); }
 
 AppEffect AppReducer::loadBranches(const std::string& path) const {
     return AppEffect::run("branches", [repository = dependencies_.repository, path](AppEffect::Send send,

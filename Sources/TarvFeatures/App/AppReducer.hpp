@@ -98,8 +98,7 @@ public:
     // Job builders, each one job under a fixed id; the feature flows reuse
     // them to reload after a change.
     AppEffect refreshStatus(const std::string& path) const;  // "status"
-    // The opening's "status": first a look for a discard or undo that a
-    // program stopped in the middle of, then the status.
+    // The opening's "status".
     AppEffect openingStatus(const std::string& path) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)
     AppEffect loadRemote(const std::string& path) const;     // "remote"
@@ -185,15 +184,28 @@ public:
     // Discards the files behind a snapshot; a submodule is left out (its
     // changes are inside it), and a list of submodules only says so.
     AppEffect discard(AppState& state, std::vector<core::FileChange> files) const;
+    AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept) const;
+    AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record) const;
     // Restores the last discard, else undoes the last unpushed commit; a
-    // second undo while one runs is refused.
+    // second undo while one runs is refused. While a discard or a commit
+    // runs it waits for it and says so.
     AppEffect undo(AppState& state) const;
+    // The undo that waited, once no discard or commit runs any more (and,
+    // after a commit, a status shows it); nothing otherwise.
+    AppEffect resumeUndo(AppState& state) const;
     AppEffect restored(AppState& state, const core::SnapshotRestore& outcome) const;
     AppEffect undoneCommit(AppState& state, const core::CommitMessage& message) const;
-    AppEffect undoFailed(AppState& state, const std::string& message) const;
+    // `keptEdits`: the recovery point an undo of a discard kept later edits
+    // in before it failed, which the message names.
+    AppEffect undoFailed(AppState& state, const std::string& message,
+                         const std::optional<std::string>& keptEdits = std::nullopt) const;
     // A discard or undo that a program stopped in the middle of: `u` first
     // finishes the undo of it, and a notice says so.
     AppEffect unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const;
+    // An undo of a commit that a program stopped before it gave the
+    // message back: the message goes into an empty commit box, and a notice
+    // says so (or where the commit is kept).
+    AppEffect commitUndoFound(AppState& state, const core::UnfinishedRestore& unfinished) const;
     AppEffect beginAmend(AppState& state) const;
     // Job "ignore" for one file.
     AppEffect ignore(WorkspaceState& workspace, core::FileChange file) const;

@@ -6,12 +6,15 @@
 // Writes never stop half-way: their jobs hand the port a token that no
 // replacement or cancellation can trigger, and always report, so a second
 // discard or ignore started while one runs waits for it in the repository's
-// write queue and both results are reduced. Undo is refused while one runs.
+// write queue and both results are reduced. Undo is refused while one runs,
+// and waits for a discard or a commit that runs: it acts on the user's last
+// action, never on the one before it.
 #include <algorithm>
 #include <exception>
 #include <iterator>
 #include <utility>
 
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -94,6 +97,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
         state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
         return AppEffect::none();
     }
+    ++workspace.discardsRunning;
     return AppEffect::write("discard", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, files = std::move(files),
                              submodulesKept = submodules > 0](AppEffect::Send send, std::stop_token) {
@@ -112,9 +116,63 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
     });
 }
 
+namespace {
+
+// A discard or a commit has reported: one less runs. When the write that
+// reported changed nothing and none runs any more, an undo that waited for
+// it has nothing to take back (the failure says why) and goes.
+void writeReported(WorkspaceState& workspace, bool changedSomething) {
+    if (!changedSomething && workspace.discardsRunning == 0 && !workspace.isCommitting) workspace.undoWaits = false;
+}
+
+}  // namespace
+
+AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool submodulesKept) const {
+    WorkspaceState& workspace = *state.workspace;
+    workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
+    if (record.reference.empty()) {
+        // Another program committed or discarded all of it meanwhile.
+        writeReported(workspace, false);
+        AppEffect toast = showToast(state, core::Text::toastNothingLeftToDiscard(), false);
+        return AppEffect::merge(std::move(toast), reloadStatus(workspace));
+    }
+    workspace.lastDiscard = std::move(record);
+    const core::Text said = submodulesKept ? core::Text::toastDiscardedSubmodulesKept() : core::Text::toastDiscarded();
+    AppEffect toast = showToast(state, said, false);
+    return AppEffect::merge(std::move(toast), reloadStatus(workspace), resumeUndo(state));
+}
+
+AppEffect AppReducer::discardFailed(AppState& state, const std::string& message,
+                                    std::optional<DiscardRecord> record) const {
+    WorkspaceState& workspace = *state.workspace;
+    workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
+    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    writeReported(workspace, record.has_value());
+    if (!record) return AppEffect::none();
+    // Half-way: the snapshot holds what is already gone, so undo is kept
+    // for it and the list shows what the discard did.
+    workspace.lastDiscard = std::move(record);
+    return AppEffect::merge(reloadStatus(workspace), resumeUndo(state));
+}
+
+AppEffect AppReducer::resumeUndo(AppState& state) const {
+    WorkspaceState& workspace = *state.workspace;
+    if (!workspace.undoWaits || workspace.undoWaitsForStatus || workspace.discardsRunning > 0 ||
+        workspace.isCommitting) {
+        return AppEffect::none();
+    }
+    workspace.undoWaits = false;
+    return undo(state);
+}
+
 AppEffect AppReducer::undo(AppState& state) const {
     WorkspaceState& workspace = *state.workspace;
     if (workspace.isUndoing) return AppEffect::none();
+    if (workspace.discardsRunning > 0 || workspace.isCommitting) {
+        // Undo takes back what that write does: it waits for it.
+        workspace.undoWaits = true;
+        return showToast(state, core::Text::toastUndoWaits(), false);
+    }
     auto repository = dependencies_.repository;
     if (workspace.lastDiscard) {
         DiscardRecord record = std::move(*workspace.lastDiscard);
@@ -127,6 +185,9 @@ AppEffect AppReducer::undo(AppState& state) const {
             try {
                 send(WorkspaceAction::Restored{
                     repository->restoreSnapshot(path, record.reference, record.paths, std::stop_token())});
+            } catch (const core::RestoreKeptEdits& failed) {
+                if (FolderGone::report(failed.cause, path, send)) return;
+                send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), failed.keptEdits});
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
@@ -177,7 +238,8 @@ AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& m
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0));
 }
 
-AppEffect AppReducer::undoFailed(AppState& state, const std::string& message) const {
+AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
+                                 const std::optional<std::string>& keptEdits) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
     // The snapshot is still there: keep the record so that undo can try
@@ -187,8 +249,10 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message) co
     const bool commitUndo = !workspace.restoringDiscard;
     if (restoring) workspace.lastDiscard = workspace.restoringDiscard;
     workspace.restoringDiscard.reset();
+    std::string body = message;
+    if (keptEdits) body += "\n\n" + core::Text::undoFailedKeptEdits().render(state.language) + "\n" + *keptEdits;
     state.overlay = Overlay::message(restoring ? core::Text::undoUnfinished() : core::Text::errorTitle(),
-                                     core::Text::raw(message));
+                                     core::Text::raw(body));
     if (restoring) return reloadStatus(workspace);
     // An undo of a commit refused because HEAD moved since the screen was
     // read: the screen shows where it is now.
@@ -196,8 +260,28 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message) co
     return AppEffect::none();
 }
 
+AppEffect AppReducer::commitUndoFound(AppState& state, const core::UnfinishedRestore& unfinished) const {
+    WorkspaceState& workspace = *state.workspace;
+    if (!unfinished.message) return AppEffect::none();
+    // The message goes back into the commit box, as the undo would have put
+    // it, unless something is being written there already; then it is only
+    // said where the commit (and so its message) is kept.
+    const std::string summary = workspace.summary.text();
+    const bool boxFree = (summary.empty() || workspace.autoSummary == summary) && workspace.description.text().empty();
+    if (boxFree) {
+        workspace.autoSummary.reset();
+        workspace.summary.setText(unfinished.message->summary);
+        workspace.description.setText(unfinished.message->description);
+    }
+    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(),
+                                     boxFree ? core::Text::unfinishedCommitUndoFound()
+                                             : core::Text::unfinishedCommitUndoKept());
+    return AppEffect::none();
+}
+
 AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const {
     WorkspaceState& workspace = *state.workspace;
+    if (unfinished.step == core::UnfinishedRestore::Step::commitUndo) return commitUndoFound(state, unfinished);
     // The undo of the discard finishes either, from its recovery point, and
     // comes before any other undo. A discard or undo of this run, begun
     // meanwhile, is newer and stays the one `u` acts on.

@@ -72,6 +72,9 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     // was left out by choice and stays out.
     for (const auto& [path, lines] : workspace.changes.partial) workspace.changes.included.erase(path);
     workspace.changes.partial.clear();
+    // An undo that waited for this commit takes it back once the status
+    // read below shows it.
+    if (workspace.undoWaits && workspace.discardsRunning == 0) workspace.undoWaitsForStatus = true;
     AppEffect toast = showToast(state, amended ? core::Text::toastAmended(summary) : core::Text::toastCommitted(summary),
                                 false);
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0),
@@ -80,6 +83,9 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
 
 AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     state.workspace->isCommitting = false;
+    // Nothing was committed: an undo that waited for it has nothing to take
+    // back, unless a discard still runs.
+    if (state.workspace->discardsRunning == 0) state.workspace->undoWaits = false;
     state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(text));
     // A commit refused for what changed meanwhile (another branch checked
     // out, a new tip) shows that change at once.

@@ -37,16 +37,26 @@ struct Dispatch {
     AppEffect operator()(WA::StatusLoaded& a) {
         AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status));
         return AppEffect::merge(std::move(merged), reducer.readOpeningRest(workspace),
-                                reducer.refreshChecks(state, false));
+                                reducer.refreshChecks(state, false), undoAfterStatus());
     }
     AppEffect operator()(WA::StatusFailed& a) {
         workspace.isStatusLoaded = true;
         workspace.isRefreshing = false;
         return AppEffect::merge(reducer.showToast(state, core::Text::raw(std::move(a.message)), true),
-                                reducer.readOpeningRest(workspace));
+                                reducer.readOpeningRest(workspace), undoAfterStatus());
+    }
+    // An undo that waited for a commit, once a status read has ended since.
+    AppEffect undoAfterStatus() {
+        if (!workspace.undoWaitsForStatus) return AppEffect::none();
+        workspace.undoWaitsForStatus = false;
+        return reducer.resumeUndo(state);
     }
     AppEffect operator()(WA::StatusOverdue&) { return reducer.readOpeningRest(workspace); }
-    AppEffect operator()(WA::UnfinishedRestoreFound& a) { return reducer.unfinishedRestoreFound(state, a.unfinished); }
+    AppEffect operator()(WA::UnfinishedRestoreFound& a) {
+        // Another repository opened since says nothing of it.
+        if (a.path != workspace.path) return AppEffect::none();
+        return reducer.unfinishedRestoreFound(state, a.unfinished);
+    }
     AppEffect operator()(WA::FilesChanged&) { return reducer.filesChanged(workspace); }
     AppEffect operator()(WA::BranchesLoaded& a) {
         workspace.branches = std::move(a.branches);
@@ -230,30 +240,12 @@ struct Dispatch {
 
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
-    AppEffect operator()(WA::Discarded& a) {
-        if (a.record.reference.empty()) {
-            // Another program committed or discarded all of it meanwhile.
-            AppEffect toast = reducer.showToast(state, core::Text::toastNothingLeftToDiscard(), false);
-            return AppEffect::merge(std::move(toast), reducer.reloadStatus(workspace));
-        }
-        workspace.lastDiscard = std::move(a.record);
-        const core::Text said =
-            a.submodulesKept ? core::Text::toastDiscardedSubmodulesKept() : core::Text::toastDiscarded();
-        AppEffect toast = reducer.showToast(state, said, false);
-        return AppEffect::merge(std::move(toast), reducer.reloadStatus(workspace));
-    }
-    AppEffect operator()(WA::DiscardFailed& a) {
-        // Half-way: the snapshot holds what is already gone, so undo is kept
-        // for it and the list shows what the discard did.
-        if (!a.record) return showError(state, a.message);
-        workspace.lastDiscard = std::move(a.record);
-        AppEffect error = showError(state, a.message);
-        return AppEffect::merge(std::move(error), reducer.reloadStatus(workspace));
-    }
+    AppEffect operator()(WA::Discarded& a) { return reducer.discarded(state, std::move(a.record), a.submodulesKept); }
+    AppEffect operator()(WA::DiscardFailed& a) { return reducer.discardFailed(state, a.message, std::move(a.record)); }
     AppEffect operator()(WA::Undo&) { return reducer.undo(state); }
     AppEffect operator()(WA::Restored& a) { return reducer.restored(state, a.outcome); }
     AppEffect operator()(WA::UndoneCommit& a) { return reducer.undoneCommit(state, a.message); }
-    AppEffect operator()(WA::UndoFailed& a) { return reducer.undoFailed(state, a.message); }
+    AppEffect operator()(WA::UndoFailed& a) { return reducer.undoFailed(state, a.message, a.keptEdits); }
     AppEffect operator()(WA::Ignore& a) { return reducer.ignore(workspace, std::move(a.file)); }
     AppEffect operator()(WA::Ignored& a) { return reducer.ignored(state, a.path, a.wasTracked); }
     AppEffect operator()(WA::IgnoreFailed& a) { return showError(state, a.message); }

@@ -240,6 +240,9 @@ struct WorkspaceAction {
     };
     struct UndoFailed {
         std::string message;
+        // The recovery point an undo of a discard kept later edits in before
+        // it failed; none when it kept none.
+        std::optional<std::string> keptEdits = std::nullopt;
         bool operator==(const UndoFailed&) const = default;
     };
     struct HistoryLoaded {
@@ -472,9 +475,10 @@ struct WorkspaceAction {
     struct StatusOverdue {
         bool operator==(const StatusOverdue&) const = default;
     };
-    // The opening found a discard or undo that a program stopped in the
-    // middle of.
+    // The opening of the repository at `path` found a discard or undo that
+    // a program stopped in the middle of.
     struct UnfinishedRestoreFound {
+        std::string path;
         core::UnfinishedRestore unfinished;
         bool operator==(const UnfinishedRestoreFound&) const = default;
     };

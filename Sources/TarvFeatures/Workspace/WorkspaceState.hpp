@@ -87,6 +87,16 @@ struct WorkspaceState {
     // The discard that the running undo restores; it becomes `lastDiscard`
     // again when the restore fails, so the user can try once more.
     std::optional<DiscardRecord> restoringDiscard;
+    // Discard jobs started and not yet reported.
+    std::int64_t discardsRunning = 0;
+    // `u` came while a discard or a commit ran: undo acts on the user's
+    // last action, so it waits for what that write did instead of taking
+    // back something older (see AppReducer::resumeUndo). A write that
+    // changed nothing drops it.
+    bool undoWaits = false;
+    // The write it waited for was a commit: the undo runs once a status
+    // read after it shows the new commit (the one it takes back).
+    bool undoWaitsForStatus = false;
     // A stash job runs (stash, restore or drop) and the stash list has not
     // been read again after it: the picker's references may be stale, so a
     // restore or drop waits until the job reports.

@@ -1,13 +1,13 @@
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
+#include "TarvSystem/IPC/SecureRandom.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -16,16 +16,13 @@ namespace tarv::system::AtomicFile {
 
 namespace {
 
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
+// The temporary file's name: short and of one length whatever the file's
+// own name (a name near the system's limit leaves no room to add to it),
+// and one nobody can guess.
+std::string temporaryName() {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(SecureRandom::next64()));
+    return std::string(".tarv-tmp-") + text;
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -56,7 +53,7 @@ void replace(const Target& target, std::span<const std::uint8_t> bytes, std::opt
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target.temporaryPrefix + "." + lastComponent(target.name) + ".tmp-" + randomSuffix();
+        temporary = target.temporaryPrefix + temporaryName();
         fd = ::openat(target.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                       createMode);
         if (fd < 0 && errno != EEXIST && errno != EINTR) throwFileError("create temporary file", temporary, errno);

@@ -7,8 +7,9 @@
 #include "TarvSystem/FileSystem/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/TemporaryDirectory.hpp"
 #include "TarvSystem/FileSystem/WorkingTreeFolder.hpp"
+#include "TarvSystem/IPC/SecureRandom.hpp"
 
-#include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +59,15 @@ core::Bytes readAll(int fd, const std::string& path) {
     return bytes;
 }
 
-// A fresh name in a folder for what then replaces `name` there.
-std::string temporaryName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    return "." + name + ".tarv-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// A fresh name in a folder for what then replaces an entry there: short
+// and of one length whatever the entry's name (a name near the system's
+// limit leaves no room to add to it), and one nobody can guess.
+std::string temporaryName() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name(core::FileStore::placedTemporaryPrefix);
+    std::uint64_t bits = SecureRandom::next64();
+    for (std::size_t i = 0; i < core::FileStore::placedTemporaryDigits; ++i, bits >>= 4) name.push_back(digits[bits & 15]);
+    return name;
 }
 
 // Creates the entry `temporary` in `folder` as `kind` with `bytes`; false
@@ -168,8 +174,13 @@ void LocalFileStore::placeInWorkingTree(const std::string& root, const std::stri
     }
     // Written beside it first, then renamed over whatever file or link is
     // there: a reader sees the old entry or the whole new one.
-    const std::string temporary = temporaryName(folder.name());
-    if (!createEntry(folder.fd(), temporary, bytes, kind)) throwFileError("write file", folder.fullPath(), errno);
+    std::string temporary = temporaryName();
+    bool created = createEntry(folder.fd(), temporary, bytes, kind);
+    for (int attempt = 0; !created && errno == EEXIST && attempt < 100; ++attempt) {
+        temporary = temporaryName();
+        created = createEntry(folder.fd(), temporary, bytes, kind);
+    }
+    if (!created) throwFileError("write file", folder.fullPath(), errno);
     if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), folder.name().c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder.fd(), temporary.c_str(), 0);

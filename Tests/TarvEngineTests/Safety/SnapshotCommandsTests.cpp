@@ -22,13 +22,20 @@ using testing::disk;
 using testing::refusal;
 
 struct SnapshotTest : testing::RealRepository {
+    // The program's private temporary folder, where the snapshot's indexes
+    // are built.
+    std::string temporary = repo.makeFolder("tmp");
+    std::shared_ptr<testing::FilesWithTemporaryFolder> files =
+        std::make_shared<testing::FilesWithTemporaryFolder>(temporary);
+    SnapshotCommands snapshots{executor, files};
+
     bool refExists(const std::string& ref) { return repo.run({"rev-parse", "--verify", "-q", ref}).exitCode == 0; }
     std::vector<std::string> gitFolder() { return files->contentsOfDirectory(repo.path() + "/.git"); }
     bool temporaryIndexLeft() {
         for (const auto& name : gitFolder()) {
-            if (name.starts_with("tarv-snapshot-index-")) return true;
+            if (name.starts_with("tarv-snapshot-")) return true;
         }
-        return false;
+        return !files->contentsOfDirectory(temporary).empty();
     }
 };
 
@@ -179,7 +186,7 @@ TEST_F(SnapshotTest, TwoProcessesBuildInTemporaryIndexesOfTheirOwn) {
     std::ifstream input(answer);
     const std::string childIndex((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     const std::string ownIndex = indexUsed();
-    EXPECT_TRUE(childIndex.starts_with(repo.path() + "/.git/tarv-snapshot-index-")) << childIndex;
+    EXPECT_TRUE(childIndex.starts_with(temporary + "/tarv-snapshot-7-1-")) << childIndex;
     EXPECT_NE(childIndex, ownIndex);
 }
 
@@ -205,7 +212,7 @@ TEST_F(SnapshotTest, ManyPaths) {
     EXPECT_EQ(stored[0].stdin->size(), listed);
     const auto updates = testing::runsOf(*recorder, {"update-index", "-z", "--index-info"});
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_TRUE(updates[0].environment.at("GIT_INDEX_FILE").starts_with(repo.path() + "/.git/tarv-snapshot-index-1-401-"))
+    EXPECT_TRUE(updates[0].environment.at("GIT_INDEX_FILE").starts_with(temporary + "/tarv-snapshot-1-401-"))
         << updates[0].environment.at("GIT_INDEX_FILE");
     EXPECT_EQ(testing::treePaths(repo, ref).size(), 401u);
 

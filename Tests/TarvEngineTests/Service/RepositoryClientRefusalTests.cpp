@@ -159,7 +159,6 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         // else); then the restore writes.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
-          {"rev-parse", "--absolute-git-dir"},
           {"rev-parse", "--verify", "-q", "HEAD"},
           {"read-tree", "HEAD"},
           {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},

@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Support/RepoClientGatedRunner.hpp"
+#include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
@@ -28,17 +33,21 @@ using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
 const std::stop_token none;
 
-// Real git, with a hook that runs before each git command and may end the
-// write there as the program's end would (it throws): what is written until
-// then stays written.
+// Real git, with hooks that run before and after each git command and may
+// end the write there as the program's end would (they throw): what is
+// written until then stays written.
 class HookedRunner final : public core::ProcessRunning {
 public:
     // Runs before `spec` starts; true stops the write there.
     std::function<bool(const core::ProcessSpec&)> before;
+    // Runs once `spec` ended; true stops the write there.
+    std::function<bool(const core::ProcessSpec&)> after;
 
     core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
         if (before && before(spec)) throw std::runtime_error("the program stopped here");
-        return real_.run(spec, stop);
+        core::ProcessResult result = real_.run(spec, stop);
+        if (after && after(spec)) throw std::runtime_error("the program stopped here");
+        return result;
     }
 
 private:
@@ -79,7 +88,8 @@ void expectChangesBack(const TempGitRepo& repo) {
 
 // A program that stops during a discard, or during its undo, leaves a
 // record: a new client (the next start) finds it, and the undo finishes
-// it; then nothing is left to find.
+// it; then nothing is left to find. The files the discard never reached (or
+// the undo already wrote back) are not taken for later edits.
 TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt) {
     struct Case {
         const char* name;
@@ -139,12 +149,116 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         const auto found = next->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
         EXPECT_EQ(*found, (core::UnfinishedRestore{c.step, reference, paths}));
-        next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
+        const auto outcome = next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
+        EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{});
+        EXPECT_FALSE(outcome.keptEdits);
         expectChangesBack(repo);
         EXPECT_EQ(repo.revParse("HEAD"), head) << "the only commit stays";
         EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);
         EXPECT_FALSE(fs::exists(record));
     }
+}
+
+// An undo stopped between writing a file beside its place and renaming it
+// there leaves a hidden temporary file: the next start removes it once the
+// program is gone (not while a program holds the record), and nothing else.
+TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOfAStoppedUndo) {
+    TempGitRepo repo;
+    repo.writeFile("d/a.txt", "a\n");
+    repo.commitAll("base");
+    repo.writeFile("d/a.txt", "a edited\n");
+    repo.writeFile("top.txt", "top\n");
+    repo.writeFile("other/x.txt", "x\n");
+    repo.commitAll("more");
+    repo.writeFile("d/a.txt", "a edited again\n");
+    repo.writeFile("top.txt", "top edited\n");
+    auto runner = std::make_shared<HookedRunner>();
+    const auto client = testing::liveClient(repo, runner);
+    const auto files = client->status(repo.path(), none).files;
+    const std::string reference = client->discard(repo.path(), files, none);
+    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"update-index", "--index-info"}); };
+    EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none));
+    // As a program stopped between the two steps would leave them.
+    const std::string leftovers[] = {".tarv-0123456789abcdef", "d/.tarv-fedcba9876543210"};
+    const std::string kept[] = {".tarv-keep", "d/.tarv-0123456789abcde", "other/.tarv-0123456789abcdef"};
+    for (const auto& name : leftovers) repo.writeFile(name, "half\n");
+    for (const auto& name : kept) repo.writeFile(name, "not ours\n");
+
+    {
+        const OwnerMark running(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName), "test");
+        EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt);
+        for (const auto& name : leftovers) EXPECT_TRUE(repo.exists(name)) << name << " while its owner runs";
+    }
+    EXPECT_TRUE(testing::liveClient(repo)->unfinishedRestore(repo.path(), none));
+    for (const auto& name : leftovers) EXPECT_FALSE(repo.exists(name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(repo.exists(name)) << name;
+}
+
+// An undo of a commit that the program's end stops once the branch left the
+// commit gives the commit's message back at the next start (once); one
+// stopped before the branch moved leaves nothing to find.
+TEST(RepositoryClientUnfinishedRestore, TheNextStartGivesBackTheMessageOfAnInterruptedCommitUndo) {
+    struct Case {
+        const char* name;
+        bool afterTheMove;
+        std::optional<core::CommitMessage> message;
+    };
+    const Case cases[] = {
+        {"once the branch moved", true, core::CommitMessage{"Second", "With a body."}},
+        {"before the branch moved", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "a\n");
+        repo.commitAll("First");
+        repo.writeFile("a.txt", "a second\n");
+        const std::string second = repo.commitAll("Second\n\nWith a body.");
+        auto runner = std::make_shared<HookedRunner>();
+        const auto stopping = testing::liveClient(repo, runner);
+        const auto moving = [](const core::ProcessSpec& spec) { return runs(spec, {"update-ref", "-m"}); };
+        (c.afterTheMove ? runner->after : runner->before) = moving;
+        EXPECT_ANY_THROW(stopping->undoLastCommit(repo.path(), core::ShownHead{"main", second}, none));
+        EXPECT_EQ(repo.revParse("HEAD") != second, c.afterTheMove);
+
+        const auto next = testing::liveClient(repo);
+        const auto found = next->unfinishedRestore(repo.path(), none);
+        EXPECT_EQ(found.has_value(), c.message.has_value());
+        if (found) {
+            EXPECT_EQ(found->step, core::UnfinishedRestore::Step::commitUndo);
+            EXPECT_EQ(found->message, c.message);
+        }
+        EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt) << "found once";
+    }
+}
+
+// The look for a record left behind waits for a write of this program that
+// holds the repository's turn (the opening's own settling, say) and then
+// finds it, instead of taking it for that write's own.
+TEST(RepositoryClientUnfinishedRestore, IsLookedForOnceTheWriteHoldingTheTurnEnds) {
+    TempGitRepo repo;
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    repo.git({"update-ref", "refs/tarv/snapshots/1-abcdef0", "HEAD"});
+    const core::UnfinishedRestore left{core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/1-abcdef0", {"a.txt"}};
+    RestoreJournal(repo.path() + "/.git").begin(left);  // its program stops: the record stays, its mark goes
+
+    auto gated = std::make_shared<tarv::testing::GatedRunner>(std::make_shared<system::PosixProcessRunner>(),
+                                                              tarv::testing::GatedRunner::argument("tag"));
+    const auto client = testing::liveClient(repo, gated);
+    std::jthread writing([&] { client->createTag(repo.path(), "t", "HEAD", none); });
+    ASSERT_TRUE(tarv::testing::eventually([&] { return gated->held() == 1; }));
+    std::optional<core::UnfinishedRestore> found;
+    std::atomic<bool> looked{false};
+    std::jthread looking([&] {
+        found = client->unfinishedRestore(repo.path(), none);
+        looked = true;
+    });
+    ASSERT_TRUE(tarv::testing::eventually([&] { return looked || client->writeQueue()->waiting(repo.path()) == 1; }));
+    gated->open();
+    writing.join();
+    looking.join();
+    EXPECT_EQ(found, left);
 }
 
 // The index is given back only where it still holds what the discard left:
@@ -291,6 +405,151 @@ TEST(RepositoryClientUndoDiscard, NothingLeftToDiscardRecordsNothing) {
     EXPECT_EQ(refs(repo), refsBefore);
     EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
     EXPECT_EQ(repo.readFile("a.txt"), "a edited\n");
+}
+
+// A discard refused before it writes (another program's discard or undo
+// holds the record) leaves no recovery point behind; an undo that fails
+// after it kept edits made since the discard says where they are.
+TEST(RepositoryClientUndoDiscard, ARefusalLeavesNoRecoveryPointUnsaid) {
+    TempGitRepo repo;
+    makeChanges(repo);
+    const auto client = testing::liveClient(repo);
+    const auto files = client->status(repo.path(), none).files;
+    {
+        const std::string refsBefore = refs(repo);
+        const OwnerMark running(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName), "test");
+        EXPECT_THROW(client->discard(repo.path(), files, none), core::GitError);
+        EXPECT_EQ(refs(repo), refsBefore);
+        EXPECT_EQ(repo.readFile("b.txt"), "b working\n");
+    }
+
+    const std::string reference = client->discard(repo.path(), files, none);
+    repo.removeFile("b.txt");
+    repo.writeFile("b.txt/inside.txt", "a folder made since\n");  // the undo cannot write b.txt over it
+    try {
+        client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
+        ADD_FAILURE() << "the undo wrote over a folder";
+    } catch (const core::RestoreKeptEdits& failed) {
+        EXPECT_EQ(repo.git({"cat-file", "blob", failed.keptEdits + ":b.txt/inside.txt"}), "a folder made since\n");
+        EXPECT_THROW(std::rethrow_exception(failed.cause), core::GitError);
+    }
+    EXPECT_EQ(repo.readFile("b.txt/inside.txt"), "a folder made since\n");
+}
+
+// In a repository others may write in too, a link put in the git folder at
+// a name the undo is about to create (its record, a temporary index or its
+// lock, the folder its copies are checked out to, a file beside an owner
+// mark that appeared) is never written through: what the link leads to
+// stays as it was, whether the undo then succeeds or refuses.
+TEST(RepositoryClientUndoDiscard, NeverWritesThroughALinkPutWhereItCreatesAFile) {
+    // Where the link goes, given the git command about to run (empty: not
+    // before this one).
+    using Place = std::function<std::string(const core::ProcessSpec&, const std::string& gitFolder)>;
+    const auto argumentAfter = [](const core::ProcessSpec& spec, std::string_view prefix) {
+        for (const auto& argument : spec.arguments) {
+            if (argument.starts_with(prefix)) return argument.substr(prefix.size());
+        }
+        return std::string();
+    };
+    const auto index = [](const core::ProcessSpec& spec) {
+        const auto found = spec.environment.find("GIT_INDEX_FILE");
+        return found == spec.environment.end() ? std::string() : found->second;
+    };
+    struct Case {
+        const char* name;
+        Place place;
+        bool folder;  // a link to a folder, else to a file
+    };
+    const Case cases[] = {
+        {"the record of the undo", [](const core::ProcessSpec&, const std::string& git) {
+             return git + "/tarv-restore-in-progress";
+         }, false},
+        // Another user sees a program's owner mark appear in the git folder
+        // and puts a link where the file it marks goes.
+        {"a file beside its owner mark",
+         [](const core::ProcessSpec&, const std::string& git) {
+             for (const auto& entry : fs::directory_iterator(git)) {
+                 const std::string name = entry.path().filename();
+                 if (!name.starts_with("tarv-") || !name.ends_with("-owner")) continue;
+                 const std::string marked = git + "/" + name.substr(0, name.size() - 6);
+                 if (!fs::exists(fs::symlink_status(marked))) return marked;
+             }
+             return std::string();
+         }, false},
+        {"a temporary index", [&](const core::ProcessSpec& spec, const std::string&) { return index(spec); }, false},
+        {"the lock of a temporary index",
+         [&](const core::ProcessSpec& spec, const std::string&) {
+             return index(spec).empty() ? std::string() : index(spec) + ".lock";
+         }, false},
+        {"the folder of the checked-out copies",
+         [&](const core::ProcessSpec& spec, const std::string&) {
+             std::string folder = argumentAfter(spec, "--prefix=");
+             if (!folder.empty()) folder.pop_back();  // its "/"
+             return folder;
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        makeChanges(repo);
+        const std::string victim = repo.makeFolder("victim");
+        std::filesystem::path victimFile = victim + "/v.txt";
+        { std::ofstream(victimFile) << "mine\n"; }
+        auto runner = std::make_shared<HookedRunner>();
+        const auto client = testing::liveClient(repo, runner);
+        const std::string reference = client->discard(repo.path(), client->status(repo.path(), none).files, none);
+        repo.writeFile("a.txt", "edited since\n");  // its copy as the discard left it is checked out
+        const std::string git = repo.path() + "/.git";
+        runner->before = [&](const core::ProcessSpec& spec) {
+            const std::string at = c.place(spec, git);
+            std::error_code ignored;
+            // Others may write in the repository's folders only.
+            if (at.starts_with(repo.path() + "/") && !fs::exists(fs::symlink_status(at))) {
+                if (c.folder) {
+                    fs::create_directory_symlink(victim, at, ignored);
+                } else {
+                    fs::create_symlink(victimFile, at, ignored);
+                }
+            }
+            return false;
+        };
+        try {
+            client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
+        } catch (const core::GitError&) {
+            // Refusing is fine; writing through the link is not.
+        }
+        std::ifstream victimIn(victimFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimIn), {}), "mine\n");
+        std::vector<std::string> inVictim;
+        for (const auto& entry : fs::directory_iterator(victim)) inVictim.push_back(entry.path().filename());
+        EXPECT_EQ(inVictim, std::vector<std::string>{"v.txt"});
+    }
+}
+
+// Files whose names come near the system's limit (255 bytes) are given
+// back as well: the write beside each never makes a longer name of it.
+TEST(RepositoryClientUndoDiscard, GivesBackFilesWithTheLongestNames) {
+    std::string cjk;
+    for (int i = 0; i < 81; ++i) cjk += "\xe6\xbc\xa2";  // 243 bytes
+    const std::string names[] = {std::string(242, 'a'), std::string(255, 'b'), cjk, "d/" + std::string(250, 'c')};
+    TempGitRepo repo;
+    repo.writeFile(names[0], "committed\n");
+    repo.commitAll("base");
+    repo.writeFile(names[0], "edited\n");
+    for (std::size_t i = 1; i < std::size(names); ++i) repo.writeFile(names[i], "new " + std::to_string(i) + "\n");
+    const auto client = testing::liveClient(repo);
+    const auto files = client->status(repo.path(), none).files;
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.path);
+    ASSERT_EQ(paths.size(), std::size(names));
+
+    const std::string reference = client->discard(repo.path(), files, none);
+    ASSERT_EQ(repo.readFile(names[0]), "committed\n");
+    const auto outcome = client->restoreSnapshot(repo.path(), reference, paths, none);
+    EXPECT_FALSE(outcome.keptEdits);
+    EXPECT_EQ(repo.readFile(names[0]), "edited\n");
+    for (std::size_t i = 1; i < std::size(names); ++i) EXPECT_EQ(repo.readFile(names[i]), "new " + std::to_string(i) + "\n");
+    EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
 }
 
 }  // namespace

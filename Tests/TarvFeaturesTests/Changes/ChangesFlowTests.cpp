@@ -11,6 +11,7 @@
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 
@@ -566,6 +567,23 @@ TEST(UndoTest, KeptLaterEditsAreShownWithTheirRecoveryPoint) {
     EXPECT_FALSE(ws(h).isUndoing);
 }
 
+// An undo that failed after keeping later edits says where they are.
+TEST(UndoTest, AFailedUndoSaysWhereItKeptLaterEdits) {
+    AppState state = withWorkspace();
+    state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a"}};
+    AppStoreHarness h(std::move(state));
+    const auto cause = core::GitError::commandFailed("write a", 1, "cannot restore a: a folder is in its place");
+    h.fakes.repository->failWith("restoreSnapshot", std::make_exception_ptr(core::RestoreKeptEdits(
+                                                        "refs/tarv/snapshots/9-abcdef0", std::make_exception_ptr(cause))));
+    sendWorkspace(h, WorkspaceAction::Undo{});
+    h.settle();
+    EXPECT_EQ(overlayTitle(h), core::Text::undoUnfinished());
+    EXPECT_EQ(overlayBody(h), core::Text::raw("cannot restore a: a folder is in its place\n\n" +
+                                              core::Text::undoFailedKeptEdits().english() +
+                                              "\nrefs/tarv/snapshots/9-abcdef0"));
+    EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/1", {"a"}}));
+}
+
 TEST(UndoTest, ANewerDiscardIsNotReplacedByTheOneWhoseRestoreFailed) {
     AppState state = withWorkspace();
     state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a"}};
@@ -574,6 +592,57 @@ TEST(UndoTest, ANewerDiscardIsNotReplacedByTheOneWhoseRestoreFailed) {
     h.send(AppAction(WorkspaceAction::Discarded{DiscardRecord{"refs/s/2", {"b"}}}));
     h.send(AppAction(WorkspaceAction::UndoFailed{"locked"}));
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/2", {"b"}}));
+}
+
+// `u` pressed while a discard or a commit runs acts on what that write did,
+// never on the commit before it: it says it waits, and once the write
+// reports (after a commit, once the status shows it) it takes it back; a
+// write that changed nothing leaves it nothing to take back.
+TEST(UndoTest, WaitsForTheDiscardOrCommitThatRuns) {
+    const auto broken = core::GitError::commandFailed("git checkout-index", 128, "unable to read a");
+    struct Case {
+        const char* name;
+        bool committing;                 // else a discard runs
+        std::exception_ptr failure;      // of that write
+        Paths undoCalls;                 // once it reported and the screen read again
+    };
+    const Case cases[] = {
+        {"a discard", false, nullptr, {"restoreSnapshot /r refs/tarv/snapshots/1 a"}},
+        {"a discard stopped half-way", false,
+         std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken))),
+         {"restoreSnapshot /r refs/s/9 a"}},
+        {"a discard refused before its snapshot", false, std::make_exception_ptr(broken), {}},
+        {"a commit", true, nullptr, {"undoLastCommit /r main 2"}},
+        {"a refused commit", true, std::make_exception_ptr(broken), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withFiles({changed("a")});
+        state.workspace->status.branch.head = "main";
+        state.workspace->status.branch.objectID = "1";
+        state.workspace->summary.setText("fix");
+        AppStoreHarness h(std::move(state));
+        // What the status reads once the write is done.
+        h.fakes.repository->answers.status.branch.head = "main";
+        h.fakes.repository->answers.status.branch.objectID = c.committing ? "2" : "1";
+        const char* job = c.committing ? "commit" : "discard";
+        if (c.failure) h.fakes.repository->failWith(job, c.failure);
+        EXPECT_EQ(c.committing ? sendWorkspace(h, WorkspaceAction::Commit{})
+                               : sendWorkspace(h, WorkspaceAction::DiscardConfirmed{{changed("a")}}),
+                  Ids{job});
+
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Undo{}), Ids{"toast"});
+        EXPECT_EQ(h.state().toast->text, core::Text::toastUndoWaits());
+        EXPECT_TRUE(ws(h).undoWaits);
+        h.runJob(job);
+        h.drain();
+        h.settle();
+        EXPECT_FALSE(ws(h).undoWaits);
+        Paths undone = h.fakes.repository->calls("restoreSnapshot");
+        for (const auto& call : h.fakes.repository->calls("undoLastCommit")) undone.push_back(call);
+        EXPECT_EQ(undone, c.undoCalls);
+        EXPECT_FALSE(ws(h).isUndoing);
+    }
 }
 
 // A discard, or its undo, that the last run stopped in the middle of is
@@ -611,6 +680,46 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls().back(), "restoreSnapshot /r refs/tarv/snapshots/9-abcdef0 a,u");
         EXPECT_FALSE(ws(h).lastDiscard);
+    }
+}
+
+// An undo of a commit that the last run stopped before it gave the message
+// back: the message goes into an empty commit box (or one the program
+// filled itself), never over what the user typed, and the notice says
+// which; a report for a repository opened before says nothing.
+TEST(UndoTest, AnInterruptedCommitUndoGivesItsMessageBack) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string typed;
+        std::optional<std::string> autoSummary;
+        std::string summary;
+        std::optional<core::Text> notice;
+    };
+    const Case cases[] = {
+        {"an empty box", "/r", "", std::nullopt, "Second", core::Text::unfinishedCommitUndoFound()},
+        {"a summary the program filled in", "/r", "Merge x", "Merge x", "Second",
+         core::Text::unfinishedCommitUndoFound()},
+        {"a summary the user typed", "/r", "mine", std::nullopt, "mine", core::Text::unfinishedCommitUndoKept()},
+        {"another repository", "/other", "", std::nullopt, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.workspace->summary.setText(c.typed);
+        state.workspace->autoSummary = c.autoSummary;
+        AppStoreHarness h(std::move(state));
+        core::UnfinishedRestore found{core::UnfinishedRestore::Step::commitUndo, "refs/tarv/backups/undone",
+                                      {std::string(40, 'a')}, core::CommitMessage{"Second", "With a body."}};
+        h.send(AppAction(WorkspaceAction::UnfinishedRestoreFound{c.path, found}));
+        EXPECT_EQ(ws(h).summary.text(), c.summary);
+        EXPECT_EQ(ws(h).description.text(), c.summary == "Second" ? "With a body." : "");
+        EXPECT_EQ(ws(h).lastDiscard, std::nullopt);
+        if (c.notice) {
+            EXPECT_EQ(overlayBody(h), *c.notice);
+        } else {
+            EXPECT_FALSE(h.state().overlay);
+        }
     }
 }
 

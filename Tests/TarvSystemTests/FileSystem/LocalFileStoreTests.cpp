@@ -267,6 +267,29 @@ TEST(LocalFileStore, WorkingTreeEntriesArePlacedAndRemovedNeverThroughALink) {
     EXPECT_TRUE(std::filesystem::is_directory(tree + "/folder"));
 }
 
+// A file whose name is as long as the system allows is written as any
+// other: the file made beside it first never has a longer name, and none
+// is left behind.
+TEST(LocalFileStore, WorkingTreeFilesWithTheLongestNamesAreWritten) {
+    using Kind = core::FileStore::WorkingTreeEntry;
+    ScratchFolder scratch;
+    LocalFileStore store;
+    const std::string tree = scratch / "tree";
+    std::filesystem::create_directory(tree);
+    const std::string longest(255, 'n');
+    std::string cjk;
+    for (int i = 0; i < 81; ++i) cjk += "\xe6\xbc\xa2";
+    for (const std::string& name : {longest, cjk}) {
+        SCOPED_TRACE(name.size());
+        store.placeInWorkingTree(tree, name, bytesOf("placed"), Kind::file);
+        EXPECT_EQ(ScratchFolder::read(tree + "/" + name), "placed");
+        store.writeFileInWorkingTree(tree, name, bytesOf("written"));
+        EXPECT_EQ(ScratchFolder::read(tree + "/" + name), "written");
+        store.removeFromWorkingTree(tree, name);
+    }
+    EXPECT_EQ(store.contentsOfDirectory(tree), std::vector<std::string>{});
+}
+
 TEST(LocalFileStore, RemoveCreateListAndQueries) {
     ScratchFolder scratch;
     LocalFileStore store;
