@@ -145,8 +145,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
     };
     const std::vector<Case> cases = {
         {"push with upstream", [](auto& c) { c.push(repo, "main", true, none); },
-         {{"push", "--progress", "--follow-tags", "-u", "origin", "main"}}},
-        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--progress", "--follow-tags"}}},
+         {{"push", "--follow-tags", "-u", "origin", "main"}}},
+        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--follow-tags"}}},
         {"soft reset", [](auto& c) { c.reset(repo, "abc123", core::ResetMode::soft, onMain, none); },
          {{"symbolic-ref", "-q", "HEAD"},
           {"rev-parse", "--verify", "-q", "HEAD"},
