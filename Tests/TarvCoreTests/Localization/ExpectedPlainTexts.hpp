@@ -242,7 +242,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::writeWarningsTitle, 321, "Done, but git reported problems", "Hecho, pero git informó de problemas"},
     {Text::Plain::toastSwitchedKeepingDetached, 322, "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached", "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached"},
     {Text::Plain::toastSyncCancelled, 323, "Sync cancelled", "Sincronización cancelada"},
-    {Text::Plain::syncCancelHint, 324, "Esc cancels", "Esc cancela"},
+    {Text::Plain::syncCancelHint, 324, "cancel sync", "cancelar sincronización"},
     {Text::Plain::toastInterruptedCommitFinished, 325, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
 };
 
