@@ -458,7 +458,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::toastSyncCancelled:
         return "Sync cancelled";
     case Text::Plain::syncCancelHint:
-        return "Esc cancels";
+        return "cancel sync";
     case Text::Plain::toastInterruptedCommitFinished:
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
     case Text::Plain::remoteChangeTitle:
@@ -933,7 +933,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::toastSyncCancelled:
         return "Sincronización cancelada";
     case Text::Plain::syncCancelHint:
-        return "Esc cancela";
+        return "cancelar sincronización";
     case Text::Plain::toastInterruptedCommitFinished:
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
     case Text::Plain::remoteChangeTitle:

@@ -16,17 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a network-facing command with its progress reported and the askpass
-// bridge in its environment, so that a command silent for
-// `GitRemoteCommands::stallLimit` is one whose connection hangs and is ended;
-// git's failure becomes the classified RemoteFailure, read without the
-// progress meters.
-core::ProcessResult classified(const GitExecutor& executor, std::vector<std::string> arguments,
+// Runs a network-facing command with the askpass bridge in its environment,
+// bounded by `timeout` alone: a server may work silently for long (a
+// pre-receive hook), and the user's cancel ends a sync that hangs. git's
+// failure becomes the classified RemoteFailure.
+core::ProcessResult classified(const GitExecutor& executor, const std::vector<std::string>& arguments,
                                const std::optional<std::string>& directory, std::chrono::milliseconds timeout,
                                std::stop_token stop) {
-    arguments.insert(arguments.begin() + 1, "--progress");
     GitExecutor::Options options = write::writing({0}, timeout);
-    options.stallLimit = GitRemoteCommands::stallLimit;
     options.contactsRemote = true;
     try {
         return executor.run(arguments, directory, options, stop);
@@ -99,8 +96,14 @@ void GitRemoteCommands::setRemoteURL(const std::string& repository, const std::s
 std::string GitRemoteCommands::checkoutPullRequest(const std::string& repository, std::int64_t number,
                                                    const std::string& branch, bool fromFork,
                                                    std::stop_token stop) const {
-    if (number < 1) write::refuse(WriteMessages::invalidPullRequestNumber, std::to_string(number));
+    const std::string head = fetchPullRequest(repository, number, branch, fromFork, stop);
+    return switchToPullRequest(repository, number, branch, fromFork, head, stop);
+}
 
+std::string GitRemoteCommands::fetchPullRequest(const std::string& repository, std::int64_t number,
+                                                const std::string& branch, bool fromFork,
+                                                std::stop_token stop) const {
+    if (number < 1) write::refuse(WriteMessages::invalidPullRequestNumber, std::to_string(number));
     if (!fromFork) {
         // The head branch is the server's text. A name git refuses for a
         // branch never reaches the refspec: "HEAD" would make it
@@ -109,6 +112,17 @@ std::string GitRemoteCommands::checkoutPullRequest(const std::string& repository
         if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidBranchName, branch);
         classified(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
                    repository, 300s, stop);
+        return {};
+    }
+    classified(executor, {"fetch", "origin", "refs/pull/" + std::to_string(number) + "/head"}, repository, 300s,
+               stop);
+    return write::trimmedOutput(executor.run({"rev-parse", "--verify", "FETCH_HEAD^{commit}"}, repository, stop));
+}
+
+std::string GitRemoteCommands::switchToPullRequest(const std::string& repository, std::int64_t number,
+                                                   const std::string& branch, bool fromFork, const std::string& head,
+                                                   std::stop_token stop) const {
+    if (!fromFork) {
         auto local = executor.run({"show-ref", "--verify", "-q", "refs/heads/" + branch}, repository,
                                   write::reading({0, 1}), stop);
         if (local.exitCode == 0) {
@@ -119,39 +133,28 @@ std::string GitRemoteCommands::checkoutPullRequest(const std::string& repository
         return branch;
     }
 
-    const std::string numberText = std::to_string(number);
-    const std::string local = "pr/" + numberText;
-    const std::string head = "refs/pull/" + numberText + "/head";
+    const std::string local = "pr/" + std::to_string(number);
     auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (write::trimmedOutput(current) == local) {
-        classified(executor, {"fetch", "origin", head}, repository, 300s, stop);
-        executor.run({"merge", "--ff-only", "FETCH_HEAD"}, repository, write::writing(), stop);
+        executor.run({"merge", "--ff-only", head}, repository, write::writing(), stop);
         return local;
     }
 
+    // A local branch of that name may hold commits of the user's own: its
+    // old tip is kept under a backup when the pull request's head does not
+    // contain it, and only then is the branch moved.
     auto existing =
         executor.run({"rev-parse", "--verify", "-q", "refs/heads/" + local}, repository, write::reading({0, 1}), stop);
     const std::string oldTip = write::trimmedOutput(existing);
-    if (oldTip.empty()) {
-        classified(executor, {"fetch", "origin", "+" + head + ":refs/heads/" + local}, repository, 300s, stop);
-        executor.run({"switch", local}, repository, write::writing(), stop);
-        return local;
-    }
-
-    // A local branch of that name already exists and may hold commits of the
-    // user's own: fetch the pull request's head aside first, keep the old tip
-    // under a backup when the new head does not contain it, and only then
-    // move the branch.
-    classified(executor, {"fetch", "origin", head}, repository, 300s, stop);
-    const std::string newTip =
-        write::trimmedOutput(executor.run({"rev-parse", "--verify", "FETCH_HEAD^{commit}"}, repository, stop));
-    auto contained =
-        executor.run({"merge-base", "--is-ancestor", oldTip, newTip}, repository, write::reading({0, 1}), stop);
-    if (contained.exitCode != 0) {
-        BackupRefs{executor}.keep(repository, "refs/tarv/backups/deleted/" + local, oldTip, stop);
+    if (!oldTip.empty()) {
+        auto contained =
+            executor.run({"merge-base", "--is-ancestor", oldTip, head}, repository, write::reading({0, 1}), stop);
+        if (contained.exitCode != 0) {
+            BackupRefs{executor}.keep(repository, "refs/tarv/backups/deleted/" + local, oldTip, stop);
+        }
     }
     // Refused by git when the branch is checked out in another worktree.
-    executor.run({"branch", "-f", local, newTip}, repository, write::writing(), stop);
+    executor.run({"branch", "-f", local, head}, repository, write::writing(), stop);
     executor.run({"switch", local}, repository, write::writing(), stop);
     return local;
 }

@@ -19,13 +19,6 @@ namespace tarv::engine {
 struct GitRemoteCommands {
     GitExecutor executor;
 
-    // Every command that talks to the remote reports its progress
-    // ("--progress" after its name) and is ended as stalled when git says
-    // nothing for this long: a connection that hangs (an ssh that never
-    // answers) rather than a slow one, which reports every second. Long
-    // enough for a passphrase typed at git's own prompt.
-    static constexpr std::chrono::seconds stallLimit{120};
-
     // "fetch --prune" (300 s).
     void fetch(const std::string& repository, std::stop_token stop) const;
     // A pull in its two halves, `fetchForPull` then `fastForward`: divergent
@@ -48,15 +41,29 @@ struct GitRemoteCommands {
     void setRemoteURL(const std::string& repository, const std::string& name, const std::string& url,
                       std::stop_token stop) const;
 
-    // Checks out pull request `number` and returns the local branch. From the
-    // same repository: the head `branch` of "origin", tracked. From a fork:
-    // the local branch "pr/<number>", fast-forwarded when it is checked out;
-    // otherwise set to the pull request's head, after keeping its old tip
-    // under refs/tarv/backups/deleted/pr/<number> (see BackupRefs) when it has commits the
-    // pull request lacks (a backup that cannot be written stops the checkout
-    // with the branch untouched).
+    // Checks out pull request `number` and returns the local branch: the
+    // two halves below, one after the other. From the same repository: the
+    // head `branch` of "origin", tracked. From a fork: the local branch
+    // "pr/<number>", fast-forwarded when it is checked out; otherwise set to
+    // the pull request's head, after keeping its old tip under
+    // refs/tarv/backups/deleted/pr/<number> (see BackupRefs) when it has
+    // commits the pull request lacks (a backup that cannot be written stops
+    // the checkout with the branch untouched).
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) const;
+    // The half that talks to the remote (300 s), after refusing a number
+    // below 1 or a head `branch` that is no branch name: from the same
+    // repository it fetches the head into refs/remotes/origin/<branch> and
+    // returns nothing; from a fork it fetches the pull request's head and
+    // returns the commit FETCH_HEAD names then. Every fetch writes
+    // FETCH_HEAD: the caller runs this half in the remote's turn, so no other
+    // fetch comes between the fetch and that read.
+    std::string fetchPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
+                                 bool fromFork, std::stop_token stop) const;
+    // The local half: switches to the pull request's branch; `head` is what
+    // `fetchPullRequest` returned.
+    std::string switchToPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
+                                    bool fromFork, const std::string& head, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -36,9 +36,13 @@ std::optional<std::string> GitRepositoryClientLive::switchBranch(const std::stri
 std::string GitRepositoryClientLive::checkoutPullRequest(const std::string& repository, std::int64_t number,
                                                          const std::string& branch, bool fromFork,
                                                          std::stop_token stop) {
-    return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitRemoteCommands{executor}.checkoutPullRequest(repository, number, branch, fromFork, stop);
-    });
+    // The fetch and its read of FETCH_HEAD in the remote's turn (no other
+    // fetch between them), the branch and the files in the write turn.
+    const GitRemoteCommands remote{provider_->executor(stop)};
+    const std::string head = networkQueue_->serialized(
+        repository, [&] { return remote.fetchPullRequest(repository, number, branch, fromFork, stop); });
+    return writeQueue_->serialized(
+        repository, [&] { return remote.switchToPullRequest(repository, number, branch, fromFork, head, stop); });
 }
 
 void GitRepositoryClientLive::createBranch(const std::string& repository, const std::string& name,

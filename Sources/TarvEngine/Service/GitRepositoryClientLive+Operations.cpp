@@ -1,4 +1,9 @@
+#include <sys/stat.h>
+
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/WriteMessages.hpp"
+#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
@@ -6,33 +11,83 @@
 // Merging, reverting, cherry-picking, resetting, rewriting history and
 // settling the operation git has in progress. All are writes in the
 // repository's turn; errors pass on unchanged.
+//
+// The gits of a merge, rebase, cherry-pick, revert or history edit, and of
+// continuing or aborting one, hold the operation's owner mark (see
+// OwnerMark) in the git folder: a git that outlives the program (a rebase
+// replaying its picks after the program was killed) holds it to its end.
+// While another holds it, continuing or aborting (or starting anew) would
+// race that git: it is refused, saying git is still working.
 namespace tarv::engine {
+
+namespace {
+
+constexpr std::string_view operationOwnerName = "tarv-operation-owner";
+
+constexpr WriteMessages::Refusal operationStillRunning{
+    "git sigue trabajando en la operación en curso de este repositorio (la empezó otra copia de Tarv): espera a "
+    "que termine y vuelve a intentarlo",
+    "git is still working on the operation in progress in this repository (another copy of Tarv started it): "
+    "wait for it to end and try again"};
+
+// The operation's owner mark in `gitDirectory`, made or taken over from a
+// program and gits all gone; refused while a git still holds it.
+OwnerMark operationOwner(const std::string& gitDirectory) {
+    const std::string path = gitDirectory + "/" + std::string(operationOwnerName);
+    if (auto taken = OwnerMark::takeOver(path)) return std::move(*taken);
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) == 0) write::refuse(operationStillRunning);
+    return OwnerMark(path, "git");
+}
+
+}  // namespace
+
+// Where the git folder cannot be told (no ".git" at the path), git itself
+// will refuse: nothing is marked.
+template <class Body>
+auto GitRepositoryClientLive::holdingOperation(const GitExecutor& executor, const std::string& repository,
+                                               Body&& body) const {
+    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    if (!gitDirectory) return body(executor);
+    const OwnerMark owner = operationOwner(*gitDirectory);
+    GitExecutor held = executor;
+    held.heldDescriptor = owner.descriptor();
+    return body(held);
+}
 
 core::MergeResult GitRepositoryClientLive::merge(const std::string& repository, const std::string& branch,
                                                  std::stop_token stop) {
-    return queued(repository, stop,
-                  [&](const GitExecutor& executor) { return GitWriteCommands{executor}.merge(repository, branch, stop); });
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.merge(repository, branch, stop);
+        });
+    });
 }
 
 void GitRepositoryClientLive::abortOperation(const std::string& repository, std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     queued(repository, stop, [&](const GitExecutor& executor) {
-        GitWriteCommands{executor}.abortOperation(repository, *files_, keepChanges(executor, repository, now, stop),
-                                                  stop);
+        holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            GitWriteCommands{held}.abortOperation(repository, *files_, keepChanges(executor, repository, now, stop), stop);
+        });
     });
 }
 
 core::OperationResult GitRepositoryClientLive::revert(const std::string& repository, const std::string& commit,
                                                       std::stop_token stop) {
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.revert(repository, commit, stop);
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.revert(repository, commit, stop);
+        });
     });
 }
 
 core::OperationResult GitRepositoryClientLive::cherryPick(const std::string& repository, const std::string& commit,
                                                           std::stop_token stop) {
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.cherryPick(repository, commit, stop);
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.cherryPick(repository, commit, stop);
+        });
     });
 }
 
@@ -47,22 +102,29 @@ core::OperationResult GitRepositoryClientLive::editHistory(const std::string& re
                                                            const core::HistoryEdit& edit,
                                                            const core::ShownHead& shown, std::stop_token stop) {
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.editHistory(repository, edit, shown, *files_, stop);
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.editHistory(repository, edit, shown, *files_, stop);
+        });
     });
 }
 
 core::OperationResult GitRepositoryClientLive::rebase(const std::string& repository, const std::string& onto,
                                                       std::stop_token stop) {
-    return queued(repository, stop,
-                  [&](const GitExecutor& executor) { return GitWriteCommands{executor}.rebase(repository, onto, stop); });
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.rebase(repository, onto, stop);
+        });
+    });
 }
 
 core::OperationResult GitRepositoryClientLive::continueOperation(const std::string& repository,
                                                                  std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        return GitWriteCommands{executor}.continueOperation(repository, *files_,
-                                                            keepChanges(executor, repository, now, stop), stop);
+        return holdingOperation(executor, repository, [&](const GitExecutor& held) {
+            return GitWriteCommands{held}.continueOperation(repository, *files_, keepChanges(executor, repository, now, stop),
+                                                            stop);
+        });
     });
 }
 

@@ -16,32 +16,33 @@ std::optional<std::string> GitRepositoryClientLive::repositoryRoot(const std::st
     return root;
 }
 
+std::optional<std::string> GitRepositoryClientLive::gitFolder(const std::string& root) const {
+    const std::string dotGit = root + "/.git";
+    try {
+        if (files_->isDirectory(dotGit)) return dotGit;
+        const auto link = files_->readFile(dotGit);
+        if (!link) return std::nullopt;
+        std::string_view text = core::byteView(*link);
+        if (!text.starts_with("gitdir: ")) return std::nullopt;
+        text.remove_prefix(8);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        return text.starts_with('/') ? std::string(text) : root + "/" + std::string(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const GitExecutor& executor,
                                               std::stop_token stop) const {
-    // The git folder: ".git" itself, or the folder a ".git" file names (a
-    // linked worktree).
-    const std::string dotGit = root + "/.git";
-    std::string gitDirectory = dotGit;
-    try {
-        if (!files_->isDirectory(dotGit)) {
-            const auto link = files_->readFile(dotGit);
-            if (!link) return false;
-            std::string_view text = core::byteView(*link);
-            if (!text.starts_with("gitdir: ")) return false;
-            text.remove_prefix(8);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-            gitDirectory = text.starts_with('/') ? std::string(text) : root + "/" + std::string(text);
-        }
-    } catch (...) {
-        return false;
-    }
-    SnapshotCommands::removeLeftovers(*files_, gitDirectory);
+    const std::optional<std::string> gitDirectory = gitFolder(root);
+    if (!gitDirectory) return false;
+    SnapshotCommands::removeLeftovers(*files_, *gitDirectory);
     try {
         ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
     } catch (...) {
     }
     try {
-        return CommitIndex::settleLeftovers(executor, root, gitDirectory, stop);
+        return CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
     } catch (...) {
         return false;
     }

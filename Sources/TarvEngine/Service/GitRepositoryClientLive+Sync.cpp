@@ -4,12 +4,14 @@
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
 // Remotes and new repositories. Failures of fetch, pull, push and clone
-// arrive as the classified RemoteFailure; a time-out or a stall stays the
-// runner's error. A fetch takes only the remote's turn, so a fetch that
-// hangs on its network never holds up a local write; a pull fetches in that
-// turn and then fast-forwards in the repository's write turn; a push holds
-// the remote's turn and the write turn (it reads the branch it sends and
-// records the remote's new tip); clone takes none.
+// arrive as the classified RemoteFailure; a time-out stays the runner's
+// error. Every git that talks to a repository's remote takes the remote's
+// turn, so no two of them write FETCH_HEAD or the remote-tracking branches
+// at once; none of them waits on the network while holding the write turn,
+// so a fetch or a push that hangs never holds up a local write: a fetch and
+// a push take only the remote's turn (a push writes neither the index nor
+// the working tree), a pull fetches in that turn and then fast-forwards in
+// the repository's write turn; clone takes none.
 namespace tarv::engine {
 
 void GitRepositoryClientLive::fetch(const std::string& repository, std::stop_token stop) {
@@ -30,9 +32,9 @@ void GitRepositoryClientLive::pull(const std::string& repository, std::stop_toke
 
 void GitRepositoryClientLive::push(const std::string& repository, const std::string& branch, bool setUpstream,
                                    std::stop_token stop) {
-    networked(repository, stop, [&](const GitExecutor& executor) {
-        GitRemoteCommands{executor}.push(repository, branch, setUpstream, stop);
-    });
+    GitExecutor executor = provider_->executor(stop);
+    networkQueue_->serialized(repository,
+                              [&] { GitRemoteCommands{executor}.push(repository, branch, setUpstream, stop); });
 }
 
 void GitRepositoryClientLive::clone(const std::string& url, const std::string& directory, std::stop_token stop) {

@@ -63,6 +63,7 @@ public:
 
     const std::shared_ptr<GitExecutorProvider>& provider() const { return provider_; }
     const std::shared_ptr<GitWriteQueue>& writeQueue() const { return writeQueue_; }
+    const std::shared_ptr<GitWriteQueue>& networkQueue() const { return networkQueue_; }
     const std::shared_ptr<ReadTurn>& commitListings() const { return commitListings_; }
 
     // Ends the kept-open history read of `repository` (when it is closed or
@@ -204,24 +205,13 @@ private:
         GitExecutor executor = provider_->executor(stop);
         return writeQueue_->serialized(repository, [&] { return body(executor); });
     }
-    // The frame of a command that talks to the remote and reads or records
-    // local branches all along (push): the remote's turn first, then the
-    // write turn, so it holds up no local write while it waits for a fetch.
-    template <class Body>
-    auto networked(const std::string& repository, std::stop_token stop, Body&& body) {
-        GitExecutor executor = provider_->executor(stop);
-        return networkQueue_->serialized(repository, [&] {
-            return writeQueue_->serialized(repository, [&] { return body(executor); });
-        });
-    }
-
     std::shared_ptr<GitExecutorProvider> provider_;
     std::shared_ptr<core::FileStore> files_;
     std::shared_ptr<core::AppClock> clock_;
     std::shared_ptr<GitWriteQueue> writeQueue_;
-    // The turns of the commands that talk to a repository's remote (keyed
-    // as the write queue is): a fetch waits only here, pull and push here
-    // and then on the write queue.
+    // The turns of the gits that talk to a repository's remote (keyed as
+    // the write queue is): fetch and push wait only here; a pull and a pull
+    // request's checkout fetch here, then take the write turn.
     std::shared_ptr<GitWriteQueue> networkQueue_;
     std::shared_ptr<HistoryStreams> historyStreams_;
     std::shared_ptr<ReadTurn> commitListings_;
@@ -242,6 +232,14 @@ private:
     // moved it.
     bool settleCommitUndo(const GitExecutor& executor, const std::string& repository, const RestoreJournal& journal,
                           core::UnfinishedRestore& found, std::stop_token stop) const;
+    // The git folder of the repository at `root`, read from its ".git"
+    // without running git: ".git" itself, or the folder a ".git" file names
+    // (a linked worktree); none when it cannot be told.
+    std::optional<std::string> gitFolder(const std::string& root) const;
+    // Runs `body` with an executor whose gits hold the mark of the operation
+    // in progress (+Operations); refused while a git still holds it.
+    template <class Body>
+    auto holdingOperation(const GitExecutor& executor, const std::string& repository, Body&& body) const;
     // A recovery point of every uncommitted change (RecoveryPoint), for a
     // write that can reset the working tree or the index; it runs inside
     // that write's turn, with its executor.

@@ -303,10 +303,13 @@ public:
     // The workspace dispatch hands these cases over (refreshChecks:
     // Sync/AppReducer+Checks.cpp).
     AppEffect sync(AppState& state, core::SyncAction action) const;
-    // The user's cancel of the visible sync: stops its job (a pull only
-    // while it fetches), clears the progress and reloads what it may have
-    // changed.
+    // The user's cancel of the visible sync: asks its job to stop (a pull
+    // stops only while it fetches) and keeps the progress until the job says
+    // how it ended: `syncCancelled` when it stopped, else its own outcome.
     AppEffect cancelSync(AppState& state) const;
+    // The cancelled sync stopped: clears the progress, reloads what git may
+    // have done before it stopped and says the sync was cancelled.
+    AppEffect syncCancelled(AppState& state) const;
     AppEffect syncFinished(AppState& state, core::SyncAction action, bool silent, std::string warnings = {}) const;
     AppEffect syncFailed(AppState& state, core::SyncAction action, const std::optional<core::RemoteFailure>& failure,
                          const std::string& message, bool silent) const;

@@ -39,8 +39,11 @@ struct Effect {
 
     std::vector<Job> jobs;
     std::vector<std::string> cancelledIDs;
-    // Jobs stopped even when they are writes (the user's own cancel).
+    // Jobs stopped even when they are writes, and forgotten.
     std::vector<std::string> interruptedIDs;
+    // Jobs asked to stop, even when they are writes, whose outcome is still
+    // reduced (the user's own cancel: the job says how it ended).
+    std::vector<std::string> stoppedIDs;
 
     static Effect none() { return {}; }
 
@@ -79,12 +82,23 @@ struct Effect {
         return effect;
     }
 
+    // Asks the job `id` to stop, even when it is a write, and keeps it: what
+    // it reports afterwards is reduced, so a job that stops only where
+    // stopping loses nothing (a pull while it fetches) tells whether it
+    // stopped or ran to its end.
+    static Effect stop(std::string id) {
+        Effect effect;
+        effect.stoppedIDs.push_back(std::move(id));
+        return effect;
+    }
+
     static Effect merge(std::vector<Effect> effects) {
         Effect merged;
         for (auto& effect : effects) {
             for (auto& job : effect.jobs) merged.jobs.push_back(std::move(job));
             for (auto& id : effect.cancelledIDs) merged.cancelledIDs.push_back(std::move(id));
             for (auto& id : effect.interruptedIDs) merged.interruptedIDs.push_back(std::move(id));
+            for (auto& id : effect.stoppedIDs) merged.stoppedIDs.push_back(std::move(id));
         }
         return merged;
     }
@@ -105,6 +119,7 @@ struct Effect {
         Effect<NewAction> mapped;
         mapped.cancelledIDs = cancelledIDs;
         mapped.interruptedIDs = interruptedIDs;
+        mapped.stoppedIDs = stoppedIDs;
         for (const auto& job : jobs) {
             auto work = job.work;
             mapped.jobs.push_back(typename Effect<NewAction>::Job{
@@ -116,7 +131,9 @@ struct Effect {
         return mapped;
     }
 
-    bool isEmpty() const { return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty(); }
+    bool isEmpty() const {
+        return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty() && stoppedIDs.empty();
+    }
 };
 
 }  // namespace tarv::features

@@ -21,7 +21,8 @@ namespace tarv::features {
 // Replacing a job (a new one under its id) or cancelling it forgets it and,
 // unless it is a write, stops it: from then on nothing it sends is reduced,
 // also what it sent before the stop and is still on its way. A write is
-// never stopped, so its outcome is always reduced.
+// never stopped, so its outcome is always reduced. A job asked to stop by
+// `Effect::stop` (the user's cancel) is kept: its outcome is reduced too.
 template <Reducer R>
 class Store {
 public:
@@ -50,29 +51,52 @@ public:
         }
         for (const auto& id : effect.interruptedIDs) {
             if (auto found = tasks_.find(id); found != tasks_.end()) {
-                found->second.stop.request_stop();
+                stop(found->second);
                 tasks_.erase(found);
             }
         }
+        for (const auto& id : effect.stoppedIDs) {
+            if (auto found = tasks_.find(id); found != tasks_.end()) found->second.work.request_stop();
+            if (auto found = leftRunning_.find(id); found != leftRunning_.end()) found->second.work.request_stop();
+        }
+        if (closed_) return;
         for (auto& job : effect.jobs) startJob(std::move(job));
     }
 
+    // Stops every job but the writes, which run on, and forgets them all.
+    // A write left running can still be asked to stop (`Effect::stop`).
     void cancelEffects() {
-        for (auto& [key, entry] : tasks_) stopUnlessWrite(entry);
+        for (auto& [key, entry] : tasks_) {
+            stopUnlessWrite(entry);
+            if (entry.isWrite) leftRunning_.insert_or_assign(key, entry);
+        }
         tasks_.clear();
     }
+
+    // At quit: from now on actions are still reduced (what the writes left
+    // running report) but start no job.
+    void close() { closed_ = true; }
 
     std::size_t activeEffectCount() const { return tasks_.size(); }
 
 private:
+    // `work` is the stop the job's work sees; `heard` ends its way back to
+    // the store (and keeps it from starting). Stopping a job fires both;
+    // the user's cancel of a sync fires only `work`, so its outcome is heard.
     struct Entry {
         std::int64_t token;
-        std::stop_source stop;
+        std::stop_source work;
+        std::stop_source heard;
         bool isWrite;
     };
 
+    static void stop(Entry& entry) {
+        entry.work.request_stop();
+        entry.heard.request_stop();
+    }
+
     static void stopUnlessWrite(Entry& entry) {
-        if (!entry.isWrite) entry.stop.request_stop();
+        if (!entry.isWrite) stop(entry);
     }
 
     void startJob(typename Effect<Action>::Job job) {
@@ -80,12 +104,13 @@ private:
         std::string key = job.id ? *job.id : "anonymous-" + std::to_string(token);
         if (auto found = tasks_.find(key); found != tasks_.end()) stopUnlessWrite(found->second);
 
-        std::stop_source stop;
+        std::stop_source heard;
+        std::stop_source stopWork;
         std::weak_ptr<Store*> weak = alive_;
         // Weak, so that an executor holding a job that holds this closure
         // forms no cycle.
         std::weak_ptr<EffectExecutor> weakExecutor = executor_;
-        typename Effect<Action>::Send send = [weak, weakExecutor, stopped = stop.get_token()](Action sent) {
+        typename Effect<Action>::Send send = [weak, weakExecutor, stopped = heard.get_token()](Action sent) {
             if (stopped.stop_requested()) return;
             auto executor = weakExecutor.lock();
             if (!executor) return;
@@ -96,10 +121,10 @@ private:
                 if (auto store = weak.lock()) (*store)->send(std::move(sent));
             });
         };
-        tasks_[key] = Entry{token, stop, job.isWrite};
+        tasks_[key] = Entry{token, stopWork, heard, job.isWrite};
         executor_->start(EffectExecutor::Job{
-            std::move(stop),
-            [work = std::move(job.work), send = std::move(send)](std::stop_token stopToken) {
+            std::move(heard),
+            [work = std::move(job.work), send = std::move(send), stopToken = stopWork.get_token()](std::stop_token) {
                 try {
                     work(send, stopToken);
                 } catch (...) {
@@ -117,12 +142,18 @@ private:
         if (auto found = tasks_.find(key); found != tasks_.end() && found->second.token == token) {
             tasks_.erase(found);
         }
+        if (auto found = leftRunning_.find(key); found != leftRunning_.end() && found->second.token == token) {
+            leftRunning_.erase(found);
+        }
     }
 
     State state_;
     std::function<void()> onChange_;
     const R reducer_;
     std::map<std::string, Entry> tasks_;
+    // The writes forgotten by `cancelEffects` that have not ended yet.
+    std::map<std::string, Entry> leftRunning_;
+    bool closed_ = false;
     std::int64_t counter_ = 0;
     std::shared_ptr<EffectExecutor> executor_;
     std::shared_ptr<Store*> alive_ = std::make_shared<Store*>(this);

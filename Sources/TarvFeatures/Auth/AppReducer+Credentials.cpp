@@ -1,8 +1,9 @@
 // Git's credential prompts: answered at once from the hosting session when
 // git asks for its user name or password over HTTPS, else shown to the user
 // one at a time; the others wait in `pendingCredentials` while a prompt or
-// the sign-in is on screen. A question of ssh during the background fetch
-// alone is cancelled, never shown unasked.
+// the sign-in is on screen. A question of ssh (a passphrase, a host key to
+// confirm) always goes to the user, also during the background fetch: it is
+// shown as ssh's own, never answered from the session.
 #include <utility>
 #include <vector>
 
@@ -22,9 +23,6 @@ AppEffect AppReducer::credentialRequested(AppState& state, core::CredentialPromp
                 credentials->respond(id, answer);
             });
         }
-    }
-    if (CredentialQueue::isUnaskedSshQuestion(state, prompt)) {
-        return CredentialQueue::respond(dependencies_.credentials, prompt.id, std::nullopt);
     }
     if (state.overlay &&
         (state.overlay->kind() == Overlay::Kind::credentials || state.overlay->kind() == Overlay::Kind::signIn)) {

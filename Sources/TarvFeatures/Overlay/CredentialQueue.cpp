@@ -39,12 +39,6 @@ CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt
     return shownState;
 }
 
-bool isUnaskedSshQuestion(const AppState& state, const core::CredentialPrompt& prompt) {
-    if (prompt.asker != core::CredentialPrompt::Asker::ssh || !state.workspace) return false;
-    const SyncState& sync = state.workspace->sync;
-    return sync.backgroundFetching && !sync.activity;
-}
-
 void advance(AppState& state) {
     auto& pending = state.pendingCredentials;
     if (pending.empty()) {

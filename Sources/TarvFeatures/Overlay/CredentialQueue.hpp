@@ -39,11 +39,6 @@ Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::i
 // the workspace's remote.
 CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt);
 
-// Whether `prompt` is a question of ssh that the user did not ask for: it
-// comes while only the background fetch talks to the remote, which may fail
-// quietly, so it is cancelled instead of shown.
-bool isUnaskedSshQuestion(const AppState& state, const core::CredentialPrompt& prompt);
-
 // Shows the oldest queued prompt with an empty answer, or closes the overlay
 // when none is queued.
 void advance(AppState& state);

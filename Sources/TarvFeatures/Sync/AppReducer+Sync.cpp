@@ -36,12 +36,13 @@ using Work = std::function<void(std::stop_token)>;
 std::string pushedBranch(const WorkspaceState& workspace) { return workspace.status.branch.head.value_or("HEAD"); }
 
 // One remote operation on the repository at `path` as the job "sync",
-// reporting exactly one outcome. A stopped job reports nothing (the store
-// drops what it sends): a stopped background fetch was replaced by a sync
-// that reports for itself, and a cancelled one was cleared by the cancel.
+// reporting exactly one outcome. A stopped background fetch reports nothing
+// (the store drops what it sends): it was replaced by a sync that reports
+// for itself. A visible sync that the user cancelled says how it ended: it
+// stopped (`SyncCancelled`), or it ran to its end because it was past the
+// point where stopping loses nothing (a pull moving the branch and files).
 // Pull and push change the repository: their job is a write, which leaving
-// the program never stops (only the user's cancel does, and the client then
-// stops a pull only while it fetches); a fetch is a read.
+// the program never stops (only the user's cancel does); a fetch is a read.
 AppEffect remote(core::SyncAction action, bool silent, std::string path, Work work) {
     AppEffect::Work job = [action, silent, path = std::move(path), work = std::move(work)](AppEffect::Send send,
                                                                                           std::stop_token stop) {
@@ -51,13 +52,20 @@ AppEffect remote(core::SyncAction action, bool silent, std::string path, Work wo
             send(WorkspaceAction::SyncFinished{action, silent});
         } catch (const core::WriteWarnings& warnings) {
             send(WorkspaceAction::SyncFinished{action, silent, warnings.said});
-        } catch (const core::RemoteFailure& failure) {
-            if (silent && stop.stop_requested()) return;
-            send(WorkspaceAction::SyncFailed{action, failure, "", silent});
         } catch (...) {
-            if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
-                                             silent});
+            if (stop.stop_requested()) {
+                if (!silent) send(WorkspaceAction::SyncCancelled{action});
+                return;
+            }
+            try {
+                throw;
+            } catch (const core::RemoteFailure& failure) {
+                send(WorkspaceAction::SyncFailed{action, failure, "", silent});
+            } catch (...) {
+                if (FolderGone::report(std::current_exception(), path, send)) return;
+                send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
+                                                 silent});
+            }
         }
     };
     const bool writes = action != core::SyncAction::fetch;
@@ -133,13 +141,21 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
 }
 
 AppEffect AppReducer::cancelSync(AppState& state) const {
+    if (!state.workspace || !state.workspace->sync.activity || state.workspace->sync.cancelling) {
+        return AppEffect::none();
+    }
+    state.workspace->sync.cancelling = true;
+    return AppEffect::stop("sync");
+}
+
+AppEffect AppReducer::syncCancelled(AppState& state) const {
     if (!state.workspace || !state.workspace->sync.activity) return AppEffect::none();
     WorkspaceState& workspace = *state.workspace;
     workspace.sync.activity.reset();
+    workspace.sync.cancelling = false;
     state.answeredGitWithSession = false;
-    // What git did before it stopped (a fetched branch, a finished pull)
-    // shows once reloaded.
-    AppEffect effect = AppEffect::merge(AppEffect::interrupt("sync"), loadBranches(workspace.path));
+    // What git did before it stopped (a fetched branch) shows once reloaded.
+    AppEffect effect = loadBranches(workspace.path);
     if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
     return AppEffect::merge(std::move(effect), showToast(state, core::Text::toastSyncCancelled(), false));
 }
@@ -164,6 +180,7 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     state.answeredGitWithSession = false;
     workspace.sync.activity.reset();
+    workspace.sync.cancelling = false;
     workspace.sync.lastFetched = state.now;
 
     AppEffect effect = loadBranches(workspace.path);
@@ -186,6 +203,7 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
     if (silent) workspace.sync.backgroundFetching = false;
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     workspace.sync.activity.reset();
+    workspace.sync.cancelling = false;
     const bool tokenRejected = failure && std::holds_alternative<core::RemoteFailure::AuthenticationFailed>(failure->value) &&
                                state.answeredGitWithSession;
     if (tokenRejected) state.gitTokenRejected = true;

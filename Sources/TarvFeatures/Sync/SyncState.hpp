@@ -19,6 +19,9 @@ struct SyncState {
                                                               Activity::pushing};
 
     std::optional<Activity> activity;
+    // The user cancelled `activity`; its job still says how it ended (a pull
+    // whose fetch was over completes).
+    bool cancelling = false;
     // The application clock (Unix seconds) when the last sync of any kind
     // finished successfully.
     std::optional<std::int64_t> lastFetched;

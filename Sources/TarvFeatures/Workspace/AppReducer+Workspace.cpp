@@ -260,6 +260,7 @@ struct Dispatch {
     // ---- Sync (Sync/) -------------------------------------------------
     AppEffect operator()(WA::Sync& a) { return reducer.sync(state, a.action); }
     AppEffect operator()(WA::CancelSync&) { return reducer.cancelSync(state); }
+    AppEffect operator()(WA::SyncCancelled&) { return reducer.syncCancelled(state); }
     // Ends with a forced reload of the current branch's checks.
     AppEffect operator()(WA::SyncFinished& a) {
         return reducer.syncFinished(state, a.action, a.silent, std::move(a.warnings));

@@ -2,9 +2,9 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 97);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 98);
 
-// With ninety-seven cases, building a case in place makes the compiler
+// With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
 // case constructors, copies, assignments) therefore goes through the one
 // path that moves a case in, so those steps are generated once, in this file.
@@ -105,6 +105,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::AutoFetchTick);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StatusOverdue);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::UnfinishedRestoreFound);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CancelSync);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::SyncCancelled);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AbortOperation);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationAborted);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ContinueOperation);

@@ -300,6 +300,11 @@ struct WorkspaceAction {
     struct CancelSync {
         bool operator==(const CancelSync&) const = default;
     };
+    // The sync the user cancelled stopped before it changed anything.
+    struct SyncCancelled {
+        core::SyncAction action = core::SyncAction::fetch;
+        bool operator==(const SyncCancelled&) const = default;
+    };
     struct SyncFinished {
         core::SyncAction action = core::SyncAction::fetch;
         bool silent = false;
@@ -508,7 +513,7 @@ struct WorkspaceAction {
         ChooseConflict, MoveConflictCursor, RenameBranch, DeleteBranch, DeleteNeedsForce, SwitchBranch, CreateBranch,
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
-        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync,
+        ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
         InterruptedCommitFinished>;
     Value value;
 

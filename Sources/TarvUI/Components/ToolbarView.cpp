@@ -105,7 +105,7 @@ void drawSync(UIFrame& frame, const features::AppState& state, const features::W
         frameText += ' ';
         frame.canvas.draw(frameText, Point{segment.minX() + 1, 0}, s.toolbarValue);
         frame.canvas.draw(frame.text(activityText(*activity)), first, s.toolbarValue, room);
-        frame.canvas.draw(frame.text(core::Text::syncCancelHint()), second, s.toolbarLabel, room);
+        frame.canvas.draw(frame.text(core::Text::spinnerWorking()), second, s.toolbarLabel, room);
         return;
     }
     core::SyncContext context = ws.syncContext();

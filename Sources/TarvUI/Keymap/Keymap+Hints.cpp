@@ -67,8 +67,16 @@ std::vector<Entry> entries(const Keymap& keymap, const features::AppState& state
 
 }  // namespace
 
+bool Keymap::escapeCancelsSync(const features::AppState& state) const {
+    if (state.overlay || !state.workspace || state.isEditingText()) return false;
+    const features::SyncState& sync = state.workspace->sync;
+    if (!sync.activity || sync.cancelling) return false;
+    return !resolve(terminal::KeyEvent{terminal::KeyCode::escape()}, state).has_value();
+}
+
 std::vector<Keymap::Hint> Keymap::hints(const features::AppState& state) const {
     std::vector<Hint> result;
+    if (escapeCancelsSync(state)) result.push_back(Hint{"Esc", core::Text::syncCancelHint()});
     for (auto& entry : entries(*this, state)) {
         if (entry.keys) result.push_back(Hint{std::move(*entry.keys), core::Text::hint(entry.label)});
     }

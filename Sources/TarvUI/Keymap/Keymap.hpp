@@ -68,8 +68,13 @@ public:
     std::optional<std::string> shortcut(core::AppCommand command) const;
     // One entry per command, in declaration order.
     std::vector<CommandShortcut> commandShortcuts() const;
-    // The hint bar's keys for the state, those without a key left out.
+    // The hint bar's keys for the state, those without a key left out; while
+    // Esc cancels the sync in progress, that comes first.
     std::vector<Hint> hints(const features::AppState& state) const;
+    // Whether Esc cancels the sync in progress: one the user started runs
+    // and its cancel was not asked yet, no overlay is open, no text is being
+    // edited and Esc means nothing else where the focus is.
+    bool escapeCancelsSync(const features::AppState& state) const;
 
     // The default bindings of a diff pane: `diff` (the Changes diff, with
     // its conflict and line-selection keys) or `historyDiff`.

@@ -80,8 +80,8 @@ std::vector<AppAction> InputRouter::workspaceKey(const KeyEvent& key, const AppS
     if (!state.isEditingText()) {
         if (auto actions = keymap.resolve(key, state)) return std::move(*actions);
         // Esc that means nothing else where the focus is cancels the sync
-        // in progress (the toolbar says so while it runs).
-        if (KeyMatch::named<KeyCode::Escape>(key) && state.workspace->sync.activity) {
+        // in progress (the hint bar says so while it runs).
+        if (KeyMatch::named<KeyCode::Escape>(key) && keymap.escapeCancelsSync(state)) {
             return {WorkspaceAction::CancelSync{}};
         }
         return {};

@@ -304,12 +304,12 @@ TEST(CredentialPromptEndToEnd, PromptsOfSshAreShownAndNeverAnsweredFromTheSessio
                                                "Password for 'https://github.com': "}));
 }
 
-// The background fetch goes through ssh as well. A question of ssh then (in
-// git's words for the hosting service) is neither shown nor answered: ssh is
-// told it was cancelled and the background fetch fails quietly. The same
-// question during a fetch the user starts is shown as ssh's, naming the
-// remote's host, and what the user types reaches ssh.
-TEST(CredentialPromptEndToEnd, SshQuestionsAreCancelledDuringTheBackgroundFetchAndShownForTheUsersFetch) {
+// The background fetch goes through ssh as well, and a question of ssh
+// then (a passphrase, a host key; here in git's words for the hosting
+// service) goes to the user like any other: shown as ssh's, naming the
+// remote's host, and what the user types reaches ssh. The same for a fetch
+// the user starts.
+TEST(CredentialPromptEndToEnd, SshQuestionsAreShownDuringTheBackgroundFetchAndTheUsersFetch) {
     ProcessTempDir sshDirectory;
     const std::string answers = sshDirectory.file("answers");
     const std::string log = sshDirectory.file("log");
@@ -325,28 +325,25 @@ TEST(CredentialPromptEndToEnd, SshQuestionsAreCancelledDuringTheBackgroundFetchA
     World world(Variant{"ssh://git@evil.example/repo.git", "GIT_SSH_COMMAND='" + ssh + "'", std::nullopt});
     world.store->send(AppAction::Launch{world.repo.path()});
     const auto asked = [&] { return testing::processReadFile(log); };
+    const auto answerTheQuestion = [&](const std::string& typed) {
+        ASSERT_TRUE(world.pumpUntil([&] { return world.shownPrompt() != nullptr; }));
+        EXPECT_EQ(world.shownPrompt()->prompt.asker, core::CredentialPrompt::Asker::ssh);
+        EXPECT_EQ(world.shownPrompt()->prompt.message, question);
+        EXPECT_EQ(world.shownPrompt()->sshHost, "evil.example");
+        world.answer(Kind::password, typed);
+    };
 
     world.store->send(WorkspaceAction::AutoFetchTick{});
-    ASSERT_TRUE(world.state().workspace->sync.backgroundFetching);
-    bool shown = false;
-    ASSERT_TRUE(world.pumpUntil([&] {
-        shown = shown || world.shownPrompt() != nullptr;
-        return !world.state().workspace->sync.backgroundFetching && !asked().empty();
-    }));
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(asked(), "asked 1\n");
-    EXPECT_EQ(testing::processReadFile(answers), "");
+    answerTheQuestion("in the background");
+    ASSERT_TRUE(world.pumpUntil([&] { return !world.state().workspace->sync.backgroundFetching; }));
+    EXPECT_EQ(testing::processReadFile(answers), "in the background\n");
     EXPECT_FALSE(world.state().overlay.has_value()) << "the background fetch fails quietly";
 
     world.store->send(WorkspaceAction::Sync{core::SyncAction::fetch});
-    ASSERT_TRUE(world.pumpUntil([&] { return world.shownPrompt() != nullptr; }));
-    EXPECT_EQ(world.shownPrompt()->prompt.asker, core::CredentialPrompt::Asker::ssh);
-    EXPECT_EQ(world.shownPrompt()->prompt.message, question);
-    EXPECT_EQ(world.shownPrompt()->sshHost, "evil.example");
-    world.answer(Kind::password, "typed");
+    answerTheQuestion("typed");
     ASSERT_TRUE(world.pumpUntil([&] { return !world.state().workspace->sync.activity.has_value(); }));
-    EXPECT_EQ(testing::processReadFile(answers), "typed\n");
-    EXPECT_EQ(asked(), "asked 1\nasked 0\n");
+    EXPECT_EQ(testing::processReadFile(answers), "in the background\ntyped\n");
+    EXPECT_EQ(asked(), "asked 0\nasked 0\n");
 }
 
 }  // namespace

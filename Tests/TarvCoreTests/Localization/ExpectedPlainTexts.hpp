@@ -242,7 +242,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::writeWarningsTitle, 322, "Done, but git reported problems", "Hecho, pero git informó de problemas"},
     {Text::Plain::toastSwitchedKeepingDetached, 323, "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached", "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached"},
     {Text::Plain::toastSyncCancelled, 324, "Sync cancelled", "Sincronización cancelada"},
-    {Text::Plain::syncCancelHint, 325, "Esc cancels", "Esc cancela"},
+    {Text::Plain::syncCancelHint, 325, "cancel sync", "cancelar sincronización"},
     {Text::Plain::toastInterruptedCommitFinished, 326, "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded", "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron"},
     {Text::Plain::remoteChangeTitle, 327, "Change the remote?", "¿Cambiar el remoto?"},
     {Text::Plain::cloneFolderNameRefused, 328, "A repository can't be cloned into a folder named .git, . or ..", "No se puede clonar un repositorio en una carpeta llamada .git, . o .."},
@@ -250,6 +250,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoFailedKeptEdits, 330, "Edits made since the discard were kept first in this recovery point:", "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:"},
     {Text::Plain::unfinishedCommitUndoFound, 331, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
     {Text::Plain::unfinishedCommitUndoKept, 332, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
+
 };
 
 template <typename Item>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -201,6 +203,44 @@ TEST_F(RepositoryClientOperations, ARebaseStoppedOnConflictsContinuesAfterResolv
     EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
     EXPECT_EQ(operation(), std::nullopt);
     EXPECT_EQ(repo.revParse("HEAD~1"), repo.revParse("main"));
+    EXPECT_EQ(repo.readFile("f.txt"), "both\n");
+}
+
+// The gits of a rebase hold the operation's mark (its hooks see it held).
+// A git that outlived the program that ran it (killed while git replayed its
+// picks) still holds it: continuing or aborting then would race that git,
+// and is refused, saying git is still working, with nothing run; once that
+// git is gone, the operation is offered again and continues.
+TEST_F(RepositoryClientOperations, WhileAnotherGitStillWorksOnTheOperationItIsNotContinuedOrAborted) {
+    divergingBranches();
+    repo.git({"switch", "-q", "feature"});
+    const std::string gitDirectory = repo.path() + "/.git";
+    const std::string mark = gitDirectory + "/tarv-operation-owner";
+    const std::string seen = repo.root() + "/seen";
+    repo.writeFile(".git/hooks/pre-rebase",
+                   "#!/bin/sh\nif flock -n '" + mark + "' true; then echo free; else echo held; fi > '" + seen + "'\n");
+    std::filesystem::permissions(gitDirectory + "/hooks/pre-rebase", std::filesystem::perms(0755));
+    EXPECT_EQ(client->rebase(path, "main", none), core::OperationResult::conflicts({"f.txt"}));
+    EXPECT_EQ(repo.readFile("../seen"), "held\n");
+    EXPECT_FALSE(repo.exists(".git/tarv-operation-owner")) << "the mark goes once the program's gits are done";
+
+    const std::string stopped = repo.revParse("HEAD");
+    repo.writeFile("f.txt", "both\n");
+    client->markResolved(path, {"f.txt"}, none);
+    {
+        OwnerMark stillRunning(mark, "git rebase");
+        const std::function<void()> calls[] = {[&] { client->continueOperation(path, none); },
+                                               [&] { client->abortOperation(path, none); }};
+        for (const auto& call : calls) {
+            EXPECT_EQ(refusal(call),
+                      "git sigue trabajando en la operación en curso de este repositorio (la empezó otra copia de "
+                      "Tarv): espera a que termine y vuelve a intentarlo");
+            EXPECT_EQ(operation(), core::RepositoryOperation::rebase);
+            EXPECT_EQ(repo.revParse("HEAD"), stopped);
+        }
+    }
+    EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
+    EXPECT_EQ(operation(), std::nullopt);
     EXPECT_EQ(repo.readFile("f.txt"), "both\n");
 }
 

@@ -145,8 +145,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
     };
     const std::vector<Case> cases = {
         {"push with upstream", [](auto& c) { c.push(repo, "main", true, none); },
-         {{"push", "--progress", "--follow-tags", "-u", "origin", "main"}}},
-        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--progress", "--follow-tags"}}},
+         {{"push", "--follow-tags", "-u", "origin", "main"}}},
+        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--follow-tags"}}},
         {"branch at HEAD", [](auto& c) { c.createBranch(repo, "feature", std::nullopt, none); },
          {{"switch", "-c", "feature"}}},
         {"branch at a commit", [](auto& c) { c.createBranch(repo, "feature", "abc123", none); },

@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "Support/RepoClientGatedRunner.hpp"
@@ -35,6 +38,42 @@ core::RemoteFailure remoteFailure(Call&& call) {
     }
     return core::RemoteFailure::other("no failure");
 }
+
+// Passes every run to a real runner with its time limits divided by
+// `factor`, so a test can show a limit without waiting for it.
+class ScaledRunner final : public core::ProcessRunning {
+public:
+    ScaledRunner(std::shared_ptr<core::ProcessRunning> real, int factor) : real_(std::move(real)), factor_(factor) {}
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        core::ProcessSpec scaled = spec;
+        if (scaled.timeout) scaled.timeout = *scaled.timeout / factor_;
+        if (scaled.stallLimit) scaled.stallLimit = *scaled.stallLimit / factor_;
+        return real_->run(scaled, stop);
+    }
+
+private:
+    std::shared_ptr<core::ProcessRunning> real_;
+    int factor_;
+};
+
+// Passes every run to a real runner; after the first run that `picks`
+// selects has ended, calls `then` before that run's result goes back.
+class AfterRunner final : public core::ProcessRunning {
+public:
+    AfterRunner(std::shared_ptr<core::ProcessRunning> real, GatedRunner::Picker picks, std::function<void()> then)
+        : real_(std::move(real)), picks_(std::move(picks)), then_(std::move(then)) {}
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        core::ProcessResult result = real_->run(spec, stop);
+        if (picks_(spec) && !done_.exchange(true)) then_();
+        return result;
+    }
+
+private:
+    std::shared_ptr<core::ProcessRunning> real_;
+    GatedRunner::Picker picks_;
+    std::function<void()> then_;
+    std::atomic<bool> done_{false};
+};
 
 struct RepositoryClientSync : ::testing::Test {
     TempGitRepo repo;
@@ -107,32 +146,64 @@ TEST_F(RepositoryClientSync, FetchAndPullFollowTheRemoteAndPullRefusesDivergence
     EXPECT_EQ(remoteFailure([&] { client->fetch(path, none); }), core::RemoteFailure::repositoryNotFound());
 }
 
-// A fetch whose ssh never answers (a stand-in that hangs until ended): the
-// commit asked for after it runs at once, and stopping the fetch ends it.
-TEST_F(RepositoryClientSync, AHungFetchDelaysNoCommitAndItsStopEndsIt) {
+// A fetch or a push whose ssh never answers (a stand-in that hangs until
+// ended): the commit asked for after it runs at once, and stopping the
+// remote command ends it. A commit held behind it would take, when it came,
+// the bytes written after the user asked for it.
+TEST_F(RepositoryClientSync, AHungFetchOrPushDelaysNoCommitAndItsStopEndsIt) {
     const std::string ssh = repo.root() + "/hung-ssh";
     const std::string started = repo.root() + "/ssh-started";
     repo.writeFile("../hung-ssh", "#!/bin/sh\n: > '" + started + "'\nexec sleep 600\n");
     std::filesystem::permissions(ssh, std::filesystem::perms(0755));
     repo.setConfig("core.sshCommand", ssh);
     client->setRemoteURL(path, "origin", "ssh://git@example.invalid/r.git", none);
+    struct Case {
+        const char* name;
+        std::function<void(GitRepositoryClientLive&, std::stop_token)> hangs;
+    };
+    const std::vector<Case> cases = {
+        {"fetch", [&](GitRepositoryClientLive& c, std::stop_token stop) { c.fetch(path, stop); }},
+        {"push", [&](GitRepositoryClientLive& c, std::stop_token stop) { c.push(path, "main", true, stop); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(started);
+        std::stop_source cancel;
+        auto hanging = std::async(std::launch::async, [&] { c.hangs(*client, cancel.get_token()); });
+        ASSERT_TRUE(eventually([&] { return repo.exists("../ssh-started"); }));
+        const std::string file = std::string(c.name) + ".txt";
+        repo.writeFile(file, "two\n");
+        auto committing = std::async(std::launch::async, [&] {
+            client->commit(path, message(std::string("Beside the ") + c.name), core::CommitSelection{{file}}, none);
+        });
+        const bool committedBeside = committing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        const bool stillHung = hanging.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+        cancel.request_stop();
+        EXPECT_THROW(hanging.get(), core::ProcessError);
+        committing.get();
 
-    std::stop_source cancel;
-    auto fetching = std::async(std::launch::async, [&] { client->fetch(path, cancel.get_token()); });
-    ASSERT_TRUE(eventually([&] { return repo.exists("../ssh-started"); }));
-    repo.writeFile("b.txt", "two\n");
-    auto committing = std::async(std::launch::async, [&] {
-        client->commit(path, message("Second"), core::CommitSelection{{"b.txt"}}, none);
-    });
-    const bool committedBeside = committing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    const bool fetchStillHung = fetching.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
-    cancel.request_stop();
-    EXPECT_THROW(fetching.get(), core::ProcessError);
-    committing.get();
+        EXPECT_TRUE(committedBeside) << "the commit waited for the " << c.name;
+        EXPECT_TRUE(stillHung);
+        EXPECT_EQ(trimmedGit({"log", "-1", "--format=%s"}), std::string("Beside the ") + c.name);
+    }
+}
 
-    EXPECT_TRUE(committedBeside) << "the commit waited for the fetch";
-    EXPECT_TRUE(fetchStillHung);
-    EXPECT_EQ(trimmedGit({"log", "-1", "--format=%s"}), "Second");
+// A server whose pre-receive hook works without a word for longer than the
+// old two-minute stall limit, and well within the push's own: the push
+// lands and says so. Every limit is scaled down a hundredfold by the runner
+// (the push's 600 s become 6 s, what was a 120 s stall limit 1.2 s); the hook
+// is silent for 1.5 s.
+TEST_F(RepositoryClientSync, APushWhoseServerIsSilentForLongWithinItsLimitSucceeds) {
+    client->push(path, "main", true, none);
+    const std::string hook = origin + "/hooks/pre-receive";
+    repo.writeFile("../origin.git/hooks/pre-receive", "#!/bin/sh\ncat >/dev/null\nsleep 1.5\nexit 0\n");
+    ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+    auto scaled = std::make_shared<ScaledRunner>(std::make_shared<system::PosixProcessRunner>(), 100);
+    auto shared = testing::liveClient(repo, scaled);
+    repo.writeFile("a.txt", "two\n");
+    const std::string pushed = repo.commitAll("Checked slowly");
+    shared->push(path, "main", false, none);
+    EXPECT_EQ(trimmedGit({"rev-parse", "main"}, origin), pushed);
 }
 
 // The server's and git's own words come with the classified failure: a
@@ -230,6 +301,45 @@ TEST_F(RepositoryClientSync, PullRequestsFromAForkAndFromTheSameRepository) {
     repo.git({"push", "-q", "origin", first + ":refs/heads/topic"});
     EXPECT_EQ(client->checkoutPullRequest(path, 8, "topic", false, none), "topic");
     EXPECT_EQ(trimmedGit({"rev-parse", "--abbrev-ref", "topic@{upstream}"}), "origin/topic");
+}
+
+// Every fetch writes FETCH_HEAD. A background fetch that comes right after
+// a fork's pull request was fetched waits until its head has been read, so
+// pr/<number> gets the pull request's head, not what the later fetch wrote
+// there; tried with the pull request's branch new and already there.
+TEST_F(RepositoryClientSync, ABackgroundFetchBetweenThePullRequestsFetchAndItsReadChangesNothing) {
+    client->push(path, "main", true, none);
+    repo.git({"switch", "-q", "--detach"});
+    repo.writeFile("pr.txt", "pull request\n");
+    const std::string head = repo.commitAll("The pull request");
+    repo.git({"push", "-q", "origin", head + ":refs/pull/7/head"});
+    repo.git({"switch", "-q", "main"});
+    for (const bool branchThere : {false, true}) {
+        SCOPED_TRACE(branchThere ? "pr/7 already there" : "pr/7 new");
+        if (branchThere) {
+            repo.git({"switch", "-q", "main"});
+            repo.git({"branch", "-f", "pr/7", "main"});
+        }
+        pushFromElsewhere("b.txt");  // so a fetch of origin has news for FETCH_HEAD
+        std::shared_ptr<GitRepositoryClientLive> shared;
+        std::optional<std::jthread> background;
+        std::atomic<bool> fetched{false};
+        auto afterFetch = std::make_shared<AfterRunner>(
+            std::make_shared<system::PosixProcessRunner>(), GatedRunner::argument("refs/pull/7/head"), [&] {
+                background.emplace([&] {
+                    shared->fetch(path, none);
+                    fetched = true;
+                });
+                // Either it runs now (and writes FETCH_HEAD) or it waits for
+                // the pull request's turn on the remote.
+                EXPECT_TRUE(eventually([&] { return shared->networkQueue()->waiting(path) == 1 || fetched; }));
+            });
+        shared = testing::liveClient(repo, afterFetch);
+        EXPECT_EQ(shared->checkoutPullRequest(path, 7, "ignored", true, none), "pr/7");
+        background.reset();
+        EXPECT_EQ(repo.revParse("refs/heads/pr/7"), head);
+        EXPECT_EQ(repo.revParse("HEAD"), head);
+    }
 }
 
 }  // namespace

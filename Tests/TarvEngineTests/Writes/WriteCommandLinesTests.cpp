@@ -264,32 +264,38 @@ TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitR
     }
 }
 
+// Each command that talks to the remote is bounded by its own time limit
+// alone: a server may work silently for minutes (a pre-receive hook) and
+// still succeed. Moving the branch and the files is never cut short.
 TEST_F(WriteCommandLinesTest, RemoteCommandsAndTheirLimits) {
     remotes.fetch("/r", none);
     remotes.pull("/r", none);
     remotes.push("/r", "main", false, none);
     remotes.push("/r", "feature/x", true, none);
     remotes.clone("-u.example", "/dest", none);
-    const auto all = commands();
-    EXPECT_EQ(all, (std::vector<Arguments>{{"fetch", "--progress", "--prune"},
-                                           {"fetch", "--progress"},
-                                           {"merge", "--ff-only", "@{upstream}"},
-                                           {"push", "--progress", "--follow-tags"},
-                                           {"push", "--progress", "--follow-tags", "-u", "origin", "feature/x"},
-                                           {"clone", "--progress", "--", "-u.example", "/dest"}}));
+    struct Expected {
+        Arguments arguments;
+        std::optional<std::chrono::milliseconds> timeout;
+    };
+    const std::vector<Expected> expected = {
+        {{"fetch", "--prune"}, 300s},
+        {{"fetch"}, 600s},
+        {{"merge", "--ff-only", "@{upstream}"}, std::nullopt},
+        {{"push", "--follow-tags"}, 600s},
+        {{"push", "--follow-tags", "-u", "origin", "feature/x"}, 600s},
+        {{"clone", "--", "-u.example", "/dest"}, 1800s},
+    };
     const auto specs = runner->specs();
-    EXPECT_EQ(specs[0].timeout, 300s);
-    EXPECT_EQ(specs[1].timeout, 600s);
-    EXPECT_EQ(specs[2].timeout, std::nullopt);  // moving the branch and the files is never cut short
-    EXPECT_EQ(specs[4].timeout, 600s);
-    EXPECT_EQ(specs[5].timeout, 1800s);
+    ASSERT_EQ(commands().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(commands()[i], expected[i].arguments);
+        EXPECT_EQ(specs[i].timeout, expected[i].timeout);
+        EXPECT_EQ(specs[i].stallLimit, std::nullopt);
+        // Every one of them writes: it runs to its end should the program die.
+        EXPECT_TRUE(specs[i].outlivesCaller);
+    }
     EXPECT_EQ(specs[5].currentDirectory, std::nullopt);
-    // What waits on the network ends when git stays silent too long; what
-    // moves the branch does not.
-    for (std::size_t i : {0, 1, 3, 4, 5}) EXPECT_EQ(specs[i].stallLimit, GitRemoteCommands::stallLimit) << i;
-    EXPECT_EQ(specs[2].stallLimit, std::nullopt);
-    // Every one of them writes: it runs to its end should the program die.
-    for (const auto& spec : specs) EXPECT_TRUE(spec.outlivesCaller) << spec.arguments.back();
 }
 
 TEST_F(WriteCommandLinesTest, RemoteFailuresAreClassifiedLocalOnesAreNot) {

@@ -149,45 +149,34 @@ TEST(CredentialQueueTest, DismissingTheSignInShowsTheFirstQueuedPrompt) {
     EXPECT_FALSE(h.state().answeredGitWithSession);
 }
 
-// An SSH server picks the words of its questions. While only the background
-// fetch talks to the remote (it fails quietly by design), a question of ssh
-// is cancelled at once instead of appearing unasked; once the user starts a
-// sync, or once the background fetch is over, ssh's questions are shown,
-// named by the host of the workspace's remote.
-TEST(CredentialRequestTest, QuestionsOfSshDuringTheBackgroundFetchAloneAreCancelled) {
+// A question of ssh (a key's passphrase, a host key to confirm) always
+// goes to the user, named by the host of the workspace's remote and never
+// answered from the session: also while only the background fetch talks to
+// the remote, or a key with a passphrase and no agent would never fetch in
+// the background and a first host key would be declined unseen.
+TEST(CredentialRequestTest, QuestionsOfSshAreShownWhicheverSyncAsks) {
     AppState start = given(octo);
     start.workspace->remoteURL = "ssh://git@evil.example/owner/repo.git";
-    AppStoreHarness h(start);
     const Prompt asked = prompt(1, Kind::password, "https://github.com", Asker::ssh);
     CredentialPromptState named(asked);
     named.sshHost = "evil.example";
-
-    h.send(WorkspaceAction::AutoFetchTick{});
-    EXPECT_TRUE(h.state().workspace->sync.backgroundFetching);
-    h.send(AppAction::CredentialRequested{asked});
-    EXPECT_FALSE(h.state().overlay.has_value());
-    EXPECT_TRUE(h.state().pendingCredentials.empty());
-    EXPECT_EQ(h.lastJobIds(), Ids{"-"});
-    h.runJob("-");
-    EXPECT_EQ(h.fakes.credentials->responses(), (std::vector<Response>{{1, std::nullopt}}));
-
-    // The user's fetch replaces the background one: ssh's questions show.
-    h.send(WorkspaceAction::Sync{core::SyncAction::fetch});
-    EXPECT_FALSE(h.state().workspace->sync.backgroundFetching);
-    h.send(AppAction::CredentialRequested{asked});
-    EXPECT_TRUE(h.state().overlay == Overlay(named));
-
-    // After a background fetch's outcome, a question is someone else's.
-    for (const AppAction& outcome :
-         {AppAction(WorkspaceAction::SyncFinished{core::SyncAction::fetch, true}),
-          AppAction(WorkspaceAction::SyncFailed{core::SyncAction::fetch, std::nullopt, "", true})}) {
-        AppState idle = start;
-        AppStoreHarness later(idle);
-        later.send(WorkspaceAction::AutoFetchTick{});
-        later.send(outcome);
-        EXPECT_FALSE(later.state().workspace->sync.backgroundFetching);
-        later.send(AppAction::CredentialRequested{asked});
-        EXPECT_TRUE(later.state().overlay == Overlay(named));
+    struct Case {
+        const char* name;
+        std::vector<AppAction> before;
+    };
+    const std::vector<Case> cases = {
+        {"background fetch alone", {AppAction(WorkspaceAction::AutoFetchTick{})}},
+        {"the user's fetch", {AppAction(WorkspaceAction::Sync{core::SyncAction::fetch})}},
+        {"the user's fetch over a background one",
+         {AppAction(WorkspaceAction::AutoFetchTick{}), AppAction(WorkspaceAction::Sync{core::SyncAction::fetch})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(start);
+        for (const AppAction& action : c.before) h.send(action);
+        h.send(AppAction::CredentialRequested{asked});
+        EXPECT_TRUE(h.state().overlay == Overlay(named));
+        EXPECT_TRUE(h.fakes.credentials->responses().empty());
     }
 }
 

@@ -308,38 +308,58 @@ TEST(SyncFailedTest, ShowsTheFailureWithItsFixesUnlessSilent) {
     }
 }
 
-// Esc on the sync in progress stops its job (a pull and a push too: they
-// are writes, which only the user's own cancel stops) and reloads what git
-// may have done meanwhile. Quitting stops only a fetch: a pull or a push
-// runs to its end.
-TEST(SyncCancelTest, TheUsersCancelStopsTheSyncQuittingOnlyAFetch) {
+// Esc on the sync in progress asks its job to stop (a pull and a push too:
+// they are writes, which only the user's own cancel stops) and the job says
+// how it ended: stopped, and the sync was cancelled; or past the point where
+// stopping loses nothing (a pull moving the branch and the files), and it
+// is told as done. Quitting stops only a fetch: a pull or a push runs to its
+// end.
+TEST(SyncCancelTest, TheUsersCancelEndsAsTheSyncDidQuittingStopsOnlyAFetch) {
     struct Case {
         const char* name;
         SyncAction action;
+        const char* operation;
+        bool stops;  // the repository call ends at the stop
+        core::Text toast;
+        Ids reloads;
         bool stoppedByQuitting;
     };
+    const Ids reloads{"branches", "status", "toast"};
     const Case cases[] = {
-        {"fetch", SyncAction::fetch, true},
-        {"pull", SyncAction::pull, false},
-        {"push", SyncAction::push, false},
-        {"publish the branch", SyncAction::publishBranch, false},
+        {"fetch", SyncAction::fetch, "fetch", true, core::Text::toastSyncCancelled(), reloads, true},
+        {"pull while it fetches", SyncAction::pull, "pull", true, core::Text::toastSyncCancelled(), reloads, false},
+        {"pull past its fetch", SyncAction::pull, "pull", false, core::Text::toastPulled(),
+         {"branches", "status", "history", "toast"}, false},
+        {"push", SyncAction::push, "push", true, core::Text::toastSyncCancelled(), reloads, false},
+        {"publish the branch", SyncAction::publishBranch, "push", true, core::Text::toastSyncCancelled(), reloads,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
             AppStoreHarness h(syncing());
+            if (c.stops) h.fakes.repository->fail(c.operation, core::ProcessError::cancelled());
             h.send(WorkspaceAction::Sync{c.action});
-            const std::size_t job = h.jobsWithID("sync").back();
             h.send(WorkspaceAction::CancelSync{});
-            EXPECT_TRUE(h.executor().isStopRequested(job));
-            EXPECT_FALSE(ws(h).sync.activity.has_value());
-            EXPECT_EQ(h.lastJobIds(), (Ids{"branches", "status", "toast"}));
-            ASSERT_TRUE(h.state().toast.has_value());
-            EXPECT_EQ(h.state().toast->text, core::Text::toastSyncCancelled());
-            // What the stopped job still says is not reduced.
+            // Nothing is said before the job has ended; the cancel is asked once.
+            EXPECT_TRUE(h.lastJobIds().empty());
+            EXPECT_TRUE(ws(h).sync.activity.has_value());
+            EXPECT_TRUE(ws(h).sync.cancelling);
+            EXPECT_FALSE(h.state().toast.has_value());
+            h.send(WorkspaceAction::CancelSync{});
+            EXPECT_TRUE(h.lastJobIds().empty());
+
             h.runJob("sync");
             h.drain();
-            EXPECT_TRUE(syncOutcomes(h).empty());
+            EXPECT_FALSE(ws(h).sync.activity.has_value());
+            EXPECT_FALSE(ws(h).sync.cancelling);
+            ASSERT_TRUE(h.state().toast.has_value());
+            EXPECT_EQ(h.state().toast->text, c.toast);
+            std::vector<std::string> started;
+            for (const std::string& id : h.lastJobIds()) {
+                if (id != "checks") started.push_back(id);
+            }
+            EXPECT_EQ(started, c.reloads);
         }
         {
             AppStoreHarness h(syncing());

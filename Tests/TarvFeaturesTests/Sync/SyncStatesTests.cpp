@@ -61,7 +61,9 @@ TEST(PublishRepositoryState, FieldCycle) {
     EXPECT_EQ(PublishRepositoryState::fieldAfter(Field::visibility), Field::name);
 }
 
-TEST(SyncState, StartsIdle) { EXPECT_EQ(SyncState{}, (SyncState{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt})); }
+TEST(SyncState, StartsIdle) {
+    EXPECT_EQ(SyncState{}, (SyncState{std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+}
 
 core::BranchStatus branch(std::optional<std::string> upstream, std::optional<std::string> objectID = "c0ffee") {
     core::BranchStatus status;

@@ -157,7 +157,7 @@ TEST(ToolbarView, RunningSyncShowsTheSpinnerWhateverTheModelSays) {
         EXPECT_EQ(fixtures::row(d.frame, 0).substr(fixtures::row(d.frame, 0).rfind("│") + 3).substr(0, c.first.size()),
                   c.first);
         const std::string second = fixtures::row(d.frame, 1);
-        EXPECT_NE(second.find("│   Esc cancels"), std::string::npos) << second;
+        EXPECT_NE(second.find("│   Working…"), std::string::npos) << second;
     }
 }
 

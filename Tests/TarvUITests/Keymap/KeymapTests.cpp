@@ -353,6 +353,47 @@ TEST(Keymap, Hints) {
     EXPECT_EQ(hints.back(), (H{core::KeyChordParser::display(chord("ctrl+h")), core::Text::hint(HintItem::help)}));
 }
 
+// While a sync the user started runs, the way to cancel it leads the hints
+// wherever Esc means nothing else; once asked, or where Esc goes back or an
+// overlay is open, it is not offered.
+TEST(Keymap, TheCancelOfASyncLeadsTheHintsWhereEscCancelsIt) {
+    using H = Keymap::Hint;
+    const H cancel{"Esc", core::Text::syncCancelHint()};
+    const auto syncing = [](WorkspaceFocus focus, features::SyncState::Activity activity, bool cancelling = false) {
+        AppState state = changesState(focus);
+        state.workspace->sync.activity = activity;
+        state.workspace->sync.cancelling = cancelling;
+        return state;
+    };
+    using Activity = features::SyncState::Activity;
+    AppState overlay = syncing(WorkspaceFocus::files, Activity::fetching);
+    overlay.overlay = features::Overlay{features::Overlay::Help{}};
+    struct Case {
+        const char* name;
+        AppState state;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"files while fetching", syncing(WorkspaceFocus::files, Activity::fetching), true},
+        {"history while pushing", syncing(WorkspaceFocus::historyList, Activity::pushing), true},
+        {"files while pulling, cancel asked", syncing(WorkspaceFocus::files, Activity::pulling, true), false},
+        {"diff while fetching: Esc goes back", syncing(WorkspaceFocus::diff, Activity::fetching), false},
+        {"an overlay while fetching", overlay, false},
+        {"files, nothing running", changesState(WorkspaceFocus::files), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState idle = c.state;
+        idle.workspace->sync.activity.reset();
+        idle.workspace->sync.cancelling = false;
+        std::vector<H> expected = Keymap::standard().hints(idle);
+        if (c.offered) expected.insert(expected.begin(), cancel);
+        if (c.state.overlay) expected = Keymap::standard().hints(overlay);
+        EXPECT_EQ(Keymap::standard().hints(c.state), expected);
+        EXPECT_EQ(Keymap::standard().escapeCancelsSync(c.state), c.offered);
+    }
+}
+
 TEST(Keymap, KeyEventOfAChord) {
     struct Case {
         KeyChord chord;

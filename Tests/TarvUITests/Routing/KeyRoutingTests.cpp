@@ -98,6 +98,11 @@ TEST(KeyRouting, EscapeCancelsTheSyncInProgressWhereItMeansNothingElse) {
         {"history list while fetching", [] { return syncing(WorkspaceFocus::historyList); }, key(KeyCode::escape()),
          {WorkspaceAction::CancelSync{}}},
         {"files list, nothing running", [] { return focused(WorkspaceFocus::files); }, key(KeyCode::escape()), {}},
+        {"files list, the cancel already asked", [] {
+             AppState state = syncing(WorkspaceFocus::files);
+             state.workspace->sync.cancelling = true;
+             return state;
+         }, key(KeyCode::escape()), {}},
         {"diff while fetching: back to the list", [] { return syncing(WorkspaceFocus::diff); },
          key(KeyCode::escape()), {WorkspaceAction::Focus{WorkspaceFocus::files}}},
         {"summary while fetching: leaves the field", [] { return syncing(WorkspaceFocus::summary); },
