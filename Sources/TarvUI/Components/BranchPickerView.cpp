@@ -7,6 +7,7 @@
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Branches/BranchRows.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PopoverView.hpp"
@@ -96,7 +97,8 @@ void branchRow(UIFrame& frame, const features::AppState& state, const BranchPick
         branch.lastCommitTimestamp >= 1
             ? frame.text(core::Text::relative(core::RelativeTime::between(branch.lastCommitTimestamp, state.now)))
             : std::string();
-    const std::string label = std::string(" ") + (branch.isCurrent ? "\u2713" : "\u2387") + " " + branch.name;
+    const std::string label = std::string(" ") + (branch.isCurrent ? "\u2713" : "\u2387") + " " +
+                              terminal::TextSlicing::withVisibleControls(branch.name);
     frame.canvas.draw(label, row.origin, style, std::max<std::int64_t>(row.size.width - width(date) - 2, 1));
     frame.canvas.drawRightAligned(date, row.maxX() - 1, row.minY(),
                                   style.with(frame.styles.theme.textSecondary.color(), std::nullopt));
@@ -140,7 +142,9 @@ void draw(UIFrame& frame, const features::AppState& state, const BranchPickerSta
     const std::int64_t x = std::min(segment.minX(), std::max<std::int64_t>(screen.width - 54, 0));
     const Rect box(x, 2, std::min<std::int64_t>(screen.width - x - 1, std::max<std::int64_t>(segment.size.width + 20, 54)),
                    std::min<std::int64_t>(screen.height - 4, 22));
-    const std::string current = state.workspace->currentBranch();
+    // Names as shown: one holding a zero-width character must not pass for
+    // another.
+    const std::string current = terminal::TextSlicing::withVisibleControls(state.workspace->currentBranch());
     DialogFrame::backdrop(frame);
     const Rect inner = PopoverView::draw(frame, box, frame.text(title(picker.mode, current)));
     if (inner.size.height < 5) return;

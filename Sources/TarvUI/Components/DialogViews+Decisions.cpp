@@ -78,13 +78,15 @@ void confirmDiscard(UIFrame& frame, const std::vector<core::FileChange>& files) 
 
 void confirmDeleteBranch(UIFrame& frame, const features::DeleteBranchState& prompt) {
     const terminal::Size screen = frame.canvas.bounds().size;
-    const core::Text body = prompt.needsForce ? core::Text::deleteBranchForceBody(prompt.name)
-                                              : core::Text::deleteBranchBody(prompt.name);
+    // A name holding a zero-width character must not pass for another.
+    const std::string name = terminal::TextSlicing::withVisibleControls(prompt.name);
+    const core::Text body =
+        prompt.needsForce ? core::Text::deleteBranchForceBody(name) : core::Text::deleteBranchBody(name);
     const auto lines = wrap(frame.text(body), std::min<std::int64_t>(screen.width - 8, 62));
     const auto lineCount = static_cast<std::int64_t>(lines.size());
     const Rect box = DialogFrame::centred(screen, std::min<std::int64_t>(screen.width, 72) - 4,
                                           std::min<std::int64_t>(lineCount + 6, screen.height - 2));
-    const Rect c = DialogFrame::open(frame, box, frame.text(core::Text::deleteBranchTitle(prompt.name)));
+    const Rect c = DialogFrame::open(frame, box, frame.text(core::Text::deleteBranchTitle(name)));
     for (std::int64_t i = 0; i < lineCount && i < c.size.height - 3; ++i) {
         frame.canvas.draw(lines[static_cast<std::size_t>(i)], Point{c.minX(), c.minY() + 1 + i}, frame.styles.popover);
     }

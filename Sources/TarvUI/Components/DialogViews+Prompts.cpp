@@ -7,6 +7,7 @@
 #include "TarvFeatures/Overlay/PathPromptState.hpp"
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/DialogViews.hpp"
 
@@ -54,7 +55,7 @@ void newBranch(UIFrame& frame, const features::NewBranchState& prompt) {
                                           std::min<std::int64_t>(screen.height - 2, 9));
     core::Text title = core::Text::newBranchTitle();
     if (prompt.renaming) {
-        title = core::Text::renameBranchTitle(*prompt.renaming);
+        title = core::Text::renameBranchTitle(terminal::TextSlicing::withVisibleControls(*prompt.renaming));
     } else if (prompt.start) {
         title = core::Text::newBranchFromCommit(prompt.start->substr(0, 7));
     }

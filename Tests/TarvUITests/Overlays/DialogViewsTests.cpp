@@ -191,6 +191,20 @@ TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     EXPECT_NE(row(frame, box.maxY() - 2).find(confirm), std::string::npos);
 }
 
+// A branch named "ma<ZWSP>in" must not be confirmed as if it were "main".
+TEST(DialogViewsTests, DeleteBranchShowsCharactersDrawnAsNothing) {
+    UIFrame frame = fixtures::frame(Size{80, 24});
+    DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"ma\xE2\x80\x8Bin", false});
+    const Rect box = overlayBox(frame);
+    EXPECT_NE(row(frame, box.minY()).find("ma\\u200Bin"), std::string::npos) << row(frame, box.minY());
+    EXPECT_NE(row(frame, box.minY() + 2).find("ma\\u200Bin"), std::string::npos) << row(frame, box.minY() + 2);
+
+    UIFrame renaming = fixtures::frame(Size{80, 24});
+    DialogViews::newBranch(renaming, features::NewBranchState(std::string("x"), std::string("ma\xE2\x80\x8Din")));
+    const std::int64_t top = overlayBox(renaming).minY();
+    EXPECT_NE(row(renaming, top).find("ma\\u200Din"), std::string::npos) << row(renaming, top);
+}
+
 TEST(DialogViewsTests, PromptFieldScrollsPastItsWidthAndKeepsTheCursorInside) {
     UIFrame frame = fixtures::frame(Size{50, 14});
     features::PathPromptState prompt;
