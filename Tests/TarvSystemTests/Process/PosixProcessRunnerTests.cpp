@@ -21,6 +21,7 @@
 #include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvSystem/Process/ExitStatus.hpp"
+#include "TarvSystem/Process/ProcessMessageBuffer.hpp"
 
 namespace tarv::system {
 namespace {
@@ -146,14 +147,18 @@ TEST(PosixProcessRunnerTest, StandardInput) {
 
 // The child writes a lot to standard error before it reads anything, then
 // echoes its large input, then writes to standard error again: a runner that
-// served one pipe at a time would deadlock.
+// served one pipe at a time would deadlock. Of standard error only the first
+// and last bytes are kept.
 TEST(PosixProcessRunnerTest, ServesAllThreePipesAtOnce) {
     const Bytes input = testing::processPatternBytes(6u << 20);
     const ProcessResult result = run(withStdin(
-        shell("head -c 3000000 /dev/zero >&2 && cat && head -c 2000000 /dev/zero >&2"), input));
+        shell("head -c 3000000 /dev/zero >&2 && cat && head -c 2000000 /dev/zero | tr '\\0' e >&2"), input));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.stdout == input) << "stdout has " << result.stdout.size() << " bytes";
-    EXPECT_EQ(result.stderr, Bytes(5000000, 0));
+    Bytes kept(ProcessMessageBuffer::defaultHeadLimit, 0);
+    kept.insert(kept.end(), ProcessMessageBuffer::gap.begin(), ProcessMessageBuffer::gap.end());
+    kept.insert(kept.end(), ProcessMessageBuffer::defaultTailLimit, 'e');
+    EXPECT_TRUE(result.stderr == kept) << "stderr has " << result.stderr.size() << " bytes";
 }
 
 // SIGPIPE stays at its default here, as in a program that forgot to ignore
@@ -515,16 +520,27 @@ TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerGivesTheSameResultAsOneO
     EXPECT_TRUE(noChildLeft());
 }
 
-// Its standard streams are files in memory, not pipes: nothing the caller's
-// death closes can end it. A program it leaves behind does not hold the run.
-TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHasNoPipe) {
+// Its input is a file in memory and its output goes into pipes that this
+// process never holds (relays read them): nothing the caller's death closes
+// can end it. A program it leaves behind does not hold the run.
+TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHoldsNoPipeOfIt) {
     const auto before = testing::processOpenDescriptors();
     const ProcessResult result =
-        run(outliving(withStdin(shell("readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cut -d' ' -f1 >&2; "
+        run(outliving(withStdin(shell("readlink /proc/$$/fd/0 | cut -d' ' -f1 >&2; readlink /proc/$$/fd/1; readlink /proc/$$/fd/2; "
                                       "sleep 3600 & echo $!"),
                                 core::toBytes("x"))));
-    ::kill(std::stoi(text(result.stdout)), SIGKILL);
-    EXPECT_EQ(text(result.stderr), "/memfd:stdin\n/memfd:stdout\n/memfd:stderr\n");
+    std::istringstream lines(text(result.stdout));
+    std::string out, err, background;
+    lines >> out >> err >> background;
+    ::kill(std::stoi(background), SIGKILL);
+    EXPECT_EQ(text(result.stderr), "/memfd:stdin\n");
+    for (const auto& stream : {out, err}) {
+        EXPECT_TRUE(stream.starts_with("pipe:")) << stream;
+        for (const int fd : testing::processOpenDescriptors()) {
+            std::error_code error;
+            EXPECT_NE(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string(), stream);
+        }
+    }
     EXPECT_EQ(testing::processOpenDescriptors(), before);
 }
 
