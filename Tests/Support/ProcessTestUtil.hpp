@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -114,12 +115,15 @@ inline bool processIsGone(pid_t pid) {
     return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
 }
 
-// Polls `condition` until it holds or `limit` passes; returns its last value.
+// Polls `condition` until it holds; true then. Without a limit it waits as
+// long as it takes (a hang is the test's own timeout to catch); with one it
+// gives up when the limit passes and returns false, for callers that report
+// something more useful than the timeout would.
 inline bool processWaitUntil(const std::function<bool()>& condition,
-                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
+                             std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+    const auto start = std::chrono::steady_clock::now();
     while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
+        if (limit && std::chrono::steady_clock::now() - start >= *limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -64,16 +64,11 @@ private:
     bool stopped_ = false;
 };
 
-// Polls `condition` until it holds or the bound passes; returns whether it
-// held. For states another thread reaches "soon" (a caller queued, a process
-// started), never for timing itself.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+// Polls `condition` until it holds; true then. For states another thread
+// reaches "soon" (a caller queued, a process started), never for timing
+// itself; a state never reached is the test's own timeout to catch.
+inline bool eventually(const std::function<bool()>& condition) {
+    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

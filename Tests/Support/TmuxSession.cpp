@@ -187,26 +187,26 @@ std::string TmuxSession::display(const std::string& format) {
 }
 
 bool TmuxSession::waitForScreen(const std::function<bool(const std::string&)>& done,
-                                std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+                                std::optional<std::chrono::milliseconds> timeout) {
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (done(capture())) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (timeout && std::chrono::steady_clock::now() - start >= *timeout) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
-bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+bool TmuxSession::waitForText(const std::string& text, std::optional<std::chrono::milliseconds> timeout) {
     return waitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
                          timeout);
 }
 
 bool TmuxSession::waitForDisplay(const std::string& format, const std::string& value,
-                                 std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+                                 std::optional<std::chrono::milliseconds> timeout) {
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (display(format) == value) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (timeout && std::chrono::steady_clock::now() - start >= *timeout) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

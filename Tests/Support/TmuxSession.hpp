@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,15 @@ public:
     // A pane format such as "#{alternate_on}".
     std::string display(const std::string& format);
 
-    // Polls the screen until `done` holds, for up to `timeout`.
+    // Polls the screen until `done` holds; false once `timeout` has passed,
+    // when one is given (without one a screen that never comes is the test's
+    // own timeout to catch).
     bool waitForScreen(const std::function<bool(const std::string&)>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    bool waitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Polls a pane format until it equals `value`.
+                       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    bool waitForText(const std::string& text, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // Polls a pane format until it equals `value`, in the same way.
     bool waitForDisplay(const std::string& format, const std::string& value,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:
     std::string directory_;

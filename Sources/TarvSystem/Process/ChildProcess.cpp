@@ -104,9 +104,9 @@ int makeInputFile(Descriptor& file, const core::Bytes& bytes) {
     return ::lseek(file.get(), 0, SEEK_SET) == 0 ? 0 : errno;
 }
 
-// A second descriptor of `file` in `copy`. Returns 0 or errno.
-int dupDescriptor(Descriptor& copy, const Descriptor& file) {
-    copy.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, 3));
+// A second descriptor of `file` in `copy`, at `lowest` or above. Returns 0 or errno.
+int dupDescriptor(Descriptor& copy, const Descriptor& file, int lowest = 3) {
+    copy.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, lowest));
     return copy ? 0 : errno;
 }
 
@@ -121,6 +121,7 @@ public:
 
     void dup2(int from, int to) { add(::posix_spawn_file_actions_adddup2(&actions_, from, to)); }
     void openReadOnly(int fd, const char* path) { add(::posix_spawn_file_actions_addopen(&actions_, fd, path, O_RDONLY, 0)); }
+    void openWriteOnly(int fd, const char* path) { add(::posix_spawn_file_actions_addopen(&actions_, fd, path, O_WRONLY, 0)); }
     void closeFrom(int fd) { add(::posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
     void chdir(const char* path) { add(::posix_spawn_file_actions_addchdir_np(&actions_, path)); }
 
@@ -135,6 +136,57 @@ private:
     bool initialised_ = false;
     int error_ = 0;
 };
+
+// What the relays run (see Spawned): the pipes' read ends are their 3 and
+// 5, the end that tells them to start their 4. Each keeps only its own
+// pipe; `read` returns once every writer of 4 is gone.
+constexpr const char* kRelayScript =
+    "command -v cat >/dev/null || exit 1\n"
+    "(exec 5<&-; read _ <&4; exec cat <&3 >/dev/null 4<&-) &\n"
+    "(exec 3<&-; read _ <&4; exec cat <&5 >/dev/null 4<&-) &\n";
+
+// Starts the relays of a child that outlives this process (see Spawned):
+// `out` and `err` get the read ends this process reads, `outWrite` and
+// `errWrite` the ends the child writes, `relays` the end that holds the
+// relays back. A shell starts them in the background and ends at once, so
+// that they are no children of this process (nothing to reap here,
+// whenever they end). Returns 0, errno, or -1 where no relay could start.
+int startRelays(Descriptor& out, Descriptor& outWrite, Descriptor& err, Descriptor& errWrite, Descriptor& relays) {
+    Descriptor start;
+    int error = makePipe(out, outWrite);
+    if (error == 0) error = makePipe(err, errWrite);
+    if (error == 0) error = makePipe(start, relays);
+    // Copies above the relay's 3 to 5, so that no move onto those can
+    // overwrite another.
+    Descriptor outCopy;
+    Descriptor startCopy;
+    Descriptor errCopy;
+    if (error == 0) error = dupDescriptor(outCopy, out, 6);
+    if (error == 0) error = dupDescriptor(startCopy, start, 6);
+    if (error == 0) error = dupDescriptor(errCopy, err, 6);
+    if (error != 0) return error;
+
+    FileActions actions;
+    actions.openReadOnly(0, "/dev/null");
+    actions.openWriteOnly(1, "/dev/null");
+    actions.openWriteOnly(2, "/dev/null");
+    actions.dup2(outCopy.get(), 3);
+    actions.dup2(startCopy.get(), 4);
+    actions.dup2(errCopy.get(), 5);
+    actions.closeFrom(6);
+    actions.chdir("/");
+    if (actions.error() != 0) return actions.error();
+    const SpawnAttributes attributes(POSIX_SPAWN_SETSID);
+    if (attributes.error() != 0) return attributes.error();
+    const CStringArray argv({"/bin/sh", "-c", kRelayScript});
+    const CStringArray envp({"PATH=/usr/bin:/bin", "LC_ALL=C"});
+    pid_t shell = 0;
+    if (::posix_spawn(&shell, "/bin/sh", actions.get(), attributes.get(), argv.get(), envp.get()) != 0) return -1;
+    int status = 0;
+    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
 
 }  // namespace
 
@@ -157,12 +209,17 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     const CStringArray envp(makeEnvironment(spec));
     int spawnError = 0;
     if (spec.outlivesCaller) {
-        // The child's ends are the very files this process reads back.
-        spawnError = makeMemoryFile(child.out, "stdout");
-        if (spawnError == 0) spawnError = makeMemoryFile(child.err, "stderr");
-        if (spawnError == 0 && spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
-        if (spawnError == 0) spawnError = dupDescriptor(outWrite, child.out);
-        if (spawnError == 0) spawnError = dupDescriptor(errWrite, child.err);
+        if (spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
+        if (spawnError == 0) spawnError = startRelays(child.out, outWrite, child.err, errWrite, child.relays);
+        if (spawnError < 0) {
+            // No relay: the child's ends are the very files this process reads back.
+            child.memoryFiles = true;
+            child.relays.reset();
+            spawnError = makeMemoryFile(child.out, "stdout");
+            if (spawnError == 0) spawnError = makeMemoryFile(child.err, "stderr");
+            if (spawnError == 0) spawnError = dupDescriptor(outWrite, child.out);
+            if (spawnError == 0) spawnError = dupDescriptor(errWrite, child.err);
+        }
     } else {
         spawnError = makePipe(child.out, outWrite);
         if (spawnError == 0) spawnError = makePipe(child.err, errWrite);

@@ -21,16 +21,26 @@ using Clock = std::chrono::steady_clock;
 // pipes; `in` the write end of its input pipe, when it was given one (else
 // its input is /dev/null). All three are close-on-exec.
 //
-// A child that outlives its caller (`ProcessSpec::outlivesCaller`) has no
-// pipe at all: `out` and `err` are memory files it writes into and this
-// process reads back from their start (pread: the child moves the shared
-// offset), and its input, when it has any, is a memory file already holding
-// every byte; `in` stays empty.
+// A child that outlives its caller (`ProcessSpec::outlivesCaller`) must
+// neither end nor block when this process is gone, and nothing may keep
+// what it writes then. Its input, when it has any, is a memory file already
+// holding every byte (`in` stays empty). Its output pipes have a second
+// reader each: a relay (a shell that becomes `cat`, in a session of its own
+// and no child of this process) that waits until `relays` is closed, when
+// the run ends or this process dies, and from then on copies whatever still
+// comes into /dev/null until the child and whatever it started are done.
+// Until then this process alone reads the pipes, as it reads any child's.
+//
+// Where no relay can be started, `out` and `err` are memory files the
+// child writes into, read back from their start once it has ended
+// (`memoryFiles`; pread: the child moves the shared offset).
 struct Spawned {
     pid_t pid = 0;
     Descriptor out;
     Descriptor err;
     Descriptor in;
+    Descriptor relays;
+    bool memoryFiles = false;
 };
 
 // Starts the child `spec` describes. `spec.stdin` is not written here;

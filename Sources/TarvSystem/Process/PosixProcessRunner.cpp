@@ -23,6 +23,7 @@
 #include "TarvSystem/Process/Descriptor.hpp"
 #include "TarvSystem/Process/ExitStatus.hpp"
 #include "TarvSystem/Process/PosixProcessStream.hpp"
+#include "TarvSystem/Process/ProcessMessageBuffer.hpp"
 #include "TarvSystem/Process/ProcessOutputBuffer.hpp"
 
 namespace tarv::system {
@@ -91,9 +92,12 @@ ssize_t writeWithoutSigpipe(int fd, const void* data, std::size_t size) {
 
 enum class Ending { finished, timedOut, cancelled, stalled };
 
+// One output stream of the child: its standard output is kept whole (what
+// git prints there is parsed), its standard error within the message bound.
+template <class Buffer>
 struct OutputStream {
     Descriptor fd;
-    ProcessOutputBuffer bytes;
+    Buffer bytes;
     bool widened = false;
 
     // One read; closes the stream at end of file or on an error.
@@ -128,15 +132,15 @@ struct InputStream {
     }
 };
 
-// The whole of a memory file a child wrote into, read from its start.
-core::Bytes readBack(const Descriptor& file) {
-    core::Bytes bytes;
+// A memory file a child wrote into, read from its start into `bytes`.
+template <class Buffer>
+core::Bytes readBack(const Descriptor& file, Buffer bytes) {
     std::uint8_t chunk[65536];
     for (off_t offset = 0;;) {
         const ssize_t n = ::pread(file.get(), chunk, sizeof chunk, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n <= 0) return bytes.take();
+        bytes.append(std::span<const std::uint8_t>(chunk, std::size_t(n)));
         offset += n;
     }
 }
@@ -209,8 +213,9 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
     }
 }
 
-// The run of a child that outlives its caller, from its start on: waits
-// for it, reaps it and reads back what it wrote.
+// The run of a child that outlives its caller and writes into memory files
+// (where no relay could be started), from its start on: waits for it, reaps
+// it and reads back what it wrote.
 core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::Spawned& spawned,
                                    const Descriptor& pidfd, RunHandle& handle,
                                    const std::function<bool()>& waitingOnUser) {
@@ -218,8 +223,8 @@ core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::S
     const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle, waitingOnUser);
     if (ending == Ending::stalled) handle.signalGroup(SIGTERM);
     core::ProcessResult result{decodeExitStatus(reapEnded(spec, pid, pidfd, handle, ending))};
-    result.stdout = readBack(spawned.out);
-    result.stderr = readBack(spawned.err);
+    result.stdout = readBack(spawned.out, ProcessOutputBuffer());
+    result.stderr = readBack(spawned.err, ProcessMessageBuffer());
     return result;
 }
 
@@ -249,10 +254,10 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         if (handle.cancelled) ::kill(-pid, SIGTERM);
     }
     const Descriptor pidfd = child::openPidfd(pid);
-    if (spec.outlivesCaller) return finishDetached(spec, spawned, pidfd, handle, waitingOnUser_);
+    if (spawned.memoryFiles) return finishDetached(spec, spawned, pidfd, handle, waitingOnUser_);
 
-    OutputStream out;
-    OutputStream err;
+    OutputStream<ProcessOutputBuffer> out;
+    OutputStream<ProcessMessageBuffer> err;
     InputStream in;
     out.fd = std::move(spawned.out);
     err.fd = std::move(spawned.err);

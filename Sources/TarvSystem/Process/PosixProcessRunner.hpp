@@ -30,10 +30,14 @@ namespace tarv::system {
 //   is ended as on a stop request; the run throws `stalled`. The time the
 //   user is being asked something for a child (`waitingOnUser`: a password
 //   prompt is open) does not count: the child waits on the user then.
-// - A child that must outlive this process (`outlivesCaller`) gets memory
-//   files instead of pipes (see child::Spawned): the run only waits for its
-//   end and then reads back what it wrote, and only a stop request, the time
-//   limit or a stall ends it early.
+// - A child that must outlive this process (`outlivesCaller`) writes into
+//   relays of its own instead of into this process's pipes (see
+//   child::Spawned): this process's death neither ends nor blocks it, and
+//   nothing keeps its output once this process is gone. Only a stop
+//   request, the time limit or a stall ends it early.
+// - Standard output is kept whole (it is parsed); standard error, where git
+//   and the hooks it runs print their messages, only as its first and last
+//   bytes (ProcessMessageBuffer), however much a child prints.
 // - Failing to start (no such program, no such working directory) throws
 //   `spawnFailed` with the error number and leaves no descriptor open.
 // - The child is always reaped; feeding a child that stopped reading never

@@ -88,27 +88,19 @@ TEST_F(Interface, ResizeRedrawsAndATooSmallWindowGetsTheNotice) {
     t->expectExitedCleanly();
 }
 
-// The first clock tick comes 30 seconds after the start: once the opening
-// loads are done the process must sleep until then.
+// Once the opening loads are done the process sleeps: nothing but the clock
+// (every 30 seconds) wakes it. Some five seconds pass without any context
+// switch; one such span that holds a tick is followed by another. A process
+// that something keeps waking never gets there: the test's own timeout says so.
 TEST_F(Interface, NothingWakesTheProcessWhileIdle) {
-    const auto started = std::chrono::steady_clock::now();
     t->start();
     ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
-    // Settled: no context switch for two seconds.
-    std::int64_t last = -1;
-    int quiet = 0;
-    while (quiet < 4 && std::chrono::steady_clock::now() - started < 20s) {
-        const std::int64_t now = contextSwitches(t->pid());
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-        std::this_thread::sleep_for(500ms);
+    for (;;) {
+        const std::int64_t before = contextSwitches(t->pid());
+        ASSERT_GE(before, 0);
+        std::this_thread::sleep_for(5s);
+        if (contextSwitches(t->pid()) == before) break;
     }
-    ASSERT_EQ(quiet, 4) << "still busy 20 seconds after the start";
-    const std::int64_t before = contextSwitches(t->pid());
-    std::this_thread::sleep_for(5s);
-    const std::int64_t after = contextSwitches(t->pid());
-    ASSERT_GE(before, 0);
-    EXPECT_EQ(after, before);
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();
 }

@@ -135,7 +135,7 @@ int TarvInTmux::findPid() const {
     return -1;
 }
 
-int TarvInTmux::waitForExit(std::chrono::milliseconds limit) {
+int TarvInTmux::waitForExit(std::optional<std::chrono::milliseconds> limit) {
     if (!tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(pid_); }, limit)) return -1;
     tmux->typeLine("echo $? > " + quote(file("tarv.exit")) + "; stty -g > " + quote(file("stty.after")));
     if (!tarv::testing::processWaitUntil([&] { return !trimmed(readFile("stty.after")).empty(); }, limit)) return -1;

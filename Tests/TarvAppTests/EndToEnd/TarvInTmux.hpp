@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ public:
                const std::string& directory = {});
     // Waits for tarv to end and asks the shell for its exit code; -1 when it
     // did not end.
-    int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    int waitForExit(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // Exit code 0, the alternate screen off and `stty -g` as before.
     void expectExitedCleanly();
 

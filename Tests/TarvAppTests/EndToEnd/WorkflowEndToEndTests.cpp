@@ -104,7 +104,7 @@ TEST_F(Workflow, SyncPushesToTheBareRemote) {
     t->start();
     ASSERT_TRUE(t->tmux->waitForText("other.txt")) << t->tmux->capture();
     t->tmux->sendLiteral("s");
-    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"rev-parse", "main"}, t->remote)) == head; }, 20s))
+    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"rev-parse", "main"}, t->remote)) == head; }))
         << t->tmux->capture();
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();
@@ -144,7 +144,7 @@ TEST_F(Workflow, IncludeOneLineAndCommit) {
     t->tmux->sendLiteral("c");
     t->tmux->sendLiteral("Add line two");
     t->tmux->sendKeys({"C-s"});
-    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == "Add line two"; }, 20s))
+    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == "Add line two"; }))
         << t->tmux->capture();
     EXPECT_EQ(t->git({"show", "HEAD:README.md"}), "# work\nline two\n");
     EXPECT_EQ(processReadFile(t->repository + "/README.md"), "# work\nline one\nline two\n");
@@ -174,7 +174,7 @@ TEST_F(Workflow, QuittingDuringALongCommitSaysWhatItWaitsFor) {
         t->tmux->sendLiteral("c");
         t->tmux->sendLiteral(summary);
         t->tmux->sendKeys({"C-s"});
-        ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
+        ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); })) << t->tmux->capture();
         t->tmux->sendKeys({"Escape"});
         // Back in the list (its hints show) before "q": an Esc and a q read
         // together are one Alt-q.
@@ -192,7 +192,7 @@ TEST_F(Workflow, QuittingDuringALongCommitSaysWhatItWaitsFor) {
             processWriteFile(release, "", false);
             t->expectExitedCleanly();
         }
-        EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == summary; }, 20s));
+        EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == summary; }));
         t->tmux->typeLine("clear");
     }
 }
@@ -207,13 +207,13 @@ TEST_F(Workflow, DiscardAndUndo) {
     t->tmux->sendLiteral("d");
     ASSERT_TRUE(t->tmux->waitForText("Discard changes?")) << t->tmux->capture();
     t->tmux->sendKeys({"Enter"});
-    ASSERT_TRUE(processWaitUntil([&] { return processReadFile(t->repository + "/README.md") == "# work\n"; }, 20s))
+    ASSERT_TRUE(processWaitUntil([&] { return processReadFile(t->repository + "/README.md") == "# work\n"; }))
         << t->tmux->capture();
     EXPECT_NE(t->git({"for-each-ref", "refs/tarv/snapshots/"}), "");
     ASSERT_TRUE(t->tmux->waitForScreen([](const std::string& s) { return s.find("README.md") == s.npos; }))
         << t->tmux->capture();
     t->tmux->sendLiteral("u");
-    EXPECT_TRUE(processWaitUntil([&] { return processReadFile(t->repository + "/README.md") == "# changed\n"; }, 20s))
+    EXPECT_TRUE(processWaitUntil([&] { return processReadFile(t->repository + "/README.md") == "# changed\n"; }))
         << t->tmux->capture();
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();

@@ -32,16 +32,13 @@ TEST(SiblingsTest, ResultsComeBackInArgumentOrder) {
     EXPECT_EQ(c, std::monostate{});
 }
 
-// Each sibling waits until the other has begun: siblings run one after
-// another would never both begin (each gives up after 10 s).
+// Each sibling waits until the others have begun: siblings run one after
+// another would never all begin (the test's own timeout says so).
 TEST(SiblingsTest, SiblingsRunAtOnce) {
     std::atomic<int> begun{0};
     auto meet = [&](std::stop_token) {
         ++begun;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (begun < 3 && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (begun < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return begun == 3;
     };
     auto [a, b, c] = runSiblings(std::stop_token{}, meet, meet, meet);

@@ -287,13 +287,17 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     const std::string lock = repo.path() + "/.git/index.lock";
     const std::map<std::string, std::string> edited{{"a.txt", "edited\n"}, {"u.txt", "untracked\n"}};
 
+    // Patient beyond the test's own timeout: only the release lets it on,
+    // however late it comes.
     const std::string first = discardEdits();
     std::ofstream(lock).put('x');
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::filesystem::remove(lock);
     });
-    snapshots.restore(repo.path(), first, {"a.txt", "u.txt"}, none);
+    SnapshotCommands patient = snapshots;
+    patient.lockPatience = std::chrono::hours(1);
+    patient.restore(repo.path(), first, {"a.txt", "u.txt"}, none);
     release.join();
     EXPECT_EQ(disk(repo), edited);
 

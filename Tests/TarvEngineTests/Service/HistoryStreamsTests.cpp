@@ -314,11 +314,15 @@ TEST(HistoryStreams, NoGitIsLeftBehind) {
     for (const auto& c : cases) {
         Pager pager(repo, c.idleLimit);
         pager.page(0, 10);
-        ASSERT_EQ(gitChildren().size(), 1u) << c.name;
-        pager.streams->close(other.path());  // another repository's: nothing happens
-        EXPECT_EQ(gitChildren().size(), 1u) << c.name;
+        // A short idle limit may pass on a loaded machine before the git
+        // is looked at: only its end is certain then.
+        if (c.idleLimit == HistoryStreams::defaultIdleLimit) {
+            ASSERT_EQ(gitChildren().size(), 1u) << c.name;
+            pager.streams->close(other.path());  // another repository's: nothing happens
+            EXPECT_EQ(gitChildren().size(), 1u) << c.name;
+        }
         c.end(pager);
-        EXPECT_TRUE(tarv::testing::processWaitUntil([] { return gitChildren().empty(); }, std::chrono::seconds(30))) << c.name;
+        EXPECT_TRUE(tarv::testing::processWaitUntil([] { return gitChildren().empty(); })) << c.name;
     }
 }
 

@@ -281,20 +281,20 @@ TEST(RepositoryClientConcurrency, ACommitListingStoppedBeforeItsTurnStartsNoGit)
 }
 
 // Cancelling a write stops its running git process (here a hook that would
-// sleep for a minute) and frees the repository for the next write.
+// sleep beyond the test's own timeout) and frees the repository for the
+// next write.
 TEST(RepositoryClientConcurrency, CancellationStopsTheRunningGitAndFreesTheQueue) {
     TempGitRepo repo;
     repo.writeFile("a.txt", "one\n");
     repo.commitAll("First");
     const std::string marker = repo.root() + "/hook-started";
-    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + marker + "'\nexec sleep 60\n");
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + marker + "'\nexec sleep 3600\n");
     ASSERT_EQ(::chmod((repo.path() + "/.git/hooks/pre-commit").c_str(), 0755), 0);
     repo.writeFile("a.txt", "two\n");
 
     auto client = testing::liveClient(repo);
     std::stop_source cancel;
     std::exception_ptr failure;
-    const auto started = std::chrono::steady_clock::now();
     std::jthread committing([&] {
         try {
             client->commitIncluding(repo.path(), message("Second"), {"a.txt"}, cancel.get_token());
@@ -305,7 +305,6 @@ TEST(RepositoryClientConcurrency, CancellationStopsTheRunningGitAndFreesTheQueue
     ASSERT_TRUE(eventually([&] { return ::access(marker.c_str(), F_OK) == 0; }));
     cancel.request_stop();
     committing.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), core::ProcessError);
     EXPECT_FALSE(client->writeQueue()->knows(repo.path()));

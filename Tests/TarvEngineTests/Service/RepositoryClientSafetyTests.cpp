@@ -15,10 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <optional>
+#include <string_view>
 #include <thread>
 
+#include "Support/RepoClientGatedRunner.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
@@ -197,25 +198,23 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
                                               "tarv-snapshot-index-19-1-8-0-staged"}));
 }
 
-// Waits until `done` holds, for at most a minute.
+// Waits until `done` holds (a hang is the test's own timeout to catch).
 bool eventually(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
 }
 
-// Waits until the process `pid` (not a child of this one) has ended, for at
-// most a minute.
+// Waits until the process `pid` (not a child of this one) has ended (a hang
+// is the test's own timeout to catch).
 bool processEnds(pid_t pid) {
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return errno == ESRCH;
     pollfd ended{fd, POLLIN, 0};
-    const bool done = ::poll(&ended, 1, 60'000) == 1;
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+    }
     ::close(fd);
-    return done;
+    return ready == 1;
 }
 
 // The program is killed while git's commit still runs (a slow pre-commit
@@ -361,28 +360,13 @@ TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnce
     EXPECT_EQ(next->unfinishedRestore(path, none), std::nullopt);
 }
 
-// A process runner on the real one that tells when a run whose arguments
-// hold `word` has ended.
-struct WatchingRunner final : core::ProcessRunning {
-    std::shared_ptr<core::ProcessRunning> real = std::make_shared<system::PosixProcessRunner>();
-    std::string word;
-    std::promise<void> seen;
-    std::atomic<bool> told{false};
-
-    explicit WatchingRunner(std::string watched) : word(std::move(watched)) {}
-    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
-        auto result = real->run(spec, stop);
-        if (std::find(spec.arguments.begin(), spec.arguments.end(), word) != spec.arguments.end() &&
-            !told.exchange(true)) {
-            seen.set_value();
-        }
-        return result;
-    }
-};
-
-// Two copies of the program commit at once, x.txt and y.txt: the second
-// reaches the user's index lock while the first holds it (its pre-commit
-// hook runs). Both commits hold what they chose, one on top of the other.
+// Two copies of the program commit at once, x.txt and y.txt. The first is
+// held in its pre-commit hook, with the user's index locked; the second is
+// held where it is about to take that lock, after everything it does
+// before it. Only then does the first finish, and the second goes on. A
+// commit that read HEAD before it held the lock builds on the old tip
+// every time here (x.txt then leaves the branch); both commits must hold
+// what they chose, one on top of the other.
 TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
     repo.writeFile("base.txt", "base\n");
     repo.commitAll("base");
@@ -395,21 +379,30 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
                                                 "touch '" + started + "'\nwhile [ ! -e '" + go +
                                                 "' ]; do sleep 0.02; done\nfi\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
-    auto watching = std::make_shared<WatchingRunner>("--absolute-git-dir");
-    auto seen = watching->seen.get_future();
+    // The commit's look for its git folder, the last step before the lock
+    // (after its look for a merge in progress).
+    auto merging = std::make_shared<std::atomic<bool>>(false);
+    auto gated = std::make_shared<tarv::testing::GatedRunner>(
+        std::make_shared<system::PosixProcessRunner>(), [merging](const core::ProcessSpec& spec) {
+            const auto has = [&](std::string_view word) {
+                return std::find(spec.arguments.begin(), spec.arguments.end(), word) != spec.arguments.end();
+            };
+            if (has("MERGE_HEAD")) merging->store(true);
+            if (!merging->load() || !has("--absolute-git-dir")) return false;
+            merging->store(false);
+            return true;
+        });
     auto first = testing::liveClient(repo);
-    auto second = testing::liveClient(repo, watching);
+    auto second = testing::liveClient(repo, gated);
 
     std::thread a([&] { first->commitIncluding(path, {"X", "", {}}, {"x.txt"}, none); });
-    const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
+    eventually([&] { return std::filesystem::exists(started); });
     std::thread b([&] { second->commitIncluding(path, {"Y", "", {}}, {"y.txt"}, none); });
-    // The second has found its git folder: next it waits for the lock.
-    const bool secondWaits = hookRan && seen.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    eventually([&] { return gated->held() == 1; });
     std::ofstream(go).put('\n');
     a.join();
+    gated->open();
     b.join();
-    ASSERT_TRUE(hookRan);
-    ASSERT_TRUE(secondWaits);
 
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Y\nX\nbase\n");
     EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "base.txt\nx.txt\ny.txt\n");

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace tarv::system {
@@ -11,6 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
+
+// The scheduler state of a thread of this process ('S' sleeping, ...).
+char threadState(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
 
 TEST(SystemClock, NowIsTheWallClock) {
     const auto before = std::chrono::system_clock::now();
@@ -27,19 +40,20 @@ TEST(SystemClock, SleepWaitsAtLeastTheDuration) {
 }
 
 TEST(SystemClock, ACancelledSleepEndsAtOnceWithTheCancellationError) {
+    // Sleeps longer than the test's own timeout: only the cancellation ends them.
     std::stop_source stopped;
     stopped.request_stop();
-    const auto start = Steady::now();
-    EXPECT_THROW(SystemClock().sleep(30s, stopped.get_token()), core::CancellationError);
+    EXPECT_THROW(SystemClock().sleep(1h, stopped.get_token()), core::CancellationError);
 
+    // Cancelled once this thread sleeps.
     std::stop_source later;
+    const pid_t sleeper = ::gettid();
     std::thread canceller([&] {
-        std::this_thread::sleep_for(50ms);
+        while (threadState(sleeper) != 'S') std::this_thread::sleep_for(1ms);
         later.request_stop();
     });
-    EXPECT_THROW(SystemClock().sleep(30s, later.get_token()), core::CancellationError);
+    EXPECT_THROW(SystemClock().sleep(1h, later.get_token()), core::CancellationError);
     canceller.join();
-    EXPECT_LT(Steady::now() - start, 10s);
 }
 
 }  // namespace

@@ -78,10 +78,12 @@ public:
     }
     ~Recorder() { stop(); }
 
-    // Waits (at most `limit`) until `count` elements have arrived.
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit = 5s) {
+    // Waits until `count` elements have arrived (elements that never come
+    // are the test's own timeout to catch).
+    bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return arrivals_.size() >= count; });
+        changed_.wait(lock, [&] { return arrivals_.size() >= count; });
+        return true;
     }
 
     std::vector<Steady::time_point> arrivals() {
@@ -176,17 +178,24 @@ TEST(InotifyWatcher, SymbolicLinksAreNotFollowed) {
     for (const auto arrival : recorder.arrivals()) EXPECT_GE(arrival, relevantWrite);
 }
 
-// The first change after a quiet period comes at once; changes right after
-// it are merged into one element that comes when the latency has passed.
+// The first change after a quiet period comes at once (with a latency
+// beyond the test's own timeout, a first change held for it would never
+// come); changes right after it are merged into one element that comes when
+// the latency has passed.
 TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
+    {
+        ScratchFolder scratch;
+        Recorder recorder(InotifyWatcher(InotifyWatcher::Options{std::chrono::hours(1), std::nullopt})
+                              .changes(scratch.path()));
+        scratch.write("a", "1");
+        ASSERT_TRUE(recorder.waitFor(1));
+    }
     ScratchFolder scratch;
     const auto latency = 1500ms;
     Recorder recorder(InotifyWatcher(InotifyWatcher::Options{latency, std::nullopt}).changes(scratch.path()));
 
-    const auto firstWrite = Steady::now();
     scratch.write("a", "1");
     ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_LT(recorder.arrivals()[0] - firstWrite, latency);
 
     for (int i = 0; i < 20; ++i) scratch.write("b" + std::to_string(i), "x");
     ASSERT_TRUE(recorder.waitFor(2));

@@ -178,29 +178,27 @@ TEST_F(AskpassEndToEnd, AWrongOrMissingSecretGetsNoPrompt) {
 
 TEST_F(AskpassEndToEnd, AnUnansweredPromptEndsAfterTheTimeLimit) {
     startServer(1);
-    const auto start = std::chrono::steady_clock::now();
+    // Without the limit the prompt never ends: the test's own timeout says so.
     const auto outcome = ask("Password: ", gitEnvironment()).get();
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(collector_->count(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
 TEST_F(AskpassEndToEnd, StopReleasesEveryWaitingClientAtOnce) {
-    startServer();
+    // A time limit far beyond the test's own timeout: only stop can end the
+    // prompts in time.
+    startServer(36000);
     auto first = ask("Username for 'https://example.com': ", gitEnvironment());
     auto second = ask("Enter passphrase for key '/k': ", gitEnvironment());
     ASSERT_TRUE(collector_->waitFor(2));
 
-    const auto start = std::chrono::steady_clock::now();
     server_->stop();
     for (auto* client : {&first, &second}) {
-        ASSERT_EQ(client->wait_for(10s), std::future_status::ready);
         const auto outcome = client->get();
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(fs::exists(endpoint_.directory));
     EXPECT_TRUE(collector_->waitForEnd());
 }

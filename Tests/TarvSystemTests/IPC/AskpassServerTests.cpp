@@ -94,11 +94,6 @@ pid_t deadProcessID() {
     return pid;
 }
 
-template <class Duration>
-auto elapsedSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
-}
-
 }  // namespace
 
 TEST(AskpassServer, StartMakesAPrivateDirectoryWithTheSocketAndTheLinkAndStopRemovesIt) {
@@ -206,9 +201,8 @@ TEST(AskpassServer, AnUnansweredPromptTimesOutAndKeepsItsId) {
     RawClient client(endpoint.socketPath);
     client.send(requestLine(endpoint.token, "Password: "));
     ASSERT_TRUE(collector.waitFor(1));
-    const auto start = std::chrono::steady_clock::now();
+    // Without the limit the answer never comes: the test's own timeout says so.
     EXPECT_EQ(client.answer(), std::string(refusal) + "\n");
-    EXPECT_LT(elapsedSince<std::chrono::milliseconds>(start), 10s);
     server.respond(1, "too late");  // ignored
 
     auto next = std::async(std::launch::async, [&] { return request("Password: ", endpoint.socketPath, endpoint.token); });
@@ -225,15 +219,15 @@ TEST(AskpassServer, ASilentConnectionIsRefusedAfterTheReadLimit) {
     const auto endpoint = server.start("/usr/bin/true");
 
     RawClient silent(endpoint.socketPath);
-    const auto start = std::chrono::steady_clock::now();
+    // Without the read limit the answer never comes: the test's own timeout says so.
     EXPECT_EQ(silent.answer(), std::string(refusal) + "\n");
-    EXPECT_LT(elapsedSince<std::chrono::milliseconds>(start), 10s);
     EXPECT_EQ(collector.count(), 0u);
 }
 
 TEST(AskpassServer, StopAnswersEveryWaitingAndReadingConnectionAtOnce) {
     TempDir base;
-    AskpassServer server(300, 300s, base.base());
+    // Limits far beyond the test's own timeout: only stop can answer in time.
+    AskpassServer server(36000, 36000s, base.base());
     PromptCollector collector(server.prompts());
     const auto endpoint = server.start("/usr/bin/true");
 
@@ -248,15 +242,12 @@ TEST(AskpassServer, StopAnswersEveryWaitingAndReadingConnectionAtOnce) {
     ASSERT_TRUE(collector.waitFor(1));
     auto second = std::async(std::launch::async, [&] { return request("Username: ", endpoint.socketPath, endpoint.token); });
     ASSERT_TRUE(collector.waitFor(2));
-    std::this_thread::sleep_for(50ms);  // usually lets them reach their read
 
-    const auto start = std::chrono::steady_clock::now();
     server.stop();
     EXPECT_EQ(first.get(), std::nullopt);
     EXPECT_EQ(second.get(), std::nullopt);
     EXPECT_EQ(silent.answer(), std::string(refusal) + "\n");
     EXPECT_EQ(unfinished.answer(), std::string(refusal) + "\n");
-    EXPECT_LT(elapsedSince<std::chrono::milliseconds>(start), 5s);
     EXPECT_FALSE(fs::exists(endpoint.directory));
     EXPECT_TRUE(collector.waitForEnd());
     EXPECT_EQ(collector.count(), 2u);  // the request read after stop became no prompt

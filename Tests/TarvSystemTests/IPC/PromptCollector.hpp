@@ -13,24 +13,26 @@
 namespace tarv::testing {
 
 // Drains a prompt stream on its own thread so that tests can wait for
-// prompts with a time limit and see when the stream ends.
+// prompts and see when the stream ends.
 class PromptCollector {
 public:
     explicit PromptCollector(std::shared_ptr<core::Channel<core::CredentialPrompt>> stream)
         : stream_(std::move(stream)), thread_([this](std::stop_token stop) { drain(stop); }) {}
 
-    // Waits until `count` prompts have arrived; false at the limit. The limit
-    // is generous: the end-to-end tests start several sanitizer-built clients
-    // at once, each taking seconds to start on a loaded machine.
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    // Waits until `count` prompts have arrived; true then. Prompts that
+    // never come are the test's own timeout to catch.
+    bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return prompts_.size() >= count; });
+        changed_.wait(lock, [&] { return prompts_.size() >= count; });
+        return true;
     }
 
-    // Waits until the stream has ended; false at the limit.
-    bool waitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    // Waits until the stream has ended; true then (an end that never comes
+    // is the test's own timeout to catch).
+    bool waitForEnd() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return ended_; });
+        changed_.wait(lock, [&] { return ended_; });
+        return true;
     }
 
     std::vector<core::CredentialPrompt> prompts() const {

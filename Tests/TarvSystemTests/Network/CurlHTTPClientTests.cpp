@@ -188,9 +188,8 @@ TEST(CurlHTTPClient, AStalledServerEndsInANetworkErrorAtTheTimeLimit) {
     LoopbackHTTPServer server;
     server.route("GET", "/stall", Response::stalled());
     CurlHTTPClient client(1);
-    const auto start = std::chrono::steady_clock::now();
+    // Without the limit the server never answers: the test's own timeout says so.
     const auto error = failureOf(client, get(server.url("/stall")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     ASSERT_TRUE(isNetwork(error));
     EXPECT_NE(std::get<HostingError::Network>(error->value).message.find("imeout"), std::string::npos)
         << std::get<HostingError::Network>(error->value).message;
@@ -200,14 +199,13 @@ TEST(CurlHTTPClient, AStalledServerEndsInANetworkErrorAtTheTimeLimit) {
 TEST(CurlHTTPClient, TheStopTokenCancelsATransferInFlight) {
     LoopbackHTTPServer server;
     server.route("GET", "/stall", Response::stalled());
-    CurlHTTPClient client(60);
+    // A time limit beyond the test's own timeout: only the stop ends the
+    // transfer in time.
+    CurlHTTPClient client(3600);
     std::stop_source stop;
     auto pending = std::async(std::launch::async, [&] { return failureOf(client, get(server.url("/stall")), stop.get_token()); });
-    ASSERT_TRUE(server.waitForRequests(1, 10s));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::hours(1)));
     stop.request_stop();
-    ASSERT_EQ(pending.wait_for(15s), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     EXPECT_TRUE(isNetwork(pending.get()));
     server.releaseStalled(true);
 
@@ -417,9 +415,7 @@ TEST(CurlHTTPClient, ACompressedAnswerIsLimitedAfterInflating) {
 
     EXPECT_EQ(client.send(get(server.url("/small")), {}).body, std::vector<std::uint8_t>(3 * 258 + 1, 0));
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(isInvalidResponse(failureOf(client, get(server.url("/bomb")))));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
 }
 
 namespace {

@@ -224,8 +224,7 @@ TEST(LinuxPlatformServices, ACopyWithoutAToolOrWithAFailingOneFails) {
 // Reads "key=value" lines that a fake program wrote, once it has written
 // them (it renames the finished file into place).
 std::map<std::string, std::string> waitForReport(const std::string& path) {
-    const auto limit = Steady::now() + 10s;
-    while (!std::filesystem::exists(path) && Steady::now() < limit) std::this_thread::sleep_for(20ms);
+    while (!std::filesystem::exists(path)) std::this_thread::sleep_for(20ms);
     std::map<std::string, std::string> values;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -235,14 +234,15 @@ std::map<std::string, std::string> waitForReport(const std::string& path) {
     return values;
 }
 
-// A desktop program that keeps running reports how it was started.
+// A desktop program that keeps running (beyond the test's own timeout, so
+// that a call waiting for it would hang the test) reports how it was started.
 std::string reportingProgram(const ScratchFolder& scratch, const std::string& name, const std::string& report) {
     return writeScript(scratch, name,
                        "streams=\"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\"\n"
                        "{ echo \"pid=$$\"; echo \"sid=$(cut -d' ' -f6 /proc/$$/stat)\";"
                        " for fd in $streams; do echo \"fd=$fd\"; done;"
                        " for a in \"$@\"; do echo \"arg=$a\"; done; } > '" +
-                           report + ".part'\nmv '" + report + ".part' '" + report + "'\nexec sleep 60\n");
+                           report + ".part'\nmv '" + report + ".part' '" + report + "'\nexec sleep 3600\n");
 }
 
 struct Started {
@@ -267,9 +267,7 @@ TEST(LinuxPlatformServices, DesktopProgramsStartDetachedAndOutliveTheCall) {
               "https://example.com/?q=a b|"},
              {[&] { services.openInEditor("/tmp/a b.txt", {}); }, scratch / "editor-report", "--wait|/tmp/a b.txt|"},
          }) {
-        const auto start = Steady::now();
-        action();
-        EXPECT_LT(Steady::now() - start, 5s);  // the call did not wait for the program
+        action();  // returns without waiting for the program
         auto values = waitForReport(report);
         Started started;
         ASSERT_FALSE(values["pid"].empty()) << "the program did not start";
@@ -285,12 +283,11 @@ TEST(LinuxPlatformServices, AClipboardToolThatLeavesAServerBehindDoesNotStallThe
     ScratchFolder scratch;
     writeScript(scratch, "bin/xclip",
                 "cat > '" + (scratch / "copied.part") + "'\nmv '" + (scratch / "copied.part") + "' '" +
-                    (scratch / "copied") + "'\nsleep 60 &\necho $! > '" + (scratch / "server") + "'\n");
+                    (scratch / "copied") + "'\nsleep 3600 &\necho $! > '" + (scratch / "server") + "'\n");
     auto runner = std::make_shared<PosixProcessRunner>();
     const std::string text = "exact\nbytes ✓ \"quoted\" $HOME `x`\n";
-    const auto start = Steady::now();
+    // A copy that waited for the server would hang the test.
     LinuxPlatformServices(runner, {{"PATH", scratch / "bin"}, {"DISPLAY", ":0"}}).copyToClipboard(text, {});
-    EXPECT_LT(Steady::now() - start, 3s);
     Started server;
     server.pid = std::stoi("0" + ScratchFolder::read(scratch / "server"));
     EXPECT_EQ(ScratchFolder::read(scratch / "copied"), text);

@@ -72,7 +72,7 @@ bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // The pid a script wrote into `file`, once it is there.
 pid_t announcedPid(const std::string& file) {
-    EXPECT_TRUE(processWaitUntil([&] { return exists(file); }, 30s)) << file;
+    EXPECT_TRUE(processWaitUntil([&] { return exists(file); })) << file;
     return static_cast<pid_t>(std::atoi(processReadFile(file).c_str()));
 }
 
@@ -100,7 +100,7 @@ TEST_P(ChildOfDeadRunner, RunsToItsEnd) {
     killRunner(runner);
     testing::processWriteFile(dir.file("go"), "");
 
-    ASSERT_TRUE(processWaitUntil([&] { return processIsGone(child); }, 60s));
+    ASSERT_TRUE(processWaitUntil([&] { return processIsGone(child); }));
     EXPECT_TRUE(exists(dir.file("done"))) << "the child died with the program that started it";
     if (*c.expectedCopy) {
         const std::string copy = processReadFile(dir.file("copy"));
@@ -150,10 +150,10 @@ TEST(ChildOfDeadRunner, RebaseOfManyCommitsCompletes) {
     const pid_t runner = startRunner({"0", "/bin/sh", "-c", "echo $$ > ../pid.tmp && mv ../pid.tmp ../pid; exec git rebase main"},
                                      repo.path(), repo.environment());
     const pid_t git = announcedPid(repo.root() + "/pid");
-    ASSERT_TRUE(processWaitUntil([&] { return exists(gitFolder + "/rebase-merge/done") || processIsGone(git); }, 60s));
+    ASSERT_TRUE(processWaitUntil([&] { return exists(gitFolder + "/rebase-merge/done") || processIsGone(git); }));
     killRunner(runner);
 
-    ASSERT_TRUE(processWaitUntil([&] { return processIsGone(git); }, 120s));
+    ASSERT_TRUE(processWaitUntil([&] { return processIsGone(git); }));
     EXPECT_FALSE(exists(gitFolder + "/rebase-merge")) << "the rebase stopped half-way";
     EXPECT_EQ(repo.git({"rev-list", "--count", "main..topic"}), std::to_string(picks) + "\n");
     EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/topic\n");

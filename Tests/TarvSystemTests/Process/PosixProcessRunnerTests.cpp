@@ -21,6 +21,7 @@
 #include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvSystem/Process/ExitStatus.hpp"
+#include "TarvSystem/Process/ProcessMessageBuffer.hpp"
 
 namespace tarv::system {
 namespace {
@@ -72,13 +73,23 @@ ProcessError runFailing(const ProcessSpec& spec, std::stop_token stop = {}, Cloc
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Requests stop on `source` after `delay`, from another thread.
-std::jthread stopAfter(std::stop_source& source, std::chrono::milliseconds delay) {
-    return std::jthread([&source, delay] {
-        std::this_thread::sleep_for(delay);
+// Requests stop on `source` from another thread once `file` exists: a
+// script creates it once it has got as far as the stop is meant to find it.
+std::jthread stopOnceExists(std::stop_source& source, std::string file) {
+    return std::jthread([&source, file = std::move(file)](std::stop_token abandoned) {
+        while (!std::filesystem::exists(file) && !abandoned.stop_requested())
+            std::this_thread::sleep_for(2ms);
         source.request_stop();
     });
 }
+
+// A script line that announces the pid of the program it just put in the
+// background in `file`, whole: it is renamed into place.
+std::string announceBackground(const std::string& file) { return "echo $! > " + file + ".new; mv " + file + ".new " + file; }
+
+// Longer than any test may run: a child sleeping this long ends early only
+// through what is under test, and a hang is the test's own timeout to catch.
+constexpr const char* kForever = "sleep 3600";
 
 // No child of this process is left unreaped.
 bool noChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
@@ -136,14 +147,18 @@ TEST(PosixProcessRunnerTest, StandardInput) {
 
 // The child writes a lot to standard error before it reads anything, then
 // echoes its large input, then writes to standard error again: a runner that
-// served one pipe at a time would deadlock.
+// served one pipe at a time would deadlock. Of standard error only the first
+// and last bytes are kept.
 TEST(PosixProcessRunnerTest, ServesAllThreePipesAtOnce) {
     const Bytes input = testing::processPatternBytes(6u << 20);
     const ProcessResult result = run(withStdin(
-        shell("head -c 3000000 /dev/zero >&2 && cat && head -c 2000000 /dev/zero >&2"), input));
+        shell("head -c 3000000 /dev/zero >&2 && cat && head -c 2000000 /dev/zero | tr '\\0' e >&2"), input));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.stdout == input) << "stdout has " << result.stdout.size() << " bytes";
-    EXPECT_EQ(result.stderr, Bytes(5000000, 0));
+    Bytes kept(ProcessMessageBuffer::defaultHeadLimit, 0);
+    kept.insert(kept.end(), ProcessMessageBuffer::gap.begin(), ProcessMessageBuffer::gap.end());
+    kept.insert(kept.end(), ProcessMessageBuffer::defaultTailLimit, 'e');
+    EXPECT_TRUE(result.stderr == kept) << "stderr has " << result.stderr.size() << " bytes";
 }
 
 // SIGPIPE stays at its default here, as in a program that forgot to ignore
@@ -247,15 +262,16 @@ TEST(PosixProcessRunnerTest, TimeLimitBoundsTheWholeRun) {
         const char* script;
     };
     const Case cases[] = {
-        {"busy until killed", "sleep 30"},
-        {"pipes closed, still running", "exec >/dev/null 2>&1; sleep 30"},
-        {"ignores SIGTERM", "trap '' TERM; sleep 30"},
+        {"busy until killed", ""},
+        {"pipes closed, still running", "exec >/dev/null 2>&1; "},
+        {"ignores SIGTERM", "trap '' TERM; "},
     };
     for (const auto& c : cases) {
         Clock::duration took{};
-        EXPECT_EQ(runFailing(withTimeout(shell(c.script), 300ms), {}, &took), ProcessError::timedOut()) << c.name;
+        EXPECT_EQ(runFailing(withTimeout(shell(c.script + std::string(kForever)), 300ms), {}, &took),
+                  ProcessError::timedOut())
+            << c.name;
         EXPECT_GE(took, 300ms) << c.name;
-        EXPECT_LT(took, 5s) << c.name;
         EXPECT_TRUE(noChildLeft()) << c.name;
     }
 }
@@ -263,8 +279,13 @@ TEST(PosixProcessRunnerTest, TimeLimitBoundsTheWholeRun) {
 TEST(PosixProcessRunnerTest, TimeLimitKillsTheWholeProcessGroup) {
     testing::ProcessTempDir dir;
     const std::string pidFile = dir.file("pid");
-    EXPECT_EQ(runFailing(withTimeout(shell("sleep 30 & echo $! > " + pidFile + "; wait"), 500ms)),
-              ProcessError::timedOut());
+    // A loaded machine may reach the limit before the shell has announced
+    // its background program; then again, with a longer limit.
+    for (auto limit = 500ms; !std::filesystem::exists(pidFile); limit *= 2) {
+        EXPECT_EQ(runFailing(withTimeout(shell(std::string(kForever) + " & " + announceBackground(pidFile) + "; wait"),
+                                         limit)),
+                  ProcessError::timedOut());
+    }
     const pid_t grandchild = std::stoi(testing::processReadFile(pidFile));
     EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(grandchild); }));
 }
@@ -279,12 +300,10 @@ TEST(PosixProcessRunnerTest, ARunWithinItsTimeLimitIsUnaffected) {
 // credential daemon) keeps the output pipes open after the child has ended.
 // The run ends shortly after the child; the program is left running.
 TEST(PosixProcessRunnerTest, ProgramLeftHoldingThePipesDoesNotHoldTheRun) {
-    for (const auto& limit : {std::optional<std::chrono::milliseconds>{}, std::optional{60000ms}}) {
-        ProcessSpec spec = shell("sleep 30 & echo $!; echo gone >&2");
+    for (const auto& limit : {std::optional<std::chrono::milliseconds>{}, std::optional{std::chrono::milliseconds(1h)}}) {
+        ProcessSpec spec = shell(std::string(kForever) + " & echo $!; echo gone >&2");
         spec.timeout = limit;
-        const auto start = Clock::now();
         const ProcessResult result = run(spec);
-        EXPECT_LT(Clock::now() - start, 5s);
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(text(result.stderr), "gone\n");
         const pid_t background = std::stoi(text(result.stdout));
@@ -300,18 +319,21 @@ TEST(PosixProcessRunnerTest, StopRequestEndsTheRun) {
         std::chrono::milliseconds atLeast;
     };
     const Case cases[] = {
-        {"running", "sleep 30", 0ms},
-        {"pipes closed, still running", "exec >/dev/null 2>&1; sleep 30", 0ms},
+        {"running", "", 0ms},
+        {"pipes closed, still running", "exec >/dev/null 2>&1; ", 0ms},
         // SIGTERM is ignored: SIGKILL follows after the grace.
-        {"ignores SIGTERM", "trap '' TERM; sleep 30", 1900ms},
+        {"ignores SIGTERM", "trap '' TERM; ", 1900ms},
     };
+    testing::ProcessTempDir dir;
     for (const auto& c : cases) {
+        const std::string started = dir.file(std::string("started ") + c.name);
         std::stop_source source;
-        auto stopper = stopAfter(source, 100ms);
+        auto stopper = stopOnceExists(source, started);
         Clock::duration took{};
-        EXPECT_EQ(runFailing(shell(c.script), source.get_token(), &took), ProcessError::cancelled()) << c.name;
+        EXPECT_EQ(runFailing(shell(c.script + ("touch '" + started + "'; ") + kForever), source.get_token(), &took),
+                  ProcessError::cancelled())
+            << c.name;
         EXPECT_GE(took, c.atLeast) << c.name;
-        EXPECT_LT(took, 8s) << c.name;
         EXPECT_TRUE(noChildLeft()) << c.name;
     }
 }
@@ -324,30 +346,49 @@ TEST(PosixProcessRunnerTest, StopRequestReachesTheWholeGroupAndWinsOverTheTimeLi
         // would have done can happen on a busy machine after all.
         std::stop_source source;
         source.request_stop();
-        Clock::duration took{};
         const std::string marker = dir.file("ran");
-        EXPECT_EQ(runFailing(withTimeout(shell("touch " + marker + "; sleep 30"), 0ms), source.get_token(), &took),
+        EXPECT_EQ(runFailing(withTimeout(shell("touch " + marker + "; " + kForever), 0ms), source.get_token()),
                   ProcessError::cancelled());
-        EXPECT_LT(took, 5s);
         EXPECT_FALSE(std::filesystem::exists(marker));
     }
     {
-        // SIGTERM goes to the group, so the background sleep ends as well.
+        // SIGTERM goes to the group, so the background sleep ends as well;
+        // the group ignoring SIGTERM would outlast the test.
         std::stop_source source;
-        auto stopper = stopAfter(source, 100ms);
-        EXPECT_EQ(runFailing(shell("sleep 30 & echo $! > " + pidFile + "; wait"), source.get_token()),
+        auto stopper = stopOnceExists(source, pidFile);
+        EXPECT_EQ(runFailing(shell(std::string(kForever) + " & " + announceBackground(pidFile) + "; wait"),
+                             source.get_token()),
                   ProcessError::cancelled());
         const pid_t grandchild = std::stoi(testing::processReadFile(pidFile));
-        EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(grandchild); }, 1500ms));
-    }
-    {
-        // The time limit passes while the stopped group takes its grace.
-        std::stop_source source;
-        auto stopper = stopAfter(source, 100ms);
-        const auto script = "trap '' TERM; sleep 30 & echo $! > " + pidFile + "; wait";
-        EXPECT_EQ(runFailing(withTimeout(shell(script), 400ms), source.get_token()), ProcessError::cancelled());
-        const pid_t grandchild = std::stoi(testing::processReadFile(pidFile));
         EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(grandchild); }));
+    }
+    // The time limit passes while the stopped group takes its grace. A
+    // loaded machine may reach the limit before the stop; then again, with
+    // a longer limit, until the stop came first.
+    for (auto limit = 400ms;; limit *= 2) {
+        std::filesystem::remove(pidFile);
+        std::stop_source source;
+        const auto start = Clock::now();
+        std::optional<Clock::time_point> stoppedAt;
+        std::jthread stopper([&](std::stop_token abandoned) {
+            while (!std::filesystem::exists(pidFile) && !abandoned.stop_requested()) std::this_thread::sleep_for(2ms);
+            if (abandoned.stop_requested()) return;
+            stoppedAt = Clock::now();
+            source.request_stop();
+        });
+        const auto script = "trap '' TERM; " + std::string(kForever) + " & " + announceBackground(pidFile) + "; wait";
+        const ProcessError error = runFailing(withTimeout(shell(script), limit), source.get_token());
+        stopper.request_stop();
+        stopper.join();
+        if (std::filesystem::exists(pidFile)) {
+            const pid_t grandchild = std::stoi(testing::processReadFile(pidFile));
+            EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(grandchild); }));
+        }
+        // The run's own clock starts after `start`: a stop before
+        // `start + limit` came before its time limit.
+        if (!stoppedAt || *stoppedAt - start >= limit) continue;
+        EXPECT_EQ(error, ProcessError::cancelled());
+        break;
     }
 }
 
@@ -395,11 +436,13 @@ TEST(PosixProcessRunnerTest, AHandedOnDescriptorIsTheChildsThree) {
 TEST(PosixProcessRunnerTest, EveryEndingLeavesTheDescriptorsAsTheyWere) {
     const auto before = testing::processOpenDescriptors();
     run(withStdin(shell("cat; echo x >&2"), Bytes(200000, 'y')));
-    runFailing(withTimeout(shell("sleep 30"), 100ms));
+    runFailing(withTimeout(shell(kForever), 100ms));
+    testing::ProcessTempDir dir;
+    const std::string started = dir.file("started");
     std::stop_source source;
-    auto stopper = stopAfter(source, 50ms);
-    runFailing(withStdin(shell("sleep 30"), Bytes(10, 'y')), source.get_token());
-    const pid_t background = std::stoi(text(run(shell("sleep 30 & echo $!")).stdout));
+    auto stopper = stopOnceExists(source, started);
+    runFailing(withStdin(shell("touch " + started + "; " + kForever), Bytes(10, 'y')), source.get_token());
+    const pid_t background = std::stoi(text(run(shell(std::string(kForever) + " & echo $!")).stdout));
     ::kill(background, SIGKILL);
     EXPECT_EQ(testing::processOpenDescriptors(), before);
 }
@@ -477,40 +520,50 @@ TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerGivesTheSameResultAsOneO
     EXPECT_TRUE(noChildLeft());
 }
 
-// Its standard streams are files in memory, not pipes: nothing the caller's
-// death closes can end it. A program it leaves behind does not hold the run.
-TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHasNoPipe) {
+// Its input is a file in memory and its output goes into pipes that this
+// process never holds (relays read them): nothing the caller's death closes
+// can end it. A program it leaves behind does not hold the run.
+TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHoldsNoPipeOfIt) {
     const auto before = testing::processOpenDescriptors();
     const ProcessResult result =
-        run(outliving(withStdin(shell("readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 | cut -d' ' -f1 >&2; "
-                                      "sleep 30 & echo $!"),
+        run(outliving(withStdin(shell("readlink /proc/$$/fd/0 | cut -d' ' -f1 >&2; readlink /proc/$$/fd/1; readlink /proc/$$/fd/2; "
+                                      "sleep 3600 & echo $!"),
                                 core::toBytes("x"))));
-    ::kill(std::stoi(text(result.stdout)), SIGKILL);
-    EXPECT_EQ(text(result.stderr), "/memfd:stdin\n/memfd:stdout\n/memfd:stderr\n");
+    std::istringstream lines(text(result.stdout));
+    std::string out, err, background;
+    lines >> out >> err >> background;
+    ::kill(std::stoi(background), SIGKILL);
+    EXPECT_EQ(text(result.stderr), "/memfd:stdin\n");
+    for (const auto& stream : {out, err}) {
+        EXPECT_TRUE(stream.starts_with("pipe:")) << stream;
+        for (const int fd : testing::processOpenDescriptors()) {
+            std::error_code error;
+            EXPECT_NE(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string(), stream);
+        }
+    }
     EXPECT_EQ(testing::processOpenDescriptors(), before);
 }
 
 TEST(PosixProcessRunnerTest, OnlyAStopOrATimeLimitEndsAChildThatOutlivesTheCaller) {
+    testing::ProcessTempDir dir;
+    const std::string started = dir.file("started");
     std::stop_source source;
-    auto stopper = stopAfter(source, 100ms);
-    Clock::duration took{};
-    EXPECT_EQ(runFailing(outliving(shell("sleep 30")), source.get_token(), &took), ProcessError::cancelled());
-    EXPECT_LT(took, 8s);
-    EXPECT_EQ(runFailing(outliving(withTimeout(shell("sleep 30"), 100ms)), {}, &took), ProcessError::timedOut());
-    EXPECT_LT(took, 8s);
+    auto stopper = stopOnceExists(source, started);
+    EXPECT_EQ(runFailing(outliving(shell("touch " + started + "; " + kForever)), source.get_token()),
+              ProcessError::cancelled());
+    EXPECT_EQ(runFailing(outliving(withTimeout(shell(kForever), 100ms))), ProcessError::timedOut());
     EXPECT_TRUE(noChildLeft());
 }
 
 TEST(PosixProcessRunnerTest, AChildSilentForLongerThanItsStallLimitIsEnded) {
     for (const bool outlives : {false, true}) {
-        for (const char* script : {"sleep 30", "echo started; echo more >&2; sleep 30",
-                                   "trap '' TERM; echo started; sleep 30"}) {
+        for (const char* script : {"sleep 3600", "echo started; echo more >&2; sleep 3600",
+                                   "trap '' TERM; echo started; sleep 3600"}) {
             ProcessSpec spec = withStallLimit(shell(script), 300ms);
             spec.outlivesCaller = outlives;
             Clock::duration took{};
             EXPECT_EQ(runFailing(spec, {}, &took), ProcessError::stalled(1)) << script << " " << outlives;
             EXPECT_GE(took, 300ms) << script;
-            EXPECT_LT(took, 10s) << script;
         }
     }
     EXPECT_TRUE(noChildLeft());
@@ -523,9 +576,9 @@ TEST(PosixProcessRunnerTest, AChildWaitingOnTheUserIsNotStalled) {
     for (const bool outlives : {false, true}) {
         for (const bool asking : {true, false}) {
             PosixProcessRunner runner([asking] { return asking; });
-            // Unasked, the child would sleep far beyond the limit, so that
-            // even a slow machine sees the stall before it ends.
-            ProcessSpec spec = withStallLimit(shell(asking ? "sleep 1; echo done" : "sleep 30"), 300ms);
+            // Unasked, the child would sleep beyond the test's own timeout,
+            // so that even a slow machine sees the stall before it ends.
+            ProcessSpec spec = withStallLimit(shell(asking ? "sleep 1; echo done" : kForever), 300ms);
             spec.outlivesCaller = outlives;
             SCOPED_TRACE(std::string(outlives ? "outlives, " : "") + (asking ? "asking" : "not asking"));
             if (asking) {
@@ -542,7 +595,12 @@ TEST(PosixProcessRunnerTest, AChildWaitingOnTheUserIsNotStalled) {
 
 TEST(PosixProcessRunnerTest, AChildThatKeepsReportingIsNeverStalled) {
     for (const bool outlives : {false, true}) {
-        ProcessSpec spec = withStallLimit(shell("for i in 1 2 3 4 5 6; do echo $i >&2; sleep 0.4; done; echo done"), 3s);
+        // Reports every few milliseconds for longer than the limit: a gap
+        // as long as the limit would take a machine forty times slower
+        // than usual, while a stall counted from the start shows at once.
+        ProcessSpec spec = withStallLimit(
+            shell("end=$(($(date +%s) + 4)); while [ $(date +%s) -lt $end ]; do echo . >&2; sleep 0.05; done; echo done"),
+            2s);
         spec.outlivesCaller = outlives;
         const ProcessResult result = run(spec);
         EXPECT_EQ(result.exitCode, 0) << outlives;

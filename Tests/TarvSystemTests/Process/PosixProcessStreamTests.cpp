@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,7 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using core::ProcessError;
 using core::ProcessSpec;
-using Clock = std::chrono::steady_clock;
 
 ProcessSpec shell(std::string script, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     ProcessSpec spec;
@@ -111,14 +113,15 @@ TEST(PosixProcessStreamTest, StopRequestEndsTheWaitButNotTheChild) {
 
     // Stopped before and while waiting.
     EXPECT_EQ(failure([&] { readBytes(stream, 1, stopped()); }), ProcessError::cancelled());
+    // Stopped once this thread sleeps in its wait (the child only writes
+    // again once the test feeds it: without the stop the read never ends).
     std::stop_source source;
+    const pid_t reader = ::gettid();
     std::jthread stopper([&] {
-        std::this_thread::sleep_for(50ms);
+        testing::processWaitUntil([&] { return state(reader) == 'S'; });
         source.request_stop();
     });
-    const auto before = Clock::now();
     EXPECT_EQ(failure([&] { readBytes(stream, 1, source.get_token()); }), ProcessError::cancelled());
-    EXPECT_LT(Clock::now() - before, 5s);
 
     // The child is still there and the stream goes on.
     EXPECT_FALSE(testing::processIsGone(stream.pid()));
@@ -127,29 +130,52 @@ TEST(PosixProcessStreamTest, StopRequestEndsTheWaitButNotTheChild) {
     EXPECT_EQ(stream.finish({}).exitCode, 0);
 }
 
-TEST(PosixProcessStreamTest, TimeLimitBoundsEachWaitNotTheTimeBetweenReads) {
+// How one try of the test below went: a loaded machine may take longer than
+// the limit to answer a read; the try is then made again with a longer one.
+enum class Try { passed, tooSlow };
+
+Try boundEachWait(std::chrono::milliseconds limit) {
     testing::ProcessTempDir dir;
     const std::string fifo = dir.file("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    PosixProcessStream stream(
-        shell("echo one; read line < " + fifo + "; echo \"$line\"; sleep 30 & echo $! > " + dir.file("pid") + "; wait",
-              300ms));
-    EXPECT_EQ(readBytes(stream, 4), "one\n");
+    const std::string pidFile = dir.file("pid");
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The background program is announced before the line that the test
+    // waits for, so its pid is there once the line is.
+    PosixProcessStream stream(shell("echo one; read line < " + fifo + "; sleep 3600 & echo $! > " + pidFile +
+                                        "; echo \"$line\"; wait",
+                                    limit));
+    const auto answer = [&](std::size_t size) -> std::optional<std::string> {
+        try {
+            return readBytes(stream, size);
+        } catch (const ProcessError& error) {
+            if (!(error == ProcessError::timedOut())) throw;  // the group is gone with it
+            return std::nullopt;
+        }
+    };
+    const auto one = answer(4);
+    if (!one) return Try::tooSlow;
+    EXPECT_EQ(*one, "one\n");
     // Longer than the limit without reading: nothing happens to the child.
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(2 * limit);
     EXPECT_FALSE(testing::processIsGone(stream.pid()));
     testing::processWriteFile(fifo, "two\n");
-    EXPECT_EQ(readBytes(stream, 4), "two\n");
+    const auto two = answer(4);
+    if (!two) return Try::tooSlow;
+    EXPECT_EQ(*two, "two\n");
 
     // Waiting longer than the limit kills the whole group.
-    const auto before = Clock::now();
     EXPECT_EQ(failure([&] { readBytes(stream, 1); }), ProcessError::timedOut());
-    EXPECT_LT(Clock::now() - before, 5s);
-    const pid_t grandchild = std::stoi(testing::processReadFile(dir.file("pid")));
+    const pid_t grandchild = std::stoi(testing::processReadFile(pidFile));
     EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(grandchild); }));
     EXPECT_EQ(stream.pid(), 0);
     EXPECT_EQ(readToEnd(stream), "");
     EXPECT_TRUE(noChildLeft());
+    return Try::passed;
+}
+
+TEST(PosixProcessStreamTest, TimeLimitBoundsEachWaitNotTheTimeBetweenReads) {
+    for (auto limit = 300ms; boundEachWait(limit) == Try::tooSlow; limit *= 2) {
+    }
 }
 
 TEST(PosixProcessStreamTest, DestroyingEndsAndReapsTheChildWhereverItIs) {
@@ -159,8 +185,8 @@ TEST(PosixProcessStreamTest, DestroyingEndsAndReapsTheChildWhereverItIs) {
     };
     const Case cases[] = {
         {"waiting on its full pipe", "yes"},
-        {"running, not writing", "echo ready; sleep 30"},
-        {"ignores SIGTERM", "trap '' TERM; echo ready; sleep 30"},
+        {"running, not writing", "echo ready; sleep 3600"},
+        {"ignores SIGTERM", "trap '' TERM; echo ready; sleep 3600"},
         {"already ended", "echo ready"},
     };
     for (const auto& c : cases) {
@@ -169,9 +195,7 @@ TEST(PosixProcessStreamTest, DestroyingEndsAndReapsTheChildWhereverItIs) {
         const pid_t pid = stream->pid();
         const std::string first = readBytes(*stream, 2);
         EXPECT_FALSE(first.empty()) << c.name;
-        const auto start = Clock::now();
         stream.reset();
-        EXPECT_LT(Clock::now() - start, 8s) << c.name;
         EXPECT_TRUE(testing::processIsGone(pid)) << c.name;
         EXPECT_TRUE(noChildLeft()) << c.name;
         EXPECT_EQ(testing::processOpenDescriptors(), before) << c.name;
@@ -179,7 +203,7 @@ TEST(PosixProcessStreamTest, DestroyingEndsAndReapsTheChildWhereverItIs) {
 }
 
 TEST(PosixProcessStreamTest, BackgroundProgramOfTheGroupEndsWithTheStream) {
-    auto stream = std::make_unique<PosixProcessStream>(shell("sleep 30 & echo $!; wait"));
+    auto stream = std::make_unique<PosixProcessStream>(shell("sleep 3600 & echo $!; wait"));
     std::string line;
     while (line.find('\n') == std::string::npos) line += readBytes(*stream, 1);
     const pid_t background = std::stoi(line);

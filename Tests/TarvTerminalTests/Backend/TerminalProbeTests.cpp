@@ -36,20 +36,19 @@ std::string describeReport(const TerminalProbeReport& r) {
 }
 
 TEST(TerminalProbe, QueriesAndStopsAtTheDeviceAttributesAnswer) {
+    // A deadline beyond the test's own timeout: a probe that did not stop
+    // at the answer would hang the test.
     auto child = PtyProcess::run([](int out) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto result = TerminalProbe::queryCapabilities(10s);
-        const bool early = std::chrono::steady_clock::now() - start < 5s;
-        report(out, describeReport(result) + (early ? " early" : " late"));
+        report(out, describeReport(TerminalProbe::queryCapabilities(std::chrono::hours(1))));
         return 0;
     });
     ASSERT_TRUE(child.readUntilContains(queries, 10s)) << ::testing::PrintToString(child.output());
     EXPECT_EQ(child.output(), queries);
     EXPECT_FALSE(child.attributes().c_lflag & ICANON);
     child.write("\x1b[?1000;1$y\x1b[?1002;2$y\x1b[?2026;4$y\x1bP1$r0;38:2::10:20:30m\x1b\\\x1b[?62;22c");
-    const auto line = child.nextReport(10s);
+    const auto line = child.nextReport(std::chrono::hours(1));
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "da=62;22 1000=0 1002=1 1004=5 1006=5 2004=5 2026=3 keeps=yes early");
+    EXPECT_EQ(*line, "da=62;22 1000=0 1002=1 1004=5 1006=5 2004=5 2026=3 keeps=yes");
     ASSERT_TRUE(child.wait(10s));
     child.readFor(50ms);
     EXPECT_NE(child.output().find("\r\x1b[2K"), std::string::npos);

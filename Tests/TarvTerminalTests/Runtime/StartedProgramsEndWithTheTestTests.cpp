@@ -52,7 +52,7 @@ TEST(StartedProgramsEndWithTheTest, APseudoTerminalTakesItsWholeSessionAlong) {
         }
     }
     for (const pid_t pid : started) {
-        EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(pid); }, 10s)) << pid;
+        EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(pid); })) << pid;
     }
 }
 
@@ -70,10 +70,10 @@ TEST(StartedProgramsEndWithTheTest, AProgramThatOutlivesItsTmuxTerminalFailsTheT
     const std::string pidFile = tmux->directory() + "/stubborn.pid";
     tmux->typeLine("bash -c 'trap \"\" HUP; echo $$ > " + pidFile + "; exec sleep 600' &");
     std::optional<pid_t> stubborn;
-    ASSERT_TRUE(testing::processWaitUntil([&] { return (stubborn = readPid(pidFile)).has_value(); }, 20s));
+    ASSERT_TRUE(testing::processWaitUntil([&] { return (stubborn = readPid(pidFile)).has_value(); }));
 
     EXPECT_NONFATAL_FAILURE(tmux.reset(), "after its terminal was closed, killed: ");
-    EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(*stubborn); }, 10s));
+    EXPECT_TRUE(testing::processWaitUntil([&] { return testing::processIsGone(*stubborn); }));
 }
 
 TEST(StartedProgramsEndWithTheTest, ProgramsThatEndWithTheirTmuxTerminalPass) {
@@ -82,7 +82,7 @@ TEST(StartedProgramsEndWithTheTest, ProgramsThatEndWithTheirTmuxTerminalPass) {
     const std::string pidFile = tmux->directory() + "/job.pid";
     tmux->typeLine("sleep 600 & echo $! > " + pidFile);
     std::optional<pid_t> job;
-    ASSERT_TRUE(testing::processWaitUntil([&] { return (job = readPid(pidFile)).has_value(); }, 20s));
+    ASSERT_TRUE(testing::processWaitUntil([&] { return (job = readPid(pidFile)).has_value(); }));
     tmux.reset();
     EXPECT_TRUE(testing::processIsGone(*job));
 }

@@ -324,8 +324,7 @@ TEST(TerminalSession, WritesToASlowNonBlockingTerminalWaitInsteadOfSpinning) {
     // A slow reader (4 KiB every 2 ms) that also interrupts the writer now
     // and then.
     std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    for (int round = 0; received.size() < payload.size() && std::chrono::steady_clock::now() < deadline; ++round) {
+    for (int round = 0; received.size() < payload.size(); ++round) {
         char buffer[4096];
         const ssize_t n = read(child.master(), buffer, sizeof buffer);
         if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
