@@ -26,7 +26,7 @@ namespace tarv::core {
 // in declaration order: the 99 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 326;
+    static constexpr std::size_t caseCount = 330;
     static constexpr std::size_t payloadCaseCount = 99;
 
     // The payload-free cases, in declaration order.
