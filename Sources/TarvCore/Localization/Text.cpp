@@ -287,6 +287,11 @@ Text Text::credentialsSshAsks(std::optional<std::string> host) {
     return Text(Value(std::in_place_type<CredentialsSshAsks>, CredentialsSshAsks{std::move(host)}));
 }
 
+Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked) {
+    return Text(Value(std::in_place_type<UnsettledCommit>,
+                      UnsettledCommit{std::move(holders), std::move(failure), indexLocked}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

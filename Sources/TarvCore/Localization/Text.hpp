@@ -16,6 +16,7 @@
 #include "TarvCore/Models/HintItem.hpp"
 #include "TarvCore/Models/KeyHelpItem.hpp"
 #include "TarvCore/Models/KeymapProblem.hpp"
+#include "TarvCore/Models/MarkHolder.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 
@@ -23,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 99 cases with a payload, then the payload-free
+// in declaration order: the 100 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 326;
-    static constexpr std::size_t payloadCaseCount = 99;
+    static constexpr std::size_t caseCount = 327;
+    static constexpr std::size_t payloadCaseCount = 100;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -777,6 +778,16 @@ struct Text {
         bool operator==(const Relative&) const = default;
     };
 
+    // A commit an earlier run left unfinished that could not be completed:
+    // still held by `holders`, or failed with `failure`; `indexLocked`
+    // when the user's index.lock stays meanwhile.
+    struct UnsettledCommit {
+        std::vector<::tarv::core::MarkHolder> holders;
+        std::string failure;
+        bool indexLocked;
+        bool operator==(const UnsettledCommit&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -877,6 +888,7 @@ struct Text {
         Relative,
         CredentialsSshTitle,
         CredentialsSshAsks,
+        UnsettledCommit,
         Plain
     >;
 
@@ -951,6 +963,7 @@ struct Text {
     // A question of ssh, named by the host of the remote it connects to.
     static Text credentialsSshTitle(std::optional<std::string> host);
     static Text credentialsSshAsks(std::optional<std::string> host);
+    static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

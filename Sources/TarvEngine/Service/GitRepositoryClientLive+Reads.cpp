@@ -15,8 +15,9 @@ std::optional<std::string> GitRepositoryClientLive::repositoryRoot(const std::st
     return root;
 }
 
-bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const GitExecutor& executor,
-                                              std::stop_token stop) const {
+core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::string& root,
+                                                                const GitExecutor& executor,
+                                                                std::stop_token stop) const {
     // The git folder: ".git" itself, or the folder a ".git" file names (a
     // linked worktree).
     const std::string dotGit = root + "/.git";
@@ -24,22 +25,18 @@ bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const Git
     try {
         if (!files_->isDirectory(dotGit)) {
             const auto link = files_->readFile(dotGit);
-            if (!link) return false;
+            if (!link) return {};
             std::string_view text = core::byteView(*link);
-            if (!text.starts_with("gitdir: ")) return false;
+            if (!text.starts_with("gitdir: ")) return {};
             text.remove_prefix(8);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
             gitDirectory = text.starts_with('/') ? std::string(text) : root + "/" + std::string(text);
         }
     } catch (...) {
-        return false;
+        return {};
     }
     SnapshotCommands::removeLeftovers(*files_, gitDirectory);
-    try {
-        return CommitIndex::settleLeftovers(executor, root, gitDirectory, stop);
-    } catch (...) {
-        return false;
-    }
+    return CommitIndex::settleLeftovers(executor, root, gitDirectory, stop);
 }
 
 bool GitRepositoryClientLive::repositoryExists(const std::string& path, std::stop_token) {

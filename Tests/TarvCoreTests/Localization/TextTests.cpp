@@ -114,6 +114,7 @@ std::vector<Text> payloadSamples() {
         Text::relative(RelativeTime::yesterday()),
         Text::credentialsSshTitle("github.com"),
         Text::credentialsSshAsks("github.com"),
+        Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
     };
 }
 
@@ -149,7 +150,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 304u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 305u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
