@@ -137,8 +137,10 @@ public:
         // What switchBranch answers: the backup of commits a detached HEAD
         // left behind.
         std::optional<std::string> leftBehindBackup;
-        // What settleLeftovers answers: whether a commit was completed.
+        // What settleLeftovers answers: whether a commit was completed, and
+        // the commits it could not settle.
         bool interruptedCommitFinished = false;
+        std::vector<core::SettledLeftovers::Unsettled> unsettledCommits;
     } answers;
 
     // RemoteSyncing
@@ -223,9 +225,9 @@ public:
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        std::stop_token stop) override;
-    bool settleLeftovers(const std::string& repository, std::stop_token) override {
+    core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token) override {
         record("settleLeftovers", {repository});
-        return answers.interruptedCommitFinished;
+        return {answers.interruptedCommitFinished, answers.unsettledCommits};
     }
 };
 

@@ -1,5 +1,8 @@
 #include "TarvApp/Runtime/AppRuntime.hpp"
 
+#include <signal.h>
+#include <termios.h>
+
 #include <chrono>
 
 #include "TarvApp/Runtime/QuitNotice.hpp"
@@ -16,6 +19,37 @@ namespace {
 // How long work still running at quit may take before the normal screen
 // says what the program waits for.
 constexpr std::chrono::milliseconds quietWait{400};
+
+// Ignores the hangup and SIGTERM for the life of the value; their earlier
+// actions come back after it. Set before the terminal session starts, so
+// that its input pump, which turns them into the end of the loop while it
+// runs, leaves them ignored when it stops: nothing is left between the
+// first of them and the end of the work under way.
+class TerminationDeferral {
+public:
+    TerminationDeferral() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &ignore, &previous_[i]);
+    }
+    ~TerminationDeferral() {
+        for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &previous_[i], nullptr);
+    }
+    TerminationDeferral(const TerminationDeferral&) = delete;
+    TerminationDeferral& operator=(const TerminationDeferral&) = delete;
+
+private:
+    static constexpr int signals_[] = {SIGHUP, SIGTERM};
+    struct sigaction previous_[std::size(signals_)] {};
+};
+
+// Whether standard error is still a terminal one can write to (a hung-up
+// terminal answers no more).
+bool terminalStillThere() {
+    termios attributes {};
+    return ::tcgetattr(2, &attributes) == 0;
+}
 
 RuntimeLoop::Settings loopSettings(const RuntimeOptions& options) {
     RuntimeLoop::Settings settings;
@@ -61,12 +95,16 @@ AppRuntime::AppRuntime(features::Dependencies dependencies, RuntimeOptions optio
 }
 
 int AppRuntime::run(const std::string& startDirectory) {
+    const TerminationDeferral deferral;
     const int code = loop_.run(startDirectory);
     // Reads were stopped at quit and end at once; a write runs to its end
-    // (git is never cut off half-way). The wait is said on the normal screen;
-    // ctrl-C ends it, and git, in a session of its own, finishes by itself.
+    // (git is never cut off half-way). The wait is said on the normal screen
+    // while there is one; ctrl-C ends it, and git, in a session of its own,
+    // finishes by itself.
     if (!executor_->waitForIdle(quietWait)) {
-        terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
+        if (terminalStillThere()) {
+            terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
+        }
         while (!executor_->waitForIdle(std::chrono::hours(1))) {
         }
     }

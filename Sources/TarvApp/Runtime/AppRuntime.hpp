@@ -30,7 +30,12 @@ public:
     // Takes the terminal, launches at `startDirectory` (an absolute path)
     // and runs until quit, a terminating signal or the end of input (0), or
     // fails to take the terminal (1). Work still running at quit is waited
-    // for, with a notice on the normal screen (QuitNotice).
+    // for, with a notice on the normal screen (QuitNotice) while the
+    // terminal is still there. A hangup (the terminal closed) or SIGTERM
+    // ends the loop as quit does; until that work is done, more of them are
+    // ignored (a closed terminal sends more than one), so git finishes and
+    // the program completes what it started, as after quit. They end the
+    // program as they did before it once it returns.
     int run(const std::string& startDirectory);
 
     // The screens of the options: the application view and the input

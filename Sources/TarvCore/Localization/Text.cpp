@@ -292,6 +292,11 @@ Text Text::remoteChangeBody(std::optional<std::string> from, std::string to, std
                       RemoteChangeBody{std::move(from), std::move(to), std::move(otherHost)}));
 }
 
+Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked) {
+    return Text(Value(std::in_place_type<UnsettledCommit>,
+                      UnsettledCommit{std::move(holders), std::move(failure), indexLocked}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

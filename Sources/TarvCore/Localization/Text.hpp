@@ -16,6 +16,7 @@
 #include "TarvCore/Models/HintItem.hpp"
 #include "TarvCore/Models/KeyHelpItem.hpp"
 #include "TarvCore/Models/KeymapProblem.hpp"
+#include "TarvCore/Models/MarkHolder.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 
@@ -23,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 99 cases with a payload, then the payload-free
+// in declaration order: the 101 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 333;
-    static constexpr std::size_t payloadCaseCount = 100;
+    static constexpr std::size_t caseCount = 334;
+    static constexpr std::size_t payloadCaseCount = 101;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -790,6 +791,16 @@ struct Text {
         bool operator==(const Relative&) const = default;
     };
 
+    // A commit an earlier run left unfinished that could not be completed:
+    // still held by `holders`, or failed with `failure`; `indexLocked`
+    // when the user's index.lock stays meanwhile.
+    struct UnsettledCommit {
+        std::vector<::tarv::core::MarkHolder> holders;
+        std::string failure;
+        bool indexLocked;
+        bool operator==(const UnsettledCommit&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -891,6 +902,7 @@ struct Text {
         CredentialsSshTitle,
         CredentialsSshAsks,
         RemoteChangeBody,
+        UnsettledCommit,
         Plain
     >;
 
@@ -970,6 +982,7 @@ struct Text {
     // host when it is not the current one's.
     static Text remoteChangeBody(std::optional<std::string> from, std::string to,
                                  std::optional<std::string> otherHost);
+    static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -254,6 +254,24 @@ struct English {
         }
         return text;
     }
+    std::string operator()(const Text::UnsettledCommit& t) const {
+        if (t.holders.empty()) {
+            return "A commit an earlier run left unfinished could not be completed: " + t.failure + ". Its record" +
+                   (t.indexLocked ? " and .git/index.lock stay" : " stays") +
+                   " in the git folder; it is tried again at the next commit or opening.";
+        }
+        std::string list;
+        std::string pids;
+        for (const auto& holder : t.holders) {
+            list += (list.empty() ? "process " : ", process ") + decimal(holder.pid) + " (" + holder.command + ")";
+            pids += " " + decimal(holder.pid);
+        }
+        return "A commit an earlier run left unfinished is still held by " + list +
+               ". It is completed at the next commit or opening once " +
+               (t.holders.size() == 1 ? "that process ends" : "those processes end") +
+               "; ending " + (t.holders.size() == 1 ? "it" : "them") + " now (kill" + pids + ") allows it at once." +
+               (t.indexLocked ? " Until then .git/index.lock stays and git cannot write the index." : "");
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
     }

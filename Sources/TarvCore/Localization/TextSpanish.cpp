@@ -253,6 +253,24 @@ struct Spanish {
         }
         return text;
     }
+    std::string operator()(const Text::UnsettledCommit& t) const {
+        if (t.holders.empty()) {
+            return "No se pudo completar un commit que una ejecución anterior dejó a medias: " + t.failure +
+                   (t.indexLocked ? ". Su registro e .git/index.lock siguen" : ". Su registro sigue") +
+                   " en la carpeta de git; se vuelve a intentar en el próximo commit o al abrir el repositorio.";
+        }
+        std::string list;
+        std::string pids;
+        for (const auto& holder : t.holders) {
+            list += (list.empty() ? "el proceso " : ", el proceso ") + decimal(holder.pid) + " (" + holder.command + ")";
+            pids += " " + decimal(holder.pid);
+        }
+        return "Un commit que una ejecución anterior dejó a medias sigue retenido por " + list +
+               ". Se completará en el próximo commit o al abrir el repositorio cuando " +
+               (t.holders.size() == 1 ? "ese proceso termine" : "esos procesos terminen") + "; terminarl" +
+               (t.holders.size() == 1 ? "o" : "os") + " ahora (kill" + pids + ") lo permite ya." +
+               (t.indexLocked ? " Hasta entonces .git/index.lock sigue ahí y git no puede escribir el índice." : "");
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
     }

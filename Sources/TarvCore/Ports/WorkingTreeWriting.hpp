@@ -8,6 +8,7 @@
 #include "TarvCore/Models/MergeResult.hpp"
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
+#include "TarvCore/Models/SettledLeftovers.hpp"
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
 #include "TarvCore/Models/Tag.hpp"
@@ -115,11 +116,12 @@ public:
 
     // Settles what an earlier run stopped half-way left in the repository
     // (a commit git finished after the program ended, temporary files whose
-    // program is gone), once at opening. Whether a commit was completed.
-    virtual bool settleLeftovers(const std::string& repository, std::stop_token stop) {
+    // program is gone), once at opening: whether a commit was completed, and
+    // the commits that could not be settled yet.
+    virtual SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token stop) {
         (void)repository;
         (void)stop;
-        return false;
+        return {};
     }
 
     // Commits the listed paths whole (in the given order) and nothing line by

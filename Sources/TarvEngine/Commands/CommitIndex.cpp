@@ -1,16 +1,13 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
 
 namespace tarv::engine {
 
@@ -33,10 +31,8 @@ constexpr auto lockPatience = 5s;
 constexpr auto lockPoll = 20ms;
 
 constexpr std::string_view namePrefix = "tarv-commit-index-";
-// The marks beside the private index: hard links to the lock ("-ready" only
-// in an earlier form, where the lock held the user's next index).
+// The mark beside the private index: a hard link to the lock.
 constexpr std::string_view lockMark = "-lock";
-constexpr std::string_view readyMark = "-ready";
 // The index prepared for the user, while it is built.
 constexpr std::string_view nextSuffix = "-next";
 // The owner mark, held while the program or its git runs.
@@ -44,57 +40,39 @@ constexpr std::string_view ownerSuffix = "-owner";
 // What the commit is to do, written before git commits, and its draft.
 constexpr std::string_view recordSuffix = "-record";
 constexpr std::string_view draftSuffix = "-record.new";
-// Every file of a commit beside its private index.
-constexpr std::string_view companions[] = {lockMark, readyMark, nextSuffix, recordSuffix, draftSuffix,
-                                           "-next.lock", ".lock"};
+// Every file of a commit beside its private index ("-next.lock" before
+// ".lock": the longer ending is looked at first).
+constexpr std::string_view companions[] = {lockMark, nextSuffix, recordSuffix, draftSuffix, "-next.lock", ".lock"};
+// The largest record read back; a commit whose record would be larger is
+// refused before git commits.
+constexpr std::size_t recordLimit = std::size_t{256} << 20;
 
-// When the process `pid` started (clock ticks since boot); none when it does
-// not run or cannot be looked at.
-std::optional<std::uint64_t> processStart(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    // After the name: state, then the fields up to the start, the 22nd.
-    std::string_view rest = std::string_view(stat).substr(close + 1);
-    for (int field = 3; field < 22; ++field) {
-        const auto space = rest.find(' ', 1);
-        if (space == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(space);
+// 16 hex digits from the kernel's random source: the private index's name,
+// which nobody else can know before the file is there (git writes a lock
+// beside it by name, as every file of the commit is named after it).
+std::string randomToken() {
+    unsigned char bytes[8];
+    std::size_t done = 0;
+    while (done < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + done, sizeof bytes - done, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            throw core::GitError::commandFailed("git commit", 128,
+                                                std::string("fatal: no random source: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(got);
     }
-    rest.remove_prefix(1);
-    std::uint64_t start = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), start);
-    if (error != std::errc{}) return std::nullopt;
-    return start;
-}
-
-// "<pid>.<start>" of this process: two programs never share it, and one that
-// reuses the id of a program gone is told apart from it.
-std::string ownStamp() {
-    return std::to_string(::getpid()) + "." + std::to_string(processStart(::getpid()).value_or(0));
-}
-
-// Whether the process a stamp names still runs (when it cannot be told: yes).
-bool stampRuns(std::string_view stamp) {
-    if (stamp == ownStamp()) return true;
-    const auto dot = stamp.find('.');
-    pid_t pid = 0;
-    std::uint64_t start = 0;
-    if (dot == std::string_view::npos ||
-        std::from_chars(stamp.data(), stamp.data() + dot, pid).ptr != stamp.data() + dot ||
-        std::from_chars(stamp.data() + dot + 1, stamp.data() + stamp.size(), start).ptr !=
-            stamp.data() + stamp.size() ||
-        pid <= 0) {
-        return false;
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char byte : bytes) {
+        token.push_back(digits[byte >> 4]);
+        token.push_back(digits[byte & 0xF]);
     }
-    if (const auto started = processStart(pid)) return *started == start;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    return token;
 }
 
 std::string privateIndexPath(const std::string& gitDirectory) {
-    static std::atomic<unsigned> counter{0};
-    return gitDirectory + "/" + std::string(namePrefix) + ownStamp() + "-" + std::to_string(counter++);
+    return gitDirectory + "/" + std::string(namePrefix) + randomToken();
 }
 
 // git's words when it cannot take an index lock.
@@ -110,12 +88,18 @@ std::string lockRefusal(const std::string& lock, int error) {
 }
 
 // Creates the lock `path` exclusively, waiting up to `lockPatience` for
-// another process to release it; the descriptor, or -1 with errno set.
-int takeLock(const std::string& path) {
+// another process to release it; while it is there, `freed()` may free it
+// (true: try again at once) or refuse. The descriptor, or -1 with errno set.
+int takeLock(const std::string& path, const std::function<bool()>& freed) {
     const auto giveUp = std::chrono::steady_clock::now() + lockPatience;
     for (;;) {
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || std::chrono::steady_clock::now() >= giveUp) return fd;
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        if (freed()) continue;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            errno = EEXIST;
+            return -1;
+        }
         std::this_thread::sleep_for(lockPoll);
     }
 }
@@ -128,9 +112,81 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-void removeQuietly(const std::string& path) {
-    std::error_code error;
-    fs::remove(path, error);
+void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+// Creates the file `path`, which must not exist (a link there is not
+// followed); the descriptor, or -1.
+int createExclusive(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Copies what is left to read of `source` to `target`.
+bool copyBytes(int source, int target) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!writeAll(target, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+    }
+}
+
+// A copy of the index `from` made as the new file `to` (created
+// exclusively; no link at either name is followed), with `from`'s
+// permissions and modification time (which tells git which entries' stat
+// data to trust). Whether it was made; nothing is left at `to` otherwise.
+bool copyIndex(const std::string& from, const std::string& to) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (source < 0) return false;
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        return false;
+    }
+    const int target = createExclusive(to);
+    if (target < 0) {
+        ::close(source);
+        return false;
+    }
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    bool copied = copyBytes(source, target) && ::fchmod(target, info.st_mode & 07777) == 0 &&
+                  ::futimens(target, times) == 0;
+    ::close(source);
+    copied = ::close(target) == 0 && copied;
+    if (!copied) removeQuietly(to);
+    return copied;
+}
+
+// The bytes of the regular file `path`, read without following a link, at
+// most `limit`; none otherwise.
+std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::string bytes;
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= limit;
+    char buffer[1 << 16];
+    while (read) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > limit) read = false;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return bytes;
 }
 
 // One "diff-index --raw -z" record of the user's index against HEAD.
@@ -183,52 +239,31 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
-// The tree of the index `index`, or of HEAD (`index` none); empty when git
-// cannot tell.
-std::string treeOf(const GitExecutor& executor, const std::string& repository, const std::optional<std::string>& index,
-                   std::stop_token stop) {
-    if (!index) {
-        auto head = executor.run({"rev-parse", "-q", "--verify", "HEAD^{tree}"}, repository,
-                                 write::reading({0, 1, 128}), stop);
-        return write::trimmedOutput(head);
-    }
-    GitExecutor::Options options = write::writing({0, 128});
-    options.environment = {{"GIT_INDEX_FILE", *index}};
-    auto written = executor.run({"write-tree"}, repository, options, stop);
-    return written.exitCode == 0 ? write::trimmedOutput(written) : std::string();
-}
-
-// A copy of the index `from` as `to`, with its modification time (which
-// tells git which entries' stat data to trust).
-bool copyIndex(const std::string& from, const std::string& to) {
-    std::error_code error;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (error) return false;
-    const auto written = fs::last_write_time(from, error);
-    if (!error) fs::last_write_time(to, written, error);
-    return true;
-}
-
 // Makes the user's index `realIndex` what it is once the commit of the
 // private index `index` is made: a copy of that index as git left it (a
 // hook's changes included; HEAD's tree should it be gone) with `overlay` (the
-// user's staged entries outside the commit) laid over. Built beside, then
-// put in place at once.
+// user's staged entries outside the commit) laid over. Built beside (what an
+// earlier try left there goes first), then put in place at once.
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
              const std::string& overlay, const std::string& realIndex, std::stop_token stop) {
     const std::string next = index + std::string(nextSuffix);
+    removeQuietly(next);
     if (!copyIndex(index, next)) {
         GitExecutor::Options options = write::writing();
         options.environment = {{"GIT_INDEX_FILE", next}};
         executor.run({"read-tree", "HEAD"}, repository, options, stop);
     }
-    layOver(executor, repository, next, overlay, stop);
-    std::error_code error;
-    fs::rename(next, realIndex, error);
-    if (error) {
+    try {
+        layOver(executor, repository, next, overlay, stop);
+    } catch (...) {
+        removeQuietly(next);
+        throw;
+    }
+    if (::rename(next.c_str(), realIndex.c_str()) != 0) {
+        const int error = errno;
         removeQuietly(next);
         throw core::GitError::commandFailed("git commit", 128,
-                                            "Unable to replace '" + realIndex + "': " + error.message());
+                                            "Unable to replace '" + realIndex + "': " + std::strerror(error));
     }
 }
 
@@ -242,27 +277,45 @@ struct Record {
     std::string overlay;
 };
 
+// Writes the record through a draft created exclusively (private to this
+// user, on the disk before it is put in place).
 void writeRecord(const std::string& index, const Record& record) {
     const std::string draft = index + std::string(draftSuffix);
-    {
-        std::ofstream file(draft, std::ios::binary | std::ios::trunc);
-        file << record.ref << '\n' << record.tip << '\n' << record.parents << '\n' << record.overlay;
-        file.flush();
-        if (!file) throw core::GitError::commandFailed("git commit", 128, "Unable to write '" + draft + "'");
+    std::string text = record.ref + '\n' + record.tip + '\n' + record.parents + '\n';
+    text += record.overlay;
+    const auto fail = [&](int error) {
+        throw core::GitError::commandFailed("git commit", 128,
+                                            "fatal: Unable to write '" + draft + "': " + std::strerror(error));
+    };
+    if (text.size() > recordLimit) fail(EFBIG);
+    removeQuietly(draft);
+    const int fd = createExclusive(draft);
+    if (fd < 0) fail(errno);
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+        removeQuietly(draft);
+        fail(written ? EIO : error);
     }
-    std::error_code error;
-    fs::rename(draft, index + std::string(recordSuffix), error);
-    if (error) throw core::GitError::commandFailed("git commit", 128, "Unable to write '" + draft + "'");
+    if (::rename(draft.c_str(), (index + std::string(recordSuffix)).c_str()) != 0) {
+        const int renameError = errno;
+        removeQuietly(draft);
+        fail(renameError);
+    }
 }
 
 std::optional<Record> readRecord(const std::string& index) {
-    std::ifstream file(index + std::string(recordSuffix), std::ios::binary);
-    if (!file) return std::nullopt;
+    const auto bytes = readBounded(index + std::string(recordSuffix), recordLimit);
+    if (!bytes) return std::nullopt;
+    std::string_view rest = *bytes;
     Record record;
-    if (!std::getline(file, record.ref) || !std::getline(file, record.tip) || !std::getline(file, record.parents)) {
-        return std::nullopt;
+    for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        field->assign(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
     }
-    record.overlay.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    record.overlay.assign(rest);
     return record;
 }
 
@@ -295,8 +348,11 @@ void removeFiles(const std::string& index) {
     for (std::string_view suffix : companions) removeQuietly(index + std::string(suffix));
 }
 
-// Settles the commit whose private index is `index` (its owner mark taken
-// over: the program and its git are gone). Whether it finished a commit.
+// Settles the commit whose private index is `index`, its owner mark taken
+// over (the program and its git are gone) and handed to `executor`'s git:
+// where the commit was made the user's index is finished, and its lock is
+// released. Whether it finished a commit. When that fails, every file stays
+// for a later try and the failure is thrown.
 bool settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
             const std::string& index, std::stop_token stop) {
     const std::string lock = gitDirectory + "/index.lock";
@@ -314,26 +370,66 @@ bool settle(const GitExecutor& executor, const std::string& repository, const st
     return finished;
 }
 
-// Settles a commit of an earlier form (no owner mark; the lock holding the
-// user's next index, marked ready), its program gone and its git done.
-bool settleEarlierForm(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
-                       const std::string& index, std::stop_token stop) {
-    const std::string lock = gitDirectory + "/index.lock";
-    bool finished = false;
-    if (sameFile(lock, index + std::string(lockMark))) {
-        if (sameFile(lock, index + std::string(readyMark)) && fs::exists(index)) {
-            const std::string tree = treeOf(executor, repository, index, stop);
-            finished = !tree.empty() && tree == treeOf(executor, repository, std::nullopt, stop);
+// The private indexes of the commits whose files are in `gitDirectory`.
+std::set<std::string> commitsIn(const std::string& gitDirectory) {
+    std::set<std::string> indexes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with(namePrefix)) continue;
+        for (std::string_view suffix : companions) {
+            if (name.ends_with(suffix)) {
+                name.resize(name.size() - suffix.size());
+                break;
+            }
         }
-        std::error_code error;
-        if (finished) {
-            fs::rename(lock, gitDirectory + "/index", error);
-        } else {
-            removeQuietly(lock);
-        }
+        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
+        indexes.insert(gitDirectory + "/" + name);
     }
-    removeFiles(index);
-    return finished;
+    return indexes;
+}
+
+// The holders of the owner mark `mark`, none when one of them is this
+// program or a running copy of it (its commit is under way, not left
+// behind).
+std::vector<core::MarkHolder> leftBehindHolders(const std::string& mark) {
+    auto holders = MarkHolders::of(mark);
+    for (const auto& holder : holders) {
+        if (MarkHolders::runsThisProgram(holder.pid)) return {};
+    }
+    return holders;
+}
+
+// "process 12 (git gc --auto), process 13 (sleep 600)" in one language.
+std::string holderList(const std::vector<core::MarkHolder>& holders, std::string_view word) {
+    std::string list;
+    for (const auto& holder : holders) {
+        if (!list.empty()) list += ", ";
+        ((((list += word) += std::to_string(holder.pid)) += " (") += holder.command) += ')';
+    }
+    return list;
+}
+
+[[noreturn]] void refuseHeld(const std::vector<core::MarkHolder>& holders) {
+    using namespace WriteMessages;
+    throw core::GitError::invalidArgument(
+        std::string(leftoverCommitHeld.spanish) + holderList(holders, holderProcess.spanish) +
+            std::string(leftoverCommitHeldAfter.spanish),
+        std::string(leftoverCommitHeld.english) + holderList(holders, holderProcess.english) +
+            std::string(leftoverCommitHeldAfter.english));
+}
+
+[[noreturn]] void refuseFailed(const std::string& reason) {
+    using namespace WriteMessages;
+    throw core::GitError::invalidArgument(
+        std::string(leftoverCommitFailed.spanish) + reason + std::string(leftoverCommitFailedAfter.spanish),
+        std::string(leftoverCommitFailed.english) + reason + std::string(leftoverCommitFailedAfter.english));
+}
+
+// What a failed settling says: git's words, or the error's own.
+std::string reasonOf(const std::exception& error) {
+    if (const auto* git = dynamic_cast<const core::GitError*>(&error)) return git->description();
+    return error.what();
 }
 
 }  // namespace
@@ -346,8 +442,10 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     realIndex_ = gitDirectory + "/index";
     path_ = privateIndexPath(gitDirectory);
     owner_.emplace(path_ + std::string(ownerSuffix), "git commit");
+    // Every git of the commit, and whatever it starts, holds the mark.
+    executor_.heldDescriptor = owner_->descriptor();
     const std::string lock = realIndex_ + ".lock";
-    lock_ = takeLock(lock);
+    lock_ = takeLock(lock, [&] { return settleLockOwner(gitDirectory, stop); });
     if (lock_ < 0) {
         const int error = errno;
         throw core::GitError::commandFailed("git commit", 128, lockRefusal(lock, error));
@@ -372,6 +470,32 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
         removeQuietly(path_);
         throw;
     }
+}
+
+bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_token stop) {
+    const std::string lock = realIndex_ + ".lock";
+    for (const auto& index : commitsIn(gitDirectory)) {
+        if (index == path_ || !sameFile(lock, index + std::string(lockMark))) continue;
+        const std::string mark = index + std::string(ownerSuffix);
+        auto owner = OwnerMark::takeOver(mark);
+        if (!owner) {
+            // A copy of this program commits (or its mark is only being
+            // made): waited for as any git. Anything else is said.
+            const auto holders = leftBehindHolders(mark);
+            if (!holders.empty()) refuseHeld(holders);
+            return false;
+        }
+        GitExecutor held = executor_;
+        held.heldDescriptor = owner->descriptor();
+        try {
+            settledEarlier_ = settle(held, repository_, gitDirectory, index, stop) || settledEarlier_;
+        } catch (const std::exception& error) {
+            owner->keep();
+            refuseFailed(reasonOf(error));
+        }
+        return true;
+    }
+    return false;
 }
 
 void CommitIndex::build(const std::optional<std::string>& commit, std::stop_token stop) {
@@ -403,6 +527,11 @@ void CommitIndex::rebuildFrom(const std::optional<std::string>& commit, std::sto
 }
 
 CommitIndex::~CommitIndex() {
+    if (kept_) {
+        ::close(lock_);
+        owner_->keep();
+        return;
+    }
     release();
     removeFiles(path_);
     owner_.reset();
@@ -456,52 +585,52 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     } else if (head_) {
         record.parents = *head_;
     }
+    parents_ = record.parents;
     writeRecord(path_, record);
 }
 
 void CommitIndex::publish(std::stop_token stop) {
-    install(executor_, repository_, path_, overlay_, realIndex_, stop);
+    try {
+        install(executor_, repository_, path_, overlay_, realIndex_, stop);
+    } catch (...) {
+        // Git committed: the lock, the record and the mark stay, and the
+        // next commit or opening finishes the user's index.
+        kept_ = true;
+        throw;
+    }
     release();
 }
 
-bool CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
-                                  const std::string& gitDirectory, std::stop_token stop) {
-    std::set<std::string> indexes;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
-        std::string name = entry.path().filename().string();
-        if (!name.starts_with(namePrefix)) continue;
-        for (std::string_view suffix : companions) {
-            if (name.ends_with(suffix)) {
-                name.resize(name.size() - suffix.size());
-                break;
-            }
-        }
-        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
-        indexes.insert(gitDirectory + "/" + name);
-    }
-    bool finished = false;
-    for (const auto& index : indexes) {
-        // A commit with an owner mark is settled once nobody holds the mark
-        // (the program and its git, hooks included, are gone). One of an
-        // earlier form, "<prefix><pid>.<start>-<n>" (or with no start), once
-        // the program is gone and no git holds the private index.
+core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
+                                                    const std::string& gitDirectory, std::stop_token stop) {
+    core::SettledLeftovers settled;
+    const std::string lock = gitDirectory + "/index.lock";
+    for (const auto& index : commitsIn(gitDirectory)) {
+        // A commit is settled once nobody holds its owner mark (the program
+        // and its git, hooks included, are gone). Files without a mark are
+        // no commit's to settle.
         const std::string mark = index + std::string(ownerSuffix);
+        const bool locked = sameFile(lock, index + std::string(lockMark));
         try {
-            if (fs::exists(mark)) {
-                const auto owner = OwnerMark::takeOver(mark);
-                if (owner) finished = settle(executor, repository, gitDirectory, index, stop) || finished;
+            auto owner = OwnerMark::takeOver(mark);
+            if (!owner) {
+                if (auto holders = leftBehindHolders(mark); !holders.empty()) {
+                    settled.unsettled.push_back({std::move(holders), "", locked});
+                }
                 continue;
             }
-            const std::string_view name =
-                std::string_view(index).substr(gitDirectory.size() + 1 + namePrefix.size());
-            const std::string_view stamp = name.substr(0, name.rfind('-'));
-            if (stampRuns(stamp) || fs::exists(index + ".lock") || fs::exists(mark)) continue;
-            finished = settleEarlierForm(executor, repository, gitDirectory, index, stop) || finished;
+            GitExecutor held = executor;
+            held.heldDescriptor = owner->descriptor();
+            try {
+                settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
+            } catch (const std::exception& error) {
+                owner->keep();
+                settled.unsettled.push_back({{}, reasonOf(error), locked});
+            }
         } catch (...) {
         }
     }
-    return finished;
+    return settled;
 }
 
 }  // namespace tarv::engine

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "TarvCore/Models/SettledLeftovers.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
@@ -22,31 +23,38 @@ namespace tarv::engine {
 // commit` and another copy of this program take the same lock, so the
 // branch and its tip are read only once it is held.
 //
-// The private index lives in the git folder as
-// "tarv-commit-index-<pid>.<start>-<n>" (the process, its start, a count)
-// and starts as HEAD's tree (empty on an unborn branch); where the user's
+// The private index lives in the git folder as "tarv-commit-index-<16 hex
+// digits>", a name nobody can know before it is there, and every file beside
+// it is created only where no file (nor link) is, and written through its
+// descriptor: a link planted in a folder shared with others never makes the
+// commit write elsewhere. It starts as HEAD's tree (empty on an unborn branch); where the user's
 // index holds the same content as HEAD its entries, stat data and flags are
 // kept, so git does not read those files again. Git uses it through
 // GIT_INDEX_FILE (`environment`).
 //
 // Beside it: an owner mark ("-owner", made first and removed last; see
-// OwnerMark), held by the program and handed on to `git commit`
-// (`ownerDescriptor`) and so to its hooks; a hard link to the lock ("-lock"),
+// OwnerMark), held by the program and handed on to every git the commit
+// runs (`executor`) and so to its hooks; a hard link to the lock ("-lock"),
 // so that a lock is only ever taken for ours when it is; and, before git
 // commits, the record ("-record"): the branch, its tip, the parents the
 // commit gets and the user's staged entries outside the commit. Should the
 // program stop while git still commits (git runs in a session of its own
-// and finishes by itself), `settleLeftovers` at a later opening, once
-// nobody holds the owner mark, finishes the way `publish` does when the
-// branch moved from the tip to a commit with those parents, and otherwise
-// only releases the lock.
+// and finishes by itself), `settleLeftovers` at a later opening, or the
+// next commit that finds the lock, once nobody holds the owner mark,
+// finishes the way `publish` does when the branch moved from the tip to a
+// commit with those parents, and otherwise only releases the lock. A
+// settling that fails leaves the mark and every file for a later try.
 //
 // Every file, and the lock, go when the value goes away.
 class CommitIndex {
 public:
     // Locks the user's index of the repository at `repository`, waiting a
     // little for another git process; a lock that stays is
-    // GitError::commandFailed with git's words. Then reads HEAD: when
+    // GitError::commandFailed with git's words. A lock that belongs to a
+    // commit an earlier run left is settled first when nobody holds that
+    // commit's mark; while processes other than a copy of this program hold
+    // it, or when its settling fails, the commit is refused
+    // (GitError::invalidArgument naming them, or the reason). Then reads HEAD: when
     // `shownHead` ("refs/heads/<name>", or "HEAD" for a detached HEAD) is
     // given and HEAD is no longer there, the lock is released and the commit
     // refused (GitError::invalidArgument). Then makes the private index from
@@ -71,6 +79,16 @@ public:
     // The owner mark's descriptor, for `git commit` to hold.
     int ownerDescriptor() const noexcept { return owner_->descriptor(); }
 
+    // The executor every git of the commit runs through: its processes hold
+    // the owner mark.
+    const GitExecutor& executor() const noexcept { return executor_; }
+
+    // Whether taking the lock completed a commit an earlier run left.
+    bool settledEarlier() const noexcept { return settledEarlier_; }
+
+    // The parents the commit gets (space-separated), once `prepare` ran.
+    const std::string& parents() const noexcept { return parents_; }
+
     // Once the selection is staged, before git commits: takes the user's
     // entries of every path where the user's index differs from `head()` and
     // `committed(path)` is false, and writes the record of a commit
@@ -79,19 +97,27 @@ public:
 
     // Once git committed: the user's index becomes a copy of this index (as
     // git left it, a hook's changes included) with those entries laid over.
+    // When that fails, the lock, the record and the mark stay for the next
+    // commit or opening to finish it, and the failure is thrown.
     void publish(std::stop_token stop);
 
     // What programs that stopped during a commit left in `gitDirectory`:
     // where the commit was made, the user's index is finished as `publish`
     // does; otherwise their lock is released. Their files go. A commit whose
-    // program or git (or any hook of it) still runs is left alone. Whether a
-    // commit was finished; never fails.
-    static bool settleLeftovers(const GitExecutor& executor, const std::string& repository,
+    // program or git (or any hook of it, or anything they left running)
+    // still runs is left alone, and named among the unsettled unless a copy
+    // of this program is among its holders; one whose settling fails keeps
+    // its mark and files and is named with the reason. Never throws.
+    static core::SettledLeftovers settleLeftovers(const GitExecutor& executor, const std::string& repository,
                                 const std::string& gitDirectory, std::stop_token stop);
 
 private:
     void build(const std::optional<std::string>& commit, std::stop_token stop);
     void release() noexcept;
+    // Settles the commit the lock held in `gitDirectory` belongs to, when
+    // it is one an earlier run left (see the constructor); whether the lock
+    // was freed.
+    bool settleLockOwner(const std::string& gitDirectory, std::stop_token stop);
 
     GitExecutor executor_;
     std::string repository_;
@@ -102,6 +128,9 @@ private:
     std::optional<OwnerMark> owner_;
     int lock_ = -1;
     std::string overlay_;
+    std::string parents_;
+    bool settledEarlier_ = false;
+    bool kept_ = false;
 };
 
 }  // namespace tarv::engine

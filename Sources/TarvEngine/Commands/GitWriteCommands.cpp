@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -144,18 +145,27 @@ void stageSelection(const GitExecutor& executor, const std::string& repository, 
     }
 }
 
-// Commits the index named by `environment` (none: the user's own); git and
-// its hooks hold `owner` (an owner mark's descriptor) while they run.
+// Commits the index named by `environment` (none: the user's own). Git's
+// own upkeep is left to other commands (a fetch, the user's git) where the
+// commit's processes hold an owner mark (`marked`): a `git gc --auto` that
+// git detaches would hold the mark long after the commit, and keep it from
+// being settled should the program stop. Set for git and its hooks' git.
 void commitIndex(const GitExecutor& executor, const std::string& repository, const core::CommitMessage& message,
                  bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop,
-                 std::optional<int> owner = std::nullopt) {
+                 bool marked = false) {
     std::vector<std::string> arguments{"commit", "-q"};
     if (amend) arguments.push_back("--amend");
     arguments.insert(arguments.end(), {"-F", "-"});
     GitExecutor::Options options = write::writing();
     options.environment = environment;
+    if (marked) {
+        options.environment.insert({{"GIT_CONFIG_COUNT", "2"},
+                                    {"GIT_CONFIG_KEY_0", "maintenance.auto"},
+                                    {"GIT_CONFIG_VALUE_0", "false"},
+                                    {"GIT_CONFIG_KEY_1", "gc.auto"},
+                                    {"GIT_CONFIG_VALUE_1", "0"}});
+    }
     options.stdin = core::toBytes(message.fullText());
-    options.inheritedDescriptor = owner;
     try {
         executor.run(arguments, repository, options, stop);
     } catch (const core::GitError& error) {
@@ -166,7 +176,64 @@ void commitIndex(const GitExecutor& executor, const std::string& repository, con
     }
 }
 
+// The branch of a shown ref ("refs/heads/<name>"); none for "HEAD".
+std::optional<std::string> shownBranch(const std::string& ref) {
+    constexpr std::string_view local = "refs/heads/";
+    if (!ref.starts_with(local)) return std::nullopt;
+    return ref.substr(local.size());
+}
+
+std::string shortened(const std::string& commit) { return commit.substr(0, 7); }
+
+// The parents (space-separated) of the commit HEAD is at, read once git
+// committed and before the user's index is released: no other commit of a
+// program that takes the index lock can come between. None when git cannot
+// tell: the commit is then finished without the check.
+std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std::string& repository,
+                                         std::stop_token stop) {
+    auto made = executor.run({"rev-list", "--parents", "-n", "1", "HEAD", "--"}, repository,
+                             write::reading({0, 128}), stop);
+    if (made.exitCode != 0) return std::nullopt;
+    const std::string line = write::trimmedOutput(made);
+    const auto space = line.find(' ');
+    return space == std::string::npos ? std::string() : line.substr(space + 1);
+}
+
+// After git committed on the private index with `parents`: when they are
+// not the ones the commit was built for (the branch moved without the index
+// lock, by `update-ref` or `reset --soft`), keeps the tip it was built on
+// and says what happened.
+void reportMovedBranch(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
+                       const std::optional<std::string>& parents, std::stop_token stop) {
+    if (!parents || *parents == index.parents() || !index.head()) return;
+    const std::string builtOn = *index.head();
+    const std::string backup(GitWriteCommands::movedDuringCommitBackup);
+    BackupRefs{executor}.keep(repository, backup, builtOn, stop);
+    const std::string now = parents->substr(0, parents->find(' '));
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
+        return pick(M::movedMade) + (now.empty() ? pick(M::headNoCommit) : shortened(now)) + pick(M::movedInstead) +
+               shortened(builtOn) + pick(M::movedKept) + backup + pick(M::movedReview);
+    };
+    throw core::GitError::invalidArgument(text(true), text(false));
+}
+
 }  // namespace
+
+void GitWriteCommands::requireCommitTarget(const std::string& repository, const core::CommitSelection& selection,
+                                           std::stop_token stop) const {
+    if (!selection.shownHead) return;
+    if (selection.shownTip) {
+        requireShownHead(repository, core::ShownHead{shownBranch(*selection.shownHead), *selection.shownTip}, stop);
+        return;
+    }
+    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    const std::string now = symbolic.exitCode == 0 ? write::trimmedOutput(symbolic) : "HEAD";
+    if (now != *selection.shownHead) {
+        write::refuse(WriteMessages::branchChanged, shownBranch(now).value_or(now), WriteMessages::branchChangedAfter);
+    }
+}
 
 void GitWriteCommands::commit(const std::string& repository, const core::CommitMessage& message,
                               const core::CommitSelection& selection, bool amend, std::stop_token stop) const {
@@ -177,6 +244,8 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // is the base, and the selection is added on top of it.
     auto merge = executor.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}, repository, write::reading({0, 1}), stop);
     if (merge.exitCode == 0) {
+        // The merge is committed only where the screen showed it.
+        requireCommitTarget(repository, selection, stop);
         stageSelection(executor, repository, selection.wholePaths, selection.partials, {}, false, stop);
         commitIndex(executor, repository, message, amend, {}, stop);
         return;
@@ -193,21 +262,24 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     CommitIndex index(executor, repository, selection.shownHead, stop);
     // An amend replaces the commit the screen showed, never one made since.
     if (amend && selection.shownTip && index.head() != selection.shownTip) {
-        std::optional<std::string> branch;
-        if (selection.shownHead && selection.shownHead->starts_with("refs/heads/")) {
-            branch = selection.shownHead->substr(std::string_view("refs/heads/").size());
-        }
-        requireShownHead(repository, core::ShownHead{branch, *selection.shownTip}, stop);
+        requireShownHead(
+            repository,
+            core::ShownHead{selection.shownHead ? shownBranch(*selection.shownHead) : std::nullopt, *selection.shownTip},
+            stop);
     }
+    // Every git from here on holds the commit's owner mark.
+    const GitExecutor& marked = index.executor();
     std::vector<std::string> paths = selection.wholePaths;
-    if (index.head() && !paths.empty()) addRenameSources(executor, repository, paths, stop);
+    if (index.head() && !paths.empty()) addRenameSources(marked, repository, paths, stop);
     std::set<std::string> chosen(paths.begin(), paths.end());
     for (const auto& partial : selection.partials) chosen.insert(partial.path);
 
-    stageSelection(executor, repository, std::move(paths), selection.partials, index.environment(), true, stop);
+    stageSelection(marked, repository, std::move(paths), selection.partials, index.environment(), true, stop);
     index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
-    commitIndex(executor, repository, message, amend, index.environment(), stop, index.ownerDescriptor());
+    commitIndex(marked, repository, message, amend, index.environment(), stop, true);
+    const auto parents = parentsOfHead(marked, repository, stop);
     index.publish(stop);
+    reportMovedBranch(marked, repository, index, parents, stop);
 }
 
 void GitWriteCommands::amend(const std::string& repository, const core::CommitMessage& message,

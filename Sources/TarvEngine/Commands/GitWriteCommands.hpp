@@ -62,8 +62,18 @@ struct GitWriteCommands {
     // reflog gets the commit's line only. A commit that fails leaves the
     // user's index as it was. Whole files that are every change there is
     // are staged with one whole-tree "add -A".
+    //
+    // The commit goes where the screen showed it (`shownHead`, and for an
+    // amend or during a merge `shownTip`); elsewhere it is refused before
+    // anything is written. Should something that takes no index lock move
+    // the branch while git commits, the commit stays, the tip it was built
+    // on is kept under `movedDuringCommitBackup` and the commit is reported
+    // as such (GitError::invalidArgument saying so).
     void commit(const std::string& repository, const core::CommitMessage& message,
                 const core::CommitSelection& selection, bool amend, std::stop_token stop) const;
+    // The backup of the tip a commit was built on when the branch moved
+    // while git made it; older ones move to "<name>-1", ... (BackupRefs).
+    static constexpr std::string_view movedDuringCommitBackup = "refs/tarv/backups/moved-during-commit";
 
     // Replaces the last commit (`commit` with amend); refused before the
     // first commit.
@@ -281,6 +291,11 @@ private:
     // commit of `shown`. Run with the user's index locked where the write
     // can hold it.
     void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
+    // Refuses a commit whose HEAD is no longer where the screen showed it
+    // (`shownHead`, and `shownTip` when given); nothing to check without
+    // them.
+    void requireCommitTarget(const std::string& repository, const core::CommitSelection& selection,
+                             std::stop_token stop) const;
     // Refuses a history edit over tracked changes, or when `oldest` is
     // already in the current branch's upstream (none: no such check).
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;

@@ -58,6 +58,41 @@ inline constexpr Refusal undoDetachedFirst{
     "Es el primer commit y no estás en ninguna rama: no hay adónde volver",
     "It is the first commit and you are on no branch: there is nothing to go back to"};
 
+// A commit that finds the user's index.lock belonging to a commit an
+// earlier run left unfinished: still held by processes (their ids and
+// commands go between), or whose settling failed (the reason goes between).
+inline constexpr Refusal leftoverCommitHeld{
+    "index.lock pertenece a un commit que una ejecución anterior dejó a medias y que aún retiene ",
+    "index.lock belongs to a commit an earlier run left unfinished, still held by "};
+inline constexpr Refusal leftoverCommitHeldAfter{
+    ". En cuanto termine, ese commit se completa y el tuyo puede seguir; terminarlo ahora (kill) lo permite ya. "
+    "No se ha tocado nada.",
+    ". Once it ends, that commit is completed and yours can go on; ending it now (kill) allows it at once. "
+    "Nothing was touched."};
+inline constexpr Refusal leftoverCommitFailed{
+    "index.lock pertenece a un commit que una ejecución anterior dejó a medias, y no se pudo completar: ",
+    "index.lock belongs to a commit an earlier run left unfinished, and it could not be completed: "};
+inline constexpr Refusal leftoverCommitFailedAfter{
+    ". Su registro e index.lock siguen en la carpeta de git y se vuelve a intentar en el próximo commit o al abrir "
+    "el repositorio. No se ha tocado nada.",
+    ". Its record and index.lock stay in the git folder, and it is tried again at the next commit or opening. "
+    "Nothing was touched."};
+// A commit git made on another tip than the one the commit was built on
+// (something that takes no index lock moved the branch meanwhile): the
+// commit stays; the tip it was built on is kept under a backup ref. Pieces:
+// made + new tip + instead + built-on tip + kept + ref + review.
+inline constexpr Refusal movedMade{"Se hizo el commit, pero la rama se movió mientras git lo hacía: quedó encima de ",
+                                   "The commit was made, but the branch moved while git made it: it went on top of "};
+inline constexpr Refusal movedInstead{" en vez de ", " instead of "};
+inline constexpr Refusal movedKept{", con los archivos tal como estaban en ese. Ese commit se guarda en ",
+                                   ", with the files as they were in that one. That commit is kept as "};
+inline constexpr Refusal movedReview{". Revisa el commit: puede deshacer lo que trajo el movimiento.",
+                                     ". Review the commit: it may undo what the move brought."};
+
+// "el proceso 12 (git gc --auto)" / "process 12 (git gc --auto)"; more
+// than one joined by ", ".
+inline constexpr Refusal holderProcess{"el proceso ", "process "};
+
 // What changed since the screen showed HEAD; the write refuses and touches
 // nothing. "La rama " + name + " se movió: la pantalla mostraba " + id +
 // " y ahora está en " + id + ". No se ha tocado nada."

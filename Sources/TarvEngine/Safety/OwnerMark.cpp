@@ -50,6 +50,11 @@ OwnerMark::~OwnerMark() {
     ::close(fd_);
 }
 
+void OwnerMark::keep() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 std::optional<OwnerMark> OwnerMark::takeOver(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;

@@ -32,20 +32,17 @@ std::optional<std::string> GitRepositoryClientLive::gitFolder(const std::string&
     }
 }
 
-bool GitRepositoryClientLive::removeLeftovers(const std::string& root, const GitExecutor& executor,
-                                              std::stop_token stop) const {
+core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::string& root,
+                                                                const GitExecutor& executor,
+                                                                std::stop_token stop) const {
     const std::optional<std::string> gitDirectory = gitFolder(root);
-    if (!gitDirectory) return false;
+    if (!gitDirectory) return {};
     SnapshotCommands::removeLeftovers(*files_, *gitDirectory);
     try {
         ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
     } catch (...) {
     }
-    try {
-        return CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
-    } catch (...) {
-        return false;
-    }
+    return CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
 }
 
 bool GitRepositoryClientLive::repositoryExists(const std::string& path, std::stop_token) {

@@ -22,10 +22,10 @@ void GitRepositoryClientLive::commit(const std::string& repository, const core::
     });
 }
 
-bool GitRepositoryClientLive::settleLeftovers(const std::string& repository, std::stop_token stop) {
-    bool finished = false;
-    queued(repository, stop, [&](const GitExecutor& executor) { finished = removeLeftovers(repository, executor, stop); });
-    return finished;
+core::SettledLeftovers GitRepositoryClientLive::settleLeftovers(const std::string& repository, std::stop_token stop) {
+    core::SettledLeftovers settled;
+    queued(repository, stop, [&](const GitExecutor& executor) { settled = removeLeftovers(repository, executor, stop); });
+    return settled;
 }
 
 void GitRepositoryClientLive::amend(const std::string& repository, const core::CommitMessage& message,

@@ -114,7 +114,7 @@ public:
     // Queued like every write: the snapshot indexes and commits of programs
     // that are gone (see SnapshotCommands::removeLeftovers,
     // CommitIndex::settleLeftovers).
-    bool settleLeftovers(const std::string& repository, std::stop_token stop) override;
+    core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token stop) override;
     void amend(const std::string& repository, const core::CommitMessage& message,
                const core::CommitSelection& selection, std::stop_token stop) override;
     // Saves a snapshot of the files still changed, then discards their
@@ -225,7 +225,8 @@ private:
     // What programs stopped during a snapshot or a commit left in the git
     // folder of `root`: temporary indexes go, a commit's index is settled.
     // Whether a commit was completed.
-    bool removeLeftovers(const std::string& root, const GitExecutor& executor, std::stop_token stop) const;
+    core::SettledLeftovers removeLeftovers(const std::string& root, const GitExecutor& executor,
+                                           std::stop_token stop) const;
     // The record of an undo of a commit whose program stopped (held, and
     // removed here): true, with the commit's message, when the branch left
     // the commit after keeping it in its backup; false when the undo never

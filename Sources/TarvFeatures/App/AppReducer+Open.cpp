@@ -67,7 +67,8 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
         send(WorkspaceAction::StatusOverdue{});
     });
     // What an earlier run stopped half-way left is settled as a write, in
-    // the repository's turn; a commit it completes reloads the screen. Being
+    // the repository's turn; a commit it completes reloads the screen, one
+    // it cannot complete yet is said. Being
     // a write, a later opening does not stop it. Then, still ahead of any
     // write the user asks for in this lane (which would replace its
     // record), a discard or undo that a program stopped in the middle of is
@@ -75,11 +76,14 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     AppEffect settle = AppEffect::write("settleLeftovers", writeLane(path),
                                         [repository = dependencies_.repository, path](AppEffect::Send send,
                                                                                       std::stop_token stop) {
+                                            core::SettledLeftovers settled;
                                             try {
-                                                if (repository->settleLeftovers(path, stop)) {
-                                                    send(WorkspaceAction::InterruptedCommitFinished{path});
-                                                }
+                                                settled = repository->settleLeftovers(path, stop);
                                             } catch (...) {
+                                            }
+                                            if (settled.commitFinished || !settled.unsettled.empty()) {
+                                                send(WorkspaceAction::InterruptedCommitFinished{
+                                                    path, settled.commitFinished, std::move(settled.unsettled)});
                                             }
                                             findUnfinishedRestore(*repository, path, send, stop);
                                         });

@@ -230,7 +230,16 @@ struct Dispatch {
     AppEffect operator()(WA::InterruptedCommitFinished& a) {
         // Another repository opened since says nothing of it.
         if (a.path != workspace.path) return AppEffect::none();
-        return reducer.interruptedCommitFinished(state);
+        AppEffect completed = a.completed ? reducer.interruptedCommitFinished(state) : AppEffect::none();
+        if (a.unsettled.empty()) return completed;
+        // One that could not be completed is said, after what was.
+        auto& first = a.unsettled.front();
+        return AppEffect::merge(std::move(completed),
+                                reducer.showToast(state,
+                                                  core::Text::unsettledCommit(std::move(first.holders),
+                                                                              std::move(first.failure),
+                                                                              first.indexLocked),
+                                                  true));
     }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
     AppEffect operator()(WA::CancelAmend&) {

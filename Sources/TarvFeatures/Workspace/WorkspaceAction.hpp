@@ -11,6 +11,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/Branch.hpp"
 #include "TarvCore/Models/CheckSummary.hpp"
+#include "TarvCore/Models/SettledLeftovers.hpp"
 #include "TarvCore/Models/Commit.hpp"
 #include "TarvCore/Models/CommitFile.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
@@ -192,9 +193,12 @@ struct WorkspaceAction {
         bool operator==(const CommitFailed&) const = default;
     };
     // A commit an earlier run left unfinished in the repository at `path`
-    // was completed at opening.
+    // was completed at opening (`completed`), and those that could not be
+    // completed yet (`unsettled`: still held, or failed).
     struct InterruptedCommitFinished {
         std::string path;
+        bool completed = true;
+        std::vector<core::SettledLeftovers::Unsettled> unsettled = {};
         bool operator==(const InterruptedCommitFinished&) const = default;
     };
     struct AmendMessageLoaded {

@@ -3,6 +3,7 @@
 // remote that is not there, the help.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <sstream>
@@ -195,6 +196,41 @@ TEST_F(Workflow, QuittingDuringALongCommitSaysWhatItWaitsFor) {
         EXPECT_TRUE(processWaitUntil([&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == summary; }));
         t->tmux->typeLine("clear");
     }
+}
+
+// The terminal goes away during a commit whose hook runs long: its hangup
+// ends the program's screen as quit does, and a second hangup (a closed
+// window sends more than one) does not end the program half-way. Once the
+// hook lets git commit, the program completes the commit and ends: the
+// user's index follows the commit, and nothing is left in the git folder.
+TEST_F(Workflow, HangupsDuringALongCommitLetTheCommitComplete) {
+    const std::string started = t->home + "/hook-started";
+    const std::string release = t->home + "/hook-release";
+    processWriteFile(t->repository + "/.git/hooks/pre-commit",
+                     "#!/bin/sh\ntouch '" + started + "'\nwhile [ ! -e '" + release +
+                         "' ]; do sleep 0.05; done\n",
+                     true);
+    t->writeFile("draft.txt", "hung up\n");
+    t->start();
+    ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
+    t->tmux->sendLiteral("c");
+    t->tmux->sendLiteral("Hung up");
+    t->tmux->sendKeys({"C-s"});
+    ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
+    ASSERT_EQ(::kill(t->pid(), SIGHUP), 0);
+    ASSERT_TRUE(t->tmux->waitForDisplay("#{alternate_on}", "0")) << t->tmux->capture();
+    ::kill(t->pid(), SIGHUP);
+    ::kill(t->pid(), SIGTERM);
+    processWriteFile(release, "", false);
+    EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+    EXPECT_EQ(trimmed(t->git({"log", "-1", "--format=%s"})), "Hung up");
+    EXPECT_EQ(t->git({"status", "--porcelain", "--", "draft.txt"}), "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(t->repository + "/.git")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("tarv-commit") || name.ends_with(".lock")) left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // A discard keeps a snapshot reference; undo brings the change back.

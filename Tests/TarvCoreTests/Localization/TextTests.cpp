@@ -115,6 +115,7 @@ std::vector<Text> payloadSamples() {
         Text::credentialsSshTitle("github.com"),
         Text::credentialsSshAsks("github.com"),
         Text::remoteChangeBody("https://github.com/o/r.git", "https://example.org/o/r.git", "example.org"),
+        Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
     };
 }
 

@@ -186,7 +186,7 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
     const OwnerMark running(git + "tarv-snapshot-index-19-1-8-0-owner", "test");
     repo.writeFile(".git/tarv-snapshot-index-20-1-9-0-owner", "locked\n");
 
-    EXPECT_FALSE(client->settleLeftovers(path, none));
+    EXPECT_EQ(client->settleLeftovers(path, none), core::SettledLeftovers{});
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(git)) {
         const std::string name = entry.path().filename().string();
@@ -290,13 +290,22 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         ASSERT_GT(git, 0) << c.name;
         if (c.openedWhileTheHookRuns) {
             const auto before = gitFolderFiles();
-            EXPECT_FALSE(client->settleLeftovers(path, none)) << c.name;
+            const auto settled = client->settleLeftovers(path, none);
+            EXPECT_FALSE(settled.commitFinished) << c.name;
+            // The commit's git is named as what holds it.
+            ASSERT_EQ(settled.unsettled.size(), 1u) << c.name;
+            EXPECT_TRUE(settled.unsettled[0].indexLocked) << c.name;
+            EXPECT_TRUE(std::any_of(settled.unsettled[0].holders.begin(), settled.unsettled[0].holders.end(),
+                                    [&](const core::MarkHolder& holder) {
+                                        return holder.pid == git && holder.command.find("commit") != std::string::npos;
+                                    }))
+                << c.name;
             EXPECT_EQ(gitFolderFiles(), before) << c.name;
         }
         std::ofstream(go).put('\n');
         ASSERT_TRUE(processEnds(git)) << c.name;
 
-        EXPECT_EQ(client->settleLeftovers(path, none), c.completed) << c.name;
+        EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{c.completed, {}})) << c.name;
         EXPECT_EQ(repo.git({"log", "--format=%s"}), c.log) << c.name;
         EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\n") << c.name;
         EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), c.committedA) << c.name;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
@@ -206,6 +207,53 @@ TEST_F(CommitTest, AForeignIndexLockRefusesTheCommitBeforeAnythingIsWritten) {
     EXPECT_EQ(leftovers(repo), std::vector<std::string>{"index.lock"});
     repo.removeFile(".git/index.lock");
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
+}
+
+// In a git folder shared with others, someone plants a link to a file only
+// the user may write at a name the commit is about to write, as soon as the
+// commit's first file shows the name (here: while git adds the chosen file,
+// through a clean filter). The commit writes nothing through the link: the
+// file linked to stays as it was, the commit is made, the user's index
+// follows it and nothing is left. The commit's record is the user's alone.
+TEST_F(CommitTest, ALinkPlantedWhereTheCommitWritesIsNotFollowed) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string base = repo.commitAll("base");
+    const std::string git = repo.path() + "/.git";
+    const std::string victim = repo.home() + "/victim";
+    const std::string planter = repo.home() + "/plant";
+    const std::string mode = repo.home() + "/record-mode";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\nfor mark in '" + git +
+                                                "'/tarv-commit-index-*-owner; do stat -c %a \"${mark%-owner}-record\" > '" +
+                                                mode + "'; done\n");
+    ::chmod((git + "/hooks/pre-commit").c_str(), 0755);
+    repo.writeFile(".git/info/attributes", "a.txt filter=plant\n");
+    const auto contentOf = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const std::string suffix : {"-record.new", "-record", "-next"}) {
+        SCOPED_TRACE(suffix);
+        repo.git({"reset", "-q", "--hard", base});
+        repo.writeFile("a.txt", "edited" + suffix + "\n");
+        std::ofstream(victim) << "mine\n";
+        std::ofstream(planter) << "#!/bin/sh\nfor mark in '" << git
+                               << "'/tarv-commit-index-*-owner; do [ -e \"$mark\" ] && ln -sfn '" << victim
+                               << "' \"${mark%-owner}" << suffix << "\"; done\nexec cat\n";
+        ::chmod(planter.c_str(), 0755);
+        repo.setConfig("filter.plant.clean", planter);
+
+        writes.commit(repo.path(), message("Planted"), CommitSelection{{"a.txt"}}, false, none);
+        repo.git({"config", "--unset", "filter.plant.clean"});
+        EXPECT_EQ(contentOf(victim), "mine\n");
+        EXPECT_EQ(blob(repo, "HEAD", "a.txt"), "edited" + suffix + "\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        EXPECT_EQ(leftovers(repo), std::vector<std::string>{});
+        // (A link planted at the record itself is planted again while git
+        // commits: the record is read back without following it.)
+        if (suffix != "-record") {
+            EXPECT_EQ(contentOf(mode), "600\n");
+        }
+    }
 }
 
 // The index lock is released only while it is still the file the commit
@@ -439,6 +487,64 @@ TEST_F(CommitTest, AMergeInProgressKeepsItsIndex) {
     EXPECT_EQ(blob(repo, "HEAD", "c.txt"), "resolved\n");
     EXPECT_EQ(blob(repo, "HEAD", "theirs-only.txt"), "t\n");
     EXPECT_EQ(repo.git({"rev-list", "--parents", "-n1", "HEAD"}).size(), 3 * 41u);
+}
+
+// During a merge the commit goes only where the screen showed it: with the
+// branch's tip moved since (by a git that takes no index lock), nothing is
+// committed and the merge stays in progress.
+TEST_F(CommitTest, AMergeCommitIsRefusedWhenTheTipMovedSinceTheScreenShowedIt) {
+    repo.writeFile("c.txt", "base\n");
+    repo.commitAll("base");
+    repo.git({"switch", "-q", "-c", "other"});
+    repo.writeFile("c.txt", "theirs\n");
+    repo.commitAll("theirs");
+    repo.git({"switch", "-q", "main"});
+    repo.writeFile("c.txt", "ours\n");
+    const std::string ours = repo.commitAll("ours");
+    EXPECT_NE(repo.run({"merge", "other"}).exitCode, 0);
+    repo.writeFile("c.txt", "resolved\n");
+    repo.git({"update-ref", "refs/heads/main", "main~1"});
+
+    CommitSelection selection{{"c.txt"}};
+    selection.shownHead = "refs/heads/main";
+    selection.shownTip = ours;
+    EXPECT_NE(refusal([&] { writes.commit(repo.path(), message("Merge other"), selection, false, none); })
+                  .find("No se ha tocado nada"),
+              std::string::npos);
+    EXPECT_EQ(repo.git({"log", "--format=%s", "main"}), "base\n");
+    EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exitCode, 0);
+}
+
+// Something that takes no index lock moves the branch while git commits
+// (here: a clean filter, while the chosen file is added). Git makes the
+// commit on the new tip with the files of the tip the commit was built on:
+// the commit stays, that tip is kept under a backup ref, and the commit is
+// reported as made on another tip.
+TEST_F(CommitTest, ABranchMovedWhileGitCommitsIsSaidAndTheTipBuiltOnIsKept) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string first = repo.commitAll("first");
+    repo.writeFile("b.txt", "b\n");
+    const std::string shown = repo.commitAll("shown");
+    const std::string elsewhere = repo.git({"commit-tree", "-p", shown, "-m", "elsewhere", first + "^{tree}"});
+    for (const std::string& target : {first, elsewhere.substr(0, elsewhere.size() - 1)}) {
+        SCOPED_TRACE(target);
+        repo.git({"reset", "-q", "--hard", shown});
+        repo.run({"update-ref", "-d", std::string(GitWriteCommands::movedDuringCommitBackup)});
+        repo.writeFile("a.txt", "edited\n");
+        const std::string mover = repo.home() + "/move";
+        std::ofstream(mover) << "#!/bin/sh\ngit update-ref refs/heads/main " << target << "\nexec cat\n";
+        ::chmod(mover.c_str(), 0755);
+        repo.setConfig("filter.move.clean", mover);
+        repo.writeFile(".git/info/attributes", "a.txt filter=move\n");
+
+        CommitSelection selection{{"a.txt"}};
+        selection.shownHead = "refs/heads/main";
+        const std::string said = refusal([&] { writes.commit(repo.path(), message("Moved"), selection, false, none); });
+        repo.removeFile(".git/info/attributes");
+        EXPECT_NE(said.find("Se hizo el commit"), std::string::npos) << said;
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P"}), "Moved " + target + "\n");
+        EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::movedDuringCommitBackup)), shown);
+    }
 }
 
 TEST_F(CommitTest, GitRefusalsOfTheCommit) {

@@ -109,6 +109,9 @@ void scriptCommitRepository(GitScriptedRunner& runner, const tarv::testing::Temp
         if (words == Arguments{"symbolic-ref", "-q", "HEAD"}) return GitScriptedRunner::result(0, "refs/heads/main\n");
         if (words == Arguments{"rev-parse", "--absolute-git-dir"}) return GitScriptedRunner::result(0, folder.path() + "/.git\n");
         if (words == Arguments{"hash-object", "-t", "tree", "/dev/null"}) return GitScriptedRunner::result(0, "4b825dc\n");
+        if (words == Arguments{"rev-list", "--parents", "-n", "1", "HEAD", "--"}) {
+            return GitScriptedRunner::result(0, head ? "new " + *head + "\n" : "new\n");
+        }
         if (words.front() == "read-tree") std::ofstream(spec.environment.at("GIT_INDEX_FILE")) << "index";
         return GitScriptedRunner::result(0);
     });
@@ -144,6 +147,7 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                                "--pathspec-file-nul"},
                               {"diff-index", "--cached", "-z", "--no-renames", "--raw", "abc123"},
                               {"commit", "-q", "-F", "-"},
+                              {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                           }));
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
@@ -155,10 +159,16 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
     EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
     EXPECT_EQ(specs[9].stdin, core::toBytes("Fix\n\nBody"));
-    // Only git's commit (and so its hooks) holds the owner mark.
+    // Every git from the lock on holds the owner mark; git's commit (and so
+    // its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(specs[i].inheritedDescriptor.has_value(), i == 9) << i;
+        EXPECT_EQ(specs[i].inheritedDescriptor.has_value(), i >= 2) << i;
+        EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), i == 9 ? 1u : 0u) << i;
     }
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_KEY_0"), "maintenance.auto");
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_VALUE_0"), "false");
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_KEY_1"), "gc.auto");
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_VALUE_1"), "0");
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
@@ -176,7 +186,8 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"read-tree", "--empty"},
                                                   {"hash-object", "-t", "tree", "/dev/null"},
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
-                                                  {"commit", "-q", "--amend", "-F", "-"}}));
+                                                  {"commit", "-q", "--amend", "-F", "-"},
+                                                  {"rev-list", "--parents", "-n", "1", "HEAD", "--"}}));
 }
 
 // While a merge is in progress the merge's own index is used: no private

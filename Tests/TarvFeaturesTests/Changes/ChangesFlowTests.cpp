@@ -838,6 +838,22 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
     }
 }
 
+// A commit an earlier run left that the opening could not complete (a
+// process still holds it) is said, as an error, with what holds it.
+TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
+    AppStoreHarness h;
+    core::SettledLeftovers::Unsettled held{{{12, "git gc --auto"}}, "", true};
+    h.fakes.repository->answers.unsettledCommits = {held};
+    h.send(AppAction::RepositoryChecked{"/r", true});
+    ASSERT_TRUE(h.runJob("status"));
+    h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
+    ASSERT_TRUE(h.runJob("settleLeftovers"));
+    h.drain();
+    ASSERT_TRUE(h.state().toast.has_value());
+    EXPECT_EQ(h.state().toast->text, core::Text::unsettledCommit({{12, "git gc --auto"}}, "", true));
+    EXPECT_TRUE(h.state().toast->isError);
+}
+
 // A repository opened since is not reloaded for the first one's commit.
 TEST(CommitTest, ACommitCompletedInARepositoryLeftSinceChangesNothing) {
     AppStoreHarness h;

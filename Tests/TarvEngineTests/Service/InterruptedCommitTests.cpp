@@ -1,0 +1,202 @@
+// A commit whose program stopped while git still committed, on real git and
+// real processes: it is completed wherever a write meets it, a settling that
+// fails keeps everything for the next try and says why, and a process left
+// holding its mark is named.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "Support/TempGitRepo.hpp"
+#include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
+
+namespace tarv::engine {
+namespace {
+
+using tarv::testing::TempGitRepo;
+const std::stop_token none;
+
+// Waits until `done` holds, for at most a minute.
+bool eventually(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits until the process `pid` (not a child of this one) has ended, for at
+// most a minute.
+bool processEnds(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    const bool done = ::poll(&ended, 1, 60'000) == 1;
+    ::close(fd);
+    return done;
+}
+
+pid_t pidIn(const std::string& file) {
+    pid_t pid = 0;
+    std::ifstream(file) >> pid;
+    return pid;
+}
+
+struct InterruptedCommit : ::testing::Test {
+    TempGitRepo repo;
+    std::shared_ptr<GitRepositoryClientLive> client = testing::liveClient(repo);
+    const std::string& path = repo.path();
+    const std::string started = repo.home() + "/hook-started";
+    const std::string go = repo.home() + "/hook-go";
+
+    // a.txt edited and b.txt staged apart from it, on top of "base".
+    void SetUp() override {
+        repo.writeFile("a.txt", "a\n");
+        repo.writeFile("b.txt", "b\n");
+        repo.writeFile("c.txt", "c\n");
+        repo.commitAll("base");
+        repo.writeFile("b.txt", "staged\n");
+        repo.git({"add", "b.txt"});
+        repo.writeFile("a.txt", "edited\n");
+    }
+
+    // A program commits a.txt as "Slow" and is killed while the commit's
+    // pre-commit hook runs; `hookTail` runs when the hook is let go, before
+    // it lets git commit. Git then commits on its own: waited for.
+    void commitOutlivingItsProgram(const std::string& hookTail = "") {
+        repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $PPID > '" + started + ".new'\nmv '" + started +
+                                                    ".new' '" + started + "'\nwhile [ ! -e '" + go +
+                                                    "' ]; do sleep 0.02; done\n" + hookTail + "exit 0\n");
+        ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            try {
+                testing::liveClient(repo)->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        ASSERT_TRUE(hookRan);
+        const pid_t git = pidIn(started);
+        ASSERT_GT(git, 0);
+        std::ofstream(go).put('\n');
+        ASSERT_TRUE(processEnds(git));
+        repo.removeFile(".git/hooks/pre-commit");
+        ASSERT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
+    }
+
+    // The program's files in the git folder, and any lock there.
+    std::vector<std::string> gitFolderFiles() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path + "/.git")) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("tarv-commit") || name.ends_with(".lock")) found.push_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // The private index of the one commit whose files are in the git folder.
+    std::string leftCommit() const {
+        for (const auto& entry : std::filesystem::directory_iterator(path + "/.git")) {
+            const std::string name = entry.path().string();
+            if (name.ends_with("-owner")) return name.substr(0, name.size() - 6);
+        }
+        return {};
+    }
+};
+
+// The next commit finds the user's index.lock belonging to the commit left
+// behind: it completes that commit (the user's index follows it, b.txt
+// still staged) and goes on with its own.
+TEST_F(InterruptedCommit, TheNextCommitCompletesItAndGoesOn) {
+    commitOutlivingItsProgram();
+    ASSERT_TRUE(std::filesystem::exists(path + "/.git/index.lock"));
+    repo.writeFile("c.txt", "next\n");
+
+    client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Next\nSlow\nbase\n");
+    EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), "edited\n");
+    EXPECT_EQ(repo.git({"show", "HEAD:c.txt"}), "next\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// Settling fails once (a git left running holds the lock of the index it
+// builds for the user): the opening says why, and the mark, the record and
+// the user's index.lock stay. Once that lock is gone, the next opening
+// completes the commit: the user's index follows it and keeps b.txt staged.
+TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
+    commitOutlivingItsProgram();
+    const std::string index = leftCommit();
+    ASSERT_FALSE(index.empty());
+    repo.writeFile(".git/" + std::filesystem::path(index).filename().string() + "-next.lock", "");
+    const auto before = gitFolderFiles();
+
+    const auto failed = client->settleLeftovers(path, none);
+    EXPECT_FALSE(failed.commitFinished);
+    ASSERT_EQ(failed.unsettled.size(), 1u);
+    EXPECT_TRUE(failed.unsettled[0].holders.empty());
+    EXPECT_TRUE(failed.unsettled[0].indexLocked);
+    EXPECT_NE(failed.unsettled[0].failure.find("-next.lock"), std::string::npos) << failed.unsettled[0].failure;
+    EXPECT_EQ(gitFolderFiles(), before);
+
+    repo.removeFile(".git/" + std::filesystem::path(index).filename().string() + "-next.lock");
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// The hook left a process running that holds the commit's mark: the next
+// commit is refused and names it, the opening names it too, and once it has
+// ended the next commit completes the one left behind and goes on.
+TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsNamedUntilItEnds) {
+    const std::string leftStarted = repo.home() + "/left-started";
+    const std::string leftGo = repo.home() + "/left-go";
+    commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
+                              leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
+    const pid_t left = pidIn(leftStarted);
+    ASSERT_GT(left, 0);
+    repo.writeFile("c.txt", "next\n");
+
+    const auto opened = client->settleLeftovers(path, none);
+    ASSERT_EQ(opened.unsettled.size(), 1u);
+    const auto& holders = opened.unsettled[0].holders;
+    EXPECT_TRUE(std::any_of(holders.begin(), holders.end(), [&](const auto& holder) { return holder.pid == left; }));
+    EXPECT_TRUE(opened.unsettled[0].indexLocked);
+    try {
+        client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
+        ADD_FAILURE() << "the commit went on while the mark was held";
+    } catch (const core::GitError& error) {
+        const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+        ASSERT_NE(refused, nullptr) << error.description();
+        EXPECT_NE(refused->englishMessage.find("process " + std::to_string(left) + " ("), std::string::npos)
+            << refused->englishMessage;
+    }
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
+
+    std::ofstream(leftGo).put('\n');
+    ASSERT_TRUE(processEnds(left));
+    client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Next\nSlow\nbase\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarv::engine
