@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "TarvApp/Composition/GitHubAppConfig.hpp"
+#include "TarvApp/Composition/SignedInAccountStore.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
 #include "TarvEngine/Service/GitClientLive.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
@@ -65,6 +66,10 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
     auto fileSystem = std::make_shared<system::LocalFileSystem>();
 
     engine::GitLocator locator{runner, fileSystem, lookup(environment, "TARV_GIT"), lookup(environment, "PATH")};
+    auto http = std::make_shared<system::CurlHTTPClient>(requestTimeoutSeconds);
+    auto secrets = std::make_shared<system::KeychainSecretStore>(runner, programs.keychainTool,
+                                                                 lookup(environment, "TARV_KEYCHAIN"));
+    auto accounts = std::make_shared<SignedInAccountStore>(std::make_shared<hosting::AccountStoreLive>(secrets));
     // The bridge goes only to the git commands that contact a remote.
     std::optional<engine::GitEnvironment::Askpass> askpassPrograms;
     if (askpass) {
@@ -73,7 +78,8 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
                                                           askpass->endpoint.sshAskpassPath,
                                                           {{"TARV_ASKPASS_SOCKET", askpass->endpoint.socketPath}},
                                                           askpass->server,
-                                                          "TARV_ASKPASS_TOKEN"};
+                                                          "TARV_ASKPASS_TOKEN",
+                                                          accounts->signedIn()};
     }
     auto provider =
         std::make_shared<engine::GitExecutorProvider>(std::move(locator), runner, std::nullopt, askpassPrograms);
@@ -85,9 +91,6 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
         broker = std::make_shared<system::NullCredentialBroker>();
     }
 
-    auto http = std::make_shared<system::CurlHTTPClient>(requestTimeoutSeconds);
-    auto secrets = std::make_shared<system::KeychainSecretStore>(runner, programs.keychainTool,
-                                                                 lookup(environment, "TARV_KEYCHAIN"));
     features::Dependencies dependencies{
         .git = std::make_shared<engine::GitClientLive>(provider),
         .repository = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock),
@@ -101,7 +104,7 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
         .github = std::make_shared<hosting::GitHubClientLive>(http, GitHubAppConfig::clientID(environment),
                                                               GitHubAppConfig::webBase(environment),
                                                               GitHubAppConfig::apiBase(environment)),
-        .accounts = std::make_shared<hosting::AccountStoreLive>(secrets),
+        .accounts = accounts,
     };
     return Built{std::move(dependencies), std::move(broker)};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,11 @@ struct GitEnvironment {
         // variable `keyVariable`. None: the bridge as given.
         std::shared_ptr<core::AskpassKeys> keys = nullptr;
         std::string keyVariable = {};
+        // Whether the bridge answers with the hosting session's token (a
+        // session is signed in). Only then are the user's helpers for the
+        // web host set aside; signed out, git asks them as always. None:
+        // always set aside.
+        std::shared_ptr<const std::atomic<bool>> answersWithToken = nullptr;
 
         bool operator==(const Askpass&) const = default;
     };
@@ -46,7 +52,7 @@ struct GitEnvironment {
     static const std::vector<std::string>& baseArguments();
 
     // Put in front of the arguments of a git command that gets the askpass
-    // programs: an empty credential helper list for the hosting service's
+    // programs while they answer with the token: an empty credential helper list for the hosting service's
     // web host, so that no helper of the user's (credential.helper=store,
     // a keychain) keeps the session's token the bridge answers with, and the
     // token lives nowhere once the user signs out. git hands the setting on

@@ -40,7 +40,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     for (const auto& [key, value] : options.environment) environment[key] = value;
 
     std::vector<std::string> fullArguments = GitEnvironment::baseArguments();
-    if (options.contactsRemote && askpass) {
+    if (options.contactsRemote && askpass && (!askpass->answersWithToken || askpass->answersWithToken->load())) {
         const auto& bridged = GitEnvironment::askpassArguments();
         fullArguments.insert(fullArguments.end(), bridged.begin(), bridged.end());
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -28,33 +29,39 @@ std::string fileText(const std::string& path) {
 // once the remote accepts it (`credential approve`, as a fetch does after a
 // success). The token the bridge answers for the hosting service's web host
 // stays out of the user's helpers; another host's answer is kept as ever.
+// Signed in, the bridge answers the web host with the session's token, and
+// no helper of the user's keeps it; signed out, the user's helpers serve the
+// web host as they serve any other.
 TEST(BridgedCredentials, NoHelperOfTheUserKeepsWhatTheBridgeAnswersForTheWebHost) {
-    tarv::testing::TempGitRepo repo;
-    repo.git({"config", "--file", repo.globalConfig(), "credential.helper", "store"});
-    const std::string askpass = repo.root() + "/askpass";
-    {
-        std::ofstream script(askpass);
-        script << "#!/bin/sh\necho gho_bridged\n";
-    }
-    ASSERT_EQ(::chmod(askpass.c_str(), 0700), 0);
-    GitExecutor executor = testing::realExecutor(repo);
-    executor.askpass = GitEnvironment::Askpass{askpass, askpass, {}};
-    const GitExecutor::Options network{.readOnly = false, .contactsRemote = true};
-
     const std::string web(core::HostingDefaults::webHost);
-    for (const std::string& host : {web, std::string("example.org")}) {
-        GitExecutor::Options fill = network;
-        fill.stdin = core::toBytes("protocol=https\nhost=" + host + "\n\n");
-        const auto filled = executor.run({"credential", "fill"}, repo.path(), fill, std::stop_token{});
-        ASSERT_NE(filled.stdoutString().find("password=gho_bridged"), std::string::npos) << host;
-        GitExecutor::Options approve = network;
-        approve.stdin = filled.stdout;
-        executor.run({"credential", "approve"}, repo.path(), approve, std::stop_token{});
-    }
+    for (const bool signedIn : {true, false}) {
+        tarv::testing::TempGitRepo repo;
+        repo.git({"config", "--file", repo.globalConfig(), "credential.helper", "store"});
+        const std::string askpass = repo.root() + "/askpass";
+        {
+            std::ofstream script(askpass);
+            script << "#!/bin/sh\necho gho_bridged\n";
+        }
+        ASSERT_EQ(::chmod(askpass.c_str(), 0700), 0);
+        GitExecutor executor = testing::realExecutor(repo);
+        executor.askpass = GitEnvironment::Askpass{askpass, askpass, {}};
+        executor.askpass->answersWithToken = std::make_shared<const std::atomic<bool>>(signedIn);
+        const GitExecutor::Options network{.readOnly = false, .contactsRemote = true};
 
-    const std::string stored = fileText(repo.home() + "/.git-credentials");
-    EXPECT_NE(stored.find("@example.org"), std::string::npos) << stored;
-    EXPECT_EQ(stored.find(web), std::string::npos) << stored;
+        for (const std::string& host : {web, std::string("example.org")}) {
+            GitExecutor::Options fill = network;
+            fill.stdin = core::toBytes("protocol=https\nhost=" + host + "\n\n");
+            const auto filled = executor.run({"credential", "fill"}, repo.path(), fill, std::stop_token{});
+            ASSERT_NE(filled.stdoutString().find("password=gho_bridged"), std::string::npos) << host;
+            GitExecutor::Options approve = network;
+            approve.stdin = filled.stdout;
+            executor.run({"credential", "approve"}, repo.path(), approve, std::stop_token{});
+        }
+
+        const std::string stored = fileText(repo.home() + "/.git-credentials");
+        EXPECT_NE(stored.find("@example.org"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("@" + web) != std::string::npos, !signedIn) << "signed in: " << signedIn << "\n" << stored;
+    }
 }
 
 // Asks the askpass server, with the key a git was given, the moment that
