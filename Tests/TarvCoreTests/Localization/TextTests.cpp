@@ -151,7 +151,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 305u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 306u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
