@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -39,20 +40,26 @@ core::RemoteFailure remoteFailure(Call&& call) {
     return core::RemoteFailure::other("no failure");
 }
 
-// Passes every run to a real runner with its time limits divided by
-// `factor`, so a test can show a limit without waiting for it.
+// Passes every run to a real runner, the time limits of the runs whose
+// arguments hold `command` divided by `factor`, so a test can show a limit
+// without waiting for it. Other runs (locating git, reads) keep theirs, so a
+// slow machine cannot end them.
 class ScaledRunner final : public core::ProcessRunning {
 public:
-    ScaledRunner(std::shared_ptr<core::ProcessRunning> real, int factor) : real_(std::move(real)), factor_(factor) {}
+    ScaledRunner(std::shared_ptr<core::ProcessRunning> real, std::string command, int factor)
+        : real_(std::move(real)), command_(std::move(command)), factor_(factor) {}
     core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
         core::ProcessSpec scaled = spec;
-        if (scaled.timeout) scaled.timeout = *scaled.timeout / factor_;
-        if (scaled.stallLimit) scaled.stallLimit = *scaled.stallLimit / factor_;
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), command_) != spec.arguments.end()) {
+            if (scaled.timeout) scaled.timeout = *scaled.timeout / factor_;
+            if (scaled.stallLimit) scaled.stallLimit = *scaled.stallLimit / factor_;
+        }
         return real_->run(scaled, stop);
     }
 
 private:
     std::shared_ptr<core::ProcessRunning> real_;
+    std::string command_;
     int factor_;
 };
 
@@ -198,7 +205,7 @@ TEST_F(RepositoryClientSync, APushWhoseServerIsSilentForLongWithinItsLimitSuccee
     const std::string hook = origin + "/hooks/pre-receive";
     repo.writeFile("../origin.git/hooks/pre-receive", "#!/bin/sh\ncat >/dev/null\nsleep 1.5\nexit 0\n");
     ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
-    auto scaled = std::make_shared<ScaledRunner>(std::make_shared<system::PosixProcessRunner>(), 100);
+    auto scaled = std::make_shared<ScaledRunner>(std::make_shared<system::PosixProcessRunner>(), "push", 100);
     auto shared = testing::liveClient(repo, scaled);
     repo.writeFile("a.txt", "two\n");
     const std::string pushed = repo.commitAll("Checked slowly");
