@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "TarvApp/Runtime/InterruptSignal.hpp"
 #include "TarvApp/Runtime/QuitNotice.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -19,6 +20,9 @@ namespace {
 // How long work still running at quit may take before the normal screen
 // says what the program waits for.
 constexpr std::chrono::milliseconds quietWait{400};
+// How often the wait after quit looks for a ctrl-C and for what the writes
+// report.
+constexpr std::chrono::milliseconds interruptCheck{50};
 
 // Ignores the hangup and SIGTERM for the life of the value; their earlier
 // actions come back after it. Set before the terminal session starts, so
@@ -98,17 +102,38 @@ int AppRuntime::run(const std::string& startDirectory) {
     const TerminationDeferral deferral;
     const int code = loop_.run(startDirectory);
     // Reads were stopped at quit and end at once; a write runs to its end
-    // (git is never cut off half-way). The wait is said on the normal screen
-    // while there is one; ctrl-C ends it, and git, in a session of its own,
-    // finishes by itself.
-    if (!executor_->waitForIdle(quietWait)) {
-        if (terminalStillThere()) {
-            terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
-        }
-        while (!executor_->waitForIdle(std::chrono::hours(1))) {
-        }
+    // (git is never cut off half-way) and what it reports is still reduced,
+    // starting nothing, so that the program can say how a pull or a push
+    // under way at quit ended. Both are said on the normal screen while
+    // there is one.
+    host_.store().close();
+    const auto syncAtQuit = QuitNotice::syncUnderWay(host_.state());
+    if (!executor_->waitForIdle(quietWait)) waitAfterQuit();
+    queue_->drain();
+    if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminalStillThere()) {
+        terminal::TerminalOutput::writeAll(2, *said + "\n");
     }
     return code;
+}
+
+// The wait is said on the normal screen. The first ctrl-C stops a push
+// under way (its server may keep it waiting for as long as it likes, and
+// nobody would end it once the program is gone); otherwise ctrl-C ends the
+// program at once, and a local git, in a session of its own, finishes by
+// itself.
+void AppRuntime::waitAfterQuit() {
+    if (terminalStillThere()) terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
+    InterruptSignal interrupt;
+    while (!executor_->waitForIdle(interruptCheck)) {
+        queue_->drain();
+        if (!interrupt.take()) continue;
+        if (QuitNotice::interruptStopsPush(host_.state())) {
+            host_.store().send(features::WorkspaceAction::CancelSync{});
+            continue;
+        }
+        interrupt.release();
+        ::raise(SIGINT);
+    }
 }
 
 }  // namespace tarv::app

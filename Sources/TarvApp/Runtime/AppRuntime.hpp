@@ -43,6 +43,9 @@ public:
     static AppHost<ui::RenderedFrame>::Screens screens(const RuntimeOptions& options);
 
 private:
+    // After quit: waits for the writes still under way, saying so.
+    void waitAfterQuit();
+
     RuntimeOptions options_;
     std::shared_ptr<core::MainQueue> queue_;
     std::shared_ptr<features::LiveEffectExecutor> executor_;

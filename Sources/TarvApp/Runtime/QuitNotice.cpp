@@ -1,6 +1,11 @@
 #include "TarvApp/Runtime/QuitNotice.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "TarvTerminal/Text/TextSlicing.hpp"
 
 namespace tarv::app::QuitNotice {
 namespace {
@@ -47,16 +52,63 @@ const char* spanish(Work work) {
     return "";
 }
 
+// A text written straight to the terminal, which may carry what a server
+// said (git's error lines): each of its lines with every control character
+// made visible, so that nothing in it reaches the terminal as a sequence.
+std::string shown(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        out += terminal::TextSlicing::displayable(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::string waiting(const features::AppState& state) {
     const Work work = runningWork(state);
-    if (state.language == core::Language::es) {
-        return std::string("tarv: esperando a que git termine ") + spanish(work) +
-               "\xE2\x80\xA6 (\xE2\x8C\x83" "C sale ya; git terminar\xC3\xA1 por su cuenta)";
+    const bool inSpanish = state.language == core::Language::es;
+    std::string line = inSpanish ? std::string("tarv: esperando a que git termine ") + spanish(work)
+                                 : std::string("tarv: waiting for git to finish ") + english(work);
+    if (work == Work::push) {
+        return line + (inSpanish ? "\xE2\x80\xA6 (\xE2\x8C\x83" "C detiene el push)"
+                               : "\xE2\x80\xA6 (\xE2\x8C\x83" "C stops the push)");
     }
-    return std::string("tarv: waiting for git to finish ") + english(work) +
-           "\xE2\x80\xA6 (\xE2\x8C\x83" "C quits now; git will finish on its own)";
+    return line + (inSpanish ? "\xE2\x80\xA6 (\xE2\x8C\x83" "C sale ya; git terminar\xC3\xA1 por su cuenta)"
+                           : "\xE2\x80\xA6 (\xE2\x8C\x83" "C quits now; git will finish on its own)");
+}
+
+bool interruptStopsPush(const features::AppState& state) {
+    return state.workspace && state.workspace->sync.activity == features::SyncState::Activity::pushing &&
+           !state.workspace->sync.cancelling;
+}
+
+std::optional<features::SyncState::Activity> syncUnderWay(const features::AppState& state) {
+    if (!state.workspace) return std::nullopt;
+    return state.workspace->sync.activity;
+}
+
+std::optional<std::string> ended(std::optional<features::SyncState::Activity> atQuit,
+                                 const features::AppState& now) {
+    using Activity = features::SyncState::Activity;
+    if (atQuit != Activity::pulling && atQuit != Activity::pushing) return std::nullopt;
+    if (!now.workspace || now.workspace->sync.activity) return std::nullopt;
+    const core::Language language = now.language;
+    if (const auto* message = now.overlay ? std::get_if<features::Overlay::Message>(&now.overlay->value) : nullptr) {
+        return "tarv: " + shown(message->title.render(language)) + ": " + shown(message->body.render(language));
+    }
+    if (!now.toast) return std::nullopt;
+    std::string line = "tarv: " + shown(now.toast->text.render(language));
+    if (atQuit == Activity::pushing && now.toast->text == core::Text::toastSyncCancelled()) {
+        line += language == core::Language::es
+                    ? " (el push se detuvo: el remoto puede haberlo recibido o no; un fetch lo dir\xC3\xA1)"
+                    : " (the push was stopped: the remote may or may not have it; a fetch will tell)";
+    }
+    return line;
 }
 
 }  // namespace tarv::app::QuitNotice

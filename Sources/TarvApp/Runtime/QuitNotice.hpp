@@ -1,15 +1,32 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "TarvFeatures/App/AppState.hpp"
 
-// The line written on the normal screen when the program has quit and still
-// waits for work under way (a commit whose hooks run long, a push): what it
-// waits for, and that ctrl-C ends the program at once while git, which runs
-// in a session of its own, finishes by itself. In the state's language.
+// The lines written on the normal screen when the program has quit and
+// still waits for work under way (a commit whose hooks run long, a push):
+// what it waits for and the way out, and how a pull or a push under way at
+// quit ended. Ctrl-C ends the program at once while a local git, which runs
+// in a session of its own, finishes by itself; a push, which may wait on its
+// server for as long as the server likes, is stopped instead, never left
+// running with nobody to end it. In the state's language.
 namespace tarv::app::QuitNotice {
 
 std::string waiting(const features::AppState& state);
+
+// Whether ctrl-C while waiting stops the push under way (asked once).
+bool interruptStopsPush(const features::AppState& state);
+
+// The fetch, pull or push the state shows under way, if any.
+std::optional<features::SyncState::Activity> syncUnderWay(const features::AppState& state);
+
+// How the pull or push under way at quit (`atQuit`) ended, as `now` tells
+// it (done, failed and why, or stopped), with any control character in
+// what git or its server said made visible; none when none was under way,
+// or it still is.
+std::optional<std::string> ended(std::optional<features::SyncState::Activity> atQuit,
+                                 const features::AppState& now);
 
 }  // namespace tarv::app::QuitNotice

@@ -233,6 +233,65 @@ TEST_F(Workflow, HangupsDuringALongCommitLetTheCommitComplete) {
     EXPECT_EQ(left, std::vector<std::string>{});
 }
 
+// A push whose server takes its time is still under way at quit: the
+// program says it waits for the push and, once it ends, how it ended. A
+// push is not left running with nobody to end it: ctrl-C stops it (its
+// server side with it) and the program says so.
+TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
+    const std::string started = t->home + "/hook-started";
+    const std::string release = t->home + "/hook-release";
+    const std::string hookPid = t->home + "/hook-pid";
+    processWriteFile(t->remote + "/hooks/pre-receive",
+                     "#!/bin/sh\necho $$ > '" + hookPid + "'\ntouch '" + started + "'\nwhile [ ! -e '" + release +
+                         "' ]; do sleep 0.05; done\nexit $(cat '" + release + "')\n",
+                     true);
+    struct Case {
+        const char* name;
+        const char* release;  // the hook's exit code; none: ctrl-C instead
+        const char* said;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"to its end", "0", "tarv: Push complete", true},
+        {"refused by the server", "1", "tarv: Could not sync: ", false},
+        {"ctrl-C while waiting", nullptr, "tarv: Sync cancelled (the push was stopped", false},
+    };
+    int commits = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(started);
+        std::filesystem::remove(release);
+        t->writeFile("draft.txt", "push " + std::to_string(++commits) + "\n");
+        t->git({"add", "draft.txt"});
+        t->git({"commit", "-q", "-m", std::string("Push: ") + c.name});
+        const std::string head = trimmed(t->git({"rev-parse", "HEAD"}));
+        const std::string before = trimmed(t->git({"rev-parse", "main"}, t->remote));
+        t->start();
+        ASSERT_TRUE(t->tmux->waitForText("c message")) << t->tmux->capture();
+        t->tmux->sendLiteral("s");
+        ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
+        t->tmux->sendLiteral("q");
+        EXPECT_TRUE(t->tmux->waitForDisplay("#{alternate_on}", "0"));
+        EXPECT_TRUE(t->tmux->waitForText("waiting for git to finish the push")) << t->tmux->capture();
+        EXPECT_TRUE(t->tmux->waitForText("C stops the push)")) << t->tmux->capture();
+        if (c.release != nullptr) {
+            processWriteFile(release, c.release, false);
+        } else {
+            t->tmux->sendKeys({"C-c"});
+        }
+        EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+        EXPECT_TRUE(t->tmux->waitForText(c.said)) << t->tmux->capture();
+        EXPECT_EQ(trimmed(t->git({"rev-parse", "main"}, t->remote)), c.lands ? head : before);
+        if (c.release == nullptr) {
+            const pid_t hook = std::stoi(processReadFile(hookPid));
+            EXPECT_TRUE(processWaitUntil([&] { return tarv::testing::processIsGone(hook); }, 20s))
+                << "the server side of the push was left running";
+            processWriteFile(release, "1", false);
+        }
+        t->tmux->typeLine("clear");
+    }
+}
+
 // A discard keeps a snapshot reference; undo brings the change back.
 TEST_F(Workflow, DiscardAndUndo) {
     t->git({"add", "draft.txt"});

@@ -31,7 +31,10 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
          "tarv: esperando a que git termine el commit\u2026 (\u2303C sale ya; git terminar\u00e1 por su cuenta)"},
         {"a push", core::Language::en,
          [](features::WorkspaceState& w) { w.sync.activity = features::SyncState::Activity::pushing; },
-         "tarv: waiting for git to finish the push\u2026 (\u2303C quits now; git will finish on its own)"},
+         "tarv: waiting for git to finish the push\u2026 (\u2303C stops the push)"},
+        {"un push", core::Language::es,
+         [](features::WorkspaceState& w) { w.sync.activity = features::SyncState::Activity::pushing; },
+         "tarv: esperando a que git termine el push\u2026 (\u2303C detiene el push)"},
         {"nothing the state names", core::Language::es, [](features::WorkspaceState&) {},
          "tarv: esperando a que git termine su trabajo en el repositorio\u2026 (\u2303C sale ya; git terminar\u00e1 "
          "por su cuenta)"},
@@ -41,6 +44,49 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
         AppState state = workspaceIn(c.language);
         c.set(*state.workspace);
         EXPECT_EQ(QuitNotice::waiting(state), c.expected);
+    }
+}
+
+// Once the pull or push under way at quit has ended, the program says how:
+// what its toast or its failure said, and for a push that ctrl-C stopped,
+// that the remote may have it or not.
+TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
+    using Activity = features::SyncState::Activity;
+    struct Case {
+        const char* name;
+        std::optional<Activity> atQuit;
+        std::optional<Activity> now;
+        std::optional<core::Text> toast;
+        std::optional<features::Overlay> overlay;
+        std::optional<std::string> expected;
+    };
+    const features::Overlay failed =
+        features::Overlay::message(core::Text::syncFailedTitle(), core::Text::raw("the server refused"));
+    // What a server says comes back in git's error lines: nothing of it may
+    // reach the terminal as a sequence.
+    const features::Overlay hostile = features::Overlay::message(
+        core::Text::syncFailedTitle(), core::Text::raw("remote: \x1b]0;owned\x07no\nremote: \x1b[2Jgone\r"));
+    const Case cases[] = {
+        {"pushed", Activity::pushing, std::nullopt, core::Text::toastPushed(), std::nullopt,
+         "tarv: Push complete"},
+        {"pulled", Activity::pulling, std::nullopt, core::Text::toastPulled(), std::nullopt, "tarv: Pull complete"},
+        {"refused", Activity::pushing, std::nullopt, std::nullopt, failed,
+         "tarv: Could not sync: the server refused"},
+        {"refused in words meant for the terminal", Activity::pushing, std::nullopt, std::nullopt, hostile,
+         "tarv: Could not sync: remote: \u00b7]0;owned\u00b7no\nremote: \u00b7[2Jgone\u00b7"},
+        {"stopped", Activity::pushing, std::nullopt, core::Text::toastSyncCancelled(), std::nullopt,
+         "tarv: Sync cancelled (the push was stopped: the remote may or may not have it; a fetch will tell)"},
+        {"still under way", Activity::pushing, Activity::pushing, std::nullopt, std::nullopt, std::nullopt},
+        {"a fetch at quit", Activity::fetching, std::nullopt, core::Text::toastFetched(), std::nullopt, std::nullopt},
+        {"nothing at quit", std::nullopt, std::nullopt, core::Text::toastPushed(), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState now = workspaceIn(core::Language::en);
+        now.workspace->sync.activity = c.now;
+        if (c.toast) now.toast = features::Toast{1, *c.toast, false};
+        now.overlay = c.overlay;
+        EXPECT_EQ(QuitNotice::ended(c.atQuit, now), c.expected);
     }
 }
 
