@@ -108,7 +108,8 @@ int AppRuntime::run(const std::string& startDirectory) {
     // there is one.
     host_.store().close();
     const auto syncAtQuit = QuitNotice::syncUnderWay(host_.state());
-    if (!executor_->waitForIdle(quietWait)) waitAfterQuit();
+    InterruptSignal interrupt;
+    if (!executor_->waitForIdle(quietWait)) waitAfterQuit(interrupt);
     queue_->drain();
     if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminalStillThere()) {
         terminal::TerminalOutput::writeAll(2, *said + "\n");
@@ -121,9 +122,8 @@ int AppRuntime::run(const std::string& startDirectory) {
 // nobody would end it once the program is gone); otherwise ctrl-C ends the
 // program at once, and a local git, in a session of its own, finishes by
 // itself.
-void AppRuntime::waitAfterQuit() {
+void AppRuntime::waitAfterQuit(InterruptSignal& interrupt) {
     if (terminalStillThere()) terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
-    InterruptSignal interrupt;
     while (!executor_->waitForIdle(interruptCheck)) {
         queue_->drain();
         if (!interrupt.take()) continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TarvApp/Runtime/AppHost.hpp"
+#include "TarvApp/Runtime/InterruptSignal.hpp"
 #include "TarvApp/Runtime/RuntimeLoop.hpp"
 #include "TarvApp/Runtime/RuntimeOptions.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
@@ -44,7 +45,7 @@ public:
 
 private:
     // After quit: waits for the writes still under way, saying so.
-    void waitAfterQuit();
+    void waitAfterQuit(InterruptSignal& interrupt);
 
     RuntimeOptions options_;
     std::shared_ptr<core::MainQueue> queue_;

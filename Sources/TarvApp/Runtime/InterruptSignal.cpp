@@ -20,7 +20,9 @@ InterruptSignal::InterruptSignal() {
     installed_ = sigaction(SIGINT, &action, &previous_) == 0;
 }
 
-InterruptSignal::~InterruptSignal() { release(); }
+InterruptSignal::~InterruptSignal() {
+    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+}
 
 bool InterruptSignal::take() { return interrupted.exchange(false); }
 

@@ -269,7 +269,7 @@ TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
         t->start();
         ASSERT_TRUE(t->tmux->waitForText("c message")) << t->tmux->capture();
         t->tmux->sendLiteral("s");
-        ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
+        ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); })) << t->tmux->capture();
         t->tmux->sendLiteral("q");
         EXPECT_TRUE(t->tmux->waitForDisplay("#{alternate_on}", "0"));
         EXPECT_TRUE(t->tmux->waitForText("waiting for git to finish the push")) << t->tmux->capture();
@@ -284,7 +284,7 @@ TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
         EXPECT_EQ(trimmed(t->git({"rev-parse", "main"}, t->remote)), c.lands ? head : before);
         if (c.release == nullptr) {
             const pid_t hook = std::stoi(processReadFile(hookPid));
-            EXPECT_TRUE(processWaitUntil([&] { return tarv::testing::processIsGone(hook); }, 20s))
+            EXPECT_TRUE(processWaitUntil([&] { return tarv::testing::processIsGone(hook); }))
                 << "the server side of the push was left running";
             processWriteFile(release, "1", false);
         }
