@@ -162,15 +162,32 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     // The branch moves only from the commit shown: whatever moved it since
     // the check makes git refuse, and nothing else changes.
     const std::string ref = shown.branch ? "refs/heads/" + *shown.branch : std::string("HEAD");
+    std::vector<std::string> arguments;
     if (parent) {
-        std::vector<std::string> arguments{"update-ref", "-m", "undo: moving to " + *parent};
+        arguments = {"update-ref", "-m", "undo: moving to " + *parent};
         if (!shown.branch) arguments.push_back("--no-deref");
         arguments.insert(arguments.end(), {ref, *parent, commit});
-        executor.run(arguments, repository, write::writing(), stop);
     } else {
         // The branch's first commit: the branch becomes unborn again and
         // every file stays in the working tree, untracked.
-        executor.run({"update-ref", "-d", ref, commit}, repository, write::writing(), stop);
+        arguments = {"update-ref", "-d", ref, commit};
+    }
+    try {
+        executor.run(arguments, repository, write::writing(), stop);
+    } catch (const core::GitError&) {
+        // A branch that another program moved since the check: nothing was
+        // undone, and the backup stays, as the commit shown may now be on
+        // no branch at all. Any other failure is git's to tell.
+        auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}), stop);
+        if (now.exitCode == 0 && write::trimmedOutput(now) == commit) throw;
+        namespace M = WriteMessages;
+        const std::string name = branchLabel(shown.branch ? std::optional<std::string>(ref) : std::nullopt, "HEAD");
+        const auto text = [&](const M::Refusal& kept, bool spanish) {
+            const M::Refusal& prefix = M::undoMovedPrefix;
+            return std::string(spanish ? prefix.spanish : prefix.english) + name +
+                   std::string(spanish ? kept.spanish : kept.english) + std::string(undoneBackup) + ".";
+        };
+        throw core::GitError::invalidArgument(text(M::undoMovedKept, true), text(M::undoMovedKept, false));
     }
     // The branch has moved: the index follows whatever is asked meanwhile.
     index.publish(std::stop_token{});

@@ -133,6 +133,15 @@ inline constexpr Refusal commitsOrphaned{
     "Another program changed the repository during the rewrite; the commits it left on no branch are kept under "};
 inline constexpr Refusal commitsOrphanedAfter{".", "."};
 
+// An undo whose branch another program moved after the last check (with a
+// git that takes no index lock): the branch stays where that program put
+// it, and the commit shown stays kept. Pieces: prefix + branch + moved + ref
+// + ".".
+inline constexpr Refusal undoMovedPrefix{"La rama ", "The branch "};
+inline constexpr Refusal undoMovedKept{
+    " se movió mientras se deshacía el commit; no se ha deshecho nada. El commit mostrado se guarda en ",
+    " moved while the commit was being undone; nothing was undone. The commit shown is kept as "};
+
 // "La rama " + name + " no existe"
 inline constexpr Refusal branchMissingPrefix{"La rama ", "The branch "};
 inline constexpr Refusal tagMissingPrefix{"La etiqueta ", "The tag "};

@@ -1,3 +1,6 @@
+#include <variant>
+
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
@@ -69,10 +72,16 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
                 GitWriteCommands{held}.undoLastCommit(repository, shown, keepChanges(held, repository, now, stop), stop);
             journal.end();
             return message;
+        } catch (const core::GitError& failed) {
+            // Refused (even once another program moved the branch), or
+            // failed before the branch left the commit: there is no message
+            // to give back. Otherwise the record stays for the next start.
+            if (std::holds_alternative<core::GitError::InvalidArgument>(failed.value) ||
+                headIs(executor, repository, shown.commit)) {
+                journal.end();
+            }
+            throw;
         } catch (...) {
-            // Refused, or failed before the branch left the commit: there is
-            // no message to give back. Otherwise the record stays for the
-            // next start.
             if (headIs(executor, repository, shown.commit)) journal.end();
             throw;
         }

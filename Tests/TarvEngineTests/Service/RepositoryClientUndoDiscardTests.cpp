@@ -198,28 +198,40 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
 // commit gives the commit's message back at the next start (once); one
 // stopped before the branch moved leaves nothing to find.
 TEST(RepositoryClientUnfinishedRestore, TheNextStartGivesBackTheMessageOfAnInterruptedCommitUndo) {
+    enum class Stop { afterTheMove, beforeTheMove, noneButAnotherProgramMovedTheBranch };
     struct Case {
         const char* name;
-        bool afterTheMove;
+        Stop stop;
         std::optional<core::CommitMessage> message;
     };
     const Case cases[] = {
-        {"once the branch moved", true, core::CommitMessage{"Second", "With a body."}},
-        {"before the branch moved", false, std::nullopt},
+        {"once the branch moved", Stop::afterTheMove, core::CommitMessage{"Second", "With a body."}},
+        {"before the branch moved", Stop::beforeTheMove, std::nullopt},
+        // Refused: nothing was undone, so there is no message to give back.
+        {"another program moved the branch first", Stop::noneButAnotherProgramMovedTheBranch, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempGitRepo repo;
         repo.writeFile("a.txt", "a\n");
-        repo.commitAll("First");
+        const std::string first = repo.commitAll("First");
         repo.writeFile("a.txt", "a second\n");
         const std::string second = repo.commitAll("Second\n\nWith a body.");
         auto runner = std::make_shared<HookedRunner>();
         const auto stopping = testing::liveClient(repo, runner);
         const auto moving = [](const core::ProcessSpec& spec) { return runs(spec, {"update-ref", "-m"}); };
-        (c.afterTheMove ? runner->after : runner->before) = moving;
+        switch (c.stop) {
+            case Stop::afterTheMove: runner->after = moving; break;
+            case Stop::beforeTheMove: runner->before = moving; break;
+            case Stop::noneButAnotherProgramMovedTheBranch:
+                runner->before = [&](const core::ProcessSpec& spec) {
+                    if (moving(spec)) repo.git({"update-ref", "refs/heads/main", first});
+                    return false;
+                };
+                break;
+        }
         EXPECT_ANY_THROW(stopping->undoLastCommit(repo.path(), core::ShownHead{"main", second}, none));
-        EXPECT_EQ(repo.revParse("HEAD") != second, c.afterTheMove);
+        EXPECT_EQ(repo.revParse("HEAD") != second, c.stop != Stop::beforeTheMove);
 
         const auto next = testing::liveClient(repo);
         const auto found = next->unfinishedRestore(repo.path(), none);

@@ -112,15 +112,15 @@ TEST_F(UndoShownCommitTest, HeadMovedSinceTheScreenReadItIsLeftAlone) {
 
 // While the undo runs it holds the user's index lock: git commit cannot
 // slip in. A ref update that needs no lock still cannot be overwritten: the
-// branch moves only from the commit shown, and the commit kept is exactly
-// the one shown.
+// branch moves only from the commit shown, the commit kept is exactly the
+// one shown, and the refusal says where it is kept.
 TEST_F(UndoShownCommitTest, WhileItRunsTheIndexIsLockedAndTheBranchMovesOnlyFromTheCommitShown) {
     const core::ShownHead screen = testing::shownHead(repo);
     repo.writeFile("a.txt", "edited\n");
     repo.git({"add", "a.txt"});
     std::string other;
     tarv::testing::TempGitRepo::Output commitDuringUndo;
-    const auto failure = testing::commandFailure([&] {
+    const std::string said = refusal([&] {
         writes.undoLastCommit(
             repo.path(), screen,
             [&] {
@@ -133,7 +133,9 @@ TEST_F(UndoShownCommitTest, WhileItRunsTheIndexIsLockedAndTheBranchMovesOnlyFrom
     });
     EXPECT_NE(commitDuringUndo.exitCode, 0);
     EXPECT_NE(commitDuringUndo.err.find("index.lock"), std::string::npos) << commitDuringUndo.err;
-    EXPECT_NE(failure.stderr.find("refs/heads/main"), std::string::npos) << failure.stderr;
+    EXPECT_EQ(said,
+              "La rama main se movió mientras se deshacía el commit; no se ha deshecho nada. El commit mostrado se "
+              "guarda en refs/tarv/backups/undone.");
     EXPECT_EQ(repo.revParse("HEAD"), other);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), shown);
     // The index was not replaced: the staged edit is still there.
