@@ -275,7 +275,10 @@ TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
         EXPECT_TRUE(t->tmux->waitForText("waiting for git to finish the push")) << t->tmux->capture();
         EXPECT_TRUE(t->tmux->waitForText("C stops the push)")) << t->tmux->capture();
         if (c.release != nullptr) {
-            processWriteFile(release, c.release, false);
+            // Whole or not at all: the hook reads its exit code as soon as
+            // the file is there.
+            processWriteFile(release + ".new", c.release, false);
+            std::filesystem::rename(release + ".new", release);
         } else {
             t->tmux->sendKeys({"C-c"});
         }
