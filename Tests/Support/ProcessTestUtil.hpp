@@ -129,6 +129,24 @@ inline bool processWaitUntil(const std::function<bool()>& condition,
     return true;
 }
 
+// Kills, when the scope ends however it ends (an assertion failed, an
+// exception), the program whose process id a script wrote to `file`: a
+// test that leaves a program running on purpose ends it. Nothing happens
+// when the file was never written.
+class ProcessKilledAtScopeEnd {
+public:
+    explicit ProcessKilledAtScopeEnd(std::string file) : file_(std::move(file)) {}
+    ~ProcessKilledAtScopeEnd() {
+        const long pid = std::strtol(processReadFile(file_).c_str(), nullptr, 10);
+        if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    ProcessKilledAtScopeEnd(const ProcessKilledAtScopeEnd&) = delete;
+    ProcessKilledAtScopeEnd& operator=(const ProcessKilledAtScopeEnd&) = delete;
+
+private:
+    std::string file_;
+};
+
 // Sets a signal's disposition for the scope and restores it afterwards.
 class ProcessSignalDisposition {
 public:

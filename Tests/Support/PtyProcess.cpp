@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +21,9 @@ namespace tarv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long one poll of a wait without a limit may block.
+constexpr int pollSliceMs = 1000;
 
 int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -100,13 +104,12 @@ PtyProcess::~PtyProcess() {
         // process id: its process group goes first, then any other group of
         // that session (whatever it started and moved elsewhere).
         if (!reaped_) kill(-pid_, SIGKILL);
-        const auto left = killSession(pid_, std::chrono::seconds(10));
+        killSession(pid_);
         if (!reaped_) {
             int status = 0;
             while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
         }
-        if (!left.empty()) ADD_FAILURE() << "still running after the test, even after SIGKILL: " << describe(left);
     }
     if (master_ >= 0) close(master_);
     if (reportRead_ >= 0) close(reportRead_);
@@ -126,34 +129,69 @@ void PtyProcess::write(std::string_view bytes) {
     }
 }
 
-bool PtyProcess::readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        if (done(output_)) return true;
-        if (master_ < 0 || Clock::now() >= deadline) return false;
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, remainingMs(deadline)) <= 0) continue;
-        char buffer[4096];
+void PtyProcess::pump(int timeoutMs) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    const bool terminal = master_ >= 0 && !terminalEnded_;
+    const bool reports = reportRead_ >= 0 && !reportsEnded_;
+    if (terminal) fds[count++] = {master_, POLLIN, 0};
+    if (reports) fds[count++] = {reportRead_, POLLIN, 0};
+    if (::poll(fds, count, timeoutMs) <= 0) return;
+    char buffer[4096];
+    if (terminal && fds[0].revents != 0) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
             output_.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            // The child's side is closed: nothing more will come.
-            return done(output_);
+            terminalEnded_ = true;  // the child's side is closed (EIO)
+        }
+    }
+    if (reports && fds[count - 1].revents != 0) {
+        const ssize_t n = ::read(reportRead_, buffer, sizeof buffer);
+        if (n > 0) {
+            reportBuffer_.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            reportsEnded_ = true;
         }
     }
 }
 
-bool PtyProcess::readUntilContains(std::string_view text, std::chrono::milliseconds timeout) {
-    return readUntil([&](const std::string& out) { return out.find(text) != std::string::npos; }, timeout);
+void PtyProcess::noteLongWait(const char* what, Clock::time_point start, bool& noted) const {
+    if (noted || Clock::now() - start < std::chrono::minutes(1)) return;
+    noted = true;
+    std::cerr << "PtyProcess: still waiting for " << what << " after a minute; terminal output so far: "
+              << ::testing::PrintToString(output_) << "; reports: " << ::testing::PrintToString(reports_)
+              << "; unread report text: " << ::testing::PrintToString(reportBuffer_) << std::endl;
+}
+
+bool PtyProcess::readUntil(const std::function<bool(const std::string&)>& done,
+                           std::optional<std::chrono::milliseconds> limit) {
+    const Clock::time_point start = Clock::now();
+    bool noted = false;
+    for (;;) {
+        if (done(output_)) return true;
+        if (master_ < 0 || terminalEnded_) return false;
+        if (limit && Clock::now() >= start + *limit) return false;
+        pump(limit ? remainingMs(start + *limit) : pollSliceMs);
+        if (!limit) noteLongWait("terminal output", start, noted);
+    }
+}
+
+bool PtyProcess::readUntilContains(std::string_view text, std::optional<std::chrono::milliseconds> limit) {
+    return readUntil([&](const std::string& out) { return out.find(text) != std::string::npos; }, limit);
 }
 
 void PtyProcess::readFor(std::chrono::milliseconds duration) {
     readUntil([](const std::string&) { return false; }, duration);
 }
 
-std::optional<std::string> PtyProcess::nextReport(std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+void PtyProcess::readToEnd() {
+    readUntil([](const std::string&) { return false; });
+}
+
+std::optional<std::string> PtyProcess::nextReport(std::optional<std::chrono::milliseconds> limit) {
+    const Clock::time_point start = Clock::now();
+    bool noted = false;
     for (;;) {
         const std::size_t newline = reportBuffer_.find('\n');
         if (newline != std::string::npos) {
@@ -162,31 +200,28 @@ std::optional<std::string> PtyProcess::nextReport(std::chrono::milliseconds time
             reports_.push_back(line);
             return line;
         }
-        if (Clock::now() >= deadline) return std::nullopt;
-        pollfd p{reportRead_, POLLIN, 0};
-        if (::poll(&p, 1, remainingMs(deadline)) <= 0) continue;
-        char buffer[1024];
-        const ssize_t n = ::read(reportRead_, buffer, sizeof buffer);
-        if (n > 0) {
-            reportBuffer_.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return std::nullopt;
-        }
+        if (reportRead_ < 0 || reportsEnded_) return std::nullopt;
+        if (limit && Clock::now() >= start + *limit) return std::nullopt;
+        pump(limit ? remainingMs(start + *limit) : pollSliceMs);
+        if (!limit) noteLongWait("a report", start, noted);
     }
 }
 
-bool PtyProcess::waitForReport(std::string_view line, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        const auto next = nextReport(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+bool PtyProcess::waitForReport(std::string_view line, std::optional<std::chrono::milliseconds> limit) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        std::optional<std::chrono::milliseconds> left;
+        if (limit) left = std::chrono::duration_cast<std::chrono::milliseconds>(start + *limit - Clock::now());
+        if (left && left->count() <= 0) return false;
+        const auto next = nextReport(left);
         if (!next) return false;
         if (*next == line) return true;
     }
-    return false;
 }
 
-std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout, bool stops) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+std::optional<int> PtyProcess::wait(bool stops) {
+    const Clock::time_point start = Clock::now();
+    bool noted = false;
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(pid_, &status, WNOHANG | (stops ? WUNTRACED : 0));
@@ -195,10 +230,10 @@ std::optional<int> PtyProcess::wait(std::chrono::milliseconds timeout, bool stop
             return status;
         }
         if (r < 0 && errno != EINTR) return std::nullopt;
-        if (Clock::now() >= deadline) return std::nullopt;
-        // Keep the terminal drained so that a child writing to it never
-        // blocks while the test waits.
-        readFor(std::chrono::milliseconds(5));
+        // Keeps the terminal and the report pipe drained, so that a child
+        // writing to them never blocks while the test waits.
+        pump(5);
+        noteLongWait(stops ? "the child to stop or end" : "the child to end", start, noted);
     }
 }
 

@@ -5,7 +5,7 @@
 // writes to the terminal byte for byte, types into it, resizes it, and
 // watches the child stop, continue and end. Nothing it started outlives it:
 // at the end the child's session (its id is the child's) is killed group by
-// group, and anything still there fails the test.
+// group until nothing of it is left.
 
 #include <sys/types.h>
 #include <termios.h>
@@ -40,24 +40,36 @@ public:
     // Types bytes into the terminal.
     void write(std::string_view bytes);
 
+    // The waits below without a limit wait as long as it takes: a hang is
+    // the test's own timeout to catch, and a wait that has gone on for a
+    // minute says once on standard error what it has seen, so that the
+    // timeout's output shows where the test stood. A limit is for a test
+    // that checks that something did not come.
+
     // Reads the terminal's output until `done` holds for everything read so
-    // far (since the last `clearOutput`), or the timeout passes.
-    bool readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout);
-    bool readUntilContains(std::string_view text, std::chrono::milliseconds timeout);
+    // far (since the last `clearOutput`); false when the limit passed or the
+    // child's side of the terminal was closed first.
+    bool readUntil(const std::function<bool(const std::string&)>& done,
+                   std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    bool readUntilContains(std::string_view text, std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // Reads whatever arrives during `duration`.
     void readFor(std::chrono::milliseconds duration);
+    // Reads until the child's side of the terminal is closed: once the child
+    // has ended, everything it wrote.
+    void readToEnd();
     const std::string& output() const { return output_; }
     void clearOutput() { output_.clear(); }
 
-    // The next line the body reported, waiting up to `timeout`.
-    std::optional<std::string> nextReport(std::chrono::milliseconds timeout);
+    // The next line the body reported (the terminal is kept drained
+    // meanwhile); none when the limit passed or the body can report no more.
+    std::optional<std::string> nextReport(std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // Waits for a reported line equal to `line`, collecting the others.
-    bool waitForReport(std::string_view line, std::chrono::milliseconds timeout);
+    bool waitForReport(std::string_view line, std::optional<std::chrono::milliseconds> limit = std::nullopt);
     const std::vector<std::string>& reports() const { return reports_; }
 
     // The child's next change of state as a waitpid status: its end, or with
-    // `stops` also a stop. None when nothing happened in time.
-    std::optional<int> wait(std::chrono::milliseconds timeout, bool stops = false);
+    // `stops` also a stop. None only when there is no child to wait for.
+    std::optional<int> wait(bool stops = false);
 
     // The terminal's current attributes, as the child's side sees them.
     termios attributes() const;
@@ -67,11 +79,20 @@ public:
 
 private:
     PtyProcess() = default;
+    // Waits up to `timeoutMs` for the terminal or the report pipe to have
+    // something, and takes what each has.
+    void pump(int timeoutMs);
+    // Says once on standard error what a wait without a limit, begun at
+    // `start`, has seen when it has gone on for a minute.
+    void noteLongWait(const char* what, std::chrono::steady_clock::time_point start, bool& noted) const;
 
     pid_t pid_ = -1;
     int master_ = -1;
     int reportRead_ = -1;
     bool reaped_ = false;
+    // The child's side of the terminal is closed: nothing more will come.
+    bool terminalEnded_ = false;
+    bool reportsEnded_ = false;
     std::string output_;
     std::string reportBuffer_;
     std::vector<std::string> reports_;

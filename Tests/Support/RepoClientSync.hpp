@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -27,9 +28,16 @@ public:
         }
         changed_.notify_all();
     }
-    bool wait(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+    // Waits until the gate is open: as long as it takes, or up to `bound`
+    // when one is given (false then).
+    bool wait(std::optional<std::chrono::milliseconds> bound = std::nullopt) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return open_; });
+        const auto isOpen = [&] { return open_; };
+        if (!bound) {
+            changed_.wait(lock, isOpen);
+            return true;
+        }
+        return changed_.wait_for(lock, *bound, isOpen);
     }
     bool isOpen() const {
         std::lock_guard lock(mutex_);
@@ -45,10 +53,15 @@ public:
             throw core::CancellationError{};
         }
     }
-    // Whether a job arrived at `pass` within the bound.
-    bool awaitArrival(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    // Waits until a job arrived at `pass`, in the same way.
+    bool awaitArrival(std::optional<std::chrono::milliseconds> bound = std::nullopt) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return arrived_; });
+        const auto arrived = [&] { return arrived_; };
+        if (!bound) {
+            changed_.wait(lock, arrived);
+            return true;
+        }
+        return changed_.wait_for(lock, *bound, arrived);
     }
     // Whether a job's stop token fired while it waited at `pass`.
     bool stopped() const {

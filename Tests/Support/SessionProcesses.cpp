@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -51,23 +52,34 @@ std::vector<SessionProcess> liveProcessesOfSession(pid_t session) {
     return found;
 }
 
-std::vector<SessionProcess> waitForSessionToEnd(pid_t session, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+std::vector<SessionProcess> waitForSessionToEnd(pid_t session, std::optional<std::chrono::milliseconds> limit) {
+    const auto start = std::chrono::steady_clock::now();
+    bool noted = false;
     for (;;) {
         auto left = liveProcessesOfSession(session);
-        if (left.empty() || std::chrono::steady_clock::now() >= deadline) return left;
+        if (left.empty()) return left;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (limit && waited >= *limit) return left;
+        if (!limit && !noted && waited >= std::chrono::minutes(1)) {
+            noted = true;
+            std::cerr << "still waiting for the processes of session " << session
+                      << " to end after a minute: " << describe(left) << std::endl;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-std::vector<SessionProcess> killSession(pid_t session, std::chrono::milliseconds limit) {
-    const auto left = liveProcessesOfSession(session);
-    std::set<pid_t> groups;
-    for (const auto& process : left) groups.insert(process.group);
-    // Whole groups first, so that nothing a member starts meanwhile escapes.
-    for (pid_t group : groups) kill(-group, SIGKILL);
-    for (const auto& process : left) kill(process.pid, SIGKILL);
-    return waitForSessionToEnd(session, limit);
+void killSession(pid_t session) {
+    for (;;) {
+        const auto left = liveProcessesOfSession(session);
+        if (left.empty()) return;
+        std::set<pid_t> groups;
+        for (const auto& process : left) groups.insert(process.group);
+        // Whole groups first, so that nothing a member starts meanwhile escapes.
+        for (pid_t group : groups) kill(-group, SIGKILL);
+        for (const auto& process : left) kill(process.pid, SIGKILL);
+        waitForSessionToEnd(session, std::chrono::milliseconds(100));
+    }
 }
 
 std::string describe(const std::vector<SessionProcess>& processes) {

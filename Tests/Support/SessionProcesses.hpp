@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,17 @@ struct SessionProcess {
 // reaped, are not counted).
 std::vector<SessionProcess> liveProcessesOfSession(pid_t session);
 
-// Waits up to `limit` for session `session` to have no live process left;
-// returns those still there.
-std::vector<SessionProcess> waitForSessionToEnd(pid_t session, std::chrono::milliseconds limit);
+// Waits for session `session` to have no live process left, up to `limit`
+// when one is given; returns those still there. Without a limit it waits as
+// long as it takes and, after a minute, says once on standard error what is
+// still running (a hang is the test's own timeout to catch).
+std::vector<SessionProcess> waitForSessionToEnd(pid_t session,
+                                                std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // Kills every process group of session `session` with SIGKILL (each group by
-// its id, and any process that changed group on its own), waits up to
-// `limit` for them to go and returns what is left.
-std::vector<SessionProcess> killSession(pid_t session, std::chrono::milliseconds limit);
+// its id, and any process that changed group on its own), again and again
+// until none is left.
+void killSession(pid_t session);
 
 // "1234 (name), 1240 (name)".
 std::string describe(const std::vector<SessionProcess>& processes);

@@ -68,14 +68,24 @@ std::size_t TestClock::sleepersWaiting() const {
     return waiting_;
 }
 
-bool TestClock::waitForSleeps(std::size_t count, std::chrono::milliseconds limit) const {
+bool TestClock::waitForSleeps(std::size_t count, std::optional<std::chrono::milliseconds> limit) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return sleeps_.size() >= count; });
+    const auto reached = [&] { return sleeps_.size() >= count; };
+    if (!limit) {
+        changed_.wait(lock, reached);
+        return true;
+    }
+    return changed_.wait_for(lock, *limit, reached);
 }
 
-bool TestClock::waitForSleepers(std::size_t count, std::chrono::milliseconds limit) const {
+bool TestClock::waitForSleepers(std::size_t count, std::optional<std::chrono::milliseconds> limit) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return waiting_ >= count; });
+    const auto reached = [&] { return waiting_ >= count; };
+    if (!limit) {
+        changed_.wait(lock, reached);
+        return true;
+    }
+    return changed_.wait_for(lock, *limit, reached);
 }
 
 }  // namespace tarv::testing

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -44,12 +45,12 @@ public:
     std::vector<std::chrono::milliseconds> sleeps() const;
     // Sleeps blocked right now (in `wait` mode).
     std::size_t sleepersWaiting() const;
-    // Waits (in real time, at most `limit`) until at least `count` sleeps
-    // have been asked for in all; false at the limit.
-    bool waitForSleeps(std::size_t count, std::chrono::milliseconds limit) const;
-    // Waits (in real time, at most `limit`) until at least `count` sleepers
-    // are blocked; false at the limit.
-    bool waitForSleepers(std::size_t count, std::chrono::milliseconds limit) const;
+    // Waits (in real time, as long as it takes, or at most `limit` when one
+    // is given) until at least `count` sleeps have been asked for in all;
+    // false at the limit.
+    bool waitForSleeps(std::size_t count, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
+    // Waits in the same way until at least `count` sleepers are blocked.
+    bool waitForSleepers(std::size_t count, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
 
 private:
     mutable std::mutex mutex_;

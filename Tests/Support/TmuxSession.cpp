@@ -135,10 +135,9 @@ TmuxSession::~TmuxSession() {
     // The terminal is gone: what ran on it gets its hangup and must end.
     const auto left = waitForSessionToEnd(paneSession_, endLimit);
     if (!left.empty()) {
-        const auto unkillable = killSession(paneSession_, std::chrono::seconds(10));
-        ADD_FAILURE() << "still running " << endLimit.count() << " ms after its terminal was closed, killed: "
-                      << describe(left)
-                      << (unkillable.empty() ? "" : "; not even SIGKILL ended " + describe(unkillable));
+        killSession(paneSession_);
+        ADD_FAILURE() << "still running " << endLimit->count() << " ms after its terminal was closed, killed: "
+                      << describe(left);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);

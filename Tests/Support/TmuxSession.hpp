@@ -8,9 +8,11 @@
 //
 // At the end the server is killed, which hangs up the pane's terminal, and
 // its folder removed. Everything started in the pane (its session, recorded
-// at the start) must then end by itself within a bounded time, as programs
-// must when their terminal goes away; whatever does not is killed, group by
-// group, and fails the test.
+// at the start) must then end by itself, as programs must when their
+// terminal goes away: the end waits for that as long as it takes (a program
+// that never ends is the test's own timeout to catch), or with `endLimit`
+// set, whatever is still running when it passes is killed, group by group,
+// and fails the test.
 
 #include <sys/types.h>
 
@@ -33,8 +35,8 @@ public:
     TmuxSession& operator=(const TmuxSession&) = delete;
 
     // How long the programs of the pane get to end after its terminal is
-    // closed at the end.
-    std::chrono::milliseconds endLimit = std::chrono::seconds(30);
+    // closed at the end; none: as long as they take.
+    std::optional<std::chrono::milliseconds> endLimit;
 
     // A private folder for the test's files (also the shell's HOME).
     const std::string& directory() const { return directory_; }

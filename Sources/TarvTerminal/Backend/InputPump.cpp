@@ -52,8 +52,9 @@ void drain(int fd) {
 
 }  // namespace
 
-InputPump::InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor, int sizeDescriptor)
-    : stream_(std::move(stream)), input_(inputDescriptor), sizeDescriptor_(sizeDescriptor) {}
+InputPump::InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor, int sizeDescriptor,
+                     std::chrono::milliseconds escapeWait)
+    : stream_(std::move(stream)), input_(inputDescriptor), sizeDescriptor_(sizeDescriptor), escapeWait_(escapeWait) {}
 
 InputPump::~InputPump() { stop(); }
 
@@ -138,7 +139,7 @@ void InputPump::readInput() {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), events);
     yieldAll(events);
     flushScheduled_ = decoder_.hasPending();
-    if (flushScheduled_) flushAt_ = std::chrono::steady_clock::now() + escapeDelay;
+    if (flushScheduled_) flushAt_ = std::chrono::steady_clock::now() + escapeWait_;
 }
 
 void InputPump::run() {

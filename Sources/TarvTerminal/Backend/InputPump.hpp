@@ -34,7 +34,10 @@ public:
     // SIGWINCH, SIGTERM, SIGHUP, SIGINT and SIGQUIT.
     static constexpr std::size_t forwardedCount = 5;
 
-    explicit InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor = 0, int sizeDescriptor = 1);
+    // `escapeWait` replaces `escapeDelay` where a test needs a timer that
+    // never fires before the next bytes.
+    explicit InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor = 0, int sizeDescriptor = 1,
+                       std::chrono::milliseconds escapeWait = escapeDelay);
     ~InputPump();
     InputPump(const InputPump&) = delete;
     InputPump& operator=(const InputPump&) = delete;
@@ -66,6 +69,7 @@ private:
     std::shared_ptr<InputEventStream> stream_;
     const int input_;
     const int sizeDescriptor_;
+    const std::chrono::milliseconds escapeWait_;
 
     // Owned by the reader thread.
     InputDecoder decoder_;

@@ -136,7 +136,7 @@ TEST_F(RealInput, BracketedPasteFillsTheSummaryAndIsNeverTakenAsKeys) {
     ASSERT_TRUE(t->tmux->waitForText("Pasted summary with q and ?")) << t->tmux->capture();
     t->tmux->sendKeys({"C-s"});
     EXPECT_TRUE(processWaitUntil(
-        [&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == "Pasted summary with q and ?"; }, 20s))
+        [&] { return trimmed(t->git({"log", "-1", "--format=%s"})) == "Pasted summary with q and ?"; }))
         << t->tmux->capture();
     EXPECT_EQ(t->git({"show", "HEAD:a.txt"}), "alpha content\n");
     t->tmux->sendKeys({"C-c"});

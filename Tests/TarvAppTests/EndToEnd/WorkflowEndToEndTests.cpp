@@ -216,7 +216,7 @@ TEST_F(Workflow, HangupsDuringALongCommitLetTheCommitComplete) {
     t->tmux->sendLiteral("c");
     t->tmux->sendLiteral("Hung up");
     t->tmux->sendKeys({"C-s"});
-    ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); }, 20s)) << t->tmux->capture();
+    ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(started); })) << t->tmux->capture();
     ASSERT_EQ(::kill(t->pid(), SIGHUP), 0);
     ASSERT_TRUE(t->tmux->waitForDisplay("#{alternate_on}", "0")) << t->tmux->capture();
     ::kill(t->pid(), SIGHUP);

@@ -3,15 +3,18 @@
 // A small application for the runtime loop's tests: a real Store with live
 // effect jobs over a reducer of a few actions, drawn as a few lines of text.
 // Keys: q quit, b busy, n not busy, e ask for the terminal editor, j start a
-// write (never stopped) that reports back late, anything else is
-// shown as the last key.
+// write (never stopped) that reports back once `lateWriteGate` opens,
+// anything else is shown as the last key. Every key routed and every frame
+// drawn is reported.
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,30 @@ struct FakeState {
     std::optional<core::ExternalRequest> external;
     int clockTicks = 0;
 };
+
+// Holds the late write of "j" until the test opens it.
+class LateWriteGate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+inline LateWriteGate& lateWriteGate() {
+    static LateWriteGate gate;
+    return gate;
+}
 
 struct FakeAction {
     std::string name;
@@ -68,7 +95,7 @@ struct FakeReducer {
         } else if (a == "j") {
             return features::Effect<FakeAction>::write("late", "writes", [](auto send, std::stop_token) {
                 // A write: quitting does not stop it, and it still reports.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                lateWriteGate().wait();
                 send(FakeAction{"late", ""});
             });
         } else {
@@ -100,9 +127,10 @@ public:
     void cancelEffects() override { store_.cancelEffects(); }
     void launch(const std::string& startDirectory) override { store_.send({"launch", startDirectory}); }
     void quit() override { store_.send({"quit", ""}); }
-    void route(const terminal::InputEvent& event, terminal::Size, std::int64_t) override {
+    void route(const terminal::InputEvent& event, terminal::Size, std::int64_t tick) override {
         if (const auto* key = event.get<terminal::InputEvent::Key>()) {
             if (const std::string* text = key->event.code.characterText()) {
+                tarv::testing::report(report_, "routed " + *text + " at tick " + std::to_string(tick));
                 store_.send({"key", *text});
                 return;
             }

@@ -29,21 +29,23 @@ const std::string reset =
 
 bool isRaw(const termios& t) { return !(t.c_lflag & (ICANON | ECHO | ISIG)); }
 
-// Waits for a report that contains `text`, keeping the terminal drained.
+// Waits for a report from `from` on that contains `text`, keeping the
+// terminal drained; as long as it takes, or up to `limit` when one is given.
 bool waitForReportContaining(PtyProcess& child, const std::string& text,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    std::size_t seen = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        child.readFor(5ms);
-        while (child.nextReport(2ms)) {
+                             std::optional<std::chrono::milliseconds> limit = std::nullopt, std::size_t from = 0) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t seen = from;; ++seen) {
+        while (seen >= child.reports().size()) {
+            std::optional<std::chrono::milliseconds> left;
+            if (limit) {
+                left = std::chrono::duration_cast<std::chrono::milliseconds>(start + *limit -
+                                                                             std::chrono::steady_clock::now());
+                if (left->count() <= 0) return false;
+            }
+            if (!child.nextReport(left)) return false;
         }
-        const auto& reports = child.reports();
-        for (; seen < reports.size(); ++seen) {
-            if (reports[seen].find(text) != std::string::npos) return true;
-        }
+        if (child.reports()[seen].find(text) != std::string::npos) return true;
     }
-    return false;
 }
 
 bool reported(const PtyProcess& child, const std::string& line) {
@@ -71,7 +73,8 @@ private:
 
 struct Options {
     std::map<std::string, bool> starts;
-    std::chrono::milliseconds clock{30000};
+    // Beyond any test's run unless a test sets it: a clock tick draws.
+    std::chrono::milliseconds clock = std::chrono::hours(1);
     // Posts a late job's action and drains the queue after the loop ended.
     bool drainAfterwards = false;
 };
@@ -87,6 +90,9 @@ PtyProcess startLoop(Options options = {}) {
         const int code = loop.run("/start/dir");
         report(out, "exit " + std::to_string(code));
         if (options.drainAfterwards) {
+            // The late write reports back only now, after the terminal was
+            // given back.
+            testing::lateWriteGate().open();
             // Until the late action has come (one that never comes is the
             // test's own timeout to catch).
             const int framesAtExit = host.framesDrawn();
@@ -106,17 +112,17 @@ PtyProcess startLoop(Options options = {}) {
 
 void expectCleanExit(PtyProcess& child) {
     ASSERT_TRUE(waitForReportContaining(child, "exit 0")) << ::testing::PrintToString(child.reports());
-    const auto status = child.wait(10s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    child.readFor(50ms);
+    child.readToEnd();
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
     EXPECT_EQ(child.output().substr(child.output().size() - std::min(child.output().size(), reset.size())), reset);
 }
 
 TEST(RuntimeLoop, LaunchesDrawsAndQuitsThroughTheHost) {
     auto child = startLoop();
-    ASSERT_TRUE(child.readUntilContains("launched /start/dir", 10s)) << child.output();
+    ASSERT_TRUE(child.readUntilContains("launched /start/dir")) << child.output();
     EXPECT_EQ(child.output().rfind(enter, 0), 0u);
     child.write("x");
     ASSERT_TRUE(waitForReportContaining(child, "last x")) << ::testing::PrintToString(child.reports());
@@ -135,7 +141,7 @@ TEST(RuntimeLoop, ControlCQuitsThroughTheStateAndSignalsEndTheLoop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         auto child = startLoop();
-        ASSERT_TRUE(child.readUntilContains("launched", 10s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains("launched")) << child.output();
         if (c.signal != 0) {
             ::kill(child.pid(), c.signal);
         } else {
@@ -165,7 +171,7 @@ TEST(RuntimeLoop, ResizeRedrawsAtTheNewSize) {
     child.resize(100, 30);
     ASSERT_TRUE(waitForReportContaining(child, "size 100x30"));
     // Redrawn whole: the launch line (unchanged) is written again.
-    EXPECT_TRUE(child.readUntilContains("launched /start/dir", 5s)) << child.output();
+    EXPECT_TRUE(child.readUntilContains("launched /start/dir")) << child.output();
     child.write("q");
     expectCleanExit(child);
 }
@@ -176,21 +182,21 @@ TEST(RuntimeLoop, ControlZAndAnExternalStopSignalSuspendAlike) {
     for (const bool external : {false, true}) {
         SCOPED_TRACE(external ? "kill -TSTP" : "ctrl-Z");
         auto child = startLoop();
-        ASSERT_TRUE(child.readUntilContains("launched", 10s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains("launched")) << child.output();
         child.clearOutput();
         if (external) {
             ::kill(child.pid(), SIGTSTP);
         } else {
             child.write("\x1a");
         }
-        const auto stopped = child.wait(10s, true);
+        const auto stopped = child.wait(true);
         ASSERT_TRUE(stopped);
         ASSERT_TRUE(WIFSTOPPED(*stopped));
-        ASSERT_TRUE(child.readUntilContains(reset, 5s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains(reset)) << child.output();
         EXPECT_TRUE(child.attributes().c_lflag & ICANON);
         child.clearOutput();
         ::kill(child.pid(), SIGCONT);
-        ASSERT_TRUE(child.readUntilContains("launched /start/dir", 10s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains("launched /start/dir")) << child.output();
         EXPECT_EQ(child.output().rfind(enter, 0), 0u);
         EXPECT_TRUE(isRaw(child.attributes()));
         child.write("q");
@@ -202,12 +208,29 @@ TEST(RuntimeLoop, SpinnerTurnsOnlyWhileBusy) {
     auto child = startLoop();
     ASSERT_TRUE(waitForReportContaining(child, "frame tick 0"));
     child.write("b");
-    ASSERT_TRUE(waitForReportContaining(child, "frame tick 4", 5s));
+    ASSERT_TRUE(waitForReportContaining(child, "frame tick 4"));
     child.write("n");
+    // The key reaches the host at some tick; the spinner, due while busy,
+    // turns once more after it (the frame of that last tick), then never.
+    const std::size_t before = child.reports().size();
+    ASSERT_TRUE(waitForReportContaining(child, "routed n at tick ", std::nullopt, before));
+    const auto routed = std::find_if(child.reports().begin() + static_cast<std::ptrdiff_t>(before),
+                                     child.reports().end(), [](const std::string& r) {
+                                         return r.rfind("routed n at tick ", 0) == 0;
+                                     });
+    const int lastTick = std::stoi(routed->substr(std::string("routed n at tick ").size())) + 1;
+    ASSERT_TRUE(waitForReportContaining(child, "frame tick " + std::to_string(lastTick) + " ", std::nullopt, before))
+        << ::testing::PrintToString(child.reports());
+    // Every frame drawn so far has reached the terminal: each is one
+    // synchronized update (the frame count in it changes every time).
+    const auto drawn = std::count_if(child.reports().begin(), child.reports().end(),
+                                     [](const std::string& r) { return r.rfind("frame tick ", 0) == 0; });
+    ASSERT_TRUE(child.readUntil([&](const std::string& out) {
+        std::ptrdiff_t ends = 0;
+        for (auto at = out.find("\x1b[?2026l"); at != std::string::npos; at = out.find("\x1b[?2026l", at + 1)) ++ends;
+        return ends >= drawn;
+    }));
     // Once idle, nothing more is drawn.
-    child.readFor(300ms);
-    while (child.nextReport(2ms)) {
-    }
     const std::size_t frames = child.reports().size();
     child.clearOutput();
     child.readFor(500ms);
@@ -230,7 +253,7 @@ TEST(RuntimeLoop, ClockSendsATickEveryInterval) {
 
 TEST(RuntimeLoop, NothingWakesTheProcessWhileIdle) {
     auto child = startLoop();
-    ASSERT_TRUE(child.readUntilContains("launched", 10s)) << child.output();
+    ASSERT_TRUE(child.readUntilContains("launched")) << child.output();
     // Once it has settled, some five seconds pass without any context
     // switch; a process that something keeps waking never gets there: the
     // test's own timeout says so.
@@ -266,11 +289,13 @@ TEST(RuntimeLoop, TerminalEditorGetsTheTerminalVimFirstThenVi) {
         Options options;
         options.starts = c.starts;
         auto child = startLoop(options);
-        ASSERT_TRUE(child.readUntilContains("launched", 10s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains("launched")) << child.output();
         child.write(c.key);
-        ASSERT_TRUE(child.readUntilContains(c.outcome, 10s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains(c.outcome)) << child.output();
         EXPECT_TRUE(isRaw(child.attributes()));
-        waitForReportContaining(child, "frame", 1s);
+        // A key typed now is reported after everything the loop did so far.
+        child.write("x");
+        ASSERT_TRUE(waitForReportContaining(child, "routed x at tick "));
         std::vector<std::string> runs;
         bool drewWhileLent = false;
         bool lent = false;
@@ -296,14 +321,14 @@ TEST(RuntimeLoop, NoFrameIsWrittenAfterTheTerminalIsGivenBack) {
     Options options;
     options.drainAfterwards = true;
     auto child = startLoop(options);
-    ASSERT_TRUE(child.readUntilContains("launched", 10s)) << child.output();
+    ASSERT_TRUE(child.readUntilContains("launched")) << child.output();
     child.write("j");
     child.write("q");
     ASSERT_TRUE(waitForReportContaining(child, "late action reduced, frames drawn after exit 0"))
         << ::testing::PrintToString(child.reports());
-    const auto status = child.wait(10s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
-    child.readFor(100ms);
+    child.readToEnd();
     const std::string& out = child.output();
     const auto lastReset = out.rfind(reset);
     ASSERT_NE(lastReset, std::string::npos);

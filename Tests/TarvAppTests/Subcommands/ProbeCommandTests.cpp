@@ -25,26 +25,26 @@ const std::string mouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 bool isCooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
 
 TEST(ProbeCommand, ScrollProbeSummarisesTheWheelUntilAKey) {
-    auto child = PtyProcess::run([](int) { return ProbeCommand::scrollProbe(Language::en, {10s, 10s}); });
-    ASSERT_TRUE(child.readUntilContains(mouseOn, 10s)) << child.output();
-    EXPECT_NE(child.output().find("Scroll with the wheel or trackpad over this window (10 s or any key to stop)"),
+    auto child = PtyProcess::run([](int) { return ProbeCommand::scrollProbe(Language::en, {1h, 1h}); });
+    ASSERT_TRUE(child.readUntilContains(mouseOn)) << child.output();
+    EXPECT_NE(child.output().find("Scroll with the wheel or trackpad over this window (3600 s or any key to stop)"),
               std::string::npos);
     child.write("\x1b[<65;3;3M\x1b[<65;3;3M");
     child.write("q");
-    const auto status = child.wait(10s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    child.readFor(100ms);
+    child.readToEnd();
     EXPECT_NE(child.output().find("2 events in 1 gestures"), std::string::npos) << child.output();
     EXPECT_TRUE(isCooked(child.attributes()));
 }
 
 TEST(ProbeCommand, ProbeWithASilentTerminalReportsNoAnswersAndNoClick) {
     auto child = PtyProcess::run([](int) { return ProbeCommand::probe(Language::en, {1s, 1s}); });
-    const auto status = child.wait(20s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    child.readFor(100ms);
+    child.readToEnd();
     const std::string& out = child.output();
     for (const char* line : {"Live terminal probe", "the terminal did not answer DA1",
                              "no answer (the terminal does not implement DECRQM)", "24-bit sample",
@@ -68,18 +68,18 @@ TEST(ProbeCommand, KilledOrCrashingDuringItsWaitsGivesTheTerminalBack) {
         auto child = PtyProcess::run([scroll = c.scroll](int) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
-            return scroll ? ProbeCommand::scrollProbe(Language::en, {30s, 30s})
-                          : ProbeCommand::probe(Language::en, {30s, 30s});
+            return scroll ? ProbeCommand::scrollProbe(Language::en, {1h, 1h})
+                          : ProbeCommand::probe(Language::en, {1h, 1h});
         });
         // The click wait (or the recording) has switched the mouse on.
-        ASSERT_TRUE(child.readUntilContains(mouseOn, 15s)) << child.output();
+        ASSERT_TRUE(child.readUntilContains(mouseOn)) << child.output();
         child.clearOutput();
         ::kill(child.pid(), c.signal);
-        const auto status = child.wait(10s);
+        const auto status = child.wait();
         ASSERT_TRUE(status);
         EXPECT_TRUE(WIFSIGNALED(*status));
         EXPECT_EQ(WTERMSIG(*status), c.signal);
-        child.readFor(100ms);
+        child.readToEnd();
         EXPECT_EQ(child.output(), std::string(ProbeTerminalGuard::resetSequence));
         EXPECT_TRUE(isCooked(child.attributes()));
     }
@@ -99,9 +99,9 @@ TEST(ProbeCommand, AfterTheProbeTheSignalsAreAsBefore) {
                                  (segv.sa_handler == SIG_DFL ? " segv-default" : " segv-changed"));
         return 0;
     });
-    ASSERT_TRUE(child.readUntilContains(mouseOn, 10s)) << child.output();
+    ASSERT_TRUE(child.readUntilContains(mouseOn)) << child.output();
     child.write("q");
-    EXPECT_TRUE(child.waitForReport("code 0 term-default int-ignored segv-default", 10s))
+    EXPECT_TRUE(child.waitForReport("code 0 term-default int-ignored segv-default"))
         << ::testing::PrintToString(child.reports());
 }
 

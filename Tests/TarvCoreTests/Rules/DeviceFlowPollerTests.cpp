@@ -179,12 +179,12 @@ TEST(DeviceFlowPoller, StopDuringTheWaitEndsAtOnceWithoutPolling) {
         DeviceFlowPoller::waitForToken(github, clock, code(5, 900), stop.get_token());
     });
     // First wait passes, the poll answers pending, the second wait blocks.
-    ASSERT_TRUE(clock.waitForSleepers(1, seconds(10)));
+    ASSERT_TRUE(clock.waitForSleepers(1));
     clock.advance(seconds(5));
-    ASSERT_TRUE(clock.waitForSleeps(2, seconds(10)));
-    ASSERT_TRUE(clock.waitForSleepers(1, seconds(10)));
+    ASSERT_TRUE(clock.waitForSleeps(2));
+    ASSERT_TRUE(clock.waitForSleepers(1));
     stop.request_stop();
-    ASSERT_EQ(waiting.wait_for(seconds(10)), std::future_status::ready);
+    waiting.wait();
     EXPECT_THROW(waiting.get(), core::CancellationError);
     EXPECT_EQ(github.polls(), 1u);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,23 +27,22 @@ namespace {
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
 
-// Waits until `done` holds, for at most a minute.
+// Waits until `done` holds (a hang is the test's own timeout to catch).
 bool eventually(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
 }
 
-// Waits until the process `pid` (not a child of this one) has ended, for at
-// most a minute.
+// Waits until the process `pid` (not a child of this one) has ended (a hang
+// is the test's own timeout to catch).
 bool processEnds(pid_t pid) {
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return errno == ESRCH;
     pollfd ended{fd, POLLIN, 0};
-    const bool done = ::poll(&ended, 1, 60'000) == 1;
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+    }
+    const bool done = ready == 1;
     ::close(fd);
     return done;
 }

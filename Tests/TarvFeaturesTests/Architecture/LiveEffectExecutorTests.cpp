@@ -86,7 +86,7 @@ TEST(LiveEffectExecutorTest, ALaterJobOfALaneWaitsWhileOthersRunAndAStoppedOneNe
     }, "writes /r");
     std::stop_source stopped = f.start([&] { stoppedRan = true; }, "writes /r");
     f.start([&] { secondRan = true; }, "writes /r");
-    ASSERT_EQ(firstStarted.get_future().wait_for(20s), std::future_status::ready);
+    firstStarted.get_future().wait();
 
     // A job outside the lane runs to its end meanwhile; the lane's do not.
     f.start([&] { otherRan = true; });

@@ -104,12 +104,12 @@ TEST_F(LoopbackTest, CancellingTheSignInStopsPollingAtOnce) {
     const core::DeviceCode code = client.requestDeviceCode({});
     auto waiting = std::async(std::launch::async,
                               [&] { return core::DeviceFlowPoller::waitForToken(client, clock, code, stop.get_token()); });
-    ASSERT_TRUE(clock.waitForSleepers(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(clock.waitForSleepers(1));
     clock.advance(std::chrono::seconds(5));
-    ASSERT_TRUE(clock.waitForSleeps(2, std::chrono::seconds(10)));
-    ASSERT_TRUE(clock.waitForSleepers(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(clock.waitForSleeps(2));
+    ASSERT_TRUE(clock.waitForSleepers(1));
     stop.request_stop();
-    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    waiting.wait();
     EXPECT_THROW(waiting.get(), core::CancellationError);
     EXPECT_EQ(server.http().requestCount(), 2u);  // the code and one poll
 }

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -106,6 +113,72 @@ private:
     std::thread thread_;
 };
 
+std::set<std::string> entriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// What a test sees of the watch that `start` begins: its thread and its
+// inotify descriptor, found as what appeared in this process meanwhile. Once
+// nothing is left to read on the descriptor and the thread is back in its
+// poll without a time limit, it has handled every change made before, and
+// sent every report (one held back for the latency included): nothing more
+// comes until something changes.
+class WatchProbe {
+public:
+    template <class Start>
+    explicit WatchProbe(Start start) {
+        const auto threadsBefore = entriesOf("/proc/self/task");
+        const auto inotifyBefore = inotifyDescriptors();
+        stream = start();
+        for (const auto& name : entriesOf("/proc/self/task")) {
+            if (!threadsBefore.count(name)) thread_ = name;
+        }
+        for (const int descriptor : inotifyDescriptors()) {
+            if (!inotifyBefore.count(descriptor)) inotify_ = descriptor;
+        }
+    }
+
+    // Waits until the watch has caught up (one that never does is the
+    // test's own timeout to catch).
+    void waitUntilIdle() const {
+        while (!idle()) std::this_thread::sleep_for(1ms);
+    }
+
+    std::shared_ptr<core::FileWatching::ChangeStream> stream;
+
+private:
+    bool idle() const {
+        int queued = 0;
+        if (thread_.empty() || inotify_ < 0 || ::ioctl(inotify_, FIONREAD, &queued) != 0 || queued != 0) return false;
+        // "<number> <arguments...>": poll(fds, count, -1) (the int -1 shown
+        // with or without its sign extended), or ppoll without a time.
+        std::ifstream file("/proc/self/task/" + thread_ + "/syscall");
+        long number = -1;
+        std::string fds, count, limit;
+        if (!(file >> number >> fds >> count >> limit)) return false;
+#ifdef SYS_poll
+        if (number == SYS_poll && (limit == "0xffffffff" || limit == "0xffffffffffffffff")) return true;
+#endif
+        return number == SYS_ppoll && limit == "0x0";
+    }
+
+    static std::set<int> inotifyDescriptors() {
+        std::set<int> found;
+        for (const auto& name : entriesOf("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink("/proc/self/fd/" + name, error).string() == "anon_inode:inotify") {
+                found.insert(std::atoi(name.c_str()));
+            }
+        }
+        return found;
+    }
+
+    std::string thread_;
+    int inotify_ = -1;
+};
+
 std::size_t openDescriptorCount() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
@@ -139,14 +212,15 @@ TEST(InotifyWatcher, ChangesOnlyInsideTheObjectDatabaseReportNothing) {
     ScratchFolder scratch;
     scratch.write(".git/objects/ab/existing", "x");
     scratch.write(".git/HEAD", "ref: refs/heads/main\n");
-    Recorder recorder(InotifyWatcher().changes(scratch.path()));
+    const WatchProbe probe([&] { return InotifyWatcher().changes(scratch.path()); });
+    Recorder recorder(probe.stream);
 
     scratch.write(".git/objects/ab/cdef", "object");
     scratch.write(".git/objects/cd/new", "object");
     scratch.write(".git/logs/HEAD", "log");
     scratch.write(".git/index.lock", "lock");
     scratch.write(".git/ORIG_HEAD", "x");
-    std::this_thread::sleep_for(400ms);
+    probe.waitUntilIdle();
     const auto relevantWrite = Steady::now();
     scratch.write("tracked.txt", "x");
     ASSERT_TRUE(recorder.waitFor(1));
@@ -167,11 +241,12 @@ TEST(InotifyWatcher, SymbolicLinksAreNotFollowed) {
     ScratchFolder outside;
     outside.write("file", "x");
     std::filesystem::create_directory_symlink(outside.path(), scratch / "link");
-    Recorder recorder(InotifyWatcher().changes(scratch.path()));
+    const WatchProbe probe([&] { return InotifyWatcher().changes(scratch.path()); });
+    Recorder recorder(probe.stream);
 
     outside.write("file", "changed");
     outside.write("new", "x");
-    std::this_thread::sleep_for(400ms);
+    probe.waitUntilIdle();
     const auto relevantWrite = Steady::now();
     scratch.write("inside", "x");
     ASSERT_TRUE(recorder.waitFor(1));
@@ -194,31 +269,33 @@ TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
     const auto latency = 1500ms;
     Recorder recorder(InotifyWatcher(InotifyWatcher::Options{latency, std::nullopt}).changes(scratch.path()));
 
+    // The merged element comes no sooner than the latency after the first,
+    // which came after this.
+    const auto firstWrite = Steady::now();
     scratch.write("a", "1");
     ASSERT_TRUE(recorder.waitFor(1));
 
     for (int i = 0; i < 20; ++i) scratch.write("b" + std::to_string(i), "x");
     ASSERT_TRUE(recorder.waitFor(2));
     const auto arrivals = recorder.arrivals();
-    EXPECT_GE(arrivals[1] - arrivals[0], latency - 50ms);
+    EXPECT_GE(arrivals[1] - firstWrite, latency);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(recorder.arrivals().size(), 2u);
 }
 
+// The consumer comes only once the watcher has handled every change and
+// sent every report: one element is left, and no other.
 TEST(InotifyWatcher, ManyChangesWithASlowConsumerLeaveOneElement) {
     ScratchFolder scratch;
-    auto stream = InotifyWatcher().changes(scratch.path());
+    const WatchProbe probe([&] { return InotifyWatcher().changes(scratch.path()); });
     for (int i = 0; i < 1000; ++i) scratch.write("file" + std::to_string(i % 10), std::to_string(i));
-    std::this_thread::sleep_for(1s);  // the watcher has long caught up
+    probe.waitUntilIdle();
 
+    EXPECT_TRUE(probe.stream->next(std::stop_token()).has_value());
+    // A stop requested already takes what is buffered, if anything, at once.
     std::stop_source stop;
-    EXPECT_TRUE(stream->next(stop.get_token()).has_value());
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(300ms);
-        stop.request_stop();
-    });
-    EXPECT_FALSE(stream->next(stop.get_token()).has_value());
-    canceller.join();
+    stop.request_stop();
+    EXPECT_FALSE(probe.stream->next(stop.get_token()).has_value());
 }
 
 TEST(InotifyWatcher, CancellingTheConsumerEndsTheStreamAndClosesItsDescriptors) {
@@ -272,7 +349,8 @@ TEST(InotifyWatcher, ACommitIsReportedAndReadsAreNot) {
     repo.commitAll("first");
     repo.writeFile("file.txt", "two\n");
     repo.git({"add", "file.txt"});
-    Recorder recorder(InotifyWatcher().changes(repo.path()));
+    const WatchProbe probe([&] { return InotifyWatcher().changes(repo.path()); });
+    Recorder recorder(probe.stream);
 
     // Reading the repository as the status refresh does must not feed back.
     auto environment = repo.environment();
@@ -281,7 +359,7 @@ TEST(InotifyWatcher, ACommitIsReportedAndReadsAreNot) {
              {"status", "--porcelain=v2", "-z"}, {"log", "-5"}, {"diff", "HEAD"}, {"branch", "-a"}}) {
         EXPECT_EQ(tarv::testing::runProgram("git", arguments, repo.path(), environment).exitCode, 0);
     }
-    std::this_thread::sleep_for(400ms);
+    probe.waitUntilIdle();
     EXPECT_TRUE(recorder.arrivals().empty());
 
     repo.commit("second");

@@ -301,7 +301,10 @@ TEST(PosixProcessRunnerTest, ARunWithinItsTimeLimitIsUnaffected) {
 // The run ends shortly after the child; the program is left running.
 TEST(PosixProcessRunnerTest, ProgramLeftHoldingThePipesDoesNotHoldTheRun) {
     for (const auto& limit : {std::optional<std::chrono::milliseconds>{}, std::optional{std::chrono::milliseconds(1h)}}) {
-        ProcessSpec spec = shell(std::string(kForever) + " & echo $!; echo gone >&2");
+        testing::ProcessTempDir dir;
+        const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
+        ProcessSpec spec =
+            shell(std::string(kForever) + " & " + announceBackground(dir.file("pid")) + "; echo $!; echo gone >&2");
         spec.timeout = limit;
         const ProcessResult result = run(spec);
         EXPECT_EQ(result.exitCode, 0);
@@ -434,15 +437,17 @@ TEST(PosixProcessRunnerTest, AHandedOnDescriptorIsTheChildsThree) {
 }
 
 TEST(PosixProcessRunnerTest, EveryEndingLeavesTheDescriptorsAsTheyWere) {
+    testing::ProcessTempDir dir;
+    const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
     const auto before = testing::processOpenDescriptors();
     run(withStdin(shell("cat; echo x >&2"), Bytes(200000, 'y')));
     runFailing(withTimeout(shell(kForever), 100ms));
-    testing::ProcessTempDir dir;
     const std::string started = dir.file("started");
     std::stop_source source;
     auto stopper = stopOnceExists(source, started);
     runFailing(withStdin(shell("touch " + started + "; " + kForever), Bytes(10, 'y')), source.get_token());
-    const pid_t background = std::stoi(text(run(shell(std::string(kForever) + " & echo $!")).stdout));
+    const pid_t background = std::stoi(
+        text(run(shell(std::string(kForever) + " & " + announceBackground(dir.file("pid")) + "; echo $!")).stdout));
     ::kill(background, SIGKILL);
     EXPECT_EQ(testing::processOpenDescriptors(), before);
 }
@@ -524,10 +529,12 @@ TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerGivesTheSameResultAsOneO
 // process never holds (relays read them): nothing the caller's death closes
 // can end it. A program it leaves behind does not hold the run.
 TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHoldsNoPipeOfIt) {
+    testing::ProcessTempDir dir;
+    const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
     const auto before = testing::processOpenDescriptors();
     const ProcessResult result =
         run(outliving(withStdin(shell("readlink /proc/$$/fd/0 | cut -d' ' -f1 >&2; readlink /proc/$$/fd/1; readlink /proc/$$/fd/2; "
-                                      "sleep 3600 & echo $!"),
+                                      "sleep 3600 & " + announceBackground(dir.file("pid")) + "; echo $!"),
                                 core::toBytes("x"))));
     std::istringstream lines(text(result.stdout));
     std::string out, err, background;

@@ -33,6 +33,7 @@ struct PumpOnPty : ::testing::Test {
     int terminal = -1;
     std::shared_ptr<InputEventStream> stream = std::make_shared<InputEventStream>();
     std::unique_ptr<InputPump> pump;
+    std::chrono::milliseconds escapeWait = InputPump::escapeDelay;
 
     void SetUp() override {
         winsize size{};
@@ -40,7 +41,7 @@ struct PumpOnPty : ::testing::Test {
         size.ws_row = 24;
         ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, &size), 0);
         RawMode::enable(terminal);
-        pump = std::make_unique<InputPump>(stream, terminal, terminal);
+        pump = std::make_unique<InputPump>(stream, terminal, terminal, escapeWait);
         pump->start();
     }
     void TearDown() override {
@@ -51,16 +52,32 @@ struct PumpOnPty : ::testing::Test {
 
     void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
-    std::vector<InputEvent> collect(std::chrono::milliseconds quiet, std::chrono::milliseconds limit = 5s) {
+    // The next `count` events however long they take (events that never
+    // come are the test's own timeout to catch), then any that follow
+    // within `quiet`.
+    std::vector<InputEvent> collect(std::size_t count, std::chrono::milliseconds quiet = 200ms) {
         std::vector<InputEvent> events;
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            auto event = stream->next(quiet);
+        while (events.size() < count) {
+            auto event = stream->next();
             if (!event) break;
             events.push_back(std::move(*event));
         }
+        while (auto event = stream->next(quiet)) events.push_back(std::move(*event));
         return events;
     }
+
+    // Bytes typed and not yet read on the terminal side.
+    int unread() const {
+        int count = 0;
+        ioctl(terminal, FIONREAD, &count);
+        return count;
+    }
+};
+
+// An escape timer that never fires before the next bytes, however slow the
+// machine.
+struct PumpOnPtyWithoutEscapeTimer : PumpOnPty {
+    PumpOnPtyWithoutEscapeTimer() { escapeWait = std::chrono::hours(1); }
 };
 
 InputEvent key(KeyCode code, Modifiers m = {}) { return InputEvent::key(KeyEvent{std::move(code), m}); }
@@ -68,42 +85,44 @@ InputEvent key(KeyCode code, Modifiers m = {}) { return InputEvent::key(KeyEvent
 TEST_F(PumpOnPty, LoneEscapeBecomesEscapeAfterAShortWait) {
     const auto start = Clock::now();
     type("\x1b");
-    auto event = stream->next(5s);
+    auto event = stream->next();
     const auto waited = Clock::now() - start;
     ASSERT_TRUE(event);
     EXPECT_EQ(*event, key(KeyCode::escape()));
     EXPECT_GE(waited, 25ms);
 }
 
-TEST_F(PumpOnPty, EscapeFollowedQuicklyIsOneSequence) {
+TEST_F(PumpOnPtyWithoutEscapeTimer, EscapeFollowedLaterIsOneSequence) {
     type("\x1b");
     type("[A");
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{key(KeyCode::up())});
+    EXPECT_EQ(collect(1), std::vector<InputEvent>{key(KeyCode::up())});
 }
 
 TEST_F(PumpOnPty, HalfSequencesAfterTheWait) {
     type("\x1b[");
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{key(KeyCode::character("["), Modifiers::alt)});
+    EXPECT_EQ(collect(1), std::vector<InputEvent>{key(KeyCode::character("["), Modifiers::alt)});
     type("\x1bO");
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{});
+    EXPECT_EQ(collect(0), std::vector<InputEvent>{});
 }
 
 TEST_F(PumpOnPty, OpenPasteIsNeverFlushedByTheTimer) {
     type("\x1b[200~abc");
-    EXPECT_TRUE(collect(200ms).empty());
+    EXPECT_TRUE(collect(0).empty());
     type("\x1b[201~");
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{InputEvent::paste("abc")});
+    EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::paste("abc")});
 }
 
-TEST_F(PumpOnPty, KeysTypedWhilePausedAreDroppedAndHalfSequencesForgotten) {
+TEST_F(PumpOnPtyWithoutEscapeTimer, KeysTypedWhilePausedAreDroppedAndHalfSequencesForgotten) {
     type("\x1b[1;");
-    std::this_thread::sleep_for(10ms);
+    // Read before the pause, most often: either way it must be forgotten.
+    while (unread() != 0) std::this_thread::sleep_for(1ms);
     pump->pause();
-    type("typed while paused");
-    std::this_thread::sleep_for(50ms);
+    const std::string typed = "typed while paused";
+    type(typed);
+    while (unread() < static_cast<int>(typed.size())) std::this_thread::sleep_for(1ms);
     pump->resume();
     type("5A");
-    EXPECT_EQ(collect(200ms), (std::vector<InputEvent>{key(KeyCode::character("5")), key(KeyCode::character("A"))}));
+    EXPECT_EQ(collect(2), (std::vector<InputEvent>{key(KeyCode::character("5")), key(KeyCode::character("A"))}));
 }
 
 TEST_F(PumpOnPty, WindowSizeSignalBecomesResize) {
@@ -112,17 +131,17 @@ TEST_F(PumpOnPty, WindowSizeSignalBecomesResize) {
     size.ws_row = 40;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{InputEvent::resize(Size{100, 40})});
+    EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::resize(Size{100, 40})});
     size.ws_row = 0;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
-    EXPECT_TRUE(collect(200ms).empty());
+    EXPECT_TRUE(collect(0).empty());
 }
 
 TEST_F(PumpOnPty, TerminationSignalsBecomeTerminateAndDoNotEndTheProcess) {
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         kill(getpid(), s);
-        EXPECT_EQ(collect(200ms), std::vector<InputEvent>{InputEvent::terminate()}) << s;
+        EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::terminate()}) << s;
     }
 }
 
@@ -130,9 +149,9 @@ TEST_F(PumpOnPty, WhileAProgramHasTheTerminalItsInterruptKeysDoNotEndTheSession)
     pump->pause();
     kill(getpid(), SIGINT);
     kill(getpid(), SIGQUIT);
-    EXPECT_TRUE(collect(200ms).empty());
+    EXPECT_TRUE(collect(0).empty());
     kill(getpid(), SIGTERM);
-    EXPECT_EQ(collect(200ms), std::vector<InputEvent>{InputEvent::terminate()});
+    EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::terminate()});
     pump->resume();
 }
 
@@ -144,13 +163,16 @@ TEST(InputPump, EndOfInputGivesOneTerminateAndNoBusyLoop) {
     pump.start();
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     close(fds[1]);
+    std::vector<InputEvent> events;
+    while (events.size() < 3) {
+        auto e = stream->next();
+        if (!e) break;
+        events.push_back(*e);
+    }
+    // Then nothing, and the reader does not spin meanwhile.
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    std::vector<InputEvent> events;
-    const auto deadline = Clock::now() + 400ms;
-    while (Clock::now() < deadline) {
-        if (auto e = stream->next(50ms)) events.push_back(*e);
-    }
+    if (auto e = stream->next(400ms)) events.push_back(*e);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     const auto seconds = [](const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };

@@ -42,15 +42,15 @@ TEST(TerminalProbe, QueriesAndStopsAtTheDeviceAttributesAnswer) {
         report(out, describeReport(TerminalProbe::queryCapabilities(std::chrono::hours(1))));
         return 0;
     });
-    ASSERT_TRUE(child.readUntilContains(queries, 10s)) << ::testing::PrintToString(child.output());
+    ASSERT_TRUE(child.readUntilContains(queries)) << ::testing::PrintToString(child.output());
     EXPECT_EQ(child.output(), queries);
     EXPECT_FALSE(child.attributes().c_lflag & ICANON);
     child.write("\x1b[?1000;1$y\x1b[?1002;2$y\x1b[?2026;4$y\x1bP1$r0;38:2::10:20:30m\x1b\\\x1b[?62;22c");
-    const auto line = child.nextReport(std::chrono::hours(1));
+    const auto line = child.nextReport();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "da=62;22 1000=0 1002=1 1004=5 1006=5 2004=5 2026=3 keeps=yes");
-    ASSERT_TRUE(child.wait(10s));
-    child.readFor(50ms);
+    ASSERT_TRUE(child.wait());
+    child.readToEnd();
     EXPECT_NE(child.output().find("\r\x1b[2K"), std::string::npos);
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
 }
@@ -60,14 +60,14 @@ TEST(TerminalProbe, SilentTerminalGivesAnEmptyReportAtTheDeadline) {
         report(out, describeReport(TerminalProbe::queryCapabilities(300ms)));
         return 0;
     });
-    const auto line = child.nextReport(10s);
+    const auto line = child.nextReport();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "da=none 1000=5 1002=5 1004=5 1006=5 2004=5 2026=5 keeps=unknown");
 }
 
 TEST(TerminalProbe, WaitForClickReportsTheEncodingAndPosition) {
     auto child = PtyProcess::run([](int out) {
-        const auto click = TerminalProbe::waitForClick(10s);
+        const auto click = TerminalProbe::waitForClick(std::chrono::hours(1));
         if (!click) {
             report(out, "no click");
         } else {
@@ -76,39 +76,39 @@ TEST(TerminalProbe, WaitForClickReportsTheEncodingAndPosition) {
         }
         return 0;
     });
-    ASSERT_TRUE(child.readUntilContains(mouseOn, 10s));
+    ASSERT_TRUE(child.readUntilContains(mouseOn));
     child.write("\x1b[<35;1;1M\x1b[<0;5;7M");
-    const auto line = child.nextReport(10s);
+    const auto line = child.nextReport();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "sgr 4,6");
-    ASSERT_TRUE(child.wait(10s));
-    child.readFor(50ms);
+    ASSERT_TRUE(child.wait());
+    child.readToEnd();
     EXPECT_NE(child.output().find(mouseOff), std::string::npos);
 }
 
 TEST(TerminalProbe, KeyPressEndsTheClickWaitAndTheWheelRecording) {
     auto click = PtyProcess::run([](int out) {
-        report(out, TerminalProbe::waitForClick(10s) ? "click" : "no click");
+        report(out, TerminalProbe::waitForClick(std::chrono::hours(1)) ? "click" : "no click");
         return 0;
     });
-    ASSERT_TRUE(click.readUntilContains(mouseOn, 10s));
+    ASSERT_TRUE(click.readUntilContains(mouseOn));
     click.write("q");
-    EXPECT_EQ(click.nextReport(5s), "no click");
+    EXPECT_EQ(click.nextReport(), "no click");
 
     auto wheel = PtyProcess::run([](int out) {
-        const auto samples = TerminalProbe::recordWheel(10s);
+        const auto samples = TerminalProbe::recordWheel(std::chrono::hours(1));
         std::string line = std::to_string(samples.size());
         for (const WheelSample& s : samples) line += s.direction == MouseEvent::Direction::up ? " up" : " down";
         report(out, line);
         return 0;
     });
-    ASSERT_TRUE(wheel.readUntilContains(mouseOn, 10s));
+    ASSERT_TRUE(wheel.readUntilContains(mouseOn));
     wheel.write("\x1b[<64;3;3M\x1b[<64;3;3M");
     wheel.write("\x1b[<65;3;3M");
     wheel.write("x");
-    EXPECT_EQ(wheel.nextReport(5s), "3 up up down");
-    ASSERT_TRUE(wheel.wait(10s));
-    wheel.readFor(50ms);
+    EXPECT_EQ(wheel.nextReport(), "3 up up down");
+    ASSERT_TRUE(wheel.wait());
+    wheel.readToEnd();
     EXPECT_NE(wheel.output().find(mouseOff), std::string::npos);
 }
 

@@ -46,7 +46,7 @@ TEST(StartedProgramsEndWithTheTest, APseudoTerminalTakesItsWholeSessionAlong) {
             return 0;
         });
         for (int i = 0; i < 2; ++i) {
-            const auto line = child.nextReport(10s);
+            const auto line = child.nextReport();
             ASSERT_TRUE(line);
             started.push_back(static_cast<pid_t>(std::stol(*line)));
         }

@@ -159,18 +159,18 @@ TEST_F(DemoInTmux, MixedRowLinesUp) {
 TEST(DemoOnPty, WritesFramesInSynchronizedUpdatesAndRestoresOnQuit) {
     ASSERT_EQ(access(demo.c_str(), X_OK), 0) << demo << " is not built";
     auto child = PtyProcess::spawn({demo}, 60, 10);
-    ASSERT_TRUE(child.readUntilContains("tarv terminal demo", 10s)) << ::testing::PrintToString(child.output());
+    ASSERT_TRUE(child.readUntilContains("tarv terminal demo")) << ::testing::PrintToString(child.output());
     const std::string& out = child.output();
     EXPECT_EQ(out.rfind("\x1b[?1049h\x1b[?25l\x1b[2J", 0), 0u);
     EXPECT_NE(out.find("\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J"), std::string::npos);
-    child.readUntilContains("\x1b[?2026l", 5s);
+    child.readUntilContains("\x1b[?2026l");
     child.clearOutput();
     child.write("q");
-    ASSERT_TRUE(child.readUntilContains("demo finished", 10s)) << ::testing::PrintToString(child.output());
+    ASSERT_TRUE(child.readUntilContains("demo finished")) << ::testing::PrintToString(child.output());
     EXPECT_NE(child.output().find(
                   "\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l"),
               std::string::npos);
-    const auto status = child.wait(10s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }

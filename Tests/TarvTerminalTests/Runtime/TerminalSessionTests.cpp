@@ -57,10 +57,10 @@ TEST(TerminalSessionSize, IsTheTerminalsWhenStandardDescriptorsAreNotIt) {
                 return 0;
             },
             120, 40);
-        const auto line = child.nextReport(10s);
+        const auto line = child.nextReport();
         ASSERT_TRUE(line.has_value());
         EXPECT_EQ(*line, "120x40");
-        EXPECT_TRUE(child.wait(10s));
+        EXPECT_TRUE(child.wait());
     }
 }
 
@@ -70,7 +70,7 @@ bool isRaw(const termios& t) {
 
 // Waits in the child for a key event with this character.
 bool waitForKey(InputEventStream& events, const std::string& character) {
-    while (auto event = events.next(10s)) {
+    while (auto event = events.next()) {
         if (const auto* key = event->get<InputEvent::Key>()) {
             if (key->event == KeyEvent::character(character)) return true;
         }
@@ -104,18 +104,18 @@ TEST(TerminalSession, StartTakesTheTerminalAndStopGivesItBackOnce) {
         report(out, "stopped again");
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("started", 10s));
-    ASSERT_TRUE(child.readUntil([](const std::string& o) { return o.size() >= allOn.size(); }, 5s));
+    ASSERT_TRUE(child.waitForReport("started"));
+    ASSERT_TRUE(child.readUntil([](const std::string& o) { return o.size() >= allOn.size(); }));
     EXPECT_EQ(child.output(), allOn);
     EXPECT_TRUE(isRaw(child.attributes()));
     child.clearOutput();
     child.write("s");
-    ASSERT_TRUE(child.waitForReport("stopped", 10s));
-    ASSERT_TRUE(child.waitForReport("stopped again", 10s));
-    const auto status = child.wait(10s);
+    ASSERT_TRUE(child.waitForReport("stopped"));
+    ASSERT_TRUE(child.waitForReport("stopped again"));
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    child.readFor(100ms);
+    child.readToEnd();
     EXPECT_EQ(child.output(), reset);
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
     EXPECT_TRUE(child.attributes().c_lflag & ECHO);
@@ -130,9 +130,9 @@ TEST(TerminalSession, StopWithoutStartWritesNothing) {
         report(out, "done");
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("done", 10s));
-    ASSERT_TRUE(child.wait(10s));
-    child.readFor(50ms);
+    ASSERT_TRUE(child.waitForReport("done"));
+    ASSERT_TRUE(child.wait());
+    child.readToEnd();
     EXPECT_EQ(child.output(), "");
 }
 
@@ -143,9 +143,9 @@ TEST(TerminalSession, WithoutOptionsOnlyTheScreenIsEntered) {
         report(out, "started");
         return 0;  // the destructor stops the session
     });
-    ASSERT_TRUE(child.waitForReport("started", 10s));
-    ASSERT_TRUE(child.wait(10s));
-    child.readFor(50ms);
+    ASSERT_TRUE(child.waitForReport("started"));
+    ASSERT_TRUE(child.wait());
+    child.readToEnd();
     EXPECT_EQ(child.output(), "\x1b[?1049h\x1b[?25l\x1b[2J" + reset);
 }
 
@@ -171,12 +171,12 @@ TEST(TerminalSession, FatalSignalRestoresTheTerminalThenDies) {
         abort();
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("started", 10s));
-    const auto status = child.wait(10s);
+    ASSERT_TRUE(child.waitForReport("started"));
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status));
     EXPECT_EQ(WTERMSIG(*status), SIGABRT);
-    child.readFor(100ms);
+    child.readToEnd();
     EXPECT_EQ(child.output(), allOn + reset);
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
 }
@@ -190,12 +190,12 @@ TEST(TerminalSession, AfterStopAFatalSignalTakesItsDefaultActionAlone) {
         abort();
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("stopped", 10s));
-    const auto status = child.wait(10s);
+    ASSERT_TRUE(child.waitForReport("stopped"));
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status));
     EXPECT_EQ(WTERMSIG(*status), SIGABRT);
-    child.readFor(100ms);
+    child.readToEnd();
     EXPECT_EQ(count(child.output(), reset), 1u);
 }
 
@@ -212,13 +212,13 @@ TEST(TerminalSession, AfterStopHangupAndTerminationEndTheProcess) {
             for (;;) pause();
             return 0;
         });
-        ASSERT_TRUE(child.waitForReport("stopped", 10s));
+        ASSERT_TRUE(child.waitForReport("stopped"));
         if (signalNumber == SIGHUP) {
             child.hangUp();
         } else {
             kill(child.pid(), SIGTERM);
         }
-        const auto status = child.wait(10s);
+        const auto status = child.wait();
         ASSERT_TRUE(status) << "still running after signal " << signalNumber;
         EXPECT_TRUE(WIFSIGNALED(*status));
         EXPECT_EQ(WTERMSIG(*status), signalNumber);
@@ -236,24 +236,24 @@ TEST(TerminalSession, SuspendGivesTheTerminalBackAndTakesItAgainOnContinue) {
         if (!waitForKey(*events, "q")) return 3;
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("started", 10s));
-    child.readUntilContains(allOn, 5s);
+    ASSERT_TRUE(child.waitForReport("started"));
+    child.readUntilContains(allOn);
     child.clearOutput();
     child.write("z");
-    const auto stopped = child.wait(10s, true);
+    const auto stopped = child.wait(true);
     ASSERT_TRUE(stopped);
     ASSERT_TRUE(WIFSTOPPED(*stopped));
-    child.readUntilContains(reset, 5s);
+    child.readUntilContains(reset);
     EXPECT_EQ(child.output(), reset);
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
     child.clearOutput();
     kill(child.pid(), SIGCONT);
-    ASSERT_TRUE(child.waitForReport("continued", 10s));
-    child.readUntilContains(allOn, 5s);
+    ASSERT_TRUE(child.waitForReport("continued"));
+    child.readUntilContains(allOn);
     EXPECT_EQ(child.output(), allOn);
     EXPECT_TRUE(isRaw(child.attributes()));
     child.write("q");
-    const auto status = child.wait(10s);
+    const auto status = child.wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
@@ -274,20 +274,20 @@ TEST(TerminalSession, LendsTheTerminalToAnExternalProgramAndDropsWhatWasTypedMea
         report(out, "program read " + text);
         session.resumeAfterExternalProgram();
         report(out, "resumed");
-        auto event = events->next(10s);
+        auto event = events->next();
         report(out, event ? describe(*event) : "nothing");
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("started", 10s));
+    ASSERT_TRUE(child.waitForReport("started"));
     child.write("x");
-    ASSERT_TRUE(child.waitForReport("lent", 10s));
+    ASSERT_TRUE(child.waitForReport("lent"));
     EXPECT_TRUE(child.attributes().c_lflag & ICANON);
     child.write("hello\nleftover");
-    ASSERT_TRUE(child.waitForReport("program read hello", 10s));
-    ASSERT_TRUE(child.waitForReport("resumed", 10s));
+    ASSERT_TRUE(child.waitForReport("program read hello"));
+    ASSERT_TRUE(child.waitForReport("resumed"));
     EXPECT_TRUE(isRaw(child.attributes()));
     child.write("k");
-    ASSERT_TRUE(child.waitForReport("key 'k'", 10s)) << ::testing::PrintToString(child.reports());
+    ASSERT_TRUE(child.waitForReport("key 'k'")) << ::testing::PrintToString(child.reports());
 }
 
 TEST(TerminalSession, WritesToASlowNonBlockingTerminalWaitInsteadOfSpinning) {
@@ -320,7 +320,7 @@ TEST(TerminalSession, WritesToASlowNonBlockingTerminalWaitInsteadOfSpinning) {
         report(out, cpu < wall / 2 ? "calm" : "busy cpu " + std::to_string(cpu) + " wall " + std::to_string(wall));
         return 0;
     });
-    ASSERT_TRUE(child.waitForReport("ready", 10s));
+    ASSERT_TRUE(child.waitForReport("ready"));
     // A slow reader (4 KiB every 2 ms) that also interrupts the writer now
     // and then.
     std::string received;
@@ -333,7 +333,7 @@ TEST(TerminalSession, WritesToASlowNonBlockingTerminalWaitInsteadOfSpinning) {
     }
     EXPECT_EQ(received.size(), payload.size());
     EXPECT_TRUE(received == payload);
-    const auto verdict = child.nextReport(10s);
+    const auto verdict = child.nextReport();
     ASSERT_TRUE(verdict);
     EXPECT_EQ(*verdict, "calm");
 }
