@@ -141,6 +141,10 @@ public:
         // the commits it could not settle.
         bool interruptedCommitFinished = false;
         std::vector<core::SettledLeftovers::Unsettled> unsettledCommits;
+        // What awaitLeftoversRelease and awaitOperationRelease answer (at
+        // once): whether something held the marks they wait on.
+        bool leftoversReleased = false;
+        bool operationReleased = false;
     } answers;
 
     // RemoteSyncing
@@ -228,6 +232,14 @@ public:
     core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token) override {
         record("settleLeftovers", {repository});
         return {answers.interruptedCommitFinished, answers.unsettledCommits};
+    }
+    bool awaitLeftoversRelease(const std::string& repository, std::stop_token) override {
+        record("awaitLeftoversRelease", {repository});
+        return answers.leftoversReleased;
+    }
+    bool awaitOperationRelease(const std::string& repository, std::stop_token) override {
+        record("awaitOperationRelease", {repository});
+        return answers.operationReleased;
     }
 };
 

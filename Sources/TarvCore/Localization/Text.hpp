@@ -24,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 101 cases with a payload, then the payload-free
+// in declaration order: the 102 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 334;
-    static constexpr std::size_t payloadCaseCount = 101;
+    static constexpr std::size_t caseCount = 335;
+    static constexpr std::size_t payloadCaseCount = 102;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -801,6 +801,14 @@ struct Text {
         bool operator==(const UnsettledCommit&) const = default;
     };
 
+    // The operation banner while processes of another program (`holders`)
+    // still work on `operation`: it can be neither continued nor aborted.
+    struct OperationStillWorking {
+        ::tarv::core::RepositoryOperation operation;
+        std::vector<::tarv::core::MarkHolder> holders;
+        bool operator==(const OperationStillWorking&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -903,6 +911,7 @@ struct Text {
         CredentialsSshAsks,
         RemoteChangeBody,
         UnsettledCommit,
+        OperationStillWorking,
         Plain
     >;
 
@@ -983,6 +992,8 @@ struct Text {
     static Text remoteChangeBody(std::optional<std::string> from, std::string to,
                                  std::optional<std::string> otherHost);
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
+    static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
+                                      std::vector<::tarv::core::MarkHolder> holders);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -267,10 +267,19 @@ struct English {
             pids += " " + decimal(holder.pid);
         }
         return "A commit an earlier run left unfinished is still held by " + list +
-               ". It is completed at the next commit or opening once " +
+               ". It is completed as soon as " +
                (t.holders.size() == 1 ? "that process ends" : "those processes end") +
                "; ending " + (t.holders.size() == 1 ? "it" : "them") + " now (kill" + pids + ") allows it at once." +
                (t.indexLocked ? " Until then .git/index.lock stays and git cannot write the index." : "");
+    }
+    std::string operator()(const Text::OperationStillWorking& t) const {
+        const std::string title = t.operation == RepositoryOperation::am ? std::string("Applying patches (git am)")
+                                                                       : Text::operationTitle(t.operation);
+        std::string list;
+        for (const auto& holder : t.holders) {
+            list += (list.empty() ? "process " : ", process ") + decimal(holder.pid) + " (" + holder.command + ")";
+        }
+        return title + " · git is still working on it: " + list;
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);

@@ -266,10 +266,19 @@ struct Spanish {
             pids += " " + decimal(holder.pid);
         }
         return "Un commit que una ejecución anterior dejó a medias sigue retenido por " + list +
-               ". Se completará en el próximo commit o al abrir el repositorio cuando " +
+               ". Se completará en cuanto " +
                (t.holders.size() == 1 ? "ese proceso termine" : "esos procesos terminen") + "; terminarl" +
                (t.holders.size() == 1 ? "o" : "os") + " ahora (kill" + pids + ") lo permite ya." +
                (t.indexLocked ? " Hasta entonces .git/index.lock sigue ahí y git no puede escribir el índice." : "");
+    }
+    std::string operator()(const Text::OperationStillWorking& t) const {
+        const std::string title = t.operation == RepositoryOperation::am ? std::string("Aplicando parches (git am)")
+                                                                       : Text::operationTitle(t.operation);
+        std::string list;
+        for (const auto& holder : t.holders) {
+            list += (list.empty() ? "el proceso " : ", el proceso ") + decimal(holder.pid) + " (" + holder.command + ")";
+        }
+        return title + " · git sigue trabajando en la operación: " + list;
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);

@@ -12,8 +12,8 @@ namespace tarv::core {
 // not settle yet.
 struct SettledLeftovers {
     // A commit left unsettled: still held by processes other than a running
-    // copy of this program (`holders`; it is settled at the next write or
-    // opening once they end), or whose settling failed (`failure`, git's or
+    // copy of this program (`holders`; it is settled once they end, see
+    // WorkingTreeWriting::awaitLeftoversRelease), or whose settling failed (`failure`, git's or
     // the system's words; tried again at the next write or opening). Its
     // files stay in the git folder meanwhile, `indexLocked` when the user's
     // index.lock is among them.

@@ -5,6 +5,7 @@
 
 #include "TarvCore/Models/BranchStatus.hpp"
 #include "TarvCore/Models/FileChange.hpp"
+#include "TarvCore/Models/MarkHolder.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
 
 namespace tarv::core {
@@ -16,6 +17,11 @@ struct WorkingTreeStatus {
     std::vector<FileChange> files = {};
     // The operation in progress; none when nothing is.
     std::optional<RepositoryOperation> operation = std::nullopt;
+    // The processes still working on that operation for another program
+    // (a git that outlived the copy of this program that started it):
+    // until they end it can be neither continued nor aborted. Empty when
+    // none is, or when this program's own git runs it.
+    std::vector<MarkHolder> operationHolders = {};
 
     // The files of kind `conflicted`, in their order.
     std::vector<FileChange> conflictedFiles() const {

@@ -124,6 +124,28 @@ public:
         return {};
     }
 
+    // Waits until the processes that a stopped program left holding the
+    // marks of its leftovers (a commit, a discard or undo; see
+    // settleLeftovers and unfinishedRestore) have ended, so that they can be
+    // settled; whether any held them. Returns at once with false when none
+    // is held so, or once `stop` is requested. A wait, never a write: it
+    // holds no turn of the repository.
+    virtual bool awaitLeftoversRelease(const std::string& repository, std::stop_token stop) {
+        (void)repository;
+        (void)stop;
+        return false;
+    }
+
+    // Waits until the processes of another program still working on the
+    // operation in progress (WorkingTreeStatus::operationHolders) have ended;
+    // whether any was. Returns at once with false when none is, or once
+    // `stop` is requested. Holds no turn of the repository.
+    virtual bool awaitOperationRelease(const std::string& repository, std::stop_token stop) {
+        (void)repository;
+        (void)stop;
+        return false;
+    }
+
     // Commits the listed paths whole (in the given order) and nothing line by
     // line: `commit` with the selection made of those paths.
     void commitIncluding(const std::string& repository, const CommitMessage& message,

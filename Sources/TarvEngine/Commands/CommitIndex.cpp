@@ -389,17 +389,6 @@ std::set<std::string> commitsIn(const std::string& gitDirectory) {
     return indexes;
 }
 
-// The holders of the owner mark `mark`, none when one of them is this
-// program or a running copy of it (its commit is under way, not left
-// behind).
-std::vector<core::MarkHolder> leftBehindHolders(const std::string& mark) {
-    auto holders = MarkHolders::of(mark);
-    for (const auto& holder : holders) {
-        if (MarkHolders::runsThisProgram(holder.pid)) return {};
-    }
-    return holders;
-}
-
 // "process 12 (git gc --auto), process 13 (sleep 600)" in one language.
 std::string holderList(const std::vector<core::MarkHolder>& holders, std::string_view word) {
     std::string list;
@@ -481,7 +470,7 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         if (!owner) {
             // A copy of this program commits (or its mark is only being
             // made): waited for as any git. Anything else is said.
-            const auto holders = leftBehindHolders(mark);
+            const auto holders = MarkHolders::leftBehind(mark);
             if (!holders.empty()) refuseHeld(holders);
             return false;
         }
@@ -614,7 +603,7 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
         try {
             auto owner = OwnerMark::takeOver(mark);
             if (!owner) {
-                if (auto holders = leftBehindHolders(mark); !holders.empty()) {
+                if (auto holders = MarkHolders::leftBehind(mark); !holders.empty()) {
                     settled.unsettled.push_back({std::move(holders), "", locked});
                 }
                 continue;
@@ -631,6 +620,17 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
         }
     }
     return settled;
+}
+
+bool CommitIndex::awaitLeftovers(const std::string& gitDirectory, std::stop_token stop) {
+    bool held = false;
+    for (const auto& index : commitsIn(gitDirectory)) {
+        const std::string mark = index + std::string(ownerSuffix);
+        if (MarkHolders::leftBehind(mark).empty()) continue;
+        held = true;
+        if (!MarkHolders::awaitRelease(mark, stop)) return false;
+    }
+    return held;
 }
 
 }  // namespace tarv::engine

@@ -111,6 +111,12 @@ public:
     static core::SettledLeftovers settleLeftovers(const GitExecutor& executor, const std::string& repository,
                                 const std::string& gitDirectory, std::stop_token stop);
 
+    // Waits until the processes left holding the marks of commits that
+    // programs stopped during (see settleLeftovers: held by none of this
+    // program's copies) in `gitDirectory` have ended, so that those commits
+    // can be settled. Whether any was held; false when `stop` came first.
+    static bool awaitLeftovers(const std::string& gitDirectory, std::stop_token stop);
+
 private:
     void build(const std::optional<std::string>& commit, std::stop_token stop);
     void release() noexcept;

@@ -9,6 +9,7 @@
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvCore/Text/Utf8.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
+#include "TarvEngine/Safety/OperationMark.hpp"
 
 namespace tarv::engine {
 
@@ -55,25 +56,40 @@ std::optional<std::string> GitReadCommands::repositoryRoot(const std::string& pa
 
 core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const core::FileStore& files,
                                                 std::stop_token stop) const {
-    auto [result, operation] = core::runSiblings(
+    auto [result, probe] = core::runSiblings(
         stop,
         [&](std::stop_token token) {
             return executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, path, token);
         },
-        [&](std::stop_token token) { return this->operation(path, files, token); });
+        [&](std::stop_token token) { return this->operationProbe(path, files, token); });
     core::WorkingTreeStatus status = StatusParser::parse(result.stdoutBytes());
-    status.operation = operation;
+    status.operation = probe.operation;
+    // Who still works on it is asked only while there is one.
+    if (status.operation && !probe.gitDirectory.empty()) {
+        status.operationHolders = OperationMark::otherHolders(probe.gitDirectory);
+    }
     return status;
 }
 
 std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::string& path,
                                                                     const core::FileStore& files,
                                                                     std::stop_token stop) const {
+    return operationProbe(path, files, stop).operation;
+}
+
+GitReadCommands::OperationProbe GitReadCommands::operationProbe(const std::string& path, const core::FileStore& files,
+                                                                std::stop_token stop) const {
     auto result = executor.run({"rev-parse", "--git-path", "MERGE_HEAD", "--git-path", "rebase-merge", "--git-path",
                                 "rebase-apply", "--git-path", "CHERRY_PICK_HEAD", "--git-path", "REVERT_HEAD"},
                                path, readOrAbsent, stop);
     auto lines = core::text::split(result.stdoutBytes(), '\n');
-    if (lines.size() != 5) return std::nullopt;
+    if (lines.size() != 5) return {};
+    OperationProbe probe;
+    // MERGE_HEAD lies right in the git folder (a linked worktree's own).
+    const std::string mergeHead = resolved(path, lines[0]);
+    if (const auto slash = mergeHead.rfind('/'); slash != std::string::npos) {
+        probe.gitDirectory = mergeHead.substr(0, slash);
+    }
     constexpr core::RepositoryOperation operations[] = {
         core::RepositoryOperation::merge, core::RepositoryOperation::rebase, core::RepositoryOperation::rebase,
         core::RepositoryOperation::cherryPick, core::RepositoryOperation::revert};
@@ -82,10 +98,14 @@ std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::s
         if (!files.fileExists(marker)) continue;
         // `git am` keeps its state in rebase-apply too, and marks it with
         // "applying"; it is ended with its own commands, never a rebase's.
-        if (i == 2 && files.fileExists(marker + "/applying")) return core::RepositoryOperation::am;
-        return operations[i];
+        if (i == 2 && files.fileExists(marker + "/applying")) {
+            probe.operation = core::RepositoryOperation::am;
+        } else {
+            probe.operation = operations[i];
+        }
+        break;
     }
-    return std::nullopt;
+    return probe;
 }
 
 std::optional<core::CommitMessage> GitReadCommands::headMessage(const std::string& path, std::stop_token stop) const {

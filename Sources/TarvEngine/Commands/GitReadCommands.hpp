@@ -36,7 +36,8 @@ struct GitReadCommands {
     std::optional<std::string> repositoryRoot(const std::string& path, std::stop_token stop) const;
 
     // The working tree's status with the operation in progress (the status
-    // and the operation probe run at the same time).
+    // and the operation probe run at the same time), and the processes of
+    // another program still working on it (see OperationMark).
     core::WorkingTreeStatus status(const std::string& path, const core::FileStore& files, std::stop_token stop) const;
 
     // The operation git has in progress, judged by the marker files in the
@@ -87,6 +88,14 @@ struct GitReadCommands {
 
     // The arguments of the history command for one page.
     static std::vector<std::string> historyArguments(std::int64_t skip, std::int64_t limit);
+
+private:
+    struct OperationProbe {
+        std::optional<core::RepositoryOperation> operation;
+        // The git folder the markers were looked for in; empty when unknown.
+        std::string gitDirectory;
+    };
+    OperationProbe operationProbe(const std::string& path, const core::FileStore& files, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,22 @@ std::vector<core::MarkHolder> of(const std::string& path);
 // Whether the process `pid` runs this program's own executable (another
 // copy of it, whose work is under way rather than left behind).
 bool runsThisProgram(int pid);
+
+// The holders of `path` when none of them runs this program (see
+// `runsThisProgram`, this process included): processes a program that
+// stopped left behind, whose work nobody will finish while they run. None
+// while a copy of this program is among them (its work is under way).
+std::vector<core::MarkHolder> leftBehind(const std::string& path);
+
+// Waits until the lock on the owner mark `path` is free (or `path` is gone
+// or names another file): every process holding it has closed it or ended,
+// the children they handed it to included, whichever session they run in.
+// The ends of the holders this process can see are waited for through
+// their process descriptors, and every close of the mark is noticed; each
+// wakes a fresh look. Holders that cannot be seen are waited for through
+// the mark's closes alone. True once free; false when `stop` was requested
+// first.
+bool awaitRelease(const std::string& path, std::stop_token stop);
 
 // The longest command line a holder is named with, in bytes.
 inline constexpr std::size_t commandLimit = 120;

@@ -11,6 +11,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
@@ -163,6 +164,15 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
     });
     if (settle && !settle(restore)) return std::nullopt;
     return restore;
+}
+
+bool RestoreJournal::awaitLeftBehind(std::stop_token stop) const {
+    if (!gitDirectory_.starts_with('/')) return false;
+    struct stat record {};
+    if (::lstat((gitDirectory_ + "/" + std::string(fileName)).c_str(), &record) != 0) return false;
+    const std::string mark = gitDirectory_ + "/" + std::string(ownerName);
+    if (MarkHolders::leftBehind(mark).empty()) return false;
+    return MarkHolders::awaitRelease(mark, stop);
 }
 
 }  // namespace tarv::engine

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,11 @@ public:
     // complete it); when it answers false nothing is left to offer.
     std::optional<core::UnfinishedRestore> left(
         const std::function<bool(core::UnfinishedRestore&)>& settle = {}) const;
+    // Waits until the processes a stopped program left holding the mark of
+    // its record (none of them a copy of this program) have ended, so that
+    // the record can be offered. Whether a record was held so; false when
+    // `stop` came first.
+    bool awaitLeftBehind(std::stop_token stop) const;
     // Removes the record of a program that stopped (from `settle`, which
     // holds its mark).
     void forget() const noexcept;

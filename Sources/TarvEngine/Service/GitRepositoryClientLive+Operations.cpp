@@ -3,6 +3,7 @@
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Safety/OperationMark.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
@@ -22,8 +23,6 @@ namespace tarv::engine {
 
 namespace {
 
-constexpr std::string_view operationOwnerName = "tarv-operation-owner";
-
 constexpr WriteMessages::Refusal operationStillRunning{
     "git sigue trabajando en la operación en curso de este repositorio (la empezó otra copia de Tarv): espera a "
     "que termine y vuelve a intentarlo",
@@ -33,7 +32,7 @@ constexpr WriteMessages::Refusal operationStillRunning{
 // The operation's owner mark in `gitDirectory`, made or taken over from a
 // program and gits all gone; refused while a git still holds it.
 OwnerMark operationOwner(const std::string& gitDirectory) {
-    const std::string path = gitDirectory + "/" + std::string(operationOwnerName);
+    const std::string path = gitDirectory + "/" + std::string(OperationMark::name);
     if (auto taken = OwnerMark::takeOver(path)) return std::move(*taken);
     struct stat found {};
     if (::lstat(path.c_str(), &found) == 0) write::refuse(operationStillRunning);
@@ -143,6 +142,11 @@ void GitRepositoryClientLive::markResolved(const std::string& repository, const 
                                            std::stop_token stop) {
     queued(repository, stop,
            [&](const GitExecutor& executor) { GitWriteCommands{executor}.markResolved(repository, paths, stop); });
+}
+
+bool GitRepositoryClientLive::awaitOperationRelease(const std::string& repository, std::stop_token stop) {
+    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    return gitDirectory && OperationMark::awaitRelease(*gitDirectory, stop);
 }
 
 std::function<void()> GitRepositoryClientLive::keepChanges(const GitExecutor& executor, const std::string& repository,

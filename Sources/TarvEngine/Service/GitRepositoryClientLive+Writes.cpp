@@ -2,6 +2,7 @@
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -26,6 +27,14 @@ core::SettledLeftovers GitRepositoryClientLive::settleLeftovers(const std::strin
     core::SettledLeftovers settled;
     queued(repository, stop, [&](const GitExecutor& executor) { settled = removeLeftovers(repository, executor, stop); });
     return settled;
+}
+
+bool GitRepositoryClientLive::awaitLeftoversRelease(const std::string& repository, std::stop_token stop) {
+    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    if (!gitDirectory) return false;
+    const bool commits = CommitIndex::awaitLeftovers(*gitDirectory, stop);
+    const bool restore = !stop.stop_requested() && RestoreJournal{*gitDirectory}.awaitLeftBehind(stop);
+    return (commits || restore) && !stop.stop_requested();
 }
 
 void GitRepositoryClientLive::amend(const std::string& repository, const core::CommitMessage& message,

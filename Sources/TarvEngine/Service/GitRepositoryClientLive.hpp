@@ -115,6 +115,11 @@ public:
     // that are gone (see SnapshotCommands::removeLeftovers,
     // CommitIndex::settleLeftovers).
     core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token stop) override;
+    // Waits on the marks of the commits (CommitIndex::awaitLeftovers) and of
+    // the discard or undo (RestoreJournal::awaitLeftBehind) left behind.
+    bool awaitLeftoversRelease(const std::string& repository, std::stop_token stop) override;
+    // Waits on the operation's owner mark (OperationMark::awaitRelease).
+    bool awaitOperationRelease(const std::string& repository, std::stop_token stop) override;
     void amend(const std::string& repository, const core::CommitMessage& message,
                const core::CommitSelection& selection, std::stop_token stop) override;
     // Saves a snapshot of the files still changed, then discards their

@@ -66,30 +66,64 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     AppEffect overdue = AppEffect::after("openingRest", openingRestDelay, [](AppEffect::Send send, std::stop_token) {
         send(WorkspaceAction::StatusOverdue{});
     });
+    // The waits of the repository open before end with it.
+    return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"),
+                            AppEffect::cancel("leftoversRelease"), AppEffect::cancel("operationRelease"),
+                            openingStatus(path), std::move(overdue), watch(path), autoFetch(firstFetchDelay),
+                            std::move(record), settleLeftovers(path));
+}
+
+AppEffect AppReducer::settleLeftovers(const std::string& path) const {
     // What an earlier run stopped half-way left is settled as a write, in
     // the repository's turn; a commit it completes reloads the screen, one
-    // it cannot complete yet is said. Being
-    // a write, a later opening does not stop it. Then, still ahead of any
-    // write the user asks for in this lane (which would replace its
-    // record), a discard or undo that a program stopped in the middle of is
-    // looked for.
-    AppEffect settle = AppEffect::write("settleLeftovers", writeLane(path),
-                                        [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                                      std::stop_token stop) {
-                                            core::SettledLeftovers settled;
-                                            try {
-                                                settled = repository->settleLeftovers(path, stop);
-                                            } catch (...) {
-                                            }
-                                            if (settled.commitFinished || !settled.unsettled.empty()) {
-                                                send(WorkspaceAction::InterruptedCommitFinished{
-                                                    path, settled.commitFinished, std::move(settled.unsettled)});
-                                            }
-                                            findUnfinishedRestore(*repository, path, send, stop);
-                                        });
-    return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"), openingStatus(path),
-                            std::move(overdue), watch(path), autoFetch(firstFetchDelay), std::move(record),
-                            std::move(settle));
+    // it cannot complete yet is said. Being a write, a later opening does
+    // not stop it. Then, still ahead of any write the user asks for in this
+    // lane (which would replace its record), a discard or undo that a
+    // program stopped in the middle of is looked for. Once done, what
+    // processes left running still hold back is waited for
+    // (LeftoversSettled).
+    return AppEffect::write("settleLeftovers", writeLane(path),
+                            [repository = dependencies_.repository, path](AppEffect::Send send, std::stop_token stop) {
+                                core::SettledLeftovers settled;
+                                try {
+                                    settled = repository->settleLeftovers(path, stop);
+                                } catch (...) {
+                                }
+                                if (settled.commitFinished || !settled.unsettled.empty()) {
+                                    send(WorkspaceAction::InterruptedCommitFinished{path, settled.commitFinished,
+                                                                                    std::move(settled.unsettled)});
+                                }
+                                findUnfinishedRestore(*repository, path, send, stop);
+                                send(WorkspaceAction::LeftoversSettled{path});
+                            });
+}
+
+AppEffect AppReducer::awaitLeftoversRelease(const std::string& path) const {
+    return AppEffect::run("leftoversRelease", [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                                          std::stop_token stop) {
+        bool released = false;
+        try {
+            released = repository->awaitLeftoversRelease(path, stop);
+        } catch (...) {
+            // Nothing to wait on: they are settled at the next write or
+            // opening.
+        }
+        if (released && !stop.stop_requested()) send(WorkspaceAction::LeftoversReleased{path});
+    });
+}
+
+AppEffect AppReducer::awaitOperationRelease(const std::string& path) const {
+    return AppEffect::run("operationRelease", [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                                          std::stop_token stop) {
+        try {
+            repository->awaitOperationRelease(path, stop);
+        } catch (...) {
+            // Nothing to wait with: the status reads that file changes
+            // start say when it has ended.
+            return;
+        }
+        if (!stop.stop_requested()) send(WorkspaceAction::OperationReleased{path});
+    });
 }
 
 AppEffect AppReducer::readOpeningRest(WorkspaceState& workspace) const {

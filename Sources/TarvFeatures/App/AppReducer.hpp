@@ -98,6 +98,16 @@ public:
     // Job builders, each one job under a fixed id; the feature flows reuse
     // them to reload after a change.
     AppEffect refreshStatus(const std::string& path) const;  // "status"
+    // Write "settleLeftovers" in the repository's lane: settles what earlier
+    // runs left (reporting InterruptedCommitFinished, UnfinishedRestoreFound),
+    // then reports LeftoversSettled.
+    AppEffect settleLeftovers(const std::string& path) const;
+    // "leftoversRelease": waits until processes left running no longer hold
+    // back the settling; LeftoversReleased when some did.
+    AppEffect awaitLeftoversRelease(const std::string& path) const;
+    // "operationRelease": waits until another program's processes no longer
+    // work on the operation in progress; then OperationReleased.
+    AppEffect awaitOperationRelease(const std::string& path) const;
     // The opening's "status".
     AppEffect openingStatus(const std::string& path) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)

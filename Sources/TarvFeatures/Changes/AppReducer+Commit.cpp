@@ -89,8 +89,11 @@ AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(text));
     // A commit refused for what changed meanwhile (another branch checked
     // out, a new tip) shows that change at once.
+    // One refused because processes left running hold a commit an earlier
+    // run left: that commit is settled once they end.
     WorkspaceState& workspace = *state.workspace;
-    return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0), loadBranches(workspace.path));
+    return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0), loadBranches(workspace.path),
+                            awaitLeftoversRelease(workspace.path));
 }
 
 AppEffect AppReducer::interruptedCommitFinished(AppState& state) const {

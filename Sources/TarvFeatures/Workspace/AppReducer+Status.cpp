@@ -139,6 +139,13 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     if (isMerging(workspace.status.operation) && !wasMerging && summaryIsOurs) {
         effects.push_back(loadMergeMessage(workspace.path));
     }
+    // While another program's git still works on the operation, its end is
+    // waited for, once (see OperationReleased).
+    const bool othersWork = !workspace.status.operationHolders.empty();
+    if (othersWork != workspace.awaitsOperationRelease) {
+        workspace.awaitsOperationRelease = othersWork;
+        effects.push_back(othersWork ? awaitOperationRelease(workspace.path) : AppEffect::cancel("operationRelease"));
+    }
     const core::BranchStatus& branch = workspace.status.branch;
     if (wasLoaded && (branch.objectID != previousBranch.objectID || branch.head != previousBranch.head)) {
         effects.push_back(loadHistory(workspace.path, 0));

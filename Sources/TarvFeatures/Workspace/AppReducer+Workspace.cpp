@@ -241,6 +241,24 @@ struct Dispatch {
                                                                               first.indexLocked),
                                                   true));
     }
+    // A settling ended: what processes left running hold back is waited
+    // for, and settled once they end. Another repository opened since says
+    // nothing of it.
+    AppEffect operator()(WA::LeftoversSettled& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        return reducer.awaitLeftoversRelease(a.path);
+    }
+    AppEffect operator()(WA::LeftoversReleased& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        return reducer.settleLeftovers(a.path);
+    }
+    // The operation's other git ended: it is offered as it now stands.
+    AppEffect operator()(WA::OperationReleased& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        workspace.awaitsOperationRelease = false;
+        return AppEffect::merge(reducer.reloadStatus(workspace), reducer.loadBranches(a.path),
+                                reducer.loadHistory(a.path, 0));
+    }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
     AppEffect operator()(WA::CancelAmend&) {
         reducer.cancelAmend(workspace);

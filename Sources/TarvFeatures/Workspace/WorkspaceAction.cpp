@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 98);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 101);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -45,6 +45,9 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Committed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CommitFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::InterruptedCommitFinished);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversSettled);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversReleased);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationReleased);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AmendMessageLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Amended);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiscardConfirmed);

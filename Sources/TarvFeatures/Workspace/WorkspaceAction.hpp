@@ -491,6 +491,24 @@ struct WorkspaceAction {
         core::UnfinishedRestore unfinished;
         bool operator==(const UnfinishedRestoreFound&) const = default;
     };
+    // The settling of what earlier runs left in the repository at `path`
+    // has ended (at opening, or after the processes holding it back ended).
+    struct LeftoversSettled {
+        std::string path;
+        bool operator==(const LeftoversSettled&) const = default;
+    };
+    // The processes a stopped program left holding the marks of its
+    // leftovers in the repository at `path` have ended: they can be settled.
+    struct LeftoversReleased {
+        std::string path;
+        bool operator==(const LeftoversReleased&) const = default;
+    };
+    // The processes of another program that worked on the operation in
+    // progress in the repository at `path` have ended (or were already gone).
+    struct OperationReleased {
+        std::string path;
+        bool operator==(const OperationReleased&) const = default;
+    };
     struct AbortOperation {
         bool operator==(const AbortOperation&) const = default;
     };
@@ -518,7 +536,7 @@ struct WorkspaceAction {
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
-        InterruptedCommitFinished>;
+        InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

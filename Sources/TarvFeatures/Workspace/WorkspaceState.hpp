@@ -101,6 +101,10 @@ struct WorkspaceState {
     // been read again after it: the picker's references may be stale, so a
     // restore or drop waits until the job reports.
     bool isStashing = false;
+    // The status named processes of another program still working on the
+    // operation in progress, and a job waits for them to end (see
+    // WorkspaceAction::OperationReleased).
+    bool awaitsOperationRelease = false;
     Viewports viewports;
 
     WorkspaceState(std::string path, std::string name, std::optional<std::string> remoteURL);

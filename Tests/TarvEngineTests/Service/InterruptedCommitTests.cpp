@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
+#include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -196,6 +198,67 @@ TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsNamedUntilItEnds) {
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Next\nSlow\nbase\n");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// Once the process left holding the commit's mark ends, the wait for it
+// ends, and the commit is settled then, without waiting for a next commit
+// or opening. With nothing held, the wait ends at once.
+TEST_F(InterruptedCommit, TheWaitForAProcessLeftHoldingTheMarkEndsWithIt) {
+    const std::string leftStarted = repo.home() + "/left-started";
+    const std::string leftGo = repo.home() + "/left-go";
+    commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
+                              leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
+    const pid_t left = pidIn(leftStarted);
+    ASSERT_GT(left, 0);
+    ASSERT_EQ(client->settleLeftovers(path, none).unsettled.size(), 1u);
+
+    bool released = false;
+    std::thread waiter([&] { released = client->awaitLeftoversRelease(path, none); });
+    testing::untilWaitingFor(left);
+    std::ofstream(leftGo).put('\n');
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(processEnds(left));
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(client->awaitLeftoversRelease(path, none));
+}
+
+// A discard whose program was killed while a process it left holds the
+// record's mark is not offered while that process runs; the wait for it
+// ends with it, and the discard is offered then.
+TEST_F(InterruptedCommit, ADiscardHeldByAProcessLeftRunningIsOfferedOnceItEnds) {
+    repo.git({"update-ref", "refs/tarv/snapshots/left", "HEAD"});
+    testing::Gate execed;
+    testing::Gate holding;
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        RestoreJournal journal(path + "/.git");
+        journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/left", {"a.txt"}});
+        ::dup2(*journal.ownerDescriptor(), 9);
+        ::dup2(holding.read, 0);
+        ::execl("/bin/sh", "sh", "-c", "exec cat >/dev/null", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    execed.open();
+    holding.closeRead();
+    char byte = 0;
+    ASSERT_EQ(::read(execed.read, &byte, 1), 0) << "the program ends in the process it leaves";
+    EXPECT_EQ(client->unfinishedRestore(path, none), std::nullopt);
+
+    bool released = false;
+    std::thread waiter([&] { released = client->awaitLeftoversRelease(path, none); });
+    testing::untilWaitingFor(program);
+    holding.open();
+    waiter.join();
+    ::waitpid(program, nullptr, 0);
+    EXPECT_TRUE(released);
+    const auto offered = client->unfinishedRestore(path, none);
+    ASSERT_TRUE(offered.has_value());
+    EXPECT_EQ(offered->reference, "refs/tarv/snapshots/left");
+    EXPECT_EQ(offered->paths, std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

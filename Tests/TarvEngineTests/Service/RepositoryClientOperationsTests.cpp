@@ -8,10 +8,12 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
+#include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -242,6 +244,42 @@ TEST_F(RepositoryClientOperations, WhileAnotherGitStillWorksOnTheOperationItIsNo
     EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
     EXPECT_EQ(operation(), std::nullopt);
     EXPECT_EQ(repo.readFile("f.txt"), "both\n");
+}
+
+// A git that a killed copy of the program left working on the operation
+// (it holds the operation's mark) is named by the status, and its end is
+// waited for; then nobody is named and the operation continues. This
+// program's own gits are not named.
+TEST_F(RepositoryClientOperations, TheStatusNamesAGitLeftWorkingOnTheOperationUntilItEnds) {
+    divergingBranches();
+    repo.git({"switch", "-q", "feature"});
+    EXPECT_EQ(client->rebase(path, "main", none), core::OperationResult::conflicts({"f.txt"}));
+    repo.writeFile("f.txt", "both\n");
+    client->markResolved(path, {"f.txt"}, none);
+    const std::string mark = path + "/.git/tarv-operation-owner";
+    {
+        OwnerMark ours(mark, "git rebase");
+        EXPECT_EQ(client->status(path, none).operationHolders, std::vector<core::MarkHolder>{});
+    }
+    EXPECT_FALSE(client->awaitOperationRelease(path, none)) << "nobody works on it";
+
+    testing::LeftHolder git(mark, "exec cat >/dev/null");
+    const auto status = client->status(path, none);
+    EXPECT_EQ(status.operation, core::RepositoryOperation::rebase);
+    // Named by its command line: the shell's, or cat's once the shell has
+    // become cat.
+    ASSERT_EQ(status.operationHolders.size(), 1u);
+    EXPECT_EQ(status.operationHolders[0].pid, git.pid());
+    EXPECT_NE(status.operationHolders[0].command.find("cat"), std::string::npos);
+    bool released = false;
+    std::thread waiter([&] { released = client->awaitOperationRelease(path, none); });
+    testing::untilWaitingFor(git.pid());
+    git.first.open();
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(client->status(path, none).operationHolders, std::vector<core::MarkHolder>{});
+    EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
+    EXPECT_EQ(operation(), std::nullopt);
 }
 
 TEST_F(RepositoryClientOperations, AMergeStoppedOnConflictsIsConcludedByContinue) {

@@ -4,6 +4,7 @@
 // and ignoring a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "../Diff/DiffFixtures.hpp"
@@ -323,8 +324,9 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
         ASSERT_TRUE(h.runJob("commit"));
         h.drain();
         // What changed meanwhile (another branch, a new tip) is on screen at
-        // once, behind the reason.
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history", "branches"}));
+        // once, behind the reason; a commit left behind that held it back is
+        // settled once its holders end.
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history", "branches", "leftoversRelease"}));
         h.settle();
         EXPECT_FALSE(ws(h).isCommitting);
         ASSERT_TRUE(h.state().overlay);
@@ -826,13 +828,15 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         ASSERT_TRUE(h.runJob("settleLeftovers"));
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers"), Ids{"settleLeftovers /r"});
+        // Then what processes left running hold back is waited for.
+        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
         if (completed) {
-            ASSERT_EQ(h.log().reductions.size(), before + 1);
-            EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history", "branches"}));
+            ASSERT_EQ(h.log().reductions.size(), before + 2);
+            EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"toast", "status", "history", "branches"}));
             ASSERT_TRUE(h.state().toast.has_value());
             EXPECT_EQ(h.state().toast->text, core::Text::toastInterruptedCommitFinished());
         } else {
-            EXPECT_EQ(h.log().reductions.size(), before);
+            EXPECT_EQ(h.log().reductions.size(), before + 1);
             EXPECT_FALSE(h.state().toast.has_value());
         }
     }
@@ -852,6 +856,55 @@ TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
     ASSERT_TRUE(h.state().toast.has_value());
     EXPECT_EQ(h.state().toast->text, core::Text::unsettledCommit({{12, "git gc --auto"}}, "", true));
     EXPECT_TRUE(h.state().toast->isError);
+}
+
+// Every settling ends with a wait for what processes left running hold back
+// (job "leftoversRelease"). When the wait says something was held, the
+// settling runs again once the holders have ended, and says what it
+// completed; when nothing was, nothing more happens. A commit refused
+// (held back by such a process, say) waits the same way.
+TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
+    struct Case {
+        const char* name;
+        bool held;
+        std::size_t settlings;
+        std::optional<core::Text> toast;
+    };
+    const Case cases[] = {
+        {"held, then completed", true, 2, core::Text::toastInterruptedCommitFinished()},
+        {"nothing held", false, 1, core::Text::unsettledCommit({{12, "git gc --auto"}}, "", true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h;
+        h.fakes.repository->answers.unsettledCommits = {{{{12, "git gc --auto"}}, "", true}};
+        h.fakes.repository->answers.leftoversReleased = c.held;
+        h.send(AppAction::RepositoryChecked{"/r", true});
+        ASSERT_TRUE(h.runJob("status"));
+        h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers", "leftoversRelease"});
+        ASSERT_TRUE(h.runJob("settleLeftovers"));
+        h.drain();
+        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
+
+        h.fakes.repository->answers.unsettledCommits = {};
+        h.fakes.repository->answers.interruptedCommitFinished = true;
+        ASSERT_TRUE(h.runJob("leftoversRelease"));
+        h.drain();
+        h.runJob("settleLeftovers");
+        h.drain();
+        EXPECT_EQ(h.fakes.repository->calls("awaitLeftoversRelease"), Ids{"awaitLeftoversRelease /r"});
+        EXPECT_EQ(h.fakes.repository->calls("settleLeftovers").size(), c.settlings);
+        ASSERT_TRUE(h.state().toast.has_value());
+        EXPECT_EQ(h.state().toast->text, c.toast);
+    }
+
+    AppState state = withWorkspace();
+    AppStoreHarness h(std::move(state));
+    const Ids afterRefusal = sendWorkspace(h, WorkspaceAction::CommitFailed{core::Text::raw("held")});
+    EXPECT_EQ(std::ranges::count(afterRefusal, "leftoversRelease"), 1);
+    const WorkspaceAction elsewhere[] = {WorkspaceAction::LeftoversSettled{"/other"},
+                                         WorkspaceAction::LeftoversReleased{"/other"}};
+    for (const auto& action : elsewhere) EXPECT_EQ(sendWorkspace(h, action), Ids{});
 }
 
 // A repository opened since is not reloaded for the first one's commit.

@@ -4,6 +4,7 @@
 // writes that a later job of the same id never stops half-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "../Workspace/WorkspaceFixtures.hpp"
@@ -69,6 +70,53 @@ TEST(OperationFlowTest, EachReplayCallsGitAndReportsItsKind) {
         EXPECT_TRUE(actions.back() == AppAction(WorkspaceAction::OperationFinished{
                                           c.kind, core::OperationResult::conflicts({"x"})}));
     }
+}
+
+// A status that names another program's git still working on the
+// operation starts one wait for its end (job "operationRelease"); later
+// statuses naming it start no other, one naming nobody ends the wait. Once
+// it has ended, the status, branches and history are read again.
+TEST(OperationFlowTest, AGitOfAnotherProgramOnTheOperationIsWaitedForOnce) {
+    struct Case {
+        const char* name;
+        bool awaiting;
+        bool held;
+        bool starts;
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"named", false, true, true, false},
+        {"named again", true, true, false, false},
+        {"gone", true, false, false, true},
+        {"nobody", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onHistory(Operation::rebase);
+        state.workspace->awaitsOperationRelease = c.awaiting;
+        AppStoreHarness h(std::move(state));
+        core::WorkingTreeStatus status = statusOf(Paths{"a.txt"});
+        status.operation = Operation::rebase;
+        if (c.held) status.operationHolders = {{4242, "git rebase main"}};
+        const Ids started = sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
+        EXPECT_EQ(std::ranges::count(started, "operationRelease"), c.starts ? 1 : 0);
+        EXPECT_EQ(std::ranges::count(h.lastCancelledIDs(), "operationRelease"), c.cancels ? 1 : 0);
+        EXPECT_EQ(ws(h).awaitsOperationRelease, c.held);
+    }
+
+    AppStoreHarness h(onHistory(Operation::rebase));
+    core::WorkingTreeStatus status = statusOf(Paths{"a.txt"});
+    status.operation = Operation::rebase;
+    status.operationHolders = {{4242, "git rebase main"}};
+    sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::OperationReleased{"/other"}), Ids{});
+    EXPECT_TRUE(ws(h).awaitsOperationRelease);
+    ASSERT_TRUE(h.runJob("operationRelease"));
+    h.drain();
+    EXPECT_EQ(h.fakes.repository->calls("awaitOperationRelease"), Ids{"awaitOperationRelease /r"});
+    EXPECT_TRUE(h.reducedActions().back() == AppAction(WorkspaceAction::OperationReleased{"/r"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status", "branches", "history"}));
+    EXPECT_FALSE(ws(h).awaitsOperationRelease);
 }
 
 TEST(OperationFlowTest, ContinueWithNothingInProgressStartsNothing) {

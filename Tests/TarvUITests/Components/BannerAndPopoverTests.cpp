@@ -72,6 +72,22 @@ TEST(OperationBannerView, NamesAnAmSession) {
                 {" Applying patches (git am) · no conflicts   ", "  Continue   Abort                          "});
 }
 
+// While a git another copy of the program left still works on the
+// operation, the banner names it and offers neither continue nor abort.
+TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsNamedAndNothingOffered) {
+    auto state = fixtures::stateWith({fixtures::file("a")});
+    state.workspace->status.operation = RepositoryOperation::rebase;
+    state.workspace->status.operationHolders = {{4242, "git rebase main"}};
+    UIFrame frame = fixtures::frame(Size{64, 2});
+    OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 64, 2));
+    EXPECT_ROWS(frame, 0,
+                {" Rebase · git is still working on it: process 4242 (git rebase  ", std::string(64, ' ')});
+    const Theme& t = frame.styles.theme;
+    EXPECT_EQ(fixtures::cell(frame, 1, 1).style,
+              (terminal::Style{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold}));
+    for (std::int64_t x = 0; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
+}
+
 TEST(PopoverView, FrameTitleAndContentArea) {
     UIFrame frame = fixtures::frame(Size{16, 5});
     const Rect content = PopoverView::draw(frame, Rect(1, 0, 14, 5), "Title");

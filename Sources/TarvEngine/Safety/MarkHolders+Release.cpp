@@ -1,0 +1,139 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "TarvEngine/Safety/MarkHolders.hpp"
+
+// Waiting for an owner mark's lock to go. The lock goes in the kernel's
+// last close of the mark's open file, which a process does when it closes
+// it or ends. A close is seen through inotify, but that news comes a moment
+// before the lock is let go; a process's end is seen through its process
+// descriptor only once everything it held is let go. So each holder seen is
+// waited for through its descriptor, and a close wakes a fresh look (a
+// holder that closed the mark and lives on, another copy of the program).
+namespace tarv::engine::MarkHolders {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// How often, in milliseconds, the lock is looked at while a holder cannot
+// be waited for (processes of other users, one that ended as it was seen, or
+// one between closing the mark and letting go of its lock).
+constexpr int unseenHoldersLook = 1000;
+
+Descriptor required(int fd, const char* what) {
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), what);
+    return Descriptor(fd);
+}
+
+// Whether the mark once at `path` (the file `watched`) is free: its name is
+// gone or names another file, or a shared lock on it is had at once (and let
+// go). A mark that cannot be opened or locked at all is no longer waited for.
+bool isFree(const std::string& path, const struct stat& watched) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != watched.st_dev || named.st_ino != watched.st_ino) {
+        return true;
+    }
+    // Read-only: its close is no close that the wait watches for.
+    const Descriptor mark(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (mark.get() < 0) return true;
+    int locked = 0;
+    while ((locked = ::flock(mark.get(), LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return locked == 0 || errno != EWOULDBLOCK;
+}
+
+// The holders of `path` but this process.
+std::vector<core::MarkHolder> others(const std::string& path) {
+    auto holders = of(path);
+    std::erase_if(holders, [self = ::getpid()](const auto& holder) { return holder.pid == self; });
+    return holders;
+}
+
+void drain(int fd) {
+    alignas(inotify_event) char events[4096];
+    while (::read(fd, events, sizeof events) > 0) {
+    }
+}
+
+}  // namespace
+
+std::vector<core::MarkHolder> leftBehind(const std::string& path) {
+    auto holders = of(path);
+    for (const auto& holder : holders) {
+        if (runsThisProgram(holder.pid)) return {};
+    }
+    return holders;
+}
+
+bool awaitRelease(const std::string& path, std::stop_token stop) {
+    struct stat watched {};
+    if (::lstat(path.c_str(), &watched) != 0) return true;
+    const Descriptor closes = required(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK), "inotify_init1");
+    const Descriptor stopped = required(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd");
+    if (::inotify_add_watch(closes.get(), path.c_str(),
+                            IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW) < 0) {
+        if (errno == ENOENT) return true;
+        throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
+    }
+    const std::stop_callback wake(stop, [fd = stopped.get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+    });
+    // The holders seen so far, until they have ended.
+    std::map<int, Descriptor> ends;
+    for (;;) {
+        if (stop.stop_requested()) return false;
+        const auto holders = others(path);
+        if (isFree(path, watched)) return true;
+        bool allSeen = !holders.empty();
+        for (const auto& holder : holders) {
+            if (ends.contains(holder.pid)) continue;
+            const int end = static_cast<int>(::syscall(SYS_pidfd_open, holder.pid, 0));
+            if (end >= 0) {
+                ends.emplace(holder.pid, Descriptor(end));
+            } else {
+                allSeen = false;
+            }
+        }
+        std::vector<pollfd> waits{{stopped.get(), POLLIN, 0}, {closes.get(), POLLIN, 0}};
+        for (const auto& [pid, end] : ends) waits.push_back({end.get(), POLLIN, 0});
+        const int limit = allSeen ? -1 : unseenHoldersLook;
+        while (::poll(waits.data(), waits.size(), limit) < 0 && errno == EINTR) {
+        }
+        drain(closes.get());
+        std::size_t at = 2;
+        for (auto it = ends.begin(); it != ends.end(); ++at) {
+            it = waits[at].revents != 0 ? ends.erase(it) : std::next(it);
+        }
+    }
+}
+
+}  // namespace tarv::engine::MarkHolders
