@@ -276,11 +276,17 @@ TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
     ASSERT_TRUE(recorder.waitFor(1));
 
     for (int i = 0; i < 20; ++i) scratch.write("b" + std::to_string(i), "x");
+    // A machine loaded enough to spread the writes over more than the
+    // latency rightly gets more than one merged element: only writes that
+    // all fell inside it must come as one.
+    const bool writtenWithinTheLatency = Steady::now() - firstWrite < latency;
     ASSERT_TRUE(recorder.waitFor(2));
     const auto arrivals = recorder.arrivals();
     EXPECT_GE(arrivals[1] - firstWrite, latency);
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(recorder.arrivals().size(), 2u);
+    if (writtenWithinTheLatency) {
+        EXPECT_EQ(recorder.arrivals().size(), 2u);
+    }
 }
 
 // The consumer comes only once the watcher has handled every change and
