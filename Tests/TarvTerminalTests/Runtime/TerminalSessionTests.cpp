@@ -322,8 +322,10 @@ TEST(TerminalSession, WritesToASlowNonBlockingTerminalWaitInsteadOfSpinning) {
     });
     ASSERT_TRUE(child.waitForReport("ready"));
     // A slow reader (4 KiB every 2 ms) that also interrupts the writer now
-    // and then.
-    std::string received;
+    // and then. It goes on from what the wait for the report already read
+    // of the terminal.
+    std::string received = child.output();
+    child.clearOutput();
     for (int round = 0; received.size() < payload.size(); ++round) {
         char buffer[4096];
         const ssize_t n = read(child.master(), buffer, sizeof buffer);
