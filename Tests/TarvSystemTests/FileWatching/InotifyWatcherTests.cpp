@@ -158,9 +158,13 @@ private:
         long number = -1;
         std::string fds, count, limit;
         if (!(file >> number >> fds >> count >> limit)) return false;
+        // A poll a signal interrupted is taken up again as restart_syscall,
+        // which still shows the poll's arguments.
+        const bool noLimit = limit == "0xffffffff" || limit == "0xffffffffffffffff";
 #ifdef SYS_poll
-        if (number == SYS_poll && (limit == "0xffffffff" || limit == "0xffffffffffffffff")) return true;
+        if (number == SYS_poll && noLimit) return true;
 #endif
+        if (number == SYS_restart_syscall && noLimit) return true;
         return number == SYS_ppoll && limit == "0x0";
     }
 
