@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Support/SessionProcesses.hpp"
 
@@ -108,11 +113,41 @@ std::string toHex(const std::string& bytes) {
     return out;
 }
 
+// Ends the tmux servers of test processes that are gone: a test process
+// killed from outside (a stress run stopped, a timeout) never ran the
+// destructors that end its servers, and a server outlives it otherwise.
+// The socket names carry the test process's id ("tarv-test-<pid>-<n>").
+void endServersOfGoneTests() {
+    constexpr std::string_view prefix = "tarv-test-";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::string> arguments;
+        for (std::size_t start = 0; start < line.size();) {
+            const std::size_t end = line.find('\0', start);
+            arguments.push_back(line.substr(start, end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (arguments.size() < 3 || !arguments[0].ends_with("tmux") || arguments[1] != "-L" ||
+            !arguments[2].starts_with(prefix)) {
+            continue;
+        }
+        const long owner = std::strtol(arguments[2].c_str() + prefix.size(), nullptr, 10);
+        if (owner <= 0 || (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)) continue;
+        ::kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+    }
+}
+
 }  // namespace
 
 bool TmuxSession::available() { return !findTmux().empty(); }
 
 TmuxSession::TmuxSession(int columns, int rows) {
+    static std::once_flag swept;
+    std::call_once(swept, endServersOfGoneTests);
     std::string pattern = (std::filesystem::temp_directory_path() / "tarv-tmux-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     directory_ = pattern;
