@@ -102,6 +102,15 @@ struct InterruptedCommit : ::testing::Test {
         ASSERT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
     }
 
+    // As commitOutlivingItsProgram, with the hook leaving a process behind
+    // that holds the commit's mark until `leftGo` exists; its id.
+    pid_t commitLeavingAHolder(const std::string& leftGo) {
+        const std::string leftStarted = repo.home() + "/left-started";
+        commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
+                                  leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
+        return pidIn(leftStarted);
+    }
+
     // The program's files in the git folder, and any lock there.
     std::vector<std::string> gitFolderFiles() const {
         std::vector<std::string> found;
@@ -168,11 +177,8 @@ TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
 // commit is refused and names it, the opening names it too, and once it has
 // ended the next commit completes the one left behind and goes on.
 TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsNamedUntilItEnds) {
-    const std::string leftStarted = repo.home() + "/left-started";
     const std::string leftGo = repo.home() + "/left-go";
-    commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
-                              leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
-    const pid_t left = pidIn(leftStarted);
+    const pid_t left = commitLeavingAHolder(leftGo);
     ASSERT_GT(left, 0);
     repo.writeFile("c.txt", "next\n");
 
@@ -204,11 +210,8 @@ TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsNamedUntilItEnds) {
 // ends, and the commit is settled then, without waiting for a next commit
 // or opening. With nothing held, the wait ends at once.
 TEST_F(InterruptedCommit, TheWaitForAProcessLeftHoldingTheMarkEndsWithIt) {
-    const std::string leftStarted = repo.home() + "/left-started";
     const std::string leftGo = repo.home() + "/left-go";
-    commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
-                              leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
-    const pid_t left = pidIn(leftStarted);
+    const pid_t left = commitLeavingAHolder(leftGo);
     ASSERT_GT(left, 0);
     ASSERT_EQ(client->settleLeftovers(path, none).unsettled.size(), 1u);
 
