@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -117,13 +115,33 @@ std::string toHex(const std::string& bytes) {
 // killed from outside (a stress run stopped, a timeout) never ran the
 // destructors that end its servers, and a server outlives it otherwise.
 // The socket names carry the test process's id ("tarv-test-<pid>-<n>").
+// What /proc/<pid>/cmdline holds; empty when the process ended meanwhile
+// (reading it then fails with ESRCH, which is no error here).
+std::string commandLineOf(const std::filesystem::path& process) {
+    std::string line;
+    const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            line.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            if (n < 0) line.clear();
+            break;
+        }
+    }
+    ::close(fd);
+    return line;
+}
+
 void endServersOfGoneTests() {
     constexpr std::string_view prefix = "tarv-test-";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string line = commandLineOf(it->path());
         std::vector<std::string> arguments;
         for (std::size_t start = 0; start < line.size();) {
             const std::size_t end = line.find('\0', start);
