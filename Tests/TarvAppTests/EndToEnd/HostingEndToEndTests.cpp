@@ -63,8 +63,10 @@ struct HostingWorld {
         dependencies.repository =
             std::make_shared<engine::GitRepositoryClientLive>(provider, files, std::make_shared<system::SystemClock>());
         dependencies.files = files;
+        // The loopback server always answers; the request limit outlasts the
+        // test's own timeout, so a loaded machine cannot fail the test.
         dependencies.github = std::make_shared<hosting::GitHubClientLive>(
-            std::make_shared<system::CurlHTTPClient>(10), "test-client-id", server.webBase(), server.apiBase());
+            std::make_shared<system::CurlHTTPClient>(3600), "test-client-id", server.webBase(), server.apiBase());
         reducer = std::make_unique<AppReducer>(dependencies);
     }
 

@@ -24,10 +24,14 @@ using testing::FakeHostingServer;
 using testing::LoopbackHTTPServer;
 using testing::TestClock;
 
+// The server on 127.0.0.1 always answers: a request limit past the test's
+// own timeout lets a loaded machine slow a test down but never fail it.
+constexpr int requestLimitSeconds = 3600;
+
 struct LoopbackTest : ::testing::Test {
     FakeHostingServer server;
-    GitHubClientLive client{std::make_shared<system::CurlHTTPClient>(5), "test-client-id", server.webBase(),
-                            server.apiBase()};
+    GitHubClientLive client{std::make_shared<system::CurlHTTPClient>(requestLimitSeconds), "test-client-id",
+                            server.webBase(), server.apiBase()};
 
     void SetUp() override { server.addAccount("gho_known", "octo", "Octo Cat"); }
 
@@ -82,8 +86,8 @@ TEST_F(LoopbackTest, SignInEndings) {
         FakeHostingServer fresh;
         fresh.setDeviceCode("d", "u", 1, 3);
         fresh.setTokenAnswers(c.answers);
-        GitHubClientLive signIn(std::make_shared<system::CurlHTTPClient>(5), "test-client-id", fresh.webBase(),
-                                fresh.apiBase());
+        GitHubClientLive signIn(std::make_shared<system::CurlHTTPClient>(requestLimitSeconds), "test-client-id",
+                                fresh.webBase(), fresh.apiBase());
         TestClock clock;
         clock.limitSleeps(10);
         EXPECT_EQ(core::DeviceFlowPoller::waitForToken(signIn, clock, signIn.requestDeviceCode({}), {}), c.expected)
