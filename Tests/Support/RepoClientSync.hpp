@@ -14,8 +14,9 @@
 
 namespace tarv::testing {
 
-// A door that threads wait at until the test opens it; a wait gives up (and
-// says so) after a generous bound, so a broken test fails instead of hanging.
+// A door that threads wait at until the test opens it: as long as it takes
+// (a test that never opens it is its own timeout to catch), or up to a bound
+// given to the wait.
 // A job can also pass it under its stop token: `pass` records the arrival,
 // returns once the gate is open, or throws core::CancellationError (and
 // records it) when the token fires first.

@@ -182,12 +182,12 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
         if (now.exitCode == 0 && write::trimmedOutput(now) == commit) throw;
         namespace M = WriteMessages;
         const std::string name = branchLabel(shown.branch ? std::optional<std::string>(ref) : std::nullopt, "HEAD");
-        const auto text = [&](const M::Refusal& kept, bool spanish) {
-            const M::Refusal& prefix = M::undoMovedPrefix;
-            return std::string(spanish ? prefix.spanish : prefix.english) + name +
-                   std::string(spanish ? kept.spanish : kept.english) + std::string(undoneBackup) + ".";
+        const auto text = [&](bool spanish) {
+            return std::string(spanish ? M::undoMovedPrefix.spanish : M::undoMovedPrefix.english) + name +
+                   std::string(spanish ? M::undoMovedKept.spanish : M::undoMovedKept.english) +
+                   std::string(undoneBackup) + ".";
         };
-        throw core::GitError::invalidArgument(text(M::undoMovedKept, true), text(M::undoMovedKept, false));
+        throw core::GitError::invalidArgument(text(true), text(false));
     }
     // The branch has moved: the index follows whatever is asked meanwhile.
     index.publish(std::stop_token{});

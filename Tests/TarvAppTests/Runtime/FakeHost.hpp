@@ -12,14 +12,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Support/PtyProcess.hpp"
+#include "Support/RepoClientSync.hpp"
 #include "TarvApp/Runtime/RuntimeHost.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvFeatures/Architecture/LiveEffectExecutor.hpp"
@@ -38,26 +37,8 @@ struct FakeState {
 };
 
 // Holds the late write of "j" until the test opens it.
-class LateWriteGate {
-public:
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
-
-inline LateWriteGate& lateWriteGate() {
-    static LateWriteGate gate;
+inline tarv::testing::Gate& lateWriteGate() {
+    static tarv::testing::Gate gate;
     return gate;
 }
 
