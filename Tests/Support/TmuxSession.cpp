@@ -111,10 +111,6 @@ std::string toHex(const std::string& bytes) {
     return out;
 }
 
-// Ends the tmux servers of test processes that are gone: a test process
-// killed from outside (a stress run stopped, a timeout) never ran the
-// destructors that end its servers, and a server outlives it otherwise.
-// The socket names carry the test process's id ("tarv-test-<pid>-<n>").
 // What /proc/<pid>/cmdline holds; empty when the process ended meanwhile
 // (reading it then fails with ESRCH, which is no error here).
 std::string commandLineOf(const std::filesystem::path& process) {
@@ -135,6 +131,10 @@ std::string commandLineOf(const std::filesystem::path& process) {
     return line;
 }
 
+// Ends the tmux servers of test processes that are gone: a test process
+// killed from outside (a stress run stopped, a timeout) never ran the
+// destructors that end its servers, and a server outlives it otherwise.
+// The socket names carry the test process's id ("tarv-test-<pid>-<n>").
 void endServersOfGoneTests() {
     constexpr std::string_view prefix = "tarv-test-";
     std::error_code error;
