@@ -20,7 +20,7 @@ AppEffect AppStoreHarness::RecordingReducer::reduce(AppState& state, AppAction a
 }
 
 const std::set<std::string>& AppStoreHarness::longLivedJobs() {
-    static const std::set<std::string> ids{"credentials", "watcher", "autofetch"};
+    static const std::set<std::string> ids{"credentials", "watcher", "writeTurn", "autofetch"};
     return ids;
 }
 

@@ -30,7 +30,7 @@ namespace tarv::testing {
 // when the test says, on the test's thread; what they send is reduced when
 // the harness drains the posted closures. A timer runs when the test runs
 // it, as if its time had come. Jobs that wait for a stream ("credentials",
-// "watcher") would block there, and the "autofetch" timer sets the next one
+// "watcher", "writeTurn") would block there, and the "autofetch" timer sets the next one
 // on each tick, so `settle` leaves them alone unless asked.
 class AppStoreHarness {
 public:

@@ -241,6 +241,9 @@ public:
         record("awaitOperationRelease", {repository});
         return answers.operationReleased;
     }
+    void cancelWriteTurnWaits(const std::string& repository) override {
+        record("cancelWriteTurnWaits", {repository});
+    }
 };
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {

@@ -51,16 +51,7 @@ std::string thisExecutable() {
 Programs Programs::installed() { return Programs{system::KeychainTool::standInPath(), thisExecutable()}; }
 
 Built build(const Environment& environment, const std::optional<Askpass>& askpass, const Programs& programs) {
-    // A remote command's stall clock stands still while the user is asked
-    // for its password.
-    std::function<bool()> waitingOnUser;
-    if (askpass) {
-        waitingOnUser = [server = std::weak_ptr<system::AskpassServer>(askpass->server)] {
-            const auto live = server.lock();
-            return live && live->isWaitingForAnswer();
-        };
-    }
-    auto runner = std::make_shared<system::PosixProcessRunner>(std::move(waitingOnUser));
+    auto runner = std::make_shared<system::PosixProcessRunner>();
     auto files = std::make_shared<system::LocalFileStore>();
     auto clock = std::make_shared<system::SystemClock>();
     auto fileSystem = std::make_shared<system::LocalFileSystem>();

@@ -114,7 +114,8 @@ int AppRuntime::run(const std::string& startDirectory) {
     if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminalStillThere()) {
         terminal::TerminalOutput::writeAll(2, *said + "\n");
     }
-    return code;
+    // A push or pull that failed after quit is no success of the program.
+    return code == 0 && QuitNotice::failed(syncAtQuit, host_.state()) ? 1 : code;
 }
 
 // The wait is said on the normal screen. The first ctrl-C stops a push

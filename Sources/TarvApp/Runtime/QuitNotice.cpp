@@ -111,4 +111,12 @@ std::optional<std::string> ended(std::optional<features::SyncState::Activity> at
     return line;
 }
 
+bool failed(std::optional<features::SyncState::Activity> atQuit, const features::AppState& now) {
+    using Activity = features::SyncState::Activity;
+    if (atQuit != Activity::pulling && atQuit != Activity::pushing) return false;
+    if (!now.workspace || now.workspace->sync.activity) return false;
+    if (now.overlay && std::holds_alternative<features::Overlay::Message>(now.overlay->value)) return true;
+    return now.toast && now.toast->text == core::Text::toastSyncCancelled();
+}
+
 }  // namespace tarv::app::QuitNotice

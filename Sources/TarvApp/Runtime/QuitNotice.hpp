@@ -29,4 +29,8 @@ std::optional<features::SyncState::Activity> syncUnderWay(const features::AppSta
 std::optional<std::string> ended(std::optional<features::SyncState::Activity> atQuit,
                                  const features::AppState& now);
 
+// Whether the pull or push under way at quit failed or was stopped, as `now`
+// tells it: the program then ends with a failure's exit code.
+bool failed(std::optional<features::SyncState::Activity> atQuit, const features::AppState& now);
+
 }  // namespace tarv::app::QuitNotice

@@ -24,14 +24,7 @@ struct ProcessError : std::exception {
         bool operator==(const Cancelled&) const = default;
     };
 
-    // The process wrote nothing for longer than the run allowed and was
-    // ended; `seconds` is that limit.
-    struct Stalled {
-        std::int64_t seconds = 0;
-        bool operator==(const Stalled&) const = default;
-    };
-
-    using Value = std::variant<SpawnFailed, TimedOut, Cancelled, Stalled>;
+    using Value = std::variant<SpawnFailed, TimedOut, Cancelled>;
     Value value;
 
     explicit ProcessError(Value value) : value(std::move(value)) {}
@@ -39,7 +32,6 @@ struct ProcessError : std::exception {
     static ProcessError spawnFailed(std::int32_t errorNumber) { return ProcessError(SpawnFailed{errorNumber}); }
     static ProcessError timedOut() { return ProcessError(TimedOut{}); }
     static ProcessError cancelled() { return ProcessError(Cancelled{}); }
-    static ProcessError stalled(std::int64_t seconds) { return ProcessError(Stalled{seconds}); }
 
     const char* what() const noexcept override;
     std::string description() const;

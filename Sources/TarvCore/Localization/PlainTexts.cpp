@@ -459,6 +459,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Sync cancelled";
     case Text::Plain::syncCancelHint:
         return "cancel sync";
+    case Text::Plain::buttonStopWaiting:
+        return "Stop waiting";
+    case Text::Plain::stopWaitingHint:
+        return "stop waiting";
     case Text::Plain::toastInterruptedCommitFinished:
         return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
     case Text::Plain::remoteChangeTitle:
@@ -934,6 +938,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Sincronización cancelada";
     case Text::Plain::syncCancelHint:
         return "cancelar sincronización";
+    case Text::Plain::buttonStopWaiting:
+        return "Dejar de esperar";
+    case Text::Plain::stopWaitingHint:
+        return "dejar de esperar";
     case Text::Plain::toastInterruptedCommitFinished:
         return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
     case Text::Plain::remoteChangeTitle:

@@ -297,6 +297,10 @@ Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::s
                       UnsettledCommit{std::move(holders), std::move(failure), indexLocked}));
 }
 
+Text Text::writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders) {
+    return Text(Value(std::in_place_type<WriteTurnWaiting>, WriteTurnWaiting{std::move(holders)}));
+}
+
 Text Text::operationStillWorking(::tarv::core::RepositoryOperation operation,
                                  std::vector<::tarv::core::MarkHolder> holders) {
     return Text(Value(std::in_place_type<OperationStillWorking>, OperationStillWorking{operation, std::move(holders)}));

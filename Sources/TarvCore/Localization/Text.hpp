@@ -258,6 +258,8 @@ struct Text {
         toastSwitchedKeepingDetached,
         toastSyncCancelled,
         syncCancelHint,
+        buttonStopWaiting,
+        stopWaitingHint,
         toastInterruptedCommitFinished,
         remoteChangeTitle,
         cloneFolderNameRefused,
@@ -802,11 +804,19 @@ struct Text {
     };
 
     // The operation banner while processes of another program (`holders`)
-    // still work on `operation`: it can be neither continued nor aborted.
+    // still work on `operation`, or this program's own git (none): it can be
+    // neither continued nor aborted.
     struct OperationStillWorking {
         ::tarv::core::RepositoryOperation operation;
         std::vector<::tarv::core::MarkHolder> holders;
         bool operator==(const OperationStillWorking&) const = default;
+    };
+
+    // The band that says a write of this program waits for the repository's
+    // turn, held by `holders` (none seen: processes of another user).
+    struct WriteTurnWaiting {
+        std::vector<::tarv::core::MarkHolder> holders;
+        bool operator==(const WriteTurnWaiting&) const = default;
     };
 
     using Value = std::variant<
@@ -912,6 +922,7 @@ struct Text {
         RemoteChangeBody,
         UnsettledCommit,
         OperationStillWorking,
+        WriteTurnWaiting,
         Plain
     >;
 
@@ -994,6 +1005,7 @@ struct Text {
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
+    static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);
@@ -1274,6 +1286,8 @@ struct Text {
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }
     static Text toastSyncCancelled() { return Text(Plain::toastSyncCancelled); }
     static Text syncCancelHint() { return Text(Plain::syncCancelHint); }
+    static Text buttonStopWaiting() { return Text(Plain::buttonStopWaiting); }
+    static Text stopWaitingHint() { return Text(Plain::stopWaitingHint); }
     static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
     static Text remoteChangeTitle() { return Text(Plain::remoteChangeTitle); }
     static Text cloneFolderNameRefused() { return Text(Plain::cloneFolderNameRefused); }

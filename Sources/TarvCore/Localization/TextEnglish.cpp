@@ -14,6 +14,12 @@ using detail::contains;
 using detail::decimal;
 using detail::joined;
 
+// How a process holding a piece of work is named.
+std::string holderName(const MarkHolder& holder) {
+    if (holder.isThisProgram) return "another copy of Tarv (process " + decimal(holder.pid) + ")";
+    return "process " + decimal(holder.pid) + " (" + holder.command + ")";
+}
+
 std::string fixLabel(const FailureFix& fix) {
     return std::visit(
         [](const auto& f) -> std::string {
@@ -263,7 +269,7 @@ struct English {
         std::string list;
         std::string pids;
         for (const auto& holder : t.holders) {
-            list += (list.empty() ? "process " : ", process ") + decimal(holder.pid) + " (" + holder.command + ")";
+            list += (list.empty() ? "" : ", ") + holderName(holder);
             pids += " " + decimal(holder.pid);
         }
         return "A commit an earlier run left unfinished is still held by " + list +
@@ -275,11 +281,16 @@ struct English {
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Applying patches (git am)")
                                                                        : Text::operationTitle(t.operation);
+        if (t.holders.empty()) return title + " · git is working on it";
         std::string list;
-        for (const auto& holder : t.holders) {
-            list += (list.empty() ? "process " : ", process ") + decimal(holder.pid) + " (" + holder.command + ")";
-        }
+        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
         return title + " · git is still working on it: " + list;
+    }
+    std::string operator()(const Text::WriteTurnWaiting& t) const {
+        if (t.holders.empty()) return "Waiting: a process of another user is writing to this repository";
+        std::string list;
+        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
+        return "Waiting for " + list + " to finish writing to this repository";
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);

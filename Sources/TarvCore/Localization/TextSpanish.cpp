@@ -14,6 +14,12 @@ using detail::contains;
 using detail::decimal;
 using detail::joined;
 
+// Cómo se nombra un proceso que retiene un trabajo.
+std::string holderName(const MarkHolder& holder) {
+    if (holder.isThisProgram) return "otra copia de Tarv (proceso " + decimal(holder.pid) + ")";
+    return "el proceso " + decimal(holder.pid) + " (" + holder.command + ")";
+}
+
 std::string fixLabel(const FailureFix& fix) {
     return std::visit(
         [](const auto& f) -> std::string {
@@ -262,7 +268,7 @@ struct Spanish {
         std::string list;
         std::string pids;
         for (const auto& holder : t.holders) {
-            list += (list.empty() ? "el proceso " : ", el proceso ") + decimal(holder.pid) + " (" + holder.command + ")";
+            list += (list.empty() ? "" : ", ") + holderName(holder);
             pids += " " + decimal(holder.pid);
         }
         return "Un commit que una ejecución anterior dejó a medias sigue retenido por " + list +
@@ -274,11 +280,16 @@ struct Spanish {
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Aplicando parches (git am)")
                                                                        : Text::operationTitle(t.operation);
+        if (t.holders.empty()) return title + " · git está trabajando en la operación";
         std::string list;
-        for (const auto& holder : t.holders) {
-            list += (list.empty() ? "el proceso " : ", el proceso ") + decimal(holder.pid) + " (" + holder.command + ")";
-        }
+        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
         return title + " · git sigue trabajando en la operación: " + list;
+    }
+    std::string operator()(const Text::WriteTurnWaiting& t) const {
+        if (t.holders.empty()) return "Esperando: un proceso de otro usuario está escribiendo en este repositorio";
+        std::string list;
+        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
+        return "Esperando a que " + list + " termine de escribir en este repositorio";
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);

@@ -11,6 +11,9 @@ struct MarkHolder {
     int pid = 0;
     // Its command line, arguments joined by spaces and cut to a short line.
     std::string command;
+    // Whether it is another copy of this program (whose work is under way),
+    // rather than a git or a process one left running.
+    bool isThisProgram = false;
 
     bool operator==(const MarkHolder&) const = default;
 };

@@ -31,18 +31,16 @@ struct ProcessSpec {
     // Inherited variables the child does not get (`environment` may still
     // set them).
     std::vector<std::string> clearedVariables = {};
-    // An open descriptor of this process the child (and whatever it starts)
-    // keeps open as its descriptor 3; every other one beyond the standard
-    // three is closed in the child. Used to hand on a held file lock.
-    std::optional<int> inheritedDescriptor = std::nullopt;
+    // Open descriptors of this process the child (and whatever it starts)
+    // keeps open, in this order, as its descriptors 3, 4, ...; every other
+    // one beyond the standard three is closed in the child. Used to hand on
+    // held file locks.
+    std::vector<int> inheritedDescriptors = {};
     // Whether the child must run to its end even when this process dies
     // before it: its input and output then go through files in memory, not
     // pipes, so that nothing this process's death closes can end it (a
     // reader gone from a pipe kills the writer with SIGPIPE).
     bool outlivesCaller = false;
-    // The longest the child may go without writing anything; absent: no
-    // limit. Past it the child is ended and the run fails as stalled.
-    std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
 
     bool operator==(const ProcessSpec&) const = default;
 };

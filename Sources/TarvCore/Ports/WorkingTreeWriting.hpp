@@ -5,6 +5,7 @@
 #include "TarvCore/Models/ConflictResolution.hpp"
 #include "TarvCore/Models/FileChange.hpp"
 #include "TarvCore/Models/HistoryEdit.hpp"
+#include "TarvCore/Models/MarkHolder.hpp"
 #include "TarvCore/Models/MergeResult.hpp"
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
@@ -16,6 +17,7 @@
 #include "TarvCore/Models/Worktree.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -135,6 +137,25 @@ public:
         (void)stop;
         return false;
     }
+
+    // What a write waiting for the repository's turn knows: who holds the
+    // turn (none seen: processes this user cannot look at), or none once no
+    // write waits.
+    using WriteTurnReport = std::function<void(const std::optional<std::vector<MarkHolder>>&)>;
+
+    // Reports each change of how this program's writes to `repository` wait
+    // for its turn while another program (another copy of this one, a git
+    // it left running) writes there; returns once `stop` is requested.
+    // Holds no turn of the repository.
+    virtual void watchWriteTurn(const std::string& repository, const WriteTurnReport& report, std::stop_token stop) {
+        (void)repository;
+        (void)report;
+        (void)stop;
+    }
+
+    // Gives up the waits of this program's writes to `repository` for its
+    // turn: those writes fail as cancelled, having written nothing.
+    virtual void cancelWriteTurnWaits(const std::string& repository) { (void)repository; }
 
     // Waits until the processes of another program still working on the
     // operation in progress (WorkingTreeStatus::operationHolders) have ended;

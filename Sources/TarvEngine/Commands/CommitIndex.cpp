@@ -432,7 +432,7 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     path_ = privateIndexPath(gitDirectory);
     owner_.emplace(path_ + std::string(ownerSuffix), "git commit");
     // Every git of the commit, and whatever it starts, holds the mark.
-    executor_.heldDescriptor = owner_->descriptor();
+    executor_.heldDescriptors.push_back(owner_->descriptor());
     const std::string lock = realIndex_ + ".lock";
     lock_ = takeLock(lock, [&] { return settleLockOwner(gitDirectory, stop); });
     if (lock_ < 0) {
@@ -475,7 +475,7 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
             return false;
         }
         GitExecutor held = executor_;
-        held.heldDescriptor = owner->descriptor();
+        held.heldDescriptors.push_back(owner->descriptor());
         try {
             settledEarlier_ = settle(held, repository_, gitDirectory, index, stop) || settledEarlier_;
         } catch (const std::exception& error) {
@@ -609,7 +609,7 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
                 continue;
             }
             GitExecutor held = executor;
-            held.heldDescriptor = owner->descriptor();
+            held.heldDescriptors.push_back(owner->descriptor());
             try {
                 settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
             } catch (const std::exception& error) {

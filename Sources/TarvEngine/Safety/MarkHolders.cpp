@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace tarv::engine::MarkHolders {
 
@@ -80,6 +82,42 @@ std::string commandOf(int pid) {
     return command;
 }
 
+// What the link `path` names, without the " (deleted)" the system adds
+// once that file was removed or replaced.
+std::string linkTarget(const std::string& path) {
+    char buffer[4096];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length <= 0) return {};
+    std::string target(buffer, static_cast<std::size_t>(length));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
+    return target;
+}
+
+std::string fileName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the files `a` and `b` hold the same bytes.
+bool sameBytes(const std::string& a, const std::string& b) {
+    const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = first < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = second >= 0;
+    std::vector<char> left(1 << 16);
+    std::vector<char> right(1 << 16);
+    while (same) {
+        const ssize_t n = ::read(first, left.data(), left.size());
+        if (n < 0 && errno == EINTR) continue;
+        same = n >= 0 && ::read(second, right.data(), std::size_t(n)) == n &&
+               std::equal(left.begin(), left.begin() + n, right.begin());
+        if (n == 0) break;
+    }
+    if (first >= 0) ::close(first);
+    if (second >= 0) ::close(second);
+    return same;
+}
+
 }  // namespace
 
 std::vector<core::MarkHolder> of(const std::string& path) {
@@ -91,18 +129,21 @@ std::vector<core::MarkHolder> of(const std::string& path) {
     while (const dirent* entry = ::readdir(processes.get())) {
         const int pid = processId(entry->d_name);
         if (pid <= 0 || !holds(pid, target)) continue;
-        holders.push_back({pid, commandOf(pid)});
+        holders.push_back({pid, commandOf(pid), runsThisProgram(pid)});
     }
     std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return holders;
 }
 
 bool runsThisProgram(int pid) {
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     struct stat own {};
     struct stat other {};
-    return ::stat("/proc/self/exe", &own) == 0 &&
-           ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &other) == 0 && own.st_dev == other.st_dev &&
-           own.st_ino == other.st_ino;
+    if (::stat("/proc/self/exe", &own) != 0 || ::stat(exe.c_str(), &other) != 0) return false;
+    if (own.st_dev == other.st_dev && own.st_ino == other.st_ino) return true;
+    const std::string name = fileName(linkTarget("/proc/self/exe"));
+    if (!name.empty() && name == fileName(linkTarget(exe))) return true;
+    return own.st_size == other.st_size && sameBytes("/proc/self/exe", exe);
 }
 
 }  // namespace tarv::engine::MarkHolders

@@ -18,8 +18,10 @@ namespace tarv::engine::MarkHolders {
 // none when `path` is gone.
 std::vector<core::MarkHolder> of(const std::string& path);
 
-// Whether the process `pid` runs this program's own executable (another
-// copy of it, whose work is under way rather than left behind).
+// Whether the process `pid` runs this program (another copy of it, whose
+// work is under way rather than left behind): the same executable file, one
+// of the same name (a copy that started before an upgrade replaced the
+// file), or a file of the same bytes under another name.
 bool runsThisProgram(int pid);
 
 // The holders of `path` when none of them runs this program (see

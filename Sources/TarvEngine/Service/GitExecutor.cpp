@@ -39,6 +39,14 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     for (const auto& [key, value] : extraEnvironment) environment[key] = value;
     for (const auto& [key, value] : options.environment) environment[key] = value;
 
+    // A git that holds a turn or a mark leaves its upkeep to later commands
+    // (a fetch, the user's git): a `git gc --auto` that git detaches would
+    // hold them long after the write. Set as git's own `-c` does, so that
+    // the gits of its hooks inherit it.
+    if (!options.readOnly && !heldDescriptors.empty() && !environment.contains("GIT_CONFIG_PARAMETERS")) {
+        environment["GIT_CONFIG_PARAMETERS"] = "'maintenance.auto=false' 'gc.auto=0'";
+    }
+
     std::vector<std::string> fullArguments = GitEnvironment::baseArguments();
     if (options.contactsRemote && askpass && (!askpass->answersWithToken || askpass->answersWithToken->load())) {
         const auto& bridged = GitEnvironment::askpassArguments();
@@ -63,9 +71,8 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
-    spec.inheritedDescriptor = options.inheritedDescriptor ? options.inheritedDescriptor : heldDescriptor;
+    spec.inheritedDescriptors = heldDescriptors;
     spec.outlivesCaller = !options.readOnly;
-    spec.stallLimit = options.stallLimit;
     return spec;
 }
 

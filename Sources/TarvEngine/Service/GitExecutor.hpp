@@ -46,13 +46,6 @@ struct GitExecutor {
         // Otherwise git is held to `directory` itself: when its ".git" is
         // gone the call fails instead of running in a repository above.
         bool searchesAbove = false;
-        // A descriptor git, and every process it starts (its hooks), keeps
-        // open; none: git gets no descriptor of this process.
-        std::optional<int> inheritedDescriptor = std::nullopt;
-        // The longest git may write nothing before it is ended as stalled;
-        // none: no limit. For commands that wait on the other side of a
-        // network, which report their progress as they go.
-        std::optional<std::chrono::milliseconds> stallLimit = std::nullopt;
         // Whether the command may contact a remote (fetch, pull, push,
         // clone, ls-remote). Only such a command gets the askpass programs
         // and their bridge: every other git, and whatever it starts (hooks,
@@ -66,11 +59,12 @@ struct GitExecutor {
     std::optional<GitEnvironment::Isolation> isolation = std::nullopt;
     std::optional<GitEnvironment::Askpass> askpass = std::nullopt;
     std::map<std::string, std::string> extraEnvironment = {};
-    // A descriptor every git this executor starts keeps open (and so every
-    // process git starts), where the call names none of its own: the owner
-    // mark of a piece of work, held until the last of its git processes
-    // ends, even one that outlives this program.
-    std::optional<int> heldDescriptor = std::nullopt;
+    // Descriptors every git this executor starts keeps open (and so every
+    // process git starts): the repository's write turn and the owner mark
+    // of a piece of work, each held until the last of its git processes
+    // ends, even one that outlives this program. A git that writes while it
+    // holds any leaves git's upkeep (gc, maintenance) to later commands.
+    std::vector<int> heldDescriptors = {};
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder

@@ -41,11 +41,13 @@ std::string GitRepositoryClientLive::checkoutPullRequest(const std::string& repo
                                                          std::stop_token stop) {
     // The fetch and its read of FETCH_HEAD in the remote's turn (no other
     // fetch between them), the branch and the files in the write turn.
-    const GitRemoteCommands remote{provider_->executor(stop)};
-    const std::string head = networkQueue_->serialized(
-        repository, [&] { return remote.fetchPullRequest(repository, number, branch, fromFork, stop); });
-    return writeQueue_->serialized(
-        repository, [&] { return remote.switchToPullRequest(repository, number, branch, fromFork, head, stop); });
+    const GitExecutor executor = provider_->executor(stop);
+    const std::string head = networkQueue_->serialized(repository, [&] {
+        return GitRemoteCommands{executor}.fetchPullRequest(repository, number, branch, fromFork, stop);
+    });
+    return inTurn(repository, executor, stop, [&](const GitExecutor& held) {
+        return GitRemoteCommands{held}.switchToPullRequest(repository, number, branch, fromFork, head, stop);
+    });
 }
 
 void GitRepositoryClientLive::createBranch(const std::string& repository, const std::string& name,
@@ -66,7 +68,7 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
         journal.begin({core::UnfinishedRestore::Step::commitUndo, std::string(GitWriteCommands::undoneBackup),
                        {shown.commit}});
         GitExecutor held = executor;
-        held.heldDescriptor = journal.ownerDescriptor();
+        if (const auto mark = journal.ownerDescriptor()) held.heldDescriptors.push_back(*mark);
         try {
             core::CommitMessage message =
                 GitWriteCommands{held}.undoLastCommit(repository, shown, keepChanges(held, repository, now, stop), stop);

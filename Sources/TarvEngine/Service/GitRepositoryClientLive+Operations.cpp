@@ -3,6 +3,7 @@
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/OperationMark.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
@@ -23,11 +24,21 @@ namespace tarv::engine {
 
 namespace {
 
+// The holders' ids and commands go between.
 constexpr WriteMessages::Refusal operationStillRunning{
-    "git sigue trabajando en la operación en curso de este repositorio (la empezó otra copia de Tarv): espera a "
-    "que termine y vuelve a intentarlo",
-    "git is still working on the operation in progress in this repository (another copy of Tarv started it): "
-    "wait for it to end and try again"};
+    "git sigue trabajando en la operación en curso de este repositorio (",
+    "git is still working on the operation in progress in this repository ("};
+constexpr WriteMessages::Refusal operationStillRunningAfter{"): espera a que termine y vuelve a intentarlo",
+                                                            "): wait for it to end and try again"};
+
+// The processes holding the mark at `path`, for the refusal.
+std::string holdersOf(const std::string& path) {
+    std::string named;
+    for (const auto& holder : MarkHolders::of(path)) {
+        named += (named.empty() ? "" : ", ") + std::to_string(holder.pid) + " " + holder.command;
+    }
+    return named.empty() ? std::string("?") : named;
+}
 
 // The operation's owner mark in `gitDirectory`, made or taken over from a
 // program and gits all gone; refused while a git still holds it.
@@ -35,7 +46,7 @@ OwnerMark operationOwner(const std::string& gitDirectory) {
     const std::string path = gitDirectory + "/" + std::string(OperationMark::name);
     if (auto taken = OwnerMark::takeOver(path)) return std::move(*taken);
     struct stat found {};
-    if (::lstat(path.c_str(), &found) == 0) write::refuse(operationStillRunning);
+    if (::lstat(path.c_str(), &found) == 0) write::refuse(operationStillRunning, holdersOf(path), operationStillRunningAfter);
     return OwnerMark(path, "git");
 }
 
@@ -50,7 +61,7 @@ auto GitRepositoryClientLive::holdingOperation(const GitExecutor& executor, cons
     if (!gitDirectory) return body(executor);
     const OwnerMark owner = operationOwner(*gitDirectory);
     GitExecutor held = executor;
-    held.heldDescriptor = owner.descriptor();
+    held.heldDescriptors.push_back(owner.descriptor());
     return body(held);
 }
 

@@ -1,5 +1,7 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Safety/OperationMark.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/ScriptFolder.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
@@ -38,6 +40,10 @@ core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::strin
     const std::optional<std::string> gitDirectory = gitFolder(root);
     if (!gitDirectory) return {};
     SnapshotCommands::removeLeftovers(*files_, *gitDirectory);
+    // The operation's mark, once every git that held it is gone (a rebase
+    // that ran on to its end after its program was killed); taken over, it
+    // goes with the value.
+    { const auto gone = OwnerMark::takeOver(*gitDirectory + "/" + std::string(OperationMark::name)); }
     try {
         ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
     } catch (...) {

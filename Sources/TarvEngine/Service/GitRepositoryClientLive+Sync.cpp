@@ -20,13 +20,13 @@ void GitRepositoryClientLive::fetch(const std::string& repository, std::stop_tok
 }
 
 void GitRepositoryClientLive::pull(const std::string& repository, std::stop_token stop) {
-    const GitRemoteCommands remote{provider_->executor(stop)};
-    networkQueue_->serialized(repository, [&] { remote.fetchForPull(repository, stop); });
-    writeQueue_->serialized(repository, [&] {
+    const GitExecutor executor = provider_->executor(stop);
+    networkQueue_->serialized(repository, [&] { GitRemoteCommands{executor}.fetchForPull(repository, stop); });
+    inTurn(repository, executor, stop, [&](const GitExecutor& held) {
         // Stopped before its turn came: nothing has changed yet. Once git
         // moves the branch and the files, nothing stops it half-way.
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
-        remote.fastForward(repository, {});
+        GitRemoteCommands{held}.fastForward(repository, {});
     });
 }
 

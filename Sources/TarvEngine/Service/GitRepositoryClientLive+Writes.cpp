@@ -75,7 +75,7 @@ void dropQuietly(const SnapshotCommands& snapshots, const std::string& repositor
 // behind until it ends.
 GitExecutor holding(const GitExecutor& executor, const RestoreJournal& journal) {
     GitExecutor held = executor;
-    held.heldDescriptor = journal.ownerDescriptor();
+    if (const auto mark = journal.ownerDescriptor()) held.heldDescriptors.push_back(*mark);
     return held;
 }
 
@@ -83,10 +83,10 @@ GitExecutor holding(const GitExecutor& executor, const RestoreJournal& journal) 
 
 std::string GitRepositoryClientLive::discard(const std::string& repository, const std::vector<core::FileChange>& files,
                                              std::stop_token stop) {
-    GitExecutor executor = provider_->executor(stop);
+    const GitExecutor located = provider_->executor(stop);
     const std::int64_t now = clock_->unixTime();
     SnapshotCommands::checkDiscardable(files);
-    return writeQueue_->serialized(repository, [&] {
+    return inTurn(repository, located, stop, [&](const GitExecutor& executor) {
         SnapshotCommands snapshots{executor, files_};
         // Only what is still changed is discarded: with nothing left,
         // nothing is recorded or written.

@@ -14,10 +14,28 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       files_(std::move(files)),
       clock_(std::move(clock)),
       writeQueue_(std::make_shared<GitWriteQueue>()),
+      writeTurnWaits_(std::make_shared<WriteTurnWaits>()),
       networkQueue_(std::make_shared<GitWriteQueue>()),
       historyStreams_(std::make_shared<HistoryStreams>(files_)),
       commitListings_(std::make_shared<ReadTurn>()),
       readAhead_(std::make_shared<ReadAheadHolder>()) {}
+
+WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, std::stop_token stop) const {
+    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    if (!gitDirectory) return WriteTurn();
+    WriteTurnWaits::Wait wait(*writeTurnWaits_, repository, stop);
+    return WriteTurn::take(*gitDirectory, wait.token(),
+                           [&](const std::vector<core::MarkHolder>& holders) { wait.holders(holders); });
+}
+
+void GitRepositoryClientLive::watchWriteTurn(const std::string& repository, const WriteTurnReport& report,
+                                             std::stop_token stop) {
+    writeTurnWaits_->watch(repository, report, stop);
+}
+
+void GitRepositoryClientLive::cancelWriteTurnWaits(const std::string& repository) {
+    writeTurnWaits_->cancel(repository);
+}
 
 void GitRepositoryClientLive::readAhead(const std::string& directory) {
     std::shared_ptr<StartReadAhead> ahead;

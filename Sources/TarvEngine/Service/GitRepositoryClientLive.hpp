@@ -17,8 +17,10 @@
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitWriteQueue.hpp"
 #include "TarvEngine/Service/HistoryStreams.hpp"
+#include "TarvEngine/Safety/WriteTurn.hpp"
 #include "TarvEngine/Service/ReadTurn.hpp"
 #include "TarvEngine/Service/StartReadAhead.hpp"
+#include "TarvEngine/Service/WriteTurnWaits.hpp"
 
 namespace tarv::engine {
 
@@ -33,8 +35,12 @@ class RestoreJournal;
 //   while it waits starts no git.
 // - Writes follow one frame: locate git through the provider (a missing git
 //   fails at once), wait for the repository's turn on the write queue (keyed
-//   by the path exactly as given), validate, run git, give the turn away on
-//   every exit. A refusal therefore runs no git process at all.
+//   by the path exactly as given), then for its turn across processes (a
+//   lock in its git folder, WriteTurn, handed to every git of the write),
+//   validate, run git, give both turns away on every exit. A refusal
+//   therefore runs no git process at all. While another program holds the
+//   repository's turn the wait says who (`watchWriteTurn`), and the user
+//   may give it up (`cancelWriteTurnWaits`).
 // - A fetch waits for no write: it touches no working file, no index and no
 //   local branch, only the remote's references, so a fetch that hangs on
 //   its network never holds up a commit. Fetches take turns among
@@ -44,7 +50,13 @@ class RestoreJournal;
 //   takes that turn and then the write turn.
 // - Clone never waits for the queue; initRepository queues on the new path.
 // - Cancellation reaches the running git process through the stop token;
-//   waiting for the turn ignores it (the caller keeps its place).
+//   waiting for this client's turn ignores it (the caller keeps its place),
+//   while waiting for another program's ends with it, or when the user
+//   gives that wait up, with nothing written.
+// - The turn across processes is the git folder's: a linked worktree has
+//   its own, so copies of the program in two worktrees of one repository
+//   are not kept apart by it (git's own locks and the compare-and-swap of
+//   every write still hold there).
 // - History pages come from one kept-open `git log` while they continue one
 //   another (HistoryStreams); that git belongs to the client and ends with
 //   it, when another repository's history replaces it, after a few minutes
@@ -54,8 +66,8 @@ class RestoreJournal;
 //   before its slowest read begins.
 //
 // The program makes exactly one client, so all its writes share one queue;
-// copies share it too, while two clients made separately would not
-// serialise against each other.
+// copies share it too. Two clients made separately serialise their writes
+// only through the turn across processes.
 class GitRepositoryClientLive final : public core::GitRepositoryClient {
 public:
     GitRepositoryClientLive(std::shared_ptr<GitExecutorProvider> provider, std::shared_ptr<core::FileStore> files,
@@ -120,6 +132,10 @@ public:
     bool awaitLeftoversRelease(const std::string& repository, std::stop_token stop) override;
     // Waits on the operation's owner mark (OperationMark::awaitRelease).
     bool awaitOperationRelease(const std::string& repository, std::stop_token stop) override;
+    // Reports what this client's writes waiting for the turn of
+    // `repository` know (WriteTurnWaits::watch).
+    void watchWriteTurn(const std::string& repository, const WriteTurnReport& report, std::stop_token stop) override;
+    void cancelWriteTurnWaits(const std::string& repository) override;
     void amend(const std::string& repository, const core::CommitMessage& message,
                const core::CommitSelection& selection, std::stop_token stop) override;
     // Saves a snapshot of the files still changed, then discards their
@@ -204,16 +220,31 @@ public:
 
 private:
     // The queued-write frame: the executor first (outside the queue), then
-    // `body(executor)` in the repository's turn.
+    // `body(executor)` in the repository's turn (see `inTurn`).
     template <class Body>
     auto queued(const std::string& repository, std::stop_token stop, Body&& body) {
         GitExecutor executor = provider_->executor(stop);
-        return writeQueue_->serialized(repository, [&] { return body(executor); });
+        return inTurn(repository, executor, stop, std::forward<Body>(body));
     }
+    // `body` with an executor whose gits hold the repository's turn: this
+    // client's turn on the write queue, then the turn across processes.
+    template <class Body>
+    auto inTurn(const std::string& repository, const GitExecutor& executor, std::stop_token stop, Body&& body) {
+        return writeQueue_->serialized(repository, [&] {
+            const WriteTurn turn = takeWriteTurn(repository, stop);
+            GitExecutor held = executor;
+            if (turn.descriptor() >= 0) held.heldDescriptors.push_back(turn.descriptor());
+            return body(static_cast<const GitExecutor&>(held));
+        });
+    }
+    // The turn across processes of `repository` (none when its git folder
+    // cannot be told), waiting while another program holds it.
+    WriteTurn takeWriteTurn(const std::string& repository, std::stop_token stop) const;
     std::shared_ptr<GitExecutorProvider> provider_;
     std::shared_ptr<core::FileStore> files_;
     std::shared_ptr<core::AppClock> clock_;
     std::shared_ptr<GitWriteQueue> writeQueue_;
+    std::shared_ptr<WriteTurnWaits> writeTurnWaits_;
     // The turns of the gits that talk to a repository's remote (keyed as
     // the write queue is): fetch and push wait only here; a pull and a pull
     // request's checkout fetch here, then take the write turn.

@@ -69,7 +69,8 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     // The waits of the repository open before end with it.
     return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"),
                             AppEffect::cancel("leftoversRelease"), AppEffect::cancel("operationRelease"),
-                            openingStatus(path), std::move(overdue), watch(path), autoFetch(firstFetchDelay),
+                            openingStatus(path), std::move(overdue), watch(path), watchWriteTurn(path),
+                            autoFetch(firstFetchDelay),
                             std::move(record), settleLeftovers(path));
 }
 
@@ -108,7 +109,7 @@ AppEffect AppReducer::awaitLeftoversRelease(const std::string& path) const {
             // Nothing to wait on: they are settled at the next write or
             // opening.
         }
-        if (released && !stop.stop_requested()) send(WorkspaceAction::LeftoversReleased{path});
+        if (!stop.stop_requested()) send(WorkspaceAction::LeftoversReleased{path, released});
     });
 }
 
@@ -241,6 +242,25 @@ AppEffect AppReducer::watch(const std::string& path) const {
         // Stopping the job ends the stream, and with it the watch.
         const auto changes = watcher->changes(path);
         while (changes->next(stop)) send(WorkspaceAction::FilesChanged{});
+    });
+}
+
+AppEffect AppReducer::watchWriteTurn(const std::string& path) const {
+    return AppEffect::run("writeTurn", [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                                  std::stop_token stop) {
+        try {
+            repository->watchWriteTurn(
+                path, [&](const auto& holders) { send(WorkspaceAction::WriteTurnWaitChanged{path, holders}); },
+                stop);
+        } catch (...) {
+            // Nothing to watch with: a write that waits still waits, unsaid.
+        }
+    });
+}
+
+AppEffect AppReducer::stopWaitingForWriteTurn(const std::string& path) const {
+    return AppEffect::run(std::nullopt, [repository = dependencies_.repository, path](AppEffect::Send, std::stop_token) {
+        repository->cancelWriteTurnWaits(path);
     });
 }
 

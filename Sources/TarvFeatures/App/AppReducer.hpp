@@ -117,6 +117,8 @@ public:
     AppEffect loadHistory(const std::string& path, std::int64_t skip) const;
     AppEffect loadStashes(const std::string& path) const;  // "stashes"
     AppEffect watch(const std::string& path) const;        // "watcher"
+    AppEffect watchWriteTurn(const std::string& path) const;  // "writeTurn"
+    AppEffect stopWaitingForWriteTurn(const std::string& path) const;
     // "autofetch": a timer that sends the background fetch's tick after
     // `delay`: `firstFetchDelay` after opening, then each tick sets the next
     // `fetchInterval` on.

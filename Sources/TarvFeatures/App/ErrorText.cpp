@@ -62,10 +62,6 @@ std::string describeProcess(const core::ProcessError& error, core::Language lang
             } else if constexpr (std::is_same_v<Case, core::ProcessError::TimedOut>) {
                 return in(language, "La operación tardó demasiado y se canceló.",
                           "The operation took too long and was cancelled.");
-            } else if constexpr (std::is_same_v<Case, core::ProcessError::Stalled>) {
-                const std::string seconds = std::to_string(failure.seconds);
-                return in(language, "git no avanzó en ", "git made no progress for ") + seconds +
-                       in(language, " segundos y se detuvo.", " seconds and was stopped.");
             } else {
                 return in(language, "Operación cancelada", "Operation cancelled");
             }

@@ -23,9 +23,7 @@ namespace tarv::features::ErrorText {
 //                   "The process could not be started (errno N)";
 //                   timedOut: "La operación tardó demasiado y se canceló." /
 //                   "The operation took too long and was cancelled.";
-//                   cancelled: "Operación cancelada" / "Operation cancelled";
-//                   stalled: "git no avanzó en N segundos y se detuvo." /
-//                   "git made no progress for N seconds and was stopped."
+//                   cancelled: "Operación cancelada" / "Operation cancelled"
 //   WriteWarnings   git's own lines (the write happened; a job that
 //                   reports it as such says so first)
 //   anything else   the error's own description (`description()` where the

@@ -25,9 +25,12 @@ namespace {
 
 using Replay = std::function<core::OperationResult(core::GitRepositoryClient&, const std::string&, std::stop_token)>;
 
-// Job "operation": runs one replay and reports its kind with the result.
-AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, std::string path, ReplayKind kind,
+// Job "operation": runs one replay and reports its kind with the result;
+// counted as running until it reports.
+AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, WorkspaceState& workspace, ReplayKind kind,
                  Replay operation) {
+    ++workspace.replaysRunning;
+    std::string path = workspace.path;
     std::string lane = AppReducer::writeLane(path);
     return AppEffect::write("operation", std::move(lane),
                             [repository = std::move(repository), path = std::move(path), kind = std::move(kind),
@@ -91,14 +94,14 @@ void clearMessage(WorkspaceState& workspace) {
 }  // namespace
 
 AppEffect AppReducer::revert(AppState& state, const std::string& commit) const {
-    return replay(dependencies_.repository, state.workspace->path, ReplayKind::Revert{},
+    return replay(dependencies_.repository, *state.workspace, ReplayKind::Revert{},
                   [commit](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                       return repository.revert(path, commit, stop);
                   });
 }
 
 AppEffect AppReducer::cherryPick(AppState& state, const std::string& commit) const {
-    return replay(dependencies_.repository, state.workspace->path, ReplayKind::CherryPick{},
+    return replay(dependencies_.repository, *state.workspace, ReplayKind::CherryPick{},
                   [commit](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                       return repository.cherryPick(path, commit, stop);
                   });
@@ -107,7 +110,7 @@ AppEffect AppReducer::cherryPick(AppState& state, const std::string& commit) con
 AppEffect AppReducer::editHistory(AppState& state, const core::HistoryEdit& edit) const {
     // The edit rewrites the branch as the screen shows it; should HEAD have
     // moved since, the write refuses and the screen reloads.
-    return replay(dependencies_.repository, state.workspace->path, ReplayKind::Edit{edit},
+    return replay(dependencies_.repository, *state.workspace, ReplayKind::Edit{edit},
                   [edit, shown = state.workspace->shownHead()](core::GitRepositoryClient& repository,
                                                                const std::string& path, std::stop_token stop) {
                       return repository.editHistory(path, edit, shown, stop);
@@ -115,16 +118,16 @@ AppEffect AppReducer::editHistory(AppState& state, const core::HistoryEdit& edit
 }
 
 AppEffect AppReducer::rebase(AppState& state, const std::string& onto) const {
-    return replay(dependencies_.repository, state.workspace->path, ReplayKind::Rebase{onto},
+    return replay(dependencies_.repository, *state.workspace, ReplayKind::Rebase{onto},
                   [onto](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                       return repository.rebase(path, onto, stop);
                   });
 }
 
 AppEffect AppReducer::continueOperation(AppState& state) const {
-    const WorkspaceState& workspace = *state.workspace;
+    WorkspaceState& workspace = *state.workspace;
     if (!workspace.status.operation) return AppEffect::none();
-    return replay(dependencies_.repository, workspace.path, ReplayKind::Continued{*workspace.status.operation},
+    return replay(dependencies_.repository, workspace, ReplayKind::Continued{*workspace.status.operation},
                   [](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                       return repository.continueOperation(path, stop);
                   });

@@ -68,7 +68,7 @@ AppEffect AppReducer::closeGoneWorkspace(AppState& state) const {
     state.overlay.reset();
     // The jobs that keep the closed repository current end; a write that
     // already runs finishes, and what it reports finds no repository open.
-    return AppEffect::merge(AppEffect::cancel("watcher"), AppEffect::cancel("autofetch"),
+    return AppEffect::merge(AppEffect::cancel("watcher"), AppEffect::cancel("writeTurn"), AppEffect::cancel("autofetch"),
                             AppEffect::cancel("openingRest"), AppEffect::cancel("status"), AppEffect::cancel("diff"),
                             AppEffect::cancel("commitDiff"));
 }

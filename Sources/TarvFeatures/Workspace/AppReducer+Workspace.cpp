@@ -4,6 +4,7 @@
 // own lives with its feature (Status, Loading, Navigation, Changes, Commit,
 // LineStaging, Conflicts, History), and the arms of branches and operations
 // and of sync belong to their groups.
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -231,9 +232,16 @@ struct Dispatch {
         // Another repository opened since says nothing of it.
         if (a.path != workspace.path) return AppEffect::none();
         AppEffect completed = a.completed ? reducer.interruptedCommitFinished(state) : AppEffect::none();
+        workspace.heldNotice.reset();
         if (a.unsettled.empty()) return completed;
-        // One that could not be completed is said, after what was.
+        // One that could not be completed is said, after what was: for as
+        // long as processes hold it back, or once when its settling failed.
         auto& first = a.unsettled.front();
+        if (!first.holders.empty()) {
+            workspace.heldNotice =
+                core::Text::unsettledCommit(std::move(first.holders), std::move(first.failure), first.indexLocked);
+            return completed;
+        }
         return AppEffect::merge(std::move(completed),
                                 reducer.showToast(state,
                                                   core::Text::unsettledCommit(std::move(first.holders),
@@ -250,6 +258,8 @@ struct Dispatch {
     }
     AppEffect operator()(WA::LeftoversReleased& a) {
         if (a.path != workspace.path) return AppEffect::none();
+        workspace.heldNotice.reset();
+        if (!a.released) return AppEffect::none();
         return reducer.settleLeftovers(a.path);
     }
     // The operation's other git ended: it is offered as it now stands.
@@ -258,6 +268,16 @@ struct Dispatch {
         workspace.awaitsOperationRelease = false;
         return AppEffect::merge(reducer.reloadStatus(workspace), reducer.loadBranches(a.path),
                                 reducer.loadHistory(a.path, 0));
+    }
+    AppEffect operator()(WA::WriteTurnWaitChanged& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        workspace.writeTurnHolders = std::move(a.holders);
+        return AppEffect::none();
+    }
+    // The writes that waited fail as cancelled, and say so as they do.
+    AppEffect operator()(WA::StopWaitingForWriteTurn&) {
+        if (!workspace.writeTurnHolders) return AppEffect::none();
+        return reducer.stopWaitingForWriteTurn(workspace.path);
     }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
     AppEffect operator()(WA::CancelAmend&) {
@@ -282,7 +302,10 @@ struct Dispatch {
     AppEffect operator()(WA::ResolveConflict& a) { return reducer.resolveConflict(workspace, a.path, a.resolution); }
     AppEffect operator()(WA::MarkResolved& a) { return reducer.markResolved(workspace, a.path); }
     AppEffect operator()(WA::ConflictHandled&) { return reducer.conflictHandled(state); }
-    AppEffect operator()(WA::OperationFailed& a) { return reducer.operationFailed(state, a.message); }
+    AppEffect operator()(WA::OperationFailed& a) {
+        workspace.replaysRunning = std::max<std::int64_t>(workspace.replaysRunning - 1, 0);
+        return reducer.operationFailed(state, a.message);
+    }
 
     // ---- Sync (Sync/) -------------------------------------------------
     AppEffect operator()(WA::Sync& a) { return reducer.sync(state, a.action); }
@@ -318,6 +341,7 @@ struct Dispatch {
     AppEffect operator()(WA::AbortOperation&) { return reducer.abortOperation(state); }
     AppEffect operator()(WA::OperationAborted&) { return reducer.operationAborted(state); }
     AppEffect operator()(WA::OperationFinished& a) {
+        workspace.replaysRunning = std::max<std::int64_t>(workspace.replaysRunning - 1, 0);
         return reducer.finish(state, a.kind, a.result, std::move(a.warnings));
     }
     AppEffect operator()(WA::RenameBranch& a) { return reducer.renameBranch(state, a.from, a.to); }

@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 101);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 103);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -48,6 +48,8 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::InterruptedCommitFini
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversSettled);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversReleased);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationReleased);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteTurnWaitChanged);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::StopWaitingForWriteTurn);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AmendMessageLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Amended);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiscardConfirmed);

@@ -497,10 +497,12 @@ struct WorkspaceAction {
         std::string path;
         bool operator==(const LeftoversSettled&) const = default;
     };
-    // The processes a stopped program left holding the marks of its
-    // leftovers in the repository at `path` have ended: they can be settled.
+    // The wait for the processes a stopped program left holding the marks of
+    // its leftovers in the repository at `path` ended: they have ended, and
+    // the leftovers can be settled (`released`), or none held them by then.
     struct LeftoversReleased {
         std::string path;
+        bool released = true;
         bool operator==(const LeftoversReleased&) const = default;
     };
     // The processes of another program that worked on the operation in
@@ -508,6 +510,18 @@ struct WorkspaceAction {
     struct OperationReleased {
         std::string path;
         bool operator==(const OperationReleased&) const = default;
+    };
+    // What a write of this program waiting for the turn of the repository at
+    // `path` knows: who holds the turn (none seen: processes of another
+    // user), or none once no write waits.
+    struct WriteTurnWaitChanged {
+        std::string path;
+        std::optional<std::vector<core::MarkHolder>> holders;
+        bool operator==(const WriteTurnWaitChanged&) const = default;
+    };
+    // The user gives up the writes that wait for the repository's turn.
+    struct StopWaitingForWriteTurn {
+        bool operator==(const StopWaitingForWriteTurn&) const = default;
     };
     struct AbortOperation {
         bool operator==(const AbortOperation&) const = default;
@@ -536,7 +550,8 @@ struct WorkspaceAction {
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
-        InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased>;
+        InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased,
+        WriteTurnWaitChanged, StopWaitingForWriteTurn>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

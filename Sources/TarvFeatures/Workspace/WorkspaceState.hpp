@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/Branch.hpp"
 #include "TarvCore/Models/CoAuthor.hpp"
 #include "TarvCore/Models/EditableText.hpp"
@@ -105,6 +106,17 @@ struct WorkspaceState {
     // operation in progress, and a job waits for them to end (see
     // WorkspaceAction::OperationReleased).
     bool awaitsOperationRelease = false;
+    // Replays of this program under way (a rebase, a history edit, a revert
+    // or cherry-pick, or continuing one): git works on the operation in
+    // progress, which is neither continued nor aborted meanwhile.
+    std::int64_t replaysRunning = 0;
+    // A write of this program waits for the repository's turn, held by these
+    // processes of another program (none seen: of another user).
+    std::optional<std::vector<core::MarkHolder>> writeTurnHolders;
+    // What an earlier run left unfinished and processes of another program
+    // still hold back: shown until they end (see
+    // WorkspaceAction::LeftoversReleased).
+    std::optional<core::Text> heldNotice;
     Viewports viewports;
 
     WorkspaceState(std::string path, std::string name, std::optional<std::string> remoteURL);

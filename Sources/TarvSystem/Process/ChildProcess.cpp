@@ -225,6 +225,12 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
         if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
         if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
     }
+    std::vector<Descriptor> handedOn;
+    for (const int fd : spec.inheritedDescriptors) {
+        if (spawnError != 0) break;
+        handedOn.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, int(3 + spec.inheritedDescriptors.size())));
+        if (!handedOn.back()) spawnError = errno;
+    }
     if (spawnError == 0) {
         FileActions actions;
         if (inRead)
@@ -233,10 +239,11 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
             actions.openReadOnly(0, "/dev/null");
         actions.dup2(outWrite.get(), 1);
         actions.dup2(errWrite.get(), 2);
-        // A descriptor handed on becomes the child's 3 (dup2 clears its
-        // close-on-exec flag, even where it already is 3).
-        if (spec.inheritedDescriptor) actions.dup2(*spec.inheritedDescriptor, 3);
-        actions.closeFrom(spec.inheritedDescriptor ? 4 : 3);
+        // The descriptors handed on become the child's 3, 4, ... (dup2
+        // clears their close-on-exec flag), from copies above that range so
+        // that no move overwrites a descriptor still to be moved.
+        for (std::size_t i = 0; i < handedOn.size(); ++i) actions.dup2(handedOn[i].get(), int(3 + i));
+        actions.closeFrom(int(3 + handedOn.size()));
         if (spec.currentDirectory) actions.chdir(spec.currentDirectory->c_str());
         spawnError = actions.error();
         if (spawnError == 0) {

@@ -90,7 +90,7 @@ ssize_t writeWithoutSigpipe(int fd, const void* data, std::size_t size) {
     return written;
 }
 
-enum class Ending { finished, timedOut, cancelled, stalled };
+enum class Ending { finished, timedOut, cancelled };
 
 // One output stream of the child: its standard output is kept whole (what
 // git prints there is parsed), its standard error within the message bound.
@@ -145,26 +145,11 @@ core::Bytes readBack(const Descriptor& file, Buffer bytes) {
     }
 }
 
-// How much the child has written into its memory files so far.
-off_t writtenSize(const Descriptor& out, const Descriptor& err) {
-    off_t total = 0;
-    for (const Descriptor* file : {&out, &err}) {
-        struct stat info {};
-        if (::fstat(file->get(), &info) == 0) total += info.st_size;
-    }
-    return total;
-}
-
-// The limit a stalled child overran, in whole seconds (at least one).
-std::int64_t stallSeconds(std::chrono::milliseconds limit) {
-    return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count());
-}
-
-// Gives a child ended early (cancelled or stalled) its grace before SIGKILL,
+// Gives a child ended early (cancelled) its grace before SIGKILL,
 // reaps it, then throws how the run ended, or returns the child's exit
 // status when it ran to its end.
-int reapEnded(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, RunHandle& handle, Ending ending) {
-    if ((ending == Ending::cancelled || ending == Ending::stalled) &&
+int reapEnded(pid_t pid, const Descriptor& pidfd, RunHandle& handle, Ending ending) {
+    if (ending == Ending::cancelled &&
         !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
         handle.signalGroup(SIGKILL);
     {
@@ -175,20 +160,16 @@ int reapEnded(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd,
 
     if (handle.isCancelled()) throw core::ProcessError::cancelled();
     if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
-    if (ending == Ending::stalled) throw core::ProcessError::stalled(stallSeconds(*spec.stallLimit));
     return status;
 }
 
 // Waits for a child whose output goes into memory files: only its end, a
-// stop request, the time limit or a stall can end the wait. Nothing here
+// stop request or the time limit can end the wait. Nothing here
 // depends on this process staying alive, so a child left behind by a dying
 // program runs on to its end.
-Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, const Descriptor& out,
-                     const Descriptor& err, RunHandle& handle, const std::function<bool()>& waitingOnUser) {
+Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, RunHandle& handle) {
     const auto start = Clock::now();
     const auto deadline = child::deadlineFor(spec.timeout, start);
-    off_t written = writtenSize(out, err);
-    auto lastOutput = start;
     for (;;) {
         if (handle.isCancelled()) return Ending::cancelled;
         if (hasExited(pid)) return Ending::finished;
@@ -196,16 +177,6 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
         if (deadline && now >= *deadline) {
             handle.signalGroup(SIGKILL);
             return Ending::timedOut;
-        }
-        if (spec.stallLimit) {
-            if (const off_t size = writtenSize(out, err); size != written) {
-                written = size;
-                lastOutput = now;
-            } else if (waitingOnUser && waitingOnUser()) {
-                lastOutput = now;
-            } else if (now - lastOutput >= *spec.stallLimit) {
-                return Ending::stalled;
-            }
         }
         auto until = now + kPollSlice;
         if (deadline) until = std::min(until, *deadline);
@@ -217,12 +188,10 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
 // (where no relay could be started), from its start on: waits for it, reaps
 // it and reads back what it wrote.
 core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::Spawned& spawned,
-                                   const Descriptor& pidfd, RunHandle& handle,
-                                   const std::function<bool()>& waitingOnUser) {
+                                   const Descriptor& pidfd, RunHandle& handle) {
     const pid_t pid = spawned.pid;
-    const Ending ending = awaitDetached(spec, pid, pidfd, spawned.out, spawned.err, handle, waitingOnUser);
-    if (ending == Ending::stalled) handle.signalGroup(SIGTERM);
-    core::ProcessResult result{decodeExitStatus(reapEnded(spec, pid, pidfd, handle, ending))};
+    const Ending ending = awaitDetached(spec, pid, pidfd, handle);
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, handle, ending))};
     result.stdout = readBack(spawned.out, ProcessOutputBuffer());
     result.stderr = readBack(spawned.err, ProcessMessageBuffer());
     return result;
@@ -254,7 +223,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         if (handle.cancelled) ::kill(-pid, SIGTERM);
     }
     const Descriptor pidfd = child::openPidfd(pid);
-    if (spawned.memoryFiles) return finishDetached(spec, spawned, pidfd, handle, waitingOnUser_);
+    if (spawned.memoryFiles) return finishDetached(spec, spawned, pidfd, handle);
 
     OutputStream<ProcessOutputBuffer> out;
     OutputStream<ProcessMessageBuffer> err;
@@ -280,8 +249,6 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         bool childGone = false;
         bool pollBroken = false;
         Clock::time_point goneAt{};
-        auto lastOutput = Clock::now();
-        std::size_t outputSize = 0;
 
         for (;;) {
             if (handle.isCancelled()) {
@@ -300,16 +267,6 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             if (deadline && now >= *deadline) {
                 handle.signalGroup(SIGKILL);
                 ending = Ending::timedOut;
-                break;
-            }
-            if (const std::size_t size = out.bytes.size() + err.bytes.size(); size != outputSize) {
-                outputSize = size;
-                lastOutput = now;
-            } else if (spec.stallLimit && waitingOnUser_ && waitingOnUser_()) {
-                lastOutput = now;
-            } else if (!childGone && spec.stallLimit && now - lastOutput >= *spec.stallLimit) {
-                handle.signalGroup(SIGTERM);
-                ending = Ending::stalled;
                 break;
             }
 
@@ -366,7 +323,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         throw;
     }
 
-    core::ProcessResult result{decodeExitStatus(reapEnded(spec, pid, pidfd, handle, ending))};
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, handle, ending))};
     result.stdout = out.bytes.take();
     result.stderr = err.bytes.take();
     return result;

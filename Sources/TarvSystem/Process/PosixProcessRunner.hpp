@@ -26,15 +26,11 @@ namespace tarv::system {
 // - A stop request sends SIGTERM to the group; a group that is still there two
 //   seconds later gets SIGKILL. The run then throws `cancelled`, which wins
 //   over `timedOut`.
-// - A child that writes nothing for longer than the request's stall limit
-//   is ended as on a stop request; the run throws `stalled`. The time the
-//   user is being asked something for a child (`waitingOnUser`: a password
-//   prompt is open) does not count: the child waits on the user then.
 // - A child that must outlive this process (`outlivesCaller`) writes into
 //   relays of its own instead of into this process's pipes (see
 //   child::Spawned): this process's death neither ends nor blocks it, and
 //   nothing keeps its output once this process is gone. Only a stop
-//   request, the time limit or a stall ends it early.
+//   request or the time limit ends it early.
 // - Standard output is kept whole (it is parsed); standard error, where git
 //   and the hooks it runs print their messages, only as its first and last
 //   bytes (ProcessMessageBuffer), however much a child prints.
@@ -47,16 +43,10 @@ namespace tarv::system {
 // started the same way.
 class PosixProcessRunner final : public core::ProcessRunning, public core::ProcessStreaming {
 public:
-    // `waitingOnUser` tells whether a question of a child waits for the
-    // user's answer now; none: never.
-    explicit PosixProcessRunner(std::function<bool()> waitingOnUser = {})
-        : waitingOnUser_(std::move(waitingOnUser)) {}
+    PosixProcessRunner() = default;
 
     core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override;
     std::unique_ptr<core::ProcessStream> start(const core::ProcessSpec& spec) override;
-
-private:
-    std::function<bool()> waitingOnUser_;
 };
 
 }  // namespace tarv::system

@@ -24,14 +24,16 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect) 
     std::int64_t conflicts = 0;
     for (const auto& file : ws.status.files) conflicts += file.kind == core::ChangeKind::conflicted ? 1 : 0;
 
-    // While another program's git still works on it, the operation is
-    // neither continued nor aborted: the banner says so and offers neither.
+    // While another program's git, or this program's own, still works on
+    // it, the operation is neither continued nor aborted: the banner says
+    // so and offers neither.
     const auto& holders = ws.status.operationHolders;
+    const bool working = !holders.empty() || ws.replaysRunning > 0;
     frame.canvas.withClip(rect, [&](terminal::Canvas& canvas) {
         canvas.fill(rect, banner);
         std::string title(" ");
-        title += frame.text(holders.empty() ? core::Text::operationBanner(*operation, conflicts)
-                                            : core::Text::operationStillWorking(*operation, holders));
+        title += frame.text(working ? core::Text::operationStillWorking(*operation, holders)
+                                    : core::Text::operationBanner(*operation, conflicts));
         canvas.draw(title, rect.origin, banner, std::max<std::int64_t>(rect.size.width - 1, 1));
 
         std::int64_t x = rect.minX() + 1;
@@ -46,7 +48,7 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect) 
             frame.hits.add(area, HitRegion::pressing(actions(AppAction::Command{command})));
             x = area.maxX() + 1;
         };
-        if (!holders.empty()) return;
+        if (working) return;
         if (*operation != core::RepositoryOperation::merge && conflicts == 0) {
             drawButton(core::Text::buttonContinueOperation(), AppCommand::continueOperation);
         }

@@ -74,9 +74,18 @@ bool Keymap::escapeCancelsSync(const features::AppState& state) const {
     return !resolve(terminal::KeyEvent{terminal::KeyCode::escape()}, state).has_value();
 }
 
+bool Keymap::escapeStopsWaiting(const features::AppState& state) const {
+    if (state.overlay || !state.workspace || state.isEditingText()) return false;
+    if (!state.workspace->writeTurnHolders) return false;
+    return !resolve(terminal::KeyEvent{terminal::KeyCode::escape()}, state).has_value();
+}
+
 std::vector<Keymap::Hint> Keymap::hints(const features::AppState& state) const {
     std::vector<Hint> result;
-    if (escapeCancelsSync(state)) result.push_back(Hint{"Esc", core::Text::syncCancelHint()});
+    if (escapeStopsWaiting(state)) result.push_back(Hint{"Esc", core::Text::stopWaitingHint()});
+    if (!escapeStopsWaiting(state) && escapeCancelsSync(state)) {
+        result.push_back(Hint{"Esc", core::Text::syncCancelHint()});
+    }
     for (auto& entry : entries(*this, state)) {
         if (entry.keys) result.push_back(Hint{std::move(*entry.keys), core::Text::hint(entry.label)});
     }

@@ -75,6 +75,9 @@ public:
     // and its cancel was not asked yet, no overlay is open, no text is being
     // edited and Esc means nothing else where the focus is.
     bool escapeCancelsSync(const features::AppState& state) const;
+    // Whether Esc stops the waits of writes for the repository's turn (they
+    // wait, and Esc means nothing else there).
+    bool escapeStopsWaiting(const features::AppState& state) const;
 
     // The default bindings of a diff pane: `diff` (the Changes diff, with
     // its conflict and line-selection keys) or `historyDiff`.

@@ -79,8 +79,12 @@ std::vector<AppAction> InputRouter::workspaceKey(const KeyEvent& key, const AppS
     if (!state.workspace) return {};
     if (!state.isEditingText()) {
         if (auto actions = keymap.resolve(key, state)) return std::move(*actions);
-        // Esc that means nothing else where the focus is cancels the sync
-        // in progress (the hint bar says so while it runs).
+        // Esc that means nothing else where the focus is stops the waits
+        // for another program's write, else cancels the sync in progress
+        // (the hint bar says which).
+        if (KeyMatch::named<KeyCode::Escape>(key) && keymap.escapeStopsWaiting(state)) {
+            return {WorkspaceAction::StopWaitingForWriteTurn{}};
+        }
         if (KeyMatch::named<KeyCode::Escape>(key) && keymap.escapeCancelsSync(state)) {
             return {WorkspaceAction::CancelSync{}};
         }

@@ -14,6 +14,7 @@
 #include "TarvUI/Components/HintBar.hpp"
 #include "TarvUI/Components/HistoryViews.hpp"
 #include "TarvUI/Components/OperationBannerView.hpp"
+#include "TarvUI/Components/HeldWorkBannerView.hpp"
 #include "TarvUI/Components/ToolbarView.hpp"
 
 namespace tarv::ui::WorkspaceScreen {
@@ -76,8 +77,13 @@ void drawChangesSidebar(UIFrame& frame, const WorkspaceState& ws, const Rect& si
     const std::int64_t boxHeight = commitBoxHeight(sidebar.size.height);
     Rect list(sidebar.minX(), sidebar.minY(), sidebar.size.width,
               std::max<std::int64_t>(sidebar.size.height - boxHeight, 0));
-    const bool banner = ws.status.operation && list.size.height > 5;
-    if (banner) list = Rect(list.minX(), list.minY() + 2, list.size.width, list.size.height - 2);
+    // Work another program holds back is said before an operation in
+    // progress; either leaves the list a few rows.
+    const std::int64_t held = HeldWorkBannerView::height(frame, ws, list.size.width);
+    const std::int64_t wanted = held > 0 ? held : (ws.status.operation ? 2 : 0);
+    const std::int64_t bannerHeight = list.size.height > 5 ? std::min<std::int64_t>(wanted, list.size.height - 4) : 0;
+    const bool banner = bannerHeight > 0;
+    if (banner) list = Rect(list.minX(), list.minY() + bannerHeight, list.size.width, list.size.height - bannerHeight);
     // The file rows paint themselves; each cell is painted once.
     const Rect rows = FileListView::listRect(list);
     const std::int64_t above = std::min(rows.minY(), sidebar.maxY());
@@ -85,7 +91,9 @@ void drawChangesSidebar(UIFrame& frame, const WorkspaceState& ws, const Rect& si
     frame.canvas.fill(Rect(sidebar.minX(), sidebar.minY(), sidebar.size.width, above - sidebar.minY()),
                       frame.styles.surface);
     frame.canvas.fill(Rect(sidebar.minX(), below, sidebar.size.width, sidebar.maxY() - below), frame.styles.surface);
-    if (banner) OperationBannerView::draw(frame, ws, Rect(list.minX(), list.minY() - 2, list.size.width, 2));
+    const Rect bannerRect(list.minX(), list.minY() - bannerHeight, list.size.width, bannerHeight);
+    if (banner && held > 0) HeldWorkBannerView::draw(frame, ws, bannerRect);
+    if (banner && held == 0) OperationBannerView::draw(frame, ws, bannerRect);
     FileListView::drawHeader(frame, ws, list);
     FileListView::draw(frame, ws, rows, ws.focus == WorkspaceFocus::files && !ws.changes.isFilterFocused);
     CommitBoxView::draw(frame, ws, Rect(sidebar.minX(), sidebar.maxY() - boxHeight, sidebar.size.width, boxHeight));

@@ -236,7 +236,8 @@ TEST_F(Workflow, HangupsDuringALongCommitLetTheCommitComplete) {
 // A push whose server takes its time is still under way at quit: the
 // program says it waits for the push and, once it ends, how it ended. A
 // push is not left running with nobody to end it: ctrl-C stops it (its
-// server side with it) and the program says so.
+// server side with it) and the program says so. A push that did not land
+// ends the program with a failure's exit code.
 TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
     const std::string started = t->home + "/hook-started";
     const std::string release = t->home + "/hook-release";
@@ -282,7 +283,8 @@ TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
         } else {
             t->tmux->sendKeys({"C-c"});
         }
-        EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+        // A push that did not land is no success of the program.
+        EXPECT_EQ(t->waitForExit(), c.lands ? 0 : 1) << t->tmux->capture();
         EXPECT_TRUE(t->tmux->waitForText(c.said)) << t->tmux->capture();
         EXPECT_EQ(trimmed(t->git({"rev-parse", "main"}, t->remote)), c.lands ? head : before);
         if (c.release == nullptr) {

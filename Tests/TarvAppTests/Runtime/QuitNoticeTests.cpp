@@ -49,7 +49,8 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
 
 // Once the pull or push under way at quit has ended, the program says how:
 // what its toast or its failure said, and for a push that ctrl-C stopped,
-// that the remote may have it or not.
+// that the remote may have it or not; one that failed or was stopped makes
+// the program's exit code a failure's.
 TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
     using Activity = features::SyncState::Activity;
     struct Case {
@@ -59,6 +60,8 @@ TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
         std::optional<core::Text> toast;
         std::optional<features::Overlay> overlay;
         std::optional<std::string> expected;
+        // Whether the program then ends with a failure's exit code.
+        bool fails;
     };
     const features::Overlay failed =
         features::Overlay::message(core::Text::syncFailedTitle(), core::Text::raw("the server refused"));
@@ -68,17 +71,19 @@ TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
         core::Text::syncFailedTitle(), core::Text::raw("remote: \x1b]0;owned\x07no\nremote: \x1b[2Jgone\r"));
     const Case cases[] = {
         {"pushed", Activity::pushing, std::nullopt, core::Text::toastPushed(), std::nullopt,
-         "tarv: Push complete"},
-        {"pulled", Activity::pulling, std::nullopt, core::Text::toastPulled(), std::nullopt, "tarv: Pull complete"},
+         "tarv: Push complete", false},
+        {"pulled", Activity::pulling, std::nullopt, core::Text::toastPulled(), std::nullopt, "tarv: Pull complete",
+         false},
         {"refused", Activity::pushing, std::nullopt, std::nullopt, failed,
-         "tarv: Could not sync: the server refused"},
+         "tarv: Could not sync: the server refused", true},
         {"refused in words meant for the terminal", Activity::pushing, std::nullopt, std::nullopt, hostile,
-         "tarv: Could not sync: remote: \u00b7]0;owned\u00b7no\nremote: \u00b7[2Jgone\u00b7"},
+         "tarv: Could not sync: remote: \u00b7]0;owned\u00b7no\nremote: \u00b7[2Jgone\u00b7", true},
         {"stopped", Activity::pushing, std::nullopt, core::Text::toastSyncCancelled(), std::nullopt,
-         "tarv: Sync cancelled (the push was stopped: the remote may or may not have it; a fetch will tell)"},
-        {"still under way", Activity::pushing, Activity::pushing, std::nullopt, std::nullopt, std::nullopt},
-        {"a fetch at quit", Activity::fetching, std::nullopt, core::Text::toastFetched(), std::nullopt, std::nullopt},
-        {"nothing at quit", std::nullopt, std::nullopt, core::Text::toastPushed(), std::nullopt, std::nullopt},
+         "tarv: Sync cancelled (the push was stopped: the remote may or may not have it; a fetch will tell)", true},
+        {"still under way", Activity::pushing, Activity::pushing, std::nullopt, std::nullopt, std::nullopt, false},
+        {"a fetch at quit", Activity::fetching, std::nullopt, core::Text::toastFetched(), std::nullopt, std::nullopt,
+         false},
+        {"nothing at quit", std::nullopt, std::nullopt, core::Text::toastPushed(), std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +92,7 @@ TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
         if (c.toast) now.toast = features::Toast{1, *c.toast, false};
         now.overlay = c.overlay;
         EXPECT_EQ(QuitNotice::ended(c.atQuit, now), c.expected);
+        EXPECT_EQ(QuitNotice::failed(c.atQuit, now), c.fails);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
+#include "TarvEngineTests/Service/TurnReports.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -173,34 +174,27 @@ TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
 }
 
-// The hook left a process running that holds the commit's mark: the next
-// commit is refused and names it, the opening names it too, and once it has
-// ended the next commit completes the one left behind and goes on.
-TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsNamedUntilItEnds) {
+// The hook left a process running that holds the commit's mark, and with
+// it the repository's turn: the opening waits for it, naming it, and the
+// next commit waits behind the opening; once it has ended the opening
+// completes the commit left behind and the next goes on.
+TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsWaitedForAndNamedUntilItEnds) {
     const std::string leftGo = repo.home() + "/left-go";
     const pid_t left = commitLeavingAHolder(leftGo);
     ASSERT_GT(left, 0);
     repo.writeFile("c.txt", "next\n");
 
-    const auto opened = client->settleLeftovers(path, none);
-    ASSERT_EQ(opened.unsettled.size(), 1u);
-    const auto& holders = opened.unsettled[0].holders;
-    EXPECT_TRUE(std::any_of(holders.begin(), holders.end(), [&](const auto& holder) { return holder.pid == left; }));
-    EXPECT_TRUE(opened.unsettled[0].indexLocked);
-    try {
-        client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
-        ADD_FAILURE() << "the commit went on while the mark was held";
-    } catch (const core::GitError& error) {
-        const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
-        ASSERT_NE(refused, nullptr) << error.description();
-        EXPECT_NE(refused->englishMessage.find("process " + std::to_string(left) + " ("), std::string::npos)
-            << refused->englishMessage;
-    }
+    testing::TurnReports reports(*client, path);
+    core::SettledLeftovers opened;
+    std::thread opening([&] { opened = client->settleLeftovers(path, none); });
+    reports.awaitHolder(left);
+    std::thread committing([&] { client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none); });
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
 
     std::ofstream(leftGo).put('\n');
-    ASSERT_TRUE(processEnds(left));
-    client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
+    opening.join();
+    committing.join();
+    EXPECT_EQ(opened, (core::SettledLeftovers{true, {}}));
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Next\nSlow\nbase\n");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
@@ -213,7 +207,6 @@ TEST_F(InterruptedCommit, TheWaitForAProcessLeftHoldingTheMarkEndsWithIt) {
     const std::string leftGo = repo.home() + "/left-go";
     const pid_t left = commitLeavingAHolder(leftGo);
     ASSERT_GT(left, 0);
-    ASSERT_EQ(client->settleLeftovers(path, none).unsettled.size(), 1u);
 
     bool released = false;
     std::thread waiter([&] { released = client->awaitLeftoversRelease(path, none); });

@@ -1,6 +1,7 @@
 // Merges, reverts, cherry-picks, resets, rebases and history edits through
 // the live client on real git, with their conflicts and recovery points.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -234,9 +235,12 @@ TEST_F(RepositoryClientOperations, WhileAnotherGitStillWorksOnTheOperationItIsNo
         const std::function<void()> calls[] = {[&] { client->continueOperation(path, none); },
                                                [&] { client->abortOperation(path, none); }};
         for (const auto& call : calls) {
-            EXPECT_EQ(refusal(call),
-                      "git sigue trabajando en la operación en curso de este repositorio (la empezó otra copia de "
-                      "Tarv): espera a que termine y vuelve a intentarlo");
+            // The refusal names who holds the mark: here, this very process.
+            const std::string said = refusal(call);
+            EXPECT_TRUE(said.starts_with("git sigue trabajando en la operación en curso de este repositorio (" +
+                                         std::to_string(::getpid()) + " "))
+                << said;
+            EXPECT_TRUE(said.ends_with("): espera a que termine y vuelve a intentarlo")) << said;
             EXPECT_EQ(operation(), core::RepositoryOperation::rebase);
             EXPECT_EQ(repo.revParse("HEAD"), stopped);
         }
@@ -248,8 +252,8 @@ TEST_F(RepositoryClientOperations, WhileAnotherGitStillWorksOnTheOperationItIsNo
 
 // A git that a killed copy of the program left working on the operation
 // (it holds the operation's mark) is named by the status, and its end is
-// waited for; then nobody is named and the operation continues. This
-// program's own gits are not named.
+// waited for; then nobody is named, the mark goes at the next opening and
+// the operation continues. This program's own gits are not named.
 TEST_F(RepositoryClientOperations, TheStatusNamesAGitLeftWorkingOnTheOperationUntilItEnds) {
     divergingBranches();
     repo.git({"switch", "-q", "feature"});
@@ -278,6 +282,11 @@ TEST_F(RepositoryClientOperations, TheStatusNamesAGitLeftWorkingOnTheOperationUn
     waiter.join();
     EXPECT_TRUE(released);
     EXPECT_EQ(client->status(path, none).operationHolders, std::vector<core::MarkHolder>{});
+    // The mark that git left goes at the next opening.
+    git.reap();
+    EXPECT_TRUE(repo.exists(".git/tarv-operation-owner"));
+    client->settleLeftovers(path, none);
+    EXPECT_FALSE(repo.exists(".git/tarv-operation-owner"));
     EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completed());
     EXPECT_EQ(operation(), std::nullopt);
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "Support/RepoClientGatedRunner.hpp"
+#include "TarvEngineTests/Service/TurnReports.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
@@ -193,9 +194,10 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
         if (name.starts_with("tarv")) left.push_back(name);
     }
     std::sort(left.begin(), left.end());
+    // The write turn's file stays: only its lock is taken and given.
     EXPECT_EQ(left, (std::vector<std::string>{"tarv-other", "tarv-snapshot-index-18-1-7-0",
                                               "tarv-snapshot-index-19-1-8-0", "tarv-snapshot-index-19-1-8-0-owner",
-                                              "tarv-snapshot-index-19-1-8-0-staged"}));
+                                              "tarv-snapshot-index-19-1-8-0-staged", "tarv-write-turn"}));
 }
 
 // Waits until `done` holds (a hang is the test's own timeout to catch).
@@ -223,8 +225,9 @@ bool processEnds(pid_t pid) {
 // where the hook let it through, what it was where the hook refused; what
 // was staged outside the selection stays staged either way, and nothing of
 // the program's is left in the git folder, and the opening tells whether it
-// completed a commit. An opening while the hook still runs leaves the
-// commit alone: git reads its index again after the hook.
+// completed a commit. An opening while the hook still runs waits for that
+// git, which holds the repository's turn, and leaves the commit alone
+// meanwhile: git reads its index again after the hook.
 TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchingIt) {
     struct Case {
         const char* name;
@@ -253,7 +256,10 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(path + "/.git")) {
             const std::string name = entry.path().filename().string();
-            if (name.starts_with("tarv") || name.ends_with(".lock")) found.push_back(name);
+            // The write turn's file stays: only its lock is taken and given.
+            if ((name.starts_with("tarv") && name != "tarv-write-turn") || name.ends_with(".lock")) {
+                found.push_back(name);
+            }
         }
         return found;
     };
@@ -288,24 +294,26 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         pid_t git = 0;
         std::ifstream(started) >> git;
         ASSERT_GT(git, 0) << c.name;
+        core::SettledLeftovers settled;
         if (c.openedWhileTheHookRuns) {
+            // The killed program's git holds the repository's turn: the
+            // opening waits for it, naming it, and touches nothing meanwhile.
             const auto before = gitFolderFiles();
-            const auto settled = client->settleLeftovers(path, none);
-            EXPECT_FALSE(settled.commitFinished) << c.name;
-            // The commit's git is named as what holds it.
-            ASSERT_EQ(settled.unsettled.size(), 1u) << c.name;
-            EXPECT_TRUE(settled.unsettled[0].indexLocked) << c.name;
-            EXPECT_TRUE(std::any_of(settled.unsettled[0].holders.begin(), settled.unsettled[0].holders.end(),
-                                    [&](const core::MarkHolder& holder) {
-                                        return holder.pid == git && holder.command.find("commit") != std::string::npos;
-                                    }))
-                << c.name;
+            std::thread opening([&] { settled = client->settleLeftovers(path, none); });
+            testing::TurnReports reports(*client, path);
+            const core::MarkHolder named = reports.awaitHolder(git);
+            EXPECT_NE(named.command.find("commit"), std::string::npos) << c.name << ": " << named.command;
             EXPECT_EQ(gitFolderFiles(), before) << c.name;
+            std::ofstream(go).put('\n');
+            opening.join();
+            ASSERT_TRUE(processEnds(git)) << c.name;
+        } else {
+            std::ofstream(go).put('\n');
+            ASSERT_TRUE(processEnds(git)) << c.name;
+            settled = client->settleLeftovers(path, none);
         }
-        std::ofstream(go).put('\n');
-        ASSERT_TRUE(processEnds(git)) << c.name;
 
-        EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{c.completed, {}})) << c.name;
+        EXPECT_EQ(settled, (core::SettledLeftovers{c.completed, {}})) << c.name;
         EXPECT_EQ(repo.git({"log", "--format=%s"}), c.log) << c.name;
         EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\n") << c.name;
         EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), c.committedA) << c.name;
@@ -315,10 +323,10 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
 }
 
 // The program is killed while the git of a discard still writes (a slow
-// smudge filter of the file it puts back): that git runs on to its end, and
-// the record of the discard is its own until then, so a start meanwhile
-// finds nothing to finish; once git has ended, the next start finds it and
-// its undo brings the change back.
+// smudge filter of the file it puts back): that git runs on to its end,
+// holding the repository's turn and the record of the discard, so a start
+// meanwhile waits for it, naming it; once git has ended, that start finds
+// the discard and its undo brings the change back.
 TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnceThatGitEnds) {
     const std::string started = repo.home() + "/filter-started";
     const std::string go = repo.home() + "/filter-go";
@@ -354,13 +362,14 @@ TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnce
     std::ifstream(started) >> git;
     ASSERT_GT(git, 0);
 
-    EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(path, none), std::nullopt)
-        << "the discard's git still runs";
-    std::ofstream(go).put('\n');
-    ASSERT_TRUE(processEnds(git));
-
     const auto next = testing::liveClient(repo);
-    const auto found = next->unfinishedRestore(path, none);
+    std::optional<core::UnfinishedRestore> found;
+    std::thread opening([&] { found = next->unfinishedRestore(path, none); });
+    testing::TurnReports reports(*next, path);
+    reports.awaitHolder(git);
+    std::ofstream(go).put('\n');
+    opening.join();
+    ASSERT_TRUE(processEnds(git));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->step, core::UnfinishedRestore::Step::discard);
     EXPECT_EQ(repo.readFile("a.txt"), "a\n");
@@ -369,13 +378,14 @@ TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnce
     EXPECT_EQ(next->unfinishedRestore(path, none), std::nullopt);
 }
 
-// Two copies of the program commit at once, x.txt and y.txt. The first is
-// held in its pre-commit hook, with the user's index locked; the second is
-// held where it is about to take that lock, after everything it does
-// before it. Only then does the first finish, and the second goes on. A
-// commit that read HEAD before it held the lock builds on the old tip
-// every time here (x.txt then leaves the branch); both commits must hold
-// what they chose, one on top of the other.
+// A shell's git and the program commit at once, x.txt and y.txt (two
+// copies of the program never do: they take the repository's turn one after
+// the other). The shell's commit is held in its pre-commit hook, with the
+// user's index locked; the program's is held where it is about to take that
+// lock, after everything it does before it. Only then does the shell's
+// finish, and the program's goes on. A commit that read HEAD before it held
+// the lock builds on the old tip every time here (x.txt then leaves the
+// branch); both commits must hold what they chose, one on top of the other.
 TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
     repo.writeFile("base.txt", "base\n");
     repo.commitAll("base");
@@ -383,7 +393,7 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
     repo.writeFile("y.txt", "y\n");
     const std::string started = repo.home() + "/hook-started";
     const std::string go = repo.home() + "/hook-go";
-    // Only the first commit's hook waits.
+    // Only the shell's commit's hook waits.
     repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\nif mkdir '" + repo.home() + "/first' 2>/dev/null; then\n"
                                                 "touch '" + started + "'\nwhile [ ! -e '" + go +
                                                 "' ]; do sleep 0.02; done\nfi\n");
@@ -401,10 +411,10 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
             merging->store(false);
             return true;
         });
-    auto first = testing::liveClient(repo);
     auto second = testing::liveClient(repo, gated);
 
-    std::thread a([&] { first->commitIncluding(path, {"X", "", {}}, {"x.txt"}, none); });
+    repo.git({"add", "x.txt"});
+    std::thread a([&] { repo.commit("X"); });
     eventually([&] { return std::filesystem::exists(started); });
     std::thread b([&] { second->commitIncluding(path, {"Y", "", {}}, {"y.txt"}, none); });
     eventually([&] { return gated->held() == 1; });

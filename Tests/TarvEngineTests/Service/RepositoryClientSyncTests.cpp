@@ -52,7 +52,6 @@ public:
         core::ProcessSpec scaled = spec;
         if (std::find(spec.arguments.begin(), spec.arguments.end(), command_) != spec.arguments.end()) {
             if (scaled.timeout) scaled.timeout = *scaled.timeout / factor_;
-            if (scaled.stallLimit) scaled.stallLimit = *scaled.stallLimit / factor_;
         }
         return real_->run(scaled, stop);
     }

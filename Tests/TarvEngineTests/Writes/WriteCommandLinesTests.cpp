@@ -162,7 +162,7 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     // Every git from the lock on holds the owner mark; git's commit (and so
     // its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(specs[i].inheritedDescriptor.has_value(), i >= 2) << i;
+        EXPECT_EQ(specs[i].inheritedDescriptors.size(), i >= 2 ? 1u : 0u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), i == 9 ? 1u : 0u) << i;
     }
     EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_KEY_0"), "maintenance.auto");
@@ -302,7 +302,6 @@ TEST_F(WriteCommandLinesTest, RemoteCommandsAndTheirLimits) {
         SCOPED_TRACE(i);
         EXPECT_EQ(commands()[i], expected[i].arguments);
         EXPECT_EQ(specs[i].timeout, expected[i].timeout);
-        EXPECT_EQ(specs[i].stallLimit, std::nullopt);
         // Every one of them writes: it runs to its end should the program die.
         EXPECT_TRUE(specs[i].outlivesCaller);
     }

@@ -49,8 +49,6 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "La operación tardó demasiado y se canceló.", "The operation took too long and was cancelled."},
         {"cancelled", std::make_exception_ptr(core::ProcessError::cancelled()), "Operación cancelada",
          "Operation cancelled"},
-        {"stalled", std::make_exception_ptr(core::ProcessError::stalled(120)),
-         "git no avanzó en 120 segundos y se detuvo.", "git made no progress for 120 seconds and was stopped."},
         {"unfinished discard", std::make_exception_ptr(core::UnfinishedDiscard("refs/tarv/x", std::make_exception_ptr(core::GitError::gitNotFound()))),
          "No se encontró git", "git was not found"},
         {"other error type", std::make_exception_ptr(core::HostingError::network("offline")), hosting, hosting},

@@ -19,7 +19,7 @@ using testing::AppStoreHarness;
 using testing::commitWithID;
 using Ids = std::vector<std::string>;
 
-const Ids openJobs{"status", "openingRest", "watcher", "autofetch", "registry", "settleLeftovers"};
+const Ids openJobs{"status", "openingRest", "watcher", "writeTurn", "autofetch", "registry", "settleLeftovers"};
 
 core::EnvironmentReport completeReport() {
     core::EnvironmentReport report;

@@ -842,20 +842,42 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
     }
 }
 
-// A commit an earlier run left that the opening could not complete (a
-// process still holds it) is said, as an error, with what holds it.
+// A commit an earlier run left that the opening could not complete is
+// said with what holds it, for as long as a process holds it (until the
+// wait for its holders ends); one whose settling failed, once, as an error.
 TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
-    AppStoreHarness h;
-    core::SettledLeftovers::Unsettled held{{{12, "git gc --auto"}}, "", true};
-    h.fakes.repository->answers.unsettledCommits = {held};
-    h.send(AppAction::RepositoryChecked{"/r", true});
-    ASSERT_TRUE(h.runJob("status"));
-    h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
-    ASSERT_TRUE(h.runJob("settleLeftovers"));
-    h.drain();
-    ASSERT_TRUE(h.state().toast.has_value());
-    EXPECT_EQ(h.state().toast->text, core::Text::unsettledCommit({{12, "git gc --auto"}}, "", true));
-    EXPECT_TRUE(h.state().toast->isError);
+    struct Case {
+        const char* name;
+        core::SettledLeftovers::Unsettled unsettled;
+        bool held;
+    };
+    const Case cases[] = {
+        {"held by a process", {{{12, "git gc --auto"}}, "", true}, true},
+        {"its settling failed", {{}, "fatal: cannot lock ref", false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h;
+        h.fakes.repository->answers.unsettledCommits = {c.unsettled};
+        h.send(AppAction::RepositoryChecked{"/r", true});
+        ASSERT_TRUE(h.runJob("status"));
+        h.settle({"credentials", "watcher", "writeTurn", "autofetch", "toast", "settleLeftovers"});
+        ASSERT_TRUE(h.runJob("settleLeftovers"));
+        h.drain();
+        const core::Text said =
+            core::Text::unsettledCommit(c.unsettled.holders, c.unsettled.failure, c.unsettled.indexLocked);
+        if (c.held) {
+            EXPECT_EQ(h.state().workspace->heldNotice, said);
+            EXPECT_FALSE(h.state().toast.has_value());
+            h.send(WorkspaceAction::LeftoversReleased{"/r"});
+            EXPECT_EQ(h.state().workspace->heldNotice, std::nullopt) << "said until its holders end";
+        } else {
+            EXPECT_EQ(h.state().workspace->heldNotice, std::nullopt);
+            ASSERT_TRUE(h.state().toast.has_value());
+            EXPECT_EQ(h.state().toast->text, said);
+            EXPECT_TRUE(h.state().toast->isError);
+        }
+    }
 }
 
 // Every settling ends with a wait for what processes left running hold back
@@ -872,7 +894,7 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
     };
     const Case cases[] = {
         {"held, then completed", true, 2, core::Text::toastInterruptedCommitFinished()},
-        {"nothing held", false, 1, core::Text::unsettledCommit({{12, "git gc --auto"}}, "", true)},
+        {"nothing held", false, 1, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -894,8 +916,9 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("awaitLeftoversRelease"), Ids{"awaitLeftoversRelease /r"});
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers").size(), c.settlings);
-        ASSERT_TRUE(h.state().toast.has_value());
-        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        // Said in the band while held, gone once the wait ended.
+        EXPECT_EQ(h.state().workspace->heldNotice, std::nullopt);
     }
 
     AppState state = withWorkspace();

@@ -63,8 +63,10 @@ TEST(OperationFlowTest, EachReplayCallsGitAndReportsItsKind) {
         AppStoreHarness h(onHistory(c.inProgress));
         h.fakes.repository->answers.operationResult = core::OperationResult::conflicts({"x"});
         EXPECT_EQ(sendWorkspace(h, c.request), (Ids{"operation"}));
+        EXPECT_EQ(ws(h).replaysRunning, 1) << "git works on it: the banner offers neither continue nor abort";
         h.runJob("operation");
         h.drain();
+        EXPECT_EQ(ws(h).replaysRunning, 0);
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
         const auto actions = h.reducedActions();
         EXPECT_TRUE(actions.back() == AppAction(WorkspaceAction::OperationFinished{

@@ -393,36 +393,6 @@ TEST(SyncCancelTest, NothingToCancelWithoutAVisibleSync) {
     }
 }
 
-// A remote operation that stays silent too long is ended by the client; the
-// user reads why, in the interface's language.
-TEST(SyncFailedTest, AStalledOperationSaysItMadeNoProgress) {
-    struct Case {
-        const char* name;
-        SyncAction action;
-        core::Language language;
-        const char* said;
-    };
-    const Case cases[] = {
-        {"fetch", SyncAction::fetch, core::Language::en, "git made no progress for 120 seconds and was stopped."},
-        {"push", SyncAction::push, core::Language::es, "git no avanzó en 120 segundos y se detuvo."},
-    };
-    const core::Language before = ErrorText::language();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ErrorText::useLanguage(c.language);
-        AppStoreHarness h(syncing());
-        const char* operation = c.action == SyncAction::fetch ? "fetch" : "push";
-        h.fakes.repository->fail(operation, core::ProcessError::stalled(120));
-        h.send(WorkspaceAction::Sync{c.action});
-        h.runJob("sync");
-        h.drain();
-        EXPECT_FALSE(ws(h).sync.activity.has_value());
-        EXPECT_TRUE(h.state().overlay ==
-                    std::optional(Overlay::message(core::Text::syncFailedTitle(), core::Text::raw(c.said))));
-    }
-    ErrorText::useLanguage(before);
-}
-
 TEST(SyncFailedTest, OnlyTheFailureRightAfterTheSessionAnsweredCountsAsARefusedToken) {
     AppState given = syncing(Activity::fetching);
     given.answeredGitWithSession = true;

@@ -270,5 +270,44 @@ TEST(NavigationTest, ScrollingMovesTheWindowNotTheSelection) {
     EXPECT_EQ(ws(h).history.filesList.offset, 0);
 }
 
+// What a write waiting for another program's turn knows is shown until no
+// write waits; another repository's says nothing here. Stopping the wait
+// asks the client to give up the repository's waits, and only while one
+// is shown.
+TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeStopped) {
+    using Holders = std::vector<core::MarkHolder>;
+    const Holders copy{{4242, "tarv", true}};
+    struct Case {
+        const char* name;
+        std::optional<Holders> before;
+        WorkspaceAction action;
+        std::optional<Holders> after;
+        Ids jobs;
+        Paths calls;
+    };
+    const Case cases[] = {
+        {"a wait begins", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/r", copy}, copy, {}, {}},
+        {"holders nobody can see", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/r", Holders{}}, Holders{},
+         {}, {}},
+        {"another repository's wait", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/other", copy},
+         std::nullopt, {}, {}},
+        {"the wait ends", copy, WorkspaceAction::WriteTurnWaitChanged{"/r", std::nullopt}, std::nullopt, {}, {}},
+        {"stopped by the user", copy, WorkspaceAction::StopWaitingForWriteTurn{}, copy, {"-"},
+         {"cancelWriteTurnWaits /r"}},
+        {"stopped with nothing waiting", std::nullopt, WorkspaceAction::StopWaitingForWriteTurn{}, std::nullopt, {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.workspace->writeTurnHolders = c.before;
+        AppStoreHarness h(std::move(state));
+        EXPECT_EQ(sendWorkspace(h, c.action), c.jobs);
+        EXPECT_EQ(ws(h).writeTurnHolders, c.after);
+        h.settle();
+        EXPECT_EQ(h.fakes.repository->calls(), c.calls);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::features

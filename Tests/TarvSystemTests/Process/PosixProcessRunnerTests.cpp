@@ -416,24 +416,32 @@ TEST(PosixProcessRunnerTest, ChildStartsInItsOwnSessionWithOnlyTheStandardDescri
     EXPECT_EQ(out.substr(newline + 1), "0\n1\n2\n");
 }
 
-// A descriptor handed on (close-on-exec here, as every descriptor of this
-// program is) is the child's 3, and only it is added; it stays open in what
-// the child starts, which outlives it.
-TEST(PosixProcessRunnerTest, AHandedOnDescriptorIsTheChildsThree) {
-    int ends[2];
-    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    ProcessSpec spec = shell("ls /proc/$$/fd; (sleep 0.2; echo late >&3) & echo now >&3");
-    spec.inheritedDescriptor = ends[1];
+// Descriptors handed on (close-on-exec here, as every descriptor of this
+// program is) are the child's 3, 4, ... in their order, and only they are
+// added; they stay open in what the child starts, which outlives it.
+TEST(PosixProcessRunnerTest, HandedOnDescriptorsAreTheChildsThreeAndFourInOrder) {
+    int first[2];
+    int second[2];
+    ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+    ProcessSpec spec = shell("ls /proc/$$/fd; (sleep 0.2; echo late >&3; echo late >&4) & echo now >&3; echo four >&4");
+    // The second pipe goes first: the child's 3 is its write end.
+    spec.inheritedDescriptors = {second[1], first[1]};
     const ProcessResult result = run(spec);
-    ::close(ends[1]);
-    EXPECT_EQ(text(result.stdout), "0\n1\n2\n3\n");
-    // The pipe reaches its end once the background child, the last holder,
+    ::close(first[1]);
+    ::close(second[1]);
+    EXPECT_EQ(text(result.stdout), "0\n1\n2\n3\n4\n");
+    // Each pipe reaches its end once the background child, the last holder,
     // is gone: both lines arrive.
-    std::string received;
-    char buffer[64];
-    for (ssize_t count; (count = ::read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, count);
-    ::close(ends[0]);
-    EXPECT_EQ(received, "now\nlate\n");
+    const auto drain = [](int fd) {
+        std::string received;
+        char buffer[64];
+        for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, count);
+        ::close(fd);
+        return received;
+    };
+    EXPECT_EQ(drain(second[0]), "now\nlate\n");
+    EXPECT_EQ(drain(first[0]), "four\nlate\n");
 }
 
 TEST(PosixProcessRunnerTest, EveryEndingLeavesTheDescriptorsAsTheyWere) {
@@ -490,15 +498,10 @@ TEST(PosixProcessRunnerTest, ConcurrentRunsKeepTheirOwnStreams) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-// ---- A child that outlives the caller, and a child that stalls ----------
+// ---- A child that outlives the caller -----------------------------------
 
 ProcessSpec outliving(ProcessSpec spec) {
     spec.outlivesCaller = true;
-    return spec;
-}
-
-ProcessSpec withStallLimit(ProcessSpec spec, std::chrono::milliseconds limit) {
-    spec.stallLimit = limit;
     return spec;
 }
 
@@ -560,59 +563,6 @@ TEST(PosixProcessRunnerTest, OnlyAStopOrATimeLimitEndsAChildThatOutlivesTheCalle
               ProcessError::cancelled());
     EXPECT_EQ(runFailing(outliving(withTimeout(shell(kForever), 100ms))), ProcessError::timedOut());
     EXPECT_TRUE(noChildLeft());
-}
-
-TEST(PosixProcessRunnerTest, AChildSilentForLongerThanItsStallLimitIsEnded) {
-    for (const bool outlives : {false, true}) {
-        for (const char* script : {"sleep 3600", "echo started; echo more >&2; sleep 3600",
-                                   "trap '' TERM; echo started; sleep 3600"}) {
-            ProcessSpec spec = withStallLimit(shell(script), 300ms);
-            spec.outlivesCaller = outlives;
-            Clock::duration took{};
-            EXPECT_EQ(runFailing(spec, {}, &took), ProcessError::stalled(1)) << script << " " << outlives;
-            EXPECT_GE(took, 300ms) << script;
-        }
-    }
-    EXPECT_TRUE(noChildLeft());
-}
-
-// While the user is asked something for the child (a password prompt is
-// open), its silence is no stall; a runner told nobody is asked still ends a
-// silent child.
-TEST(PosixProcessRunnerTest, AChildWaitingOnTheUserIsNotStalled) {
-    for (const bool outlives : {false, true}) {
-        for (const bool asking : {true, false}) {
-            PosixProcessRunner runner([asking] { return asking; });
-            // Unasked, the child would sleep beyond the test's own timeout,
-            // so that even a slow machine sees the stall before it ends.
-            ProcessSpec spec = withStallLimit(shell(asking ? "sleep 1; echo done" : kForever), 300ms);
-            spec.outlivesCaller = outlives;
-            SCOPED_TRACE(std::string(outlives ? "outlives, " : "") + (asking ? "asking" : "not asking"));
-            if (asking) {
-                const ProcessResult result = runner.run(spec, {});
-                EXPECT_EQ(result.exitCode, 0);
-                EXPECT_EQ(text(result.stdout), "done\n");
-            } else {
-                EXPECT_THROW(runner.run(spec, {}), ProcessError);
-            }
-        }
-    }
-    EXPECT_TRUE(noChildLeft());
-}
-
-TEST(PosixProcessRunnerTest, AChildThatKeepsReportingIsNeverStalled) {
-    for (const bool outlives : {false, true}) {
-        // Reports every few milliseconds for longer than the limit: a gap
-        // as long as the limit would take a machine forty times slower
-        // than usual, while a stall counted from the start shows at once.
-        ProcessSpec spec = withStallLimit(
-            shell("end=$(($(date +%s) + 4)); while [ $(date +%s) -lt $end ]; do echo . >&2; sleep 0.05; done; echo done"),
-            2s);
-        spec.outlivesCaller = outlives;
-        const ProcessResult result = run(spec);
-        EXPECT_EQ(result.exitCode, 0) << outlives;
-        EXPECT_EQ(text(result.stdout), "done\n") << outlives;
-    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TarvUI/Components/HeldWorkBannerView.hpp"
 #include "TarvUI/Components/OperationBannerView.hpp"
 #include "TarvUI/Components/PopoverView.hpp"
 #include "TarvUITests/FrameFixtures.hpp"
@@ -73,19 +74,95 @@ TEST(OperationBannerView, NamesAnAmSession) {
 }
 
 // While a git another copy of the program left still works on the
-// operation, the banner names it and offers neither continue nor abort.
-TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsNamedAndNothingOffered) {
-    auto state = fixtures::stateWith({fixtures::file("a")});
-    state.workspace->status.operation = RepositoryOperation::rebase;
-    state.workspace->status.operationHolders = {{4242, "git rebase main"}};
-    UIFrame frame = fixtures::frame(Size{64, 2});
-    OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 64, 2));
-    EXPECT_ROWS(frame, 0,
-                {" Rebase · git is still working on it: process 4242 (git rebase  ", std::string(64, ' ')});
-    const Theme& t = frame.styles.theme;
-    EXPECT_EQ(fixtures::cell(frame, 1, 1).style,
-              (terminal::Style{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold}));
-    for (std::int64_t x = 0; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
+// operation, or this program's own replay runs, the banner says git works
+// on it (naming another program's) and offers neither continue nor abort.
+TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered) {
+    const struct {
+        const char* name;
+        std::vector<core::MarkHolder> holders;
+        std::int64_t replaysRunning;
+        std::string title;
+    } cases[] = {
+        {"another program's git", {{4242, "git rebase main"}}, 0,
+         " Rebase · git is still working on it: process 4242 (git rebase  "},
+        {"another copy of the program", {{4242, "tarv", true}}, 0,
+         " Rebase · git is still working on it: another copy of Tarv (pro"},
+        {"this program's own rebase", {}, 1, " Rebase · git is working on it                                  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = fixtures::stateWith({fixtures::file("a")});
+        state.workspace->status.operation = RepositoryOperation::rebase;
+        state.workspace->status.operationHolders = c.holders;
+        state.workspace->replaysRunning = c.replaysRunning;
+        UIFrame frame = fixtures::frame(Size{64, 2});
+        OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 64, 2));
+        EXPECT_ROWS(frame, 0, {c.title, std::string(64, ' ')});
+        const Theme& t = frame.styles.theme;
+        EXPECT_EQ(fixtures::cell(frame, 1, 1).style,
+                  (terminal::Style{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold}));
+        for (std::int64_t x = 0; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
+    }
+}
+
+// While a write waits for the repository's turn, the band says who holds it,
+// whole (wrapped), and offers to stop waiting; what an earlier run left
+// that a process still holds is said the same way, with nothing offered.
+TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
+    const struct {
+        const char* name;
+        std::optional<std::vector<core::MarkHolder>> waitingFor;
+        std::optional<core::Text> notice;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"nothing held", std::nullopt, std::nullopt, {}},
+        {"another copy of the program",
+         std::vector<core::MarkHolder>{{4242, "tarv", true}},
+         std::nullopt,
+         {" Waiting for another copy of Tarv    ", " (process 4242) to finish writing to",
+          " this repository                     ", "  Stop waiting                      "}},
+        {"a git left running and another",
+         std::vector<core::MarkHolder>{{12, "git gc --auto"}, {13, "sleep 600"}},
+         std::nullopt,
+         {" Waiting for process 12 (git gc      ", " --auto), process 13 (sleep 600) to ",
+          " finish writing to this repository   ", "  Stop waiting                      "}},
+        {"holders this user cannot see",
+         std::vector<core::MarkHolder>{},
+         std::nullopt,
+         {" Waiting: a process of another user  ", " is writing to this repository      ",
+          "  Stop waiting                      "}},
+        {"a commit an earlier run left",
+         std::nullopt,
+         core::Text::unsettledCommit({{12, "git gc --auto"}}, "", false),
+         {" A commit an earlier run left        ", " unfinished is still held by process",
+          " 12 (git gc --auto). It is completed ", " as soon as that process ends; ending",
+          " it now (kill 12) allows it at once. "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = fixtures::stateWith({fixtures::file("a")});
+        state.workspace->writeTurnHolders = c.waitingFor;
+        state.workspace->heldNotice = c.notice;
+        UIFrame frame = fixtures::frame(Size{36, 6});
+        const std::int64_t height = HeldWorkBannerView::height(frame, *state.workspace, 36);
+        EXPECT_EQ(height, static_cast<std::int64_t>(c.rows.size()));
+        HeldWorkBannerView::draw(frame, *state.workspace, Rect(0, 0, 36, height));
+        EXPECT_ROWS(frame, 0, c.rows);
+        const bool waits = c.waitingFor.has_value();
+        if (!waits) {
+            EXPECT_TRUE(frame.hits.regions().empty());
+            continue;
+        }
+        const std::int64_t button = height - 1;
+        EXPECT_EQ(fixtures::hit(frame, 1, button),
+                  HitRegion::pressing({features::WorkspaceAction::StopWaitingForWriteTurn{}}));
+        EXPECT_FALSE(fixtures::hit(frame, 15, button));
+        const Theme& t = frame.styles.theme;
+        const terminal::Style banner{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold};
+        EXPECT_EQ(fixtures::cell(frame, 0, 0).style, banner);
+        EXPECT_EQ(fixtures::cell(frame, 1, button).style,
+                  banner.with(std::nullopt, std::nullopt, terminal::Attributes::underline));
+    }
 }
 
 TEST(PopoverView, FrameTitleAndContentArea) {

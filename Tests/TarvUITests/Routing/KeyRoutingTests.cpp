@@ -89,10 +89,22 @@ AppState syncing(WorkspaceFocus focus) {
     return state;
 }
 
-// Esc cancels the sync in progress wherever it means nothing else; where it
-// goes back (a diff) it goes back first; a text field and an overlay keep it.
+AppState waitingForTheTurn(AppState state) {
+    state.workspace->writeTurnHolders = std::vector<core::MarkHolder>{{4242, "tarv", true}};
+    return state;
+}
+
+// Esc cancels the sync in progress wherever it means nothing else, and
+// stops the waits of writes for another program's turn before that; where
+// it goes back (a diff) it goes back first; a text field and an overlay
+// keep it.
 TEST(KeyRouting, EscapeCancelsTheSyncInProgressWhereItMeansNothingElse) {
     expectRoutes({
+        {"files list while a write waits", [] { return waitingForTheTurn(syncing(WorkspaceFocus::files)); },
+         key(KeyCode::escape()), {WorkspaceAction::StopWaitingForWriteTurn{}}},
+        {"diff while a write waits: back to the list",
+         [] { return waitingForTheTurn(focused(WorkspaceFocus::diff)); }, key(KeyCode::escape()),
+         {WorkspaceAction::Focus{WorkspaceFocus::files}}},
         {"files list while fetching", [] { return syncing(WorkspaceFocus::files); }, key(KeyCode::escape()),
          {WorkspaceAction::CancelSync{}}},
         {"history list while fetching", [] { return syncing(WorkspaceFocus::historyList); }, key(KeyCode::escape()),

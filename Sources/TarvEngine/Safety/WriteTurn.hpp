@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TarvCore/Models/MarkHolder.hpp"
+
+namespace tarv::engine {
+
+// A repository's write turn across processes: an exclusive lock (flock) on
+// a file of its git folder, taken in the write queue's turn, held for the
+// whole write and handed to the write's gits (GitExecutor::heldDescriptors),
+// so that two copies of the program never write one repository at once and
+// a git left running by a copy that was killed keeps the turn to its end.
+// The file stays between turns: only the lock on it is taken and given.
+//
+// Where the file cannot be made or the file system cannot lock, the write
+// goes on without the turn, as it did before there was one.
+class WriteTurn {
+public:
+    // Its name in the git folder.
+    static constexpr std::string_view fileName = "tarv-write-turn";
+
+    // Told who holds the turn (none seen: a process this user may not look
+    // at) each time the wait finds it held.
+    using Waiting = std::function<void(const std::vector<core::MarkHolder>&)>;
+
+    // Takes the turn of the repository whose git folder is `gitDirectory`,
+    // waiting as long as another process holds it. Throws
+    // core::ProcessError::cancelled when `stop` is requested first, and
+    // GitError::commandFailed when the turn's file is there but not a
+    // regular file (a link, a folder): nothing is written then.
+    static WriteTurn take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting);
+
+    // No turn: for a repository whose git folder cannot be told.
+    WriteTurn() = default;
+    ~WriteTurn();
+    WriteTurn(WriteTurn&& other) noexcept;
+    WriteTurn& operator=(WriteTurn&&) = delete;
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+
+    // The locked descriptor, for the write's gits; -1 without a turn.
+    int descriptor() const noexcept { return fd_; }
+
+private:
+    explicit WriteTurn(int fd) noexcept : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+}  // namespace tarv::engine

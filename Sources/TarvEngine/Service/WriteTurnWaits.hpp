@@ -1,0 +1,73 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "TarvCore/Models/MarkHolder.hpp"
+
+namespace tarv::engine {
+
+// The writes of this program that wait for a repository's turn while
+// another program holds it (WriteTurn), keyed by the repository path as the
+// write queue is: what the screen says while they wait, and the user's way
+// to give the waits up. Safe to use from any thread.
+class WriteTurnWaits {
+public:
+    // One write's turn, registered while it is taken.
+    class Wait {
+    public:
+        Wait(WriteTurnWaits& waits, const std::string& repository, std::stop_token outer);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+        // Stops when `cancel` gives up the repository's waits, or when the
+        // write's own stop is requested.
+        std::stop_token token() const { return source_.get_token(); }
+        // Who holds the turn, as the wait last found: from the first call
+        // on, the write is shown as waiting.
+        void holders(std::vector<core::MarkHolder> holders);
+
+    private:
+        WriteTurnWaits& waits_;
+        std::uint64_t id_;
+        std::stop_source source_;
+        std::stop_callback<std::function<void()>> outer_;
+    };
+
+    // Gives up every wait of `repository`: their writes fail as cancelled,
+    // having written nothing.
+    void cancel(const std::string& repository);
+
+    // Reports each change of what the waits of `repository` know: who holds
+    // the turn (none seen: processes this user cannot look at) while one
+    // waits, none once no write waits. Returns once `stop` is requested.
+    void watch(const std::string& repository,
+               const std::function<void(const std::optional<std::vector<core::MarkHolder>>&)>& report,
+               std::stop_token stop);
+
+private:
+    struct Entry {
+        std::string repository;
+        std::stop_source* source;
+        // None until the wait found the turn held.
+        std::optional<std::vector<core::MarkHolder>> holders;
+    };
+    std::optional<std::vector<core::MarkHolder>> stateOf(const std::string& repository) const;
+    void changed();
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::map<std::uint64_t, Entry> entries_;
+    std::uint64_t next_ = 1;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace tarv::engine
