@@ -24,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 102 cases with a payload, then the payload-free
+// in declaration order: the 103 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 335;
-    static constexpr std::size_t payloadCaseCount = 102;
+    static constexpr std::size_t caseCount = 338;
+    static constexpr std::size_t payloadCaseCount = 103;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
