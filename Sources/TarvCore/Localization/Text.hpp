@@ -27,8 +27,8 @@ namespace tarv::core {
 // in declaration order: the 102 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 335;
-    static constexpr std::size_t payloadCaseCount = 102;
+    static constexpr std::size_t caseCount = 336;
+    static constexpr std::size_t payloadCaseCount = 103;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -809,6 +809,15 @@ struct Text {
         bool operator==(const OperationStillWorking&) const = default;
     };
 
+    // A branch deleted after another program committed on it since its tip
+    // was read: git removed `commit`, kept under the deleted branch's
+    // backup.
+    struct ToastBranchDeletedMoved {
+        std::string branch;
+        std::string commit;
+        bool operator==(const ToastBranchDeletedMoved&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -912,6 +921,7 @@ struct Text {
         RemoteChangeBody,
         UnsettledCommit,
         OperationStillWorking,
+        ToastBranchDeletedMoved,
         Plain
     >;
 
@@ -994,6 +1004,7 @@ struct Text {
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
+    static Text toastBranchDeletedMoved(std::string branch, std::string commit);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -281,6 +281,10 @@ struct English {
         }
         return title + " · git is still working on it: " + list;
     }
+    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
+        return "Branch " + t.branch + " deleted; it had moved to " + t.commit.substr(0, 7) +
+               " meanwhile, which is kept in refs/tarv/backups/deleted/" + t.branch;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
     }

@@ -280,6 +280,10 @@ struct Spanish {
         }
         return title + " · git sigue trabajando en la operación: " + list;
     }
+    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
+        return "Rama " + t.branch + " eliminada; se había movido a " + t.commit.substr(0, 7) +
+               " mientras tanto, que se guarda en refs/tarv/backups/deleted/" + t.branch;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
     }
