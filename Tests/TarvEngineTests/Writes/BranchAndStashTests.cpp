@@ -239,6 +239,10 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(testing::disk(repo),
               (std::map<std::string, std::string>{{"a.txt", "changed\n"}, {"new.txt", "untracked\n"}}));
     EXPECT_EQ(repo.git({"stash", "list"}), "");
+    // The backup that kept the stash while it was restored is gone once it
+    // is done, and so is it when the stash stays listed.
+    const std::string dropped(GitWriteCommands::droppedStashBackup);
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
 
     // A pop that conflicts keeps the stash.
     writes.stash(repo.path(), "again", none);
@@ -248,6 +252,7 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(testing::commandFailure([&] { writes.restoreStash(repo.path(), again, none); }).command,
               "git stash apply " + again);
     EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: tarv: again\n");
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
     repo.git({"reset", "-q", "--hard"});
     writes.dropStash(repo.path(), again, none);
     EXPECT_EQ(repo.git({"stash", "list"}), "");
