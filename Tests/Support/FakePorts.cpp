@@ -357,9 +357,10 @@ void FakeRepository::renameBranch(const std::string& repository, const std::stri
     record("renameBranch", {repository, from, to});
 }
 
-void FakeRepository::deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                  std::stop_token) {
+std::optional<std::string> FakeRepository::deleteBranch(const std::string& repository, const std::string& name,
+                                                        bool force, std::stop_token) {
     record("deleteBranch", {repository, name, flag(force)});
+    return answers.removedOtherTip;
 }
 
 void FakeRepository::createBranch(const std::string& repository, const std::string& name,

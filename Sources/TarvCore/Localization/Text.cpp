@@ -306,6 +306,11 @@ Text Text::operationStillWorking(::tarv::core::RepositoryOperation operation,
     return Text(Value(std::in_place_type<OperationStillWorking>, OperationStillWorking{operation, std::move(holders)}));
 }
 
+Text Text::toastBranchDeletedMoved(std::string branch, std::string commit) {
+    return Text(Value(std::in_place_type<ToastBranchDeletedMoved>,
+                      ToastBranchDeletedMoved{std::move(branch), std::move(commit)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -24,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 103 cases with a payload, then the payload-free
+// in declaration order: the 104 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 338;
-    static constexpr std::size_t payloadCaseCount = 103;
+    static constexpr std::size_t caseCount = 339;
+    static constexpr std::size_t payloadCaseCount = 104;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -819,6 +819,15 @@ struct Text {
         bool operator==(const WriteTurnWaiting&) const = default;
     };
 
+    // A branch deleted after another program committed on it since its tip
+    // was read: git removed `commit`, kept under the deleted branch's
+    // backup.
+    struct ToastBranchDeletedMoved {
+        std::string branch;
+        std::string commit;
+        bool operator==(const ToastBranchDeletedMoved&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -923,6 +932,7 @@ struct Text {
         UnsettledCommit,
         OperationStillWorking,
         WriteTurnWaiting,
+        ToastBranchDeletedMoved,
         Plain
     >;
 
@@ -1006,6 +1016,7 @@ struct Text {
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
     static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders);
+    static Text toastBranchDeletedMoved(std::string branch, std::string commit);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -292,6 +292,10 @@ struct English {
         for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
         return "Waiting for " + list + " to finish writing to this repository";
     }
+    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
+        return "Branch " + t.branch + " deleted; it had moved to " + t.commit.substr(0, 7) +
+               " meanwhile, which is kept in refs/tarv/backups/deleted/" + t.branch;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
     }

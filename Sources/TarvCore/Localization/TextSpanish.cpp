@@ -291,6 +291,10 @@ struct Spanish {
         for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
         return "Esperando a que " + list + " termine de escribir en este repositorio";
     }
+    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
+        return "Rama " + t.branch + " eliminada; se había movido a " + t.commit.substr(0, 7) +
+               " mientras tanto, que se guarda en refs/tarv/backups/deleted/" + t.branch;
+    }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
     }

@@ -65,4 +65,21 @@ void BackupRefs::withdraw(const std::string& repository, const std::string& line
     write(repository, "start\n" + undo, stop);
 }
 
+void BackupRefs::withdrawWhereKept(const std::string& repository, const std::string& lines,
+                                   const std::string& revision, const std::string& commit) const {
+    try {
+        auto now = executor.run({"rev-parse", "--verify", "-q", revision}, repository, write::reading({0, 1}),
+                                std::stop_token{});
+        if (write::trimmedOutput(now) == commit) withdrawQuietly(repository, lines);
+    } catch (...) {
+    }
+}
+
+void BackupRefs::withdrawQuietly(const std::string& repository, const std::string& lines) const {
+    try {
+        withdraw(repository, lines, std::stop_token{});
+    } catch (...) {
+    }
+}
+
 }  // namespace tarv::engine

@@ -7,8 +7,9 @@
 
 namespace tarv::engine {
 
-// The backups kept of commits the user takes a name away from (a deleted
-// branch or tag, a branch a pull request's head replaces), each a ref under
+// The backups kept of commits a write takes a name away from or moves a
+// branch off (a deleted branch or tag, a branch a pull request's head
+// replaces, a reset, a rebase, a dropped stash), each a ref under
 // refs/tarv/backups/. A backup name holds one commit. When a new backup
 // needs a name that holds another commit, that older commit moves to the
 // first free numbered name ("<name>-1", "<name>-2", ...) in the same ref
@@ -39,6 +40,15 @@ struct BackupRefs {
     // goes) and a numbered name made for the older commit goes, all or
     // nothing, and only where each still holds what `lines` put there.
     void withdraw(const std::string& repository, const std::string& lines, std::stop_token stop) const;
+
+    // `withdraw` for a write git refused. Never fails and is not
+    // cancellable: a backup too many is harmless.
+    void withdrawQuietly(const std::string& repository, const std::string& lines) const;
+
+    // `withdrawQuietly` when `revision` still resolves to `commit` (what the
+    // backup kept is still where it was; anything else keeps the backup).
+    void withdrawWhereKept(const std::string& repository, const std::string& lines, const std::string& revision,
+                           const std::string& commit) const;
 };
 
 }  // namespace tarv::engine

@@ -20,19 +20,6 @@ bool holdsWhitespace(std::string_view text) {
     return false;
 }
 
-// Takes back the backup `lines` written for a write that git refused, when
-// `ref` still holds `commit` (what the backup kept is still there). Never
-// fails: a backup too many is harmless.
-void withdrawBackupOfKeptRef(const GitExecutor& executor, const std::string& repository, const std::string& ref,
-                             const std::string& commit, const std::string& lines) {
-    try {
-        auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}),
-                                std::stop_token{});
-        if (write::trimmedOutput(now) == commit) BackupRefs{executor}.withdraw(repository, lines, std::stop_token{});
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 void GitWriteCommands::requireRevision(std::string_view revision) {
@@ -80,7 +67,7 @@ std::optional<std::string> GitWriteCommands::switchBranch(const std::string& rep
     } catch (...) {
         // git refused the switch (local changes in the way, no such branch):
         // HEAD still holds its commits, so their backup goes again.
-        if (kept) withdrawBackupOfKeptRef(executor, repository, "HEAD", kept->commit, kept->lines);
+        if (kept) BackupRefs{executor}.withdrawWhereKept(repository, kept->lines, "HEAD", kept->commit);
         throw;
     }
     return keptName;
@@ -108,8 +95,8 @@ void GitWriteCommands::createTag(const std::string& repository, const std::strin
     executor.run({"tag", "-a", name, "-m", name, commit}, repository, write::writing(), stop);
 }
 
-void GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                    std::stop_token stop) const {
+std::optional<std::string> GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name,
+                                                          bool force, std::stop_token stop) const {
     requireRevision(name);
     auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (write::trimmedOutput(current) == name) write::refuse(WriteMessages::deletingCurrentBranch);
@@ -127,16 +114,41 @@ void GitWriteCommands::deleteBranch(const std::string& repository, const std::st
     // refuses the deletion here, with the branch and its settings untouched.
     // An older backup of the same name is kept under a numbered name.
     const BackupRefs backups{executor};
-    const std::string backup = backups.transaction(repository, "refs/tarv/backups/deleted/" + name, tip, stop);
+    const std::string backupName = "refs/tarv/backups/deleted/" + name;
+    const std::string backup = backups.transaction(repository, backupName, tip, stop);
     backups.write(repository, backup, stop);
+    core::ProcessResult deleted;
     try {
-        executor.run({"branch", force ? "-D" : "-d", name}, repository, write::writing(), stop);
+        deleted = executor.run({"branch", force ? "-D" : "-d", name}, repository, write::writing(), stop);
     } catch (...) {
         // git refused (a branch not merged, a branch checked out elsewhere):
         // the branch is still there at its tip, and the backup goes again.
-        withdrawBackupOfKeptRef(executor, repository, "refs/heads/" + name, tip, backup);
+        backups.withdrawWhereKept(repository, backup, "refs/heads/" + name, tip);
         throw;
     }
+    // git deletes whatever the branch holds when it runs: a commit made on
+    // it since the tip was read is kept too, under the plain backup name
+    // (the tip read moves to a numbered one), whatever is cancelled.
+    const std::optional<std::string> removed = removedTip(repository, deleted.stdoutBytes(), tip);
+    if (removed) backups.keep(repository, backupName, *removed, std::stop_token{});
+    return removed;
+}
+
+std::optional<std::string> GitWriteCommands::removedTip(const std::string& repository, std::string_view said,
+                                                        const std::string& tip) const {
+    // "Deleted branch <name> (was <abbreviated id>)."
+    const std::size_t open = said.rfind("(was ");
+    const std::size_t close = said.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const std::string_view abbreviated = said.substr(open + 5, close - open - 5);
+    if (abbreviated.empty() || tip.starts_with(abbreviated)) return std::nullopt;
+    // The abbreviation git printed is unique; as an option it is refused.
+    if (abbreviated.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+    auto resolved = executor.run({"rev-parse", "--verify", "-q", std::string(abbreviated) + "^{commit}"}, repository,
+                                 write::reading({0, 1}), std::stop_token{});
+    const std::string commit = write::trimmedOutput(resolved);
+    if (commit.empty()) return std::nullopt;
+    return commit;
 }
 
 void GitWriteCommands::deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const {
@@ -147,8 +159,15 @@ void GitWriteCommands::deleteTag(const std::string& repository, const std::strin
     if (commit.empty()) {
         write::refuse(WriteMessages::tagMissingPrefix, name, WriteMessages::missingSuffix);
     }
-    BackupRefs{executor}.keep(repository, "refs/tarv/backups/tags/" + name, commit, stop);
-    executor.run({"tag", "-d", name}, repository, write::writing(), stop);
+    const BackupRefs backups{executor};
+    const std::string backup = backups.transaction(repository, "refs/tarv/backups/tags/" + name, commit, stop);
+    backups.write(repository, backup, stop);
+    try {
+        executor.run({"tag", "-d", name}, repository, write::writing(), stop);
+    } catch (...) {
+        backups.withdrawWhereKept(repository, backup, "refs/tags/" + name + "^{commit}", commit);
+        throw;
+    }
 }
 
 }  // namespace tarv::engine

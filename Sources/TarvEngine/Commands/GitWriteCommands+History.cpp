@@ -163,8 +163,10 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
         {"GIT_SEQUENCE_EDITOR", "sh " + ScriptFolder::shellQuoted(folder + "/edit")}};
 
     // The backup holds the tip git rewrites, which the check makes the one
-    // shown.
-    executor.run({"update-ref", "refs/tarv/backups/pre-rebase", tip}, repository, write::writing(), stop);
+    // shown; an older one moves to a numbered name.
+    const BackupRefs backups{executor};
+    const std::string backup = backups.transaction(repository, std::string(preRebaseBackup), tip, stop);
+    backups.write(repository, backup, stop);
     const std::vector<std::string> tips = branchTips(repository, stop);
     const auto removeFolder = [&] {
         try {
@@ -183,6 +185,16 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     } catch (const core::GitError&) {
         const bool moved = files.fileExists(folder + "/moved");
         removeFolder();
+        // A rebase git refused moves no backup. The script's refusal stops
+        // git before it touches anything; what the other program's move
+        // left on no branch is then kept by `keepLostCommits`.
+        if (moved) {
+            backups.withdrawQuietly(repository, backup);
+        } else {
+            withdrawRefusedRebase(
+                repository, backup,
+                shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt, tip);
+        }
         keepLostCommits(repository, tips);
         if (!moved) throw;
         // What changed is said the way the checks before say it.

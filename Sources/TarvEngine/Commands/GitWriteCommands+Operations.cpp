@@ -2,6 +2,7 @@
 
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Text/Utf8.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
@@ -149,10 +150,12 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
     if (mode == core::ResetMode::mixed) index.rebuildFrom(commit, stop);
 
     // The recovery point comes first, holding the tip the branch moves from:
-    // no backup, no reset.
-    if (!shown.commit.empty()) {
-        executor.run({"update-ref", "refs/tarv/backups/pre-reset", shown.commit}, repository, write::writing(), stop);
-    }
+    // no backup, no reset. An older one moves to a numbered name.
+    const BackupRefs backups{executor};
+    const std::string backup =
+        shown.commit.empty() ? std::string()
+                             : backups.transaction(repository, std::string(preResetBackup), shown.commit, stop);
+    if (!backup.empty()) backups.write(repository, backup, stop);
     // The branch shown is named, and moves only from the tip shown: another
     // program that switched or committed since makes git refuse, and nothing
     // else changes.
@@ -160,7 +163,15 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
     if (!shown.branch) arguments.push_back("--no-deref");
     arguments.insert(arguments.end(),
                      {shown.branch ? "refs/heads/" + *shown.branch : std::string("HEAD"), commit, shown.commit});
-    executor.run(arguments, repository, write::writing(), stop);
+    try {
+        executor.run(arguments, repository, write::writing(), stop);
+    } catch (const core::GitError&) {
+        // Refused: nothing was reset, so the recovery point goes again;
+        // what the other program's move left on no branch is kept and said.
+        backups.withdrawQuietly(repository, backup);
+        keepLostCommits(repository, tips);
+        throw;
+    }
     if (mode == core::ResetMode::mixed) index.publish(std::stop_token{});
     keepLostCommits(repository, tips);
 }
@@ -168,8 +179,39 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
 core::OperationResult GitWriteCommands::rebase(const std::string& repository, const std::string& onto,
                                                std::stop_token stop) const {
     requireRevision(onto);
-    executor.run({"update-ref", "refs/tarv/backups/pre-rebase", "HEAD"}, repository, write::writing({0, 128}), stop);
-    return outcome({"rebase", onto}, repository, {}, stop);
+    // HEAD is kept first (an unborn HEAD has nothing to keep); an older
+    // backup moves to a numbered name.
+    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    const std::optional<std::string> branch =
+        symbolic.exitCode == 0 ? std::optional<std::string>(write::trimmedOutput(symbolic)) : std::nullopt;
+    auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    const std::string commit = write::trimmedOutput(head);
+    const BackupRefs backups{executor};
+    const std::string backup =
+        commit.empty() ? std::string() : backups.transaction(repository, std::string(preRebaseBackup), commit, stop);
+    if (!backup.empty()) backups.write(repository, backup, stop);
+    try {
+        return outcome({"rebase", onto}, repository, {}, stop);
+    } catch (const core::GitError&) {
+        withdrawRefusedRebase(repository, backup, branch, commit);
+        throw;
+    }
+}
+
+void GitWriteCommands::withdrawRefusedRebase(const std::string& repository, const std::string& lines,
+                                             const std::optional<std::string>& branch,
+                                             const std::string& commit) const {
+    if (lines.empty()) return;
+    if (branch) {
+        try {
+            auto symbolic =
+                executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), std::stop_token{});
+            if (write::trimmedOutput(symbolic) != *branch) return;
+        } catch (...) {
+            return;
+        }
+    }
+    BackupRefs{executor}.withdrawWhereKept(repository, lines, "HEAD", commit);
 }
 
 core::OperationResult GitWriteCommands::continueOperation(const std::string& repository, const core::FileStore& files,

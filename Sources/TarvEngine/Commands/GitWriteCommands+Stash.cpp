@@ -3,11 +3,12 @@
 
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Rules/GitIgnoreRules.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
-#include "TarvEngine/Parsers/StashParser.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 
 namespace tarv::engine {
 
@@ -25,21 +26,40 @@ namespace {
 // The most of a .gitignore that is read before a line is added to it.
 constexpr std::size_t gitIgnoreLimit = 1024 * 1024;
 
-// The reflog name ("stash@{2}") the stash with this commit id has now; none
-// when the list no longer holds it.
-std::optional<std::string> listedStash(const GitExecutor& executor, const std::string& repository,
-                                       const std::string& commit, std::stop_token stop) {
-    auto listed = executor.run({"stash", "list", "-z", "--format=" + std::string(StashParser::format)}, repository,
+// One stash of the list: its reflog name ("stash@{2}"), its commit id and
+// its reflog subject ("On main: tarv: wip"), the message that puts it back
+// as it was listed.
+struct ListedStash {
+    std::string reference;
+    std::string commit;
+    std::string subject;
+};
+
+std::vector<ListedStash> listedStashes(const GitExecutor& executor, const std::string& repository,
+                                       std::stop_token stop) {
+    auto listed = executor.run({"stash", "list", "-z", "--format=%gd%x1f%H%x1f%gs"}, repository,
                                write::reading({0}), stop);
-    for (const auto& entry : StashParser::parse(listed.stdoutBytes())) {
-        if (!commit.empty() && entry.commit == commit) return entry.reference;
+    std::vector<ListedStash> stashes;
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        const auto fields = core::text::split(record, '\x1f');
+        if (fields.size() != 3) return;
+        stashes.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2])});
+    });
+    return stashes;
+}
+
+// The listed stash with this commit id; none when the list no longer holds
+// it.
+std::optional<ListedStash> findStash(const std::vector<ListedStash>& stashes, const std::string& commit) {
+    for (const auto& stash : stashes) {
+        if (!commit.empty() && stash.commit == commit) return stash;
     }
     return std::nullopt;
 }
 
 void requireListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                    std::stop_token stop) {
-    if (!listedStash(executor, repository, commit, stop)) write::refuse(WriteMessages::stashGone);
+    if (!findStash(listedStashes(executor, repository, stop), commit)) write::refuse(WriteMessages::stashGone);
 }
 
 // The id git names in "Dropped stash@{0} (<id>)"; empty when it says none.
@@ -58,18 +78,23 @@ std::string droppedId(std::string_view said) {
 // removal is refused with `refusal`. Runs `undo` before refusing.
 void dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                 const WriteMessages::Refusal& refusal, const std::function<void()>& undo, std::stop_token stop) {
-    const std::optional<std::string> reference = listedStash(executor, repository, commit, stop);
-    if (!reference) return;
-    auto dropped = executor.run({"stash", "drop", *reference}, repository, write::writing(), stop);
+    const std::vector<ListedStash> stashes = listedStashes(executor, repository, stop);
+    const std::optional<ListedStash> shown = findStash(stashes, commit);
+    if (!shown) return;
+    auto dropped = executor.run({"stash", "drop", shown->reference}, repository, write::writing(), stop);
     const std::string removed = droppedId(core::text::trimmedView(dropped.stdoutBytes()));
     if (removed == commit) return;
     // From here on the stash removed by mistake has no other name: nothing
-    // stops its way back.
+    // stops its way back, and a stash of the list goes back with the very
+    // next git, its message known. Only one saved since the list was read
+    // needs its message read first.
     const std::stop_token keepGoing;
     if (!removed.empty()) {
-        auto subject = executor.run({"log", "-1", "--format=%s", removed}, repository, keepGoing);
-        executor.run({"stash", "store", "-m", write::trimmedOutput(subject), removed}, repository, write::writing(),
-                     keepGoing);
+        const std::optional<ListedStash> known = findStash(stashes, removed);
+        const std::string message =
+            known ? known->subject
+                  : write::trimmedOutput(executor.run({"log", "-1", "--format=%s", removed}, repository, keepGoing));
+        executor.run({"stash", "store", "-m", message, removed}, repository, write::writing(), keepGoing);
     }
     undo();
     write::refuse(refusal);
@@ -81,9 +106,24 @@ void GitWriteCommands::restoreStash(const std::string& repository, const std::st
                                     std::stop_token stop) const {
     // Listed first: a stash no longer in the list is not applied.
     requireListed(executor, repository, commit, stop);
+    // The stash stays reachable under the dropped-stash backup until it is
+    // applied and out of the list, wherever the program stops; the backup
+    // goes once it is done, and when the stash stays listed.
+    const BackupRefs backups{executor};
+    const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
+    backups.write(repository, backup, stop);
+    const auto withdraw = [&] { backups.withdrawQuietly(repository, backup); };
     const std::vector<std::string> arguments{"stash", "apply", commit};
-    auto applied = executor.run(arguments, repository, write::writing(), stop);
-    dropListed(executor, repository, commit, WriteMessages::stashAppliedKept, [] {}, stop);
+    core::ProcessResult applied;
+    try {
+        applied = executor.run(arguments, repository, write::writing(), stop);
+    } catch (...) {
+        // Applying never takes a stash out of the list.
+        withdraw();
+        throw;
+    }
+    dropListed(executor, repository, commit, WriteMessages::stashAppliedKept, withdraw, stop);
+    withdraw();
     write::reportProblems(arguments, applied);
 }
 
@@ -95,13 +135,8 @@ void GitWriteCommands::dropStash(const std::string& repository, const std::strin
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
     backups.write(repository, backup, stop);
-    const auto withdraw = [&] {
-        try {
-            backups.withdraw(repository, backup, std::stop_token{});
-        } catch (...) {
-        }
-    };
-    dropListed(executor, repository, commit, WriteMessages::stashMovedKept, withdraw, stop);
+    dropListed(executor, repository, commit, WriteMessages::stashMovedKept,
+               [&] { backups.withdrawQuietly(repository, backup); }, stop);
 }
 
 void GitWriteCommands::addWorktree(const std::string& repository, const std::string& path, const std::string& branch,

@@ -119,15 +119,20 @@ struct GitWriteCommands {
     // moves to a numbered name, see BackupRefs). The backup is written before
     // git runs, so the branch never ends up deleted without it: a backup
     // that cannot be written refuses the deletion, and when git refuses it
-    // the backup goes again; the error is thrown.
-    void deleteBranch(const std::string& repository, const std::string& name, bool force, std::stop_token stop) const;
+    // the backup goes again; the error is thrown. When git removed another
+    // tip than the one kept (another program committed on the branch in
+    // between; git names the tip it removed), that tip is kept too, under
+    // the plain name, and returned; none when git removed the tip kept.
+    std::optional<std::string> deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                            std::stop_token stop) const;
 
     // An annotated tag `name` on `commit` whose message is its name.
     void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                    std::stop_token stop) const;
 
     // Keeps the tagged commit under refs/tarv/backups/tags/<name> (see
-    // BackupRefs), then deletes the tag.
+    // BackupRefs), then deletes the tag; when git refuses, the backup goes
+    // again.
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const;
 
     // --- Stashes, worktrees, ignoring -------------------------------------
@@ -193,16 +198,23 @@ struct GitWriteCommands {
 
     // Moves the branch of `shown` from its tip there to `target` (soft: the
     // index is kept; mixed: the index follows, the working tree is kept),
-    // after keeping that tip under refs/tarv/backups/pre-reset: no backup, no
-    // reset. With the user's index locked, HEAD must still be the branch and
+    // after keeping that tip under `preResetBackup`: no backup, no reset.
+    // With the user's index locked, HEAD must still be the branch and
     // commit of `shown`; the branch is named and moved with that tip as its
-    // expected old value, so nothing else is ever reset.
+    // expected old value, so nothing else is ever reset. When git refuses
+    // (another program moved the branch since), the backup goes again and
+    // what that move left on no branch is kept (`keepLostCommits`).
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
                const core::ShownHead& shown, std::stop_token stop) const;
 
     // Rebases the current branch onto `onto`, keeping the old HEAD under
-    // refs/tarv/backups/pre-rebase.
+    // `preRebaseBackup`; a rebase git refuses takes the backup back.
     core::OperationResult rebase(const std::string& repository, const std::string& onto, std::stop_token stop) const;
+    // The backups of the tip before the last reset and before the last
+    // rebase or history edit; older ones move to "<name>-1", "<name>-2",
+    // ... (BackupRefs).
+    static constexpr std::string_view preResetBackup = "refs/tarv/backups/pre-reset";
+    static constexpr std::string_view preRebaseBackup = "refs/tarv/backups/pre-rebase";
 
     // Continues the merge, rebase, cherry-pick or revert in progress. A step
     // with nothing staged, whose commit would be empty, is skipped, and git
@@ -255,7 +267,8 @@ struct GitWriteCommands {
     // Squashes a commit into its parent or swaps it with a neighbour by an
     // interactive rebase whose to-do list is written here. Refuses what
     // would need a force-push or could not be replayed safely; keeps the old
-    // HEAD under refs/tarv/backups/pre-rebase. The script folder is private
+    // HEAD under `preRebaseBackup` (taken back when git refuses the rebase
+    // or the script stops it). The script folder is private
     // (made 0700 under `files.temporaryDirectory()`, never reused) and is
     // removed when the rebase completes.
     // The commits rewritten are those of `shown`'s tip, and HEAD must still
@@ -276,6 +289,15 @@ private:
     // remote-tracking ref has under `detachedBackup`; none when HEAD is on a
     // branch or has nothing of its own.
     std::optional<KeptBackup> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
+    // The commit a branch deletion removed, from git's words `said`, when it
+    // is not `tip`; none when it is, or when git names none.
+    std::optional<std::string> removedTip(const std::string& repository, std::string_view said,
+                                          const std::string& tip) const;
+    // Takes back the backup `lines` of a rebase that git refused: HEAD is
+    // still on `branch` (none: was detached; a rebase in progress detaches
+    // it) and at `commit`. Never fails.
+    void withdrawRefusedRebase(const std::string& repository, const std::string& lines,
+                               const std::optional<std::string>& branch, const std::string& commit) const;
     // Whether `commit` is reachable from any remote-tracking ref (what undo
     // never takes back).
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;

@@ -165,8 +165,8 @@ public:
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) override;
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                       std::stop_token stop) override;
-    void deleteBranch(const std::string& repository, const std::string& name, bool force,
-                      std::stop_token stop) override;
+    std::optional<std::string> deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                            std::stop_token stop) override;
 
     // --- Operations in progress and history (+Operations) -----------------
 
@@ -176,7 +176,8 @@ public:
                                  std::stop_token stop) override;
     core::OperationResult cherryPick(const std::string& repository, const std::string& commit,
                                      std::stop_token stop) override;
-    // Keeps the old HEAD under refs/tarv/backups/pre-reset first.
+    // Keeps the old HEAD under refs/tarv/backups/pre-reset first (an older
+    // one moves to a numbered name).
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
                const core::ShownHead& shown, std::stop_token stop) override;
     core::OperationResult editHistory(const std::string& repository, const core::HistoryEdit& edit,

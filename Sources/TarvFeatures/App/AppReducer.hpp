@@ -296,13 +296,16 @@ public:
     AppEffect branchOperationDone(AppState& state, core::Text text, std::string warnings = {}) const;
     AppEffect branchOperationFailed(AppState& state, const std::string& message) const;
     // A write of branch heads (switch, create, rename, delete, reset, tag),
-    // handed the repository, its path and the token to give git.
-    using BranchWrite = std::function<void(core::GitRepositoryClient&, const std::string&, std::stop_token)>;
+    // handed the repository, its path and the token to give git; returns
+    // what to say in place of the job's `done` (none: `done`).
+    using BranchWrite =
+        std::function<std::optional<core::Text>(core::GitRepositoryClient&, const std::string&, std::stop_token)>;
     // Job "branch" (Branches/AppReducer+Branches.cpp), a write of the
     // repository's lane: runs `write` after the writes asked for before it
     // and to its end, even when a later "branch" job replaces it (git is
     // never stopped half-way), then sends
-    // `branchOperationDone(done)` or `branchOperationFailed`; with
+    // `branchOperationDone` (with `done` or what `write` says instead) or
+    // `branchOperationFailed`; with
     // `unforcedDelete`, git's "not fully merged" refusal sends
     // `deleteNeedsForce` for that branch instead.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,

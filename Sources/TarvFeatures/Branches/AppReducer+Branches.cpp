@@ -49,8 +49,8 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
                              write = std::move(write),
                              unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token) {
         try {
-            write(*repository, path, std::stop_token());
-            send(WorkspaceAction::BranchOperationDone{done});
+            std::optional<core::Text> said = write(*repository, path, std::stop_token());
+            send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
         } catch (const core::WriteWarnings& warnings) {
             send(WorkspaceAction::BranchOperationDone{done, warnings.said});
         } catch (...) {
@@ -93,20 +93,30 @@ AppEffect AppReducer::createBranch(AppState& state, const std::string& name,
                                    const std::optional<std::string>& from) const {
     return branchJob(*state.workspace, core::Text::toastBranchCreated(name),
                      [name, from](core::GitRepositoryClient& repository, const std::string& path,
-                                  std::stop_token stop) { repository.createBranch(path, name, from, stop); });
+                                  std::stop_token stop) {
+                         repository.createBranch(path, name, from, stop);
+                         return std::optional<core::Text>();
+                     });
 }
 
 AppEffect AppReducer::renameBranch(AppState& state, const std::string& from, const std::string& to) const {
     return branchJob(*state.workspace, core::Text::toastBranchRenamed(to),
                      [from, to](core::GitRepositoryClient& repository, const std::string& path,
-                                std::stop_token stop) { repository.renameBranch(path, from, to, stop); });
+                                std::stop_token stop) {
+                         repository.renameBranch(path, from, to, stop);
+                         return std::optional<core::Text>();
+                     });
 }
 
 AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, bool force) const {
     return branchJob(
         *state.workspace, core::Text::toastBranchDeleted(name),
         [name, force](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            repository.deleteBranch(path, name, force, stop);
+            // A tip git removed other than the one read first (another
+            // program committed meanwhile) is kept too, and named.
+            const std::optional<std::string> removed = repository.deleteBranch(path, name, force, stop);
+            return removed ? std::optional<core::Text>(core::Text::toastBranchDeletedMoved(name, *removed))
+                           : std::nullopt;
         },
         force ? std::nullopt : std::optional<std::string>(name));
 }

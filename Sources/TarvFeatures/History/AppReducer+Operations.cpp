@@ -138,6 +138,7 @@ AppEffect AppReducer::reset(AppState& state, const std::string& commit, core::Re
                      [commit, mode, shown = state.workspace->shownHead()](
                          core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                          repository.reset(path, commit, mode, shown, stop);
+                         return std::optional<core::Text>();
                      });
 }
 

@@ -37,6 +37,7 @@ AppEffect AppReducer::createTag(AppState& state, const std::string& name, const 
     return branchJob(*state.workspace, core::Text::toastTagCreated(name),
                      [name, at](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                          repository.createTag(path, name, at, stop);
+                         return std::optional<core::Text>();
                      });
 }
 
@@ -56,7 +57,10 @@ AppEffect AppReducer::deleteSelectedTag(AppState& state, const TagPickerState& p
     core::Text done = core::Text::toastTagDeleted(name);
     return branchJob(*state.workspace, std::move(done),
                      [name = std::move(name)](core::GitRepositoryClient& repository, const std::string& path,
-                                              std::stop_token stop) { repository.deleteTag(path, name, stop); });
+                                              std::stop_token stop) {
+                         repository.deleteTag(path, name, stop);
+                         return std::optional<core::Text>();
+                     });
 }
 
 AppEffect AppReducer::jumpToTag(AppState& state, const TagPickerState& picker) const {

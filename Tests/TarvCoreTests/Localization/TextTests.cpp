@@ -118,6 +118,7 @@ std::vector<Text> payloadSamples() {
         Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
         Text::writeTurnWaiting({{12, "tarv", true}}),
+        Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
     };
 }
 
@@ -153,7 +154,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 308u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 309u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -321,6 +322,10 @@ std::vector<Rendered> renderedSamples() {
          "2 archivos tienen conflictos (marcados con !). Abre el menú del archivo (clic derecho) para quedarte con "
          "tu versión o con la suya, o resuélvelo en tu editor y márcalo como resuelto. Después pulsa «Continuar "
          "rebase». También puedes abortar desde el banner."},
+        {Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
+         "Branch topic deleted; it had moved to 0123456 meanwhile, which is kept in refs/tarv/backups/deleted/topic",
+         "Rama topic eliminada; se había movido a 0123456 mientras tanto, que se guarda en "
+         "refs/tarv/backups/deleted/topic"},
         // Reset modes.
         {Text::toastReset(ResetMode::soft, "abc1234"),
          "Branch moved to abc1234; the changes were kept staged. Backup: refs/tarv/backups/pre-reset",

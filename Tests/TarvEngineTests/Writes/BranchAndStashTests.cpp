@@ -138,7 +138,7 @@ TEST_F(BranchTest, DeletionKeepsTheTipAndCanBeUndone) {
     EXPECT_EQ(repo.revParse("refs/heads/topic"), tip);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/topic"}).exitCode, 1);
 
-    writes.deleteBranch(repo.path(), "topic", true, none);
+    EXPECT_EQ(writes.deleteBranch(repo.path(), "topic", true, none), std::nullopt);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/heads/topic"}).exitCode, 1);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), tip);
 }
@@ -239,6 +239,10 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(testing::disk(repo),
               (std::map<std::string, std::string>{{"a.txt", "changed\n"}, {"new.txt", "untracked\n"}}));
     EXPECT_EQ(repo.git({"stash", "list"}), "");
+    // The backup that kept the stash while it was restored is gone once it
+    // is done, and so is it when the stash stays listed.
+    const std::string dropped(GitWriteCommands::droppedStashBackup);
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
 
     // A pop that conflicts keeps the stash.
     writes.stash(repo.path(), "again", none);
@@ -248,6 +252,7 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     EXPECT_EQ(testing::commandFailure([&] { writes.restoreStash(repo.path(), again, none); }).command,
               "git stash apply " + again);
     EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: tarv: again\n");
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
     repo.git({"reset", "-q", "--hard"});
     writes.dropStash(repo.path(), again, none);
     EXPECT_EQ(repo.git({"stash", "list"}), "");
@@ -399,6 +404,81 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
         EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: elsewhere\nOn main: tarv: shown\n");
         EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::droppedStashBackup)}).exitCode,
                   1);
+    }
+}
+
+// Another program writes between two gits of one write: between a
+// restore's apply and its removal from the list (which then takes another
+// stash of the list), and between a deletion's look at the branch and git's
+// deletion (which then removes a commit made meanwhile). Nothing is lost: the
+// stash git took goes back with the very next git, under its own message;
+// the commit git removed is kept under the deleted branch's backup and
+// named. The stash being restored is kept under the dropped-stash backup
+// from before git applies it until it is done.
+TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
+    const std::string dropped(GitWriteCommands::droppedStashBackup);
+    const auto absent = [&](const std::string& ref) {
+        return repo.run({"rev-parse", "--verify", "-q", ref}).exitCode == 1;
+    };
+    const auto commandIs = [](const std::vector<std::string>& command, std::vector<std::string> words) {
+        return command.size() >= words.size() && std::equal(words.begin(), words.end(), command.begin());
+    };
+
+    {
+        SCOPED_TRACE("restore beside a stash saved before its removal");
+        repo.writeFile("a.txt", "shown\n");
+        writes.stash(repo.path(), "shown", none);
+        const std::string shown = repo.revParse("stash@{0}");
+        repo.writeFile("b.txt", "newer\n");
+        writes.stash(repo.path(), "newer", none);
+        const std::string newer = repo.revParse("stash@{0}");
+        std::string keptWhileApplying;
+        std::string elsewhere;
+        auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+        const GitWriteCommands racing{testing::executorCalling(repo, recorder, [&](const auto& command) {
+            if (commandIs(command, {"stash", "apply"})) keptWhileApplying = repo.revParse(dropped);
+            if (commandIs(command, {"stash", "drop"})) {
+                repo.git({"stash", "push", "-q", "--include-untracked", "-m", "elsewhere"});
+                elsewhere = repo.revParse("stash@{0}");
+            }
+        })};
+        EXPECT_EQ(refusal([&] { racing.restoreStash(repo.path(), shown, none); }),
+                  "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó "
+                  "otro stash, que se ha devuelto a la lista. El stash aplicado sigue en la lista.");
+        EXPECT_EQ(keptWhileApplying, shown);
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer + "\n" + elsewhere + "\n" + shown + "\n");
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}),
+                  "On main: tarv: newer\nOn main: elsewhere\nOn main: tarv: shown\n");
+        std::vector<std::string> afterDrop;
+        const auto runs = recorder->specs();
+        for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+            if (std::ranges::find(runs[i].arguments, "drop") != runs[i].arguments.end()) {
+                afterDrop = runs[i + 1].arguments;
+            }
+        }
+        EXPECT_TRUE(std::ranges::find(afterDrop, "store") != afterDrop.end()) << "the very next git puts it back";
+        EXPECT_TRUE(absent(dropped));
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        repo.git({"clean", "-q", "-f"});
+    }
+    {
+        SCOPED_TRACE("branch deletion beside a commit");
+        repo.git({"branch", "topic"});
+        const std::string read = repo.revParse("refs/heads/topic");
+        std::string made;
+        auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+        const GitWriteCommands racing{testing::executorCalling(repo, recorder, [&](const auto& command) {
+            if (!commandIs(command, {"branch", "-D"})) return;
+            const std::string tree = repo.revParse(read + "^{tree}");
+            made = repo.git({"commit-tree", "-p", read, "-m", "made meanwhile", tree});
+            made.pop_back();
+            repo.git({"update-ref", "refs/heads/topic", made, read});
+        })};
+        EXPECT_EQ(racing.deleteBranch(repo.path(), "topic", true, none), made);
+        EXPECT_TRUE(absent("refs/heads/topic"));
+        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), made);
+        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic-1"), read);
     }
 }
 

@@ -238,6 +238,100 @@ TEST_F(HistoryEditTest, AResetMovesTheBranchShownAndKeepsWhatFellOffAnyBranch) {
     EXPECT_EQ(repo.revParse("refs/tarv/backups/orphaned"), sideTip);
 }
 
+// Each backup of a tip a write moves the branch off keeps the one before it:
+// the newest holds the plain name, the older one the first numbered name.
+TEST_F(HistoryEditTest, TwoWritesInARowKeepBothBackups) {
+    struct Case {
+        const char* name;
+        std::string backup;
+        std::function<void()> write;
+    };
+    const std::vector<Case> cases = {
+        {"reset", std::string(GitWriteCommands::preResetBackup),
+         [&] { writes.reset(repo.path(), "HEAD~1", core::ResetMode::soft, testing::shownHead(repo), none); }},
+        {"rebase", std::string(GitWriteCommands::preRebaseBackup),
+         [&] { EXPECT_EQ(writes.rebase(repo.path(), ids[0], none), OperationResult::completed()); }},
+        {"history edit", std::string(GitWriteCommands::preRebaseBackup),
+         [&] { EXPECT_EQ(edit(HistoryEdit::moveUp("HEAD~1")), OperationResult::completed()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"reset", "-q", "--hard", ids[4]});
+        std::vector<std::string> tips;
+        for (const char* name : {"first", "second"}) {
+            repo.writeFile(std::string(name) + ".txt", name);
+            tips.push_back(repo.commitAll(name));
+            c.write();
+        }
+        EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"}),
+                  c.backup + " " + tips[1] + "\n" + c.backup + "-1 " + tips[0] + "\n");
+        for (const auto& ref : {c.backup, c.backup + "-1"}) repo.git({"update-ref", "-d", ref});
+    }
+}
+
+// A write that git refuses moves no backup: a reset whose branch another
+// program moved after the check (the reset names the tip it moves from, so
+// git refuses and the other program's move stays), a rebase over unstaged
+// changes, and a history edit whose branch gained a commit just before git
+// started.
+TEST_F(HistoryEditTest, AWriteGitRefusesMovesNoBackup) {
+    struct Case {
+        const char* name;
+        std::string backup;
+        std::function<bool(const std::vector<std::string>&)> at;
+        std::function<void()> meanwhile;
+        std::function<void(const GitWriteCommands&, const core::ShownHead&)> write;
+        std::string said;
+        std::string branchAfter;
+    };
+    std::string made;
+    const std::vector<Case> cases = {
+        {"reset beside a move of its branch", std::string(GitWriteCommands::preResetBackup),
+         [](const auto& command) { return command[0] == "update-ref" && command[1] == "-m"; },
+         [&] { repo.git({"update-ref", "refs/heads/main", ids[2]}); },
+         [&](const auto& w, const auto& shown) { w.reset(repo.path(), ids[3], core::ResetMode::soft, shown, none); },
+         "Otro programa cambió el repositorio durante la reescritura; los commits que quedaron fuera de toda rama "
+         "se guardan en refs/tarv/backups/orphaned.",
+         ids[2]},
+        {"rebase over unstaged changes", std::string(GitWriteCommands::preRebaseBackup),
+         [](const auto&) { return false; }, [] {},
+         [&](const auto& w, const auto&) {
+             repo.writeFile("f1.txt", "unstaged\n");
+             w.rebase(repo.path(), ids[0], none);
+         },
+         "", ids[4]},
+        {"history edit beside a commit", std::string(GitWriteCommands::preRebaseBackup),
+         [](const auto& command) { return command[0] == "rebase"; },
+         [&] {
+             repo.writeFile("g.txt", "g\n");
+             made = repo.commitAll("made meanwhile");
+         },
+         [&](const auto& w, const auto& shown) {
+             w.editHistory(repo.path(), HistoryEdit::moveUp(ids[3]), shown, scriptFiles, none);
+         },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"reset", "-q", "--hard", ids[4]});
+        repo.git({"update-ref", c.backup, ids[0]});
+        const core::ShownHead shown = testing::shownHead(repo);
+        const GitWriteCommands racing{testing::executorWithWriteBefore(repo, c.at, c.meanwhile)};
+        try {
+            c.write(racing, shown);
+            ADD_FAILURE() << "git did not refuse";
+        } catch (const core::GitError& error) {
+            if (!c.said.empty()) {
+                EXPECT_EQ(refusal([&] { throw error; }), c.said);
+            }
+        }
+        EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", c.backup, c.backup + "-*"}),
+                  c.backup + " " + ids[0] + "\n");
+        EXPECT_EQ(repo.revParse("refs/heads/main"), c.branchAfter.empty() ? made : c.branchAfter);
+        repo.git({"update-ref", "-d", c.backup});
+    }
+}
+
 // An edit killed midway leaves its script folder behind. The next edit (as
 // the next opening of a repository) removes the folders whose owner is
 // gone; a folder whose program still runs, one just being made and one a

@@ -58,6 +58,25 @@ inline GitExecutor executorWithWriteBefore(const tarv::testing::TempGitRepo& rep
     return real;
 }
 
+// An executor on the real git that hands `before` each run's git command
+// (the arguments after the base arguments) just before it runs, so that a
+// test can look at the repository there or make another program's write
+// happen at that point; `recorder` records the runs.
+inline GitExecutor executorCalling(const tarv::testing::TempGitRepo& repo,
+                                   const std::shared_ptr<tarv::testing::GitScriptedRunner>& recorder,
+                                   std::function<void(const std::vector<std::string>&)> before) {
+    GitExecutor real = realExecutor(repo);
+    recorder->setScript([runner = real.runner, before = std::move(before)](const core::ProcessSpec& spec,
+                                                                          std::stop_token stop) {
+        const auto base = std::min<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size()), std::ssize(spec.arguments));
+        before(std::vector<std::string>(spec.arguments.begin() + base, spec.arguments.end()));
+        return runner->run(spec, stop);
+    });
+    real.runner = recorder;
+    return real;
+}
+
 // The recorded runs whose arguments (after the base arguments) start with
 // `words`.
 inline std::vector<core::ProcessSpec> runsOf(const tarv::testing::GitScriptedRunner& recorder,

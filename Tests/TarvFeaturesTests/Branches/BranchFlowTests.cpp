@@ -5,6 +5,8 @@
 // and the writes of one id that are never stopped half-way by the next one.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
@@ -96,17 +98,35 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
-// A switch that left commits of a detached HEAD behind says where they are
-// kept.
-TEST(BranchFlowTest, ASwitchAwayFromDetachedCommitsSaysWhereTheyAreKept) {
-    AppStoreHarness h(onMain());
-    h.fakes.repository->answers.leftBehindBackup = "refs/tarv/backups/detached";
-    sendWorkspace(h, WorkspaceAction::SwitchBranch{"main"});
-    ASSERT_TRUE(h.runJob("branch"));
-    h.drain();
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::toastSwitchedKeepingDetached());
+// A switch that left commits of a detached HEAD behind, and a deletion
+// whose git removed another tip than the one read first (another program
+// committed meanwhile), say where what they left is kept.
+TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
+    struct Case {
+        const char* name;
+        WorkspaceAction request;
+        std::function<void(tarv::testing::FakeRepository::Answers&)> answer;
+        core::Text toast;
+    };
+    const Case cases[] = {
+        {"switch from a detached HEAD", WorkspaceAction::SwitchBranch{"main"},
+         [](auto& answers) { answers.leftBehindBackup = "refs/tarv/backups/detached"; },
+         core::Text::toastSwitchedKeepingDetached()},
+        {"deletion beside a commit", WorkspaceAction::DeleteBranch{"topic", true},
+         [](auto& answers) { answers.removedOtherTip = sha40; }, core::Text::toastBranchDeletedMoved("topic", sha40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(onMain());
+        c.answer(h.fakes.repository->answers);
+        sendWorkspace(h, c.request);
+        ASSERT_TRUE(h.runJob("branch"));
+        h.drain();
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_FALSE(h.state().toast->isError);
+    }
 }
 
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {
