@@ -250,6 +250,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoFailedKeptEdits, 332, "Edits made since the discard were kept first in this recovery point:", "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:"},
     {Text::Plain::unfinishedCommitUndoFound, 333, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
     {Text::Plain::unfinishedCommitUndoKept, 334, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
+    {Text::Plain::remoteAddressUnshowable, 335, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
 
 };
 
