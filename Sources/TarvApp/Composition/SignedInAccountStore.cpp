@@ -11,8 +11,10 @@ std::optional<core::GitHubSession> SignedInAccountStore::load(std::stop_token st
 }
 
 void SignedInAccountStore::save(const core::GitHubSession& session, std::stop_token stop) {
-    store_->save(session, stop);
+    // Set first, whatever the save does: the program answers with a session
+    // it signed in with whether or not it could be kept for the next run.
     signedIn_->store(true);
+    store_->save(session, stop);
 }
 
 void SignedInAccountStore::remove(std::stop_token stop) {

@@ -7,10 +7,11 @@
 
 namespace tarv::app {
 
-// The account store, telling as it goes whether a session is signed in:
-// set when a session is loaded or saved, cleared when none loads or it is
-// removed. The gits that contact a remote read it to know whether the askpass
-// bridge may answer with the session's token.
+// The account store, telling as it goes whether the program answers with a
+// session: set when one is loaded or handed to `save` (also when the save
+// fails: the program signed in with it all the same), cleared when none
+// loads or it is removed. The gits that contact a remote read it to know
+// whether the askpass bridge may answer with the session's token.
 class SignedInAccountStore final : public core::AccountStore {
 public:
     explicit SignedInAccountStore(std::shared_ptr<core::AccountStore> store);

@@ -530,7 +530,7 @@ std::string_view englishFailureText(FailureLiteral failure) {
     case FailureLiteral::lfsMissing:
         return "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.";
     case FailureLiteral::signingFailed:
-        return "The commit could not be signed. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false";
+        return "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false";
     }
     return {};
 }
@@ -564,7 +564,7 @@ std::string_view spanishFailureText(FailureLiteral failure) {
     case FailureLiteral::lfsMissing:
         return "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install.";
     case FailureLiteral::signingFailed:
-        return "No se pudo firmar el commit. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false";
+        return "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false";
     }
     return {};
 }

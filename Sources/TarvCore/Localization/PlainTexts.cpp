@@ -477,6 +477,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box";
     case Text::Plain::unfinishedCommitUndoKept:
         return "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone";
+    case Text::Plain::remoteAddressUnshowable:
+        return "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>";
     }
     return {};
 }
@@ -956,6 +958,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit";
     case Text::Plain::unfinishedCommitUndoKept:
         return "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone";
+    case Text::Plain::remoteAddressUnshowable:
+        return "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>";
     }
     return {};
 }

@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 104 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 339;
+    static constexpr std::size_t caseCount = 340;
     static constexpr std::size_t payloadCaseCount = 104;
 
     // The payload-free cases, in declaration order.
@@ -267,6 +267,7 @@ struct Text {
         undoFailedKeptEdits,
         unfinishedCommitUndoFound,
         unfinishedCommitUndoKept,
+        remoteAddressUnshowable,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1292,6 +1293,7 @@ struct Text {
     static Text undoFailedKeptEdits() { return Text(Plain::undoFailedKeptEdits); }
     static Text unfinishedCommitUndoFound() { return Text(Plain::unfinishedCommitUndoFound); }
     static Text unfinishedCommitUndoKept() { return Text(Plain::unfinishedCommitUndoKept); }
+    static Text remoteAddressUnshowable() { return Text(Plain::remoteAddressUnshowable); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

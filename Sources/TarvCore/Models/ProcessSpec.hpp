@@ -19,7 +19,8 @@ struct ProcessSpec {
     // Variables set for the child.
     std::map<std::string, std::string> environment = {};
     // Whether the child starts from this process's environment with
-    // `environment` laid over it (true) or from `environment` alone.
+    // `environment` laid over it (true) or from `environment` alone. The
+    // variables that name this process's terminal are never inherited.
     bool inheritEnvironment = true;
     // Working directory of the child; absent: this process's own.
     std::optional<std::string> currentDirectory = std::nullopt;

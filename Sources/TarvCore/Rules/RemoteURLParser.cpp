@@ -74,7 +74,16 @@ std::optional<RemoteURL> parseURL(std::string_view schemeWord, std::string_view 
     if (slash == std::string_view::npos || rest[slash] != '/') return std::nullopt;
     std::string_view host = rest.substr(0, slash);
     if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
-    if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) host = host.substr(0, colon);
+    if (host.starts_with('[')) {
+        // An IPv6 address is read whole, brackets included; only a port
+        // may follow it.
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        if (close + 1 < host.size() && host[close + 1] != ':') return std::nullopt;
+        host = host.substr(0, close + 1);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        host = host.substr(0, colon);
+    }
     if (host.empty()) return std::nullopt;
     auto parts = components(rest.substr(slash));
     if (!parts) return std::nullopt;
@@ -86,9 +95,11 @@ std::optional<RemoteURL> parseSCP(std::string_view userHost, std::string_view pa
     const std::size_t at = userHost.rfind('@');
     const std::string_view host = at == std::string_view::npos ? userHost : userHost.substr(at + 1);
     if (host.empty()) return std::nullopt;
-    // Without a user part the host must look like a host name, so that "c:"
-    // or "name:" is not taken for one.
-    if (at == std::string_view::npos && host.find('.') == std::string_view::npos) return std::nullopt;
+    // Without a user part the host must look like a host name or an IPv6
+    // address, so that "c:" or "name:" is not taken for one.
+    if (at == std::string_view::npos && host.find('.') == std::string_view::npos && !host.starts_with('[')) {
+        return std::nullopt;
+    }
     auto parts = components(path);
     if (!parts) return std::nullopt;
     return RemoteURL{Scheme::ssh, text::lowercased(host), std::move(parts->owner), std::move(parts->name),
@@ -104,6 +115,21 @@ std::optional<RemoteURL> parseShorthand(std::string_view t) {
     if (!parts || !parts->owner) return std::nullopt;
     return RemoteURL{Scheme::https, std::string(HostingDefaults::webHost), std::move(parts->owner),
                      std::move(parts->name), std::string(t)};
+}
+
+// Where the scp form's host part ends: at the first ":", or, when the host
+// is an IPv6 address in brackets ("git@[2001:db8::1]:o/r"), at the first ":"
+// after it.
+std::size_t scpSeparator(std::string_view t) {
+    const std::size_t colon = t.find(':');
+    const std::size_t open = t.find('[');
+    if (colon == std::string_view::npos || open == std::string_view::npos || open > colon) return colon;
+    if (open > 0 && t[open - 1] != '@') return colon;
+    const std::size_t close = t.find(']', open);
+    if (close == std::string_view::npos || t.substr(open, close - open).find('@') != std::string_view::npos) {
+        return colon;
+    }
+    return t.find(':', close);
 }
 
 bool containsWhitespace(std::string_view t) {
@@ -124,7 +150,7 @@ std::optional<RemoteURL> parse(std::string_view input) {
     if (const std::size_t sep = t.find("://"); sep != std::string_view::npos) {
         return parseURL(text::lowercased(t.substr(0, sep)), t.substr(sep + 3), t);
     }
-    if (const std::size_t colon = t.find(':');
+    if (const std::size_t colon = scpSeparator(t);
         colon != std::string_view::npos && t.substr(0, colon).find('/') == std::string_view::npos) {
         return parseSCP(t.substr(0, colon), t.substr(colon + 1), t);
     }

@@ -33,6 +33,31 @@ bool isNumber(char32_t c) noexcept {
     }
 }
 
+bool showsAsItIs(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const DecodedScalar d = decodeScalar(text, i);
+        i += d.length;
+        if (!d.valid || d.scalar < 0x20 || d.scalar == 0x7F) return false;
+        if (d.scalar < 0x7F) continue;
+        const auto c = static_cast<utf8proc_int32_t>(d.scalar);
+        if (utf8proc_get_property(c)->ignorable) return false;
+        switch (utf8proc_category(c)) {
+        case UTF8PROC_CATEGORY_CC:
+        case UTF8PROC_CATEGORY_CF:
+        case UTF8PROC_CATEGORY_ZL:
+        case UTF8PROC_CATEGORY_ZP:
+        case UTF8PROC_CATEGORY_CS:
+        case UTF8PROC_CATEGORY_CO:
+        case UTF8PROC_CATEGORY_CN:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 std::string lowercased(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -37,6 +37,18 @@ inline bool isNumber(std::string_view character) noexcept {
     return !character.empty() && isNumber(firstScalar(character));
 }
 
+// Whether every character of `text` shows as itself: well-formed UTF-8
+// holding no control character (C0, DEL, C1), no line or paragraph
+// separator, no format character (the bidirectional controls such as the
+// right-to-left override, zero-width space and joiners, the byte order
+// mark), nothing else that is drawn as nothing (Default_Ignorable_Code_Point,
+// so also the joiners and variation selectors inside emoji sequences) and
+// no private-use, surrogate or unassigned code point. Meant for text that
+// is set as it was shown (an address), where refusing is the safe side. Text that is not
+// cannot be shown as it is: a part of it would be invisible, or would
+// reorder, recolour or end what follows it.
+bool showsAsItIs(std::string_view text) noexcept;
+
 // The text with every scalar mapped to its lower-case form (U+0130 becomes
 // "i" and a combining dot above, as in the full mapping; no locale rules).
 // Ill-formed bytes come out as U+FFFD.

@@ -11,6 +11,9 @@ namespace tarv::features::GitHubCredentialAnswer {
 namespace {
 
 constexpr std::string_view scheme = "https://";
+// The port git leaves out of an https address when it matches a
+// configuration key to it, written out or not.
+constexpr std::string_view defaultPort = "443";
 
 bool startsWithHTTPS(std::string_view text) {
     if (text.size() < scheme.size()) return false;
@@ -39,28 +42,44 @@ bool isGitsWording(std::string_view message, std::string_view subject) {
     return false;
 }
 
-}  // namespace
+// The host and port of `subject` as `host` reads them (the port empty when
+// none is written); none where `host` gives none.
+struct Authority {
+    std::string host;
+    std::string_view port;
+};
 
-std::optional<std::string> host(std::string_view subject) {
+std::optional<Authority> authority(std::string_view subject) {
     if (!startsWithHTTPS(subject)) return std::nullopt;
-    std::string_view authority = subject.substr(scheme.size());
-    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
-        if (authority.substr(0, at).find_first_of("/?#\\@: ") != std::string_view::npos) return std::nullopt;
-        authority.remove_prefix(at + 1);
+    std::string_view rest = subject.substr(scheme.size());
+    if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
+        if (rest.substr(0, at).find_first_of("/?#\\@: ") != std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(at + 1);
     }
-    std::string_view name = authority;
-    if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        name = authority.substr(0, colon);
-        const std::string_view port = authority.substr(colon + 1);
+    std::string_view name = rest;
+    std::string_view port;
+    if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos) {
+        name = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
         if (port.empty() || !all(port, isDigit)) return std::nullopt;
     }
     if (name.empty() || !all(name, isHostCharacter)) return std::nullopt;
-    return core::text::lowercased(name);
+    return Authority{core::text::lowercased(name), port};
+}
+
+}  // namespace
+
+std::optional<std::string> host(std::string_view subject) {
+    auto parsed = authority(subject);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed->host);
 }
 
 bool namesHostingHost(const core::CredentialPrompt& prompt) {
     if (!prompt.subject || !isGitsWording(prompt.message, *prompt.subject)) return false;
-    return host(*prompt.subject) == core::HostingDefaults::webHost;
+    const auto parsed = authority(*prompt.subject);
+    return parsed && parsed->host == core::HostingDefaults::webHost &&
+           (parsed->port.empty() || parsed->port == defaultPort);
 }
 
 std::optional<std::string> answer(const core::CredentialPrompt& prompt, const core::GitHubSession& session) {

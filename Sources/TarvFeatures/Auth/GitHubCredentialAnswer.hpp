@@ -28,8 +28,13 @@ std::optional<std::string> host(std::string_view subject);
 
 // Whether the prompt is git's own "Username for '<address>': " or
 // "Password for '<address>': " (exactly those words around the quoted
-// address) for an address whose host is the hosting service's web host.
-// Who asked is not looked at.
+// address) for an address whose host is the hosting service's web host at
+// its default port (none written, or 443). Who asked is not looked at.
+//
+// Another port is another address to git: the gits that get the bridge set
+// the user's credential helpers aside only for the web host's own address
+// (GitEnvironment::askpassArguments), so a helper such as `store` would keep
+// a token answered for "github.com:8443".
 bool namesHostingHost(const core::CredentialPrompt& prompt);
 
 // The session's login for a username prompt and its token for a password

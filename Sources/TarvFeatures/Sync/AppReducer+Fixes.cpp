@@ -1,7 +1,8 @@
 // The fix buttons of a failed sync's message: a fix is carried out only
 // when it is one of the buttons of the message that is open, and the
 // message closes first. A new address for origin is first shown in a
-// message of its own and set from there. Pull, publish and retry go through `sync`, so its
+// message of its own and set from there, exactly as shown; an address with a
+// character that cannot be shown is refused. Pull, publish and retry go through `sync`, so its
 // guard applies (nothing starts while another sync runs).
 #include <algorithm>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/PlatformServices.hpp"
 #include "TarvCore/Rules/RemoteURLParser.hpp"
+#include "TarvCore/Text/Unicode.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 
@@ -91,6 +93,13 @@ AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const 
                 if (!state.workspace) return AppEffect::none();
                 WorkspaceState& workspace = *state.workspace;
                 if constexpr (std::is_same_v<Fix, core::FailureFix::UseRemoteURL>) {
+                    // The address comes from the server's words. Shown, an
+                    // escape or a bidirectional control is drawn inert or
+                    // left out, but git would keep it as it is (and print it
+                    // raw later): only an address that shows as itself is set.
+                    if (!core::text::showsAsItIs(value.url)) {
+                        return showToast(state, core::Text::remoteAddressUnshowable(), true);
+                    }
                     if (!confirmed) {
                         state.overlay = remoteChangeConfirmation(workspace.remoteURL, value.url);
                         return AppEffect::none();

@@ -8,10 +8,13 @@
 
 #include "TarvCore/Errors/HostingError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Models/HostingDefaults.hpp"
 #include "TarvCore/Ports/GitHubClient.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
+#include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvCore/Rules/RepositoryNameRules.hpp"
 #include "TarvCore/Text/Trim.hpp"
+#include "TarvCore/Text/Unicode.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/Auth/HostingFailure.hpp"
 
@@ -29,6 +32,18 @@ struct PublishRequest {
     // The branch to push: none without a commit or on a detached head.
     std::optional<std::string> branch;
 };
+
+// Whether the clone address the service gave for the new repository may
+// become origin: an https address on the hosting service's web host itself
+// (no user part, no port) naming an owner and a repository. Anything else
+// (a "file://" path, another host or port) would be where the branch is
+// pushed, on the word of an answer alone.
+bool isHostedCloneAddress(const std::string& url) {
+    const std::string prefix = "https://" + std::string(core::HostingDefaults::webHost) + "/";
+    if (!core::text::lowercased(url.substr(0, prefix.size())).starts_with(prefix)) return false;
+    const auto parsed = core::RemoteURLParser::parse(url);
+    return parsed && parsed->scheme == core::RemoteURL::Scheme::https && parsed->owner && parsed->original == url;
+}
 
 // The one failure action of a publish that stopped (none: a cancelled
 // publish reports nothing).
@@ -84,6 +99,7 @@ AppEffect AppReducer::submitPublish(AppState& state, const PublishRepositoryStat
         try {
             const core::GitHubRepository created =
                 github->createRepository(request.name, request.description, request.isPrivate, request.token, stop);
+            if (!isHostedCloneAddress(created.cloneURL)) throw core::HostingError::invalidResponse();
             repository->addRemote(request.path, "origin", created.cloneURL, stop);
             send(WorkspaceAction::RemoteLoaded{created.cloneURL});
             if (request.branch) repository->push(request.path, *request.branch, true, stop);

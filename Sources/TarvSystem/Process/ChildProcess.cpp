@@ -19,6 +19,7 @@
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvSystem/Process/CStringArray.hpp"
 #include "TarvSystem/Process/SpawnAttributes.hpp"
+#include "TarvSystem/Process/TerminalVariables.hpp"
 
 extern char** environ;
 
@@ -52,6 +53,7 @@ std::vector<std::string> makeEnvironment(const core::ProcessSpec& spec) {
         }
     }
     for (const auto& name : spec.clearedVariables) variables.erase(name);
+    for (const std::string_view name : terminalVariables) variables.erase(std::string(name));
     for (const auto& [key, value] : spec.environment) variables[key] = value;
     std::vector<std::string> strings;
     strings.reserve(variables.size());

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/DiffStats.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Widgets/ScrollBar.hpp"
+#include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/DiffGeometry.hpp"
 #include "TarvUI/Components/HitRegion.hpp"
 
@@ -449,6 +451,21 @@ void drawSplit(const Context& c, const core::SplitDiff& split) {
 
 // ---- Messages ---------------------------------------------------------------
 
+// `text` with each carriage return (alone or before a line feed) made a line
+// feed: git ends a line either way.
+std::string withLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
 // The message shown instead of the content, if any, on the pane's
 // background: a load error, loading, a binary or an empty diff. True when
 // the content must not be drawn.
@@ -459,7 +476,9 @@ bool drawMessage(UIFrame& frame, const features::DiffViewState& view, const Rect
     if (!view.error && view.diff() && !view.diff()->isBinary && !view.diff()->hunks.empty()) return false;
     frame.canvas.fill(rect, s.background);
     if (view.error) {
-        frame.canvas.draw(*view.error, at, s.danger, width);
+        // git's error keeps its lines ("error: ...", "fatal: ..."), each
+        // wrapped to the pane, as many as the pane holds.
+        DialogFrame::drawWrapped(frame, withLineFeeds(*view.error), at, width, rect.size.height - 1, s.danger);
     } else if (!view.diff()) {
         if (view.isLoading) frame.canvas.draw(frame.text(core::Text::loading()), at, s.dim, width);
     } else if (view.diff()->isBinary) {

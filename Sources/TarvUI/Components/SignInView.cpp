@@ -35,22 +35,49 @@ std::int64_t linesOf(const UIFrame& frame, const std::string& url, std::int64_t 
     return static_cast<std::int64_t>(terminal::TextWrapping::wrap(text, width).size());
 }
 
+// An address cut where a browser reads it: the scheme with its "://", the
+// user part (up to the last "@" of the authority, which ends at the first
+// "/", "?", "#" or "\\"), the host with its port, and the rest.
+struct AddressParts {
+    std::string_view scheme;
+    std::string_view user;
+    std::string_view host;
+    std::string_view rest;
+};
+
+AddressParts partsOf(std::string_view url) {
+    AddressParts parts;
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    parts.scheme = url.substr(0, start);
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#\\", start), url.size());
+    std::string_view authority = url.substr(start, hostEnd - start);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.user = authority.substr(0, at + 1);
+        authority.remove_prefix(at + 1);
+    }
+    parts.host = authority;
+    parts.rest = url.substr(hostEnd);
+    return parts;
+}
+
 // The verification address as the instructions show it in `lines` rows of
-// `width`: whole when it fits, otherwise its scheme and host whole and as
-// much of the rest as fits, ending in "…". The address comes from the
-// server: a cut must never hide where it leads.
+// `width`: whole when it fits; otherwise its scheme, its host whole (a user
+// part in front of it shown as "…@") and as much of the rest as fits,
+// ending in "…". The address comes from the server: neither a cut nor a
+// long user part ("https://github.com.<many letters>@evil.example") may
+// hide where it leads.
 std::string shownAddress(const UIFrame& frame, std::string_view url, std::int64_t width, std::int64_t lines) {
     const std::string whole = DialogFrame::bounded(url);
-    if (linesOf(frame, whole, width) <= lines) return whole;
-    const std::size_t scheme = whole.find("://");
-    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    const std::size_t hostEnd = std::min(whole.find_first_of("/?#", start), whole.size());
-    const std::string_view host(whole.data(), hostEnd);
-    const std::string_view rest = std::string_view(whole).substr(hostEnd);
+    if (whole.size() == url.size() && linesOf(frame, whole, width) <= lines) return whole;
+    const AddressParts parts = partsOf(url);
+    const std::string head = std::string(parts.scheme) + (parts.user.empty() ? "" : "\u2026@") +
+                             DialogFrame::bounded(parts.host);
+    const std::string rest = DialogFrame::bounded(parts.rest);
     const auto candidate = [&](std::size_t kept) {
         std::size_t end = kept;
         while (end > 0 && end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) --end;
-        return std::string(host) + std::string(rest.substr(0, end)) + "\u2026";
+        return head + rest.substr(0, end) + "\u2026";
     };
     // The longest piece of the rest that still fits.
     std::size_t low = 0;

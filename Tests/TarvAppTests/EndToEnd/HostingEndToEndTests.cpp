@@ -194,10 +194,14 @@ TEST(HostingEndToEndTest, PublishCreatesTheRepositoryAndPushesToTheAddressItRetu
     HostingWorld world;
     const std::string bare = world.repo.makeFolder("published.git");
     world.repo.git({"init", "--bare", "-b", "main", bare});
-    // The created repository's clone address is the local bare repository.
+    // The created repository's clone address is on the hosting host; git
+    // of the test's configuration fetches and pushes it from the local bare
+    // repository instead.
+    const std::string cloneURL = "https://github.com/octo/my-app.git";
+    world.repo.git({"config", "--file", world.repo.globalConfig(), "url." + bare + ".insteadOf", cloneURL});
     world.server.override("POST", "/api/user/repos",
                           testing::LoopbackHTTPServer::Response::json(
-                              201, R"({"full_name":"octo/my-app","clone_url":")" + bare +
+                              201, R"({"full_name":"octo/my-app","clone_url":")" + cloneURL +
                                        R"(","private":true,"fork":false,"id":5})"));
     world.signIn();
     auto& workspace = world.state.workspace.emplace(world.repo.path(), "my app", std::nullopt);
@@ -215,7 +219,7 @@ TEST(HostingEndToEndTest, PublishCreatesTheRepositoryAndPushesToTheAddressItRetu
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_NE(bodies[0].find(R"("name":"my-app")"), std::string::npos) << bodies[0];
     EXPECT_NE(bodies[0].find(R"("private":true)"), std::string::npos) << bodies[0];
-    EXPECT_EQ(world.state.workspace->remoteURL, bare);
+    EXPECT_EQ(world.state.workspace->remoteURL, cloneURL);
     EXPECT_EQ(world.repo.git({"rev-parse", "main"}, bare), world.repo.revParse("HEAD") + "\n");
     EXPECT_EQ(world.repo.git({"rev-parse", "--abbrev-ref", "main@{upstream}"}), "origin/main\n");
 }

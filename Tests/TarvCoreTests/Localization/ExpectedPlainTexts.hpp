@@ -252,6 +252,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoFailedKeptEdits, 336, "Edits made since the discard were kept first in this recovery point:", "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:"},
     {Text::Plain::unfinishedCommitUndoFound, 337, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
     {Text::Plain::unfinishedCommitUndoKept, 338, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
+    {Text::Plain::remoteAddressUnshowable, 339, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
 
 };
 
@@ -401,7 +402,7 @@ inline const std::vector<ExpectedFailureText> expectedFailureTexts = {
     {12, "The server rejected your SSH key. Add a key (ssh-add) or switch the remote to HTTPS.", "El servidor rechazó tu llave SSH. Agrega una llave (ssh-add) o cambia el remoto a HTTPS."},
     {13, "SSH host verification failed. Check ~/.ssh/known_hosts.", "Falló la verificación del host SSH. Revisa ~/.ssh/known_hosts."},
     {14, "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.", "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install."},
-    {15, "The commit could not be signed. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false", "No se pudo firmar el commit. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false"},
+    {15, "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false", "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false"},
 };
 
 }  // namespace tarv::core::expected_texts

@@ -70,6 +70,13 @@ TEST(RemoteURLParser, ReadsTheHostAsGitFetchesFromIt) {
         {"ssh://evil?@" + web + "/o/r", std::nullopt},
         {"https://a@b@" + web + "/o/r", web},
         {"https://" + web + "/o/r?x@evil", web},
+        // An IPv6 address is one host, whatever its colons.
+        {"https://[2001:db8::1]/o/r.git", "[2001:db8::1]"},
+        {"ssh://git@[2001:DB8::2]:2222/o/r.git", "[2001:db8::2]"},
+        {"git@[2001:db8::3]:o/r.git", "[2001:db8::3]"},
+        {"[2001:db8::4]:o/r.git", "[2001:db8::4]"},
+        {"https://[2001:db8::1]x/o/r.git", std::nullopt},
+        {"https://[2001:db8::1/o/r.git", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto parsed = RemoteURLParser::parse(c.text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "TarvCore/Text/HashCombine.hpp"
@@ -33,6 +34,39 @@ TEST(UnicodeTest, CategoriesOfLettersNumbersAndWhiteSpace) {
     }
     EXPECT_TRUE(isLetter(std::string_view("e\xCC\x81")));
     EXPECT_FALSE(isLetter(std::string_view("")));
+}
+
+TEST(UnicodeTest, TextThatShowsAsItIs) {
+    struct Row {
+        std::string text;
+        bool shows;
+    };
+    const std::vector<Row> rows = {
+        {"https://example.com/owner/r.git", true},
+        {"https://ex\u00E1mple.com/\u4E2D/\U0001F600", true},
+        {"e\u0301", true},           // a combining mark on its letter
+        {"a\u00A0b", true},          // a no-break space is drawn as one
+        {"", true},
+        {"a\x1b[31mb", false},       // ESC
+        {"a\x07", false},            // BEL
+        {"a\tb", false},
+        {"a\x7f", false},            // DEL
+        {"a\xC2\x85" "b", false},     // C1
+        {"a\u202Eb", false},         // right-to-left override
+        {"a\u2066b", false},         // left-to-right isolate
+        {"a\u200Bb", false},         // zero-width space
+        {"a\u200Db", false},         // zero-width joiner
+        {"\uFEFFa", false},          // byte order mark
+        {"a\u00ADb", false},         // soft hyphen
+        {"a\u3164b", false},         // Hangul filler, drawn as nothing
+        {"a\uFE0Fb", false},         // variation selector
+        {"a\u2028b", false},         // line separator
+        {"a\uE000b", false},         // private use
+        {"a\U000E0001b", false},     // language tag
+        {std::string("a\xC0\x80" "b"), false},  // ill-formed
+        {std::string("a\xF4\x90\x80\x80"), false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(showsAsItIs(r.text), r.shows) << r.text;
 }
 
 TEST(UnicodeTest, LowerCasing) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -588,6 +591,82 @@ TEST_F(CommitTest, GitRefusalsOfTheCommit) {
                       none);
     });
     EXPECT_EQ(stale.command, "git apply --cached --recount --whitespace=nowarn -");
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Sets a variable of this process for one scope (the children a test
+// starts inherit it), then puts back what was there.
+class VariableScope {
+public:
+    VariableScope(std::string name, const std::string& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+        ::setenv(name_.c_str(), value.c_str(), 1);
+    }
+    ~VariableScope() {
+        if (previous_) {
+            ::setenv(name_.c_str(), previous_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    VariableScope(const VariableScope&) = delete;
+    VariableScope& operator=(const VariableScope&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// With GPG_TTY exported, as GnuPG advises, gpg would draw its passphrase
+// prompt on the program's terminal and read keys typed for the program. The
+// stand-in gpg does what gpg does with the variable (writes a prompt to the
+// device it names and reads the answer there): it never gets it, the
+// stand-in terminal is left as it was, and the commit fails with the text
+// that says signing needs an agent or a graphical prompt.
+TEST_F(CommitTest, SigningNeverReachesTheProgramsTerminal) {
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("base");
+    repo.writeFile("a.txt", "b\n");
+    const std::string terminal = repo.root() + "/terminal";
+    const std::string record = repo.root() + "/gpg-record";
+    std::ofstream(terminal) << "typed passphrase\n";
+    const std::string gpg = repo.root() + "/gpg";
+    {
+        std::ofstream script(gpg);
+        script << "#!/bin/sh\n"
+                  "for name in GPG_TTY SSH_TTY TTY; do eval \"echo $name=\\${$name-unset}\" >> '"
+               << record
+               << "'; done\n"
+                  "if [ -n \"$GPG_TTY\" ]; then echo 'Enter passphrase:' >> \"$GPG_TTY\"; "
+                  "read answer < \"$GPG_TTY\"; echo \"read=$answer\" >> '"
+               << record << "'; fi\nexit 2\n";
+    }
+    ASSERT_EQ(::chmod(gpg.c_str(), 0700), 0);
+    repo.setConfig("commit.gpgsign", "true");
+    repo.setConfig("gpg.program", gpg);
+    const VariableScope gpgTTY("GPG_TTY", terminal);
+    const VariableScope sshTTY("SSH_TTY", terminal);
+    const VariableScope tty("TTY", terminal);
+
+    std::optional<core::RemoteFailure> failed;
+    try {
+        writes.commit(repo.path(), message("Signed"), CommitSelection{{"a.txt"}}, false, none);
+    } catch (const core::RemoteFailure& failure) {
+        failed = failure;
+    }
+    ASSERT_EQ(failed, core::RemoteFailure::signingFailed());
+    EXPECT_EQ(fileText(record), "GPG_TTY=unset\nSSH_TTY=unset\nTTY=unset\n");
+    EXPECT_EQ(fileText(terminal), "typed passphrase\n");
+    for (const auto language : {core::Language::en, core::Language::es}) {
+        const std::string said = core::Text::remoteFailure(*failed).render(language);
+        EXPECT_NE(said.find("agent"), std::string::npos) << said;
+        EXPECT_NE(said.find("gpg-agent"), std::string::npos) << said;
+    }
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "1\n");
 }
 
 // A long list of paths goes to one "add" on its standard input, however

@@ -200,5 +200,53 @@ TEST(FailureFixTest, ANewRemoteAddressIsShownBeforeItIsSet) {
     EXPECT_NE(english.find("https://evil.example/o/r.git\ninstead of\n" + current), std::string::npos) << english;
 }
 
+// Two IPv6 hosts differ as wholes, not by their first group.
+TEST(FailureFixTest, AnotherIPv6HostIsSaidPlainly) {
+    const std::string current = "https://[2001:db8::1]/owner/r.git";
+    struct Case {
+        std::string url;
+        std::optional<std::string> otherHost;
+    };
+    const Case cases[] = {
+        {"https://[2001:db8::1]/owner/moved.git", std::nullopt},
+        {"https://[2001:db8::66]/owner/r.git", "[2001:db8::66]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const FailureFix fix = FailureFix::useRemoteURL(c.url);
+        AppState given = showing(failureMessage({fix}));
+        given.workspace->remoteURL = current;
+        AppStoreHarness h(std::move(given));
+        h.send(OverlayAction::ApplyFix{fix});
+        EXPECT_EQ(h.state().overlay,
+                  Overlay::message(core::Text::remoteChangeTitle(),
+                                   core::Text::remoteChangeBody(current, c.url, c.otherHost), {fix}));
+    }
+}
+
+// The address is set exactly as it was shown: one holding a character that
+// is drawn inert or left out (an escape, a bell, a bidirectional override, a
+// zero-width space) is refused, from the failure's message and from the
+// confirmation alike, and origin is left as it was.
+TEST(FailureFixTest, AnAddressWithCharactersThatCannotBeShownIsNeverSet) {
+    const std::string current = "git@example.com:owner/r.git";
+    for (const std::string url : {"https://example.com/owner/r\u202Egit.exe", "https://example.com/own\u200Ber/r.git",
+                                  "https://example.com/owner/r.git\x1b]8;;https://evil.example\x07",
+                                  "https://example.com/owner/r.git\x07"}) {
+        SCOPED_TRACE(url);
+        const FailureFix fix = FailureFix::useRemoteURL(url);
+        for (const Overlay& from :
+             {failureMessage({fix}), Overlay::message(core::Text::remoteChangeTitle(),
+                                                      core::Text::remoteChangeBody(current, url, std::nullopt), {fix})}) {
+            AppStoreHarness h(showing(from));
+            h.send(OverlayAction::ApplyFix{fix});
+            EXPECT_FALSE(h.state().overlay.has_value());
+            EXPECT_EQ(h.state().toast, (Toast{1, core::Text::remoteAddressUnshowable(), true}));
+            EXPECT_TRUE(h.fakes.repository->calls().empty());
+            EXPECT_EQ(h.state().workspace->remoteURL, current);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarv::features

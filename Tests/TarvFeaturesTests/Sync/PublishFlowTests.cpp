@@ -8,6 +8,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Models/HostingDefaults.hpp"
 #include "TarvFeaturesTests/Auth/HostingFixtures.hpp"
 
 namespace tarv::features {
@@ -130,6 +131,47 @@ TEST(PublishFlowTest, AFailedPublishSaysWhyInTheForm) {
         world.fakes.repository->failWith(c.operation, c.error);
         const auto sent = HostingWorld::run(submit(world), c.cancelled);
         EXPECT_EQ(sent, c.sent);
+    }
+}
+
+// The service's answer names where the branch is pushed: only an https
+// address on the hosting service's web host becomes origin; any other is
+// refused before anything is added or pushed.
+TEST(PublishFlowTest, OnlyAnHTTPSAddressOnTheHostingHostBecomesOrigin) {
+    const std::string web(core::HostingDefaults::webHost);
+    struct Case {
+        std::string cloneURL;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://" + web + "/octo/my-app.git", true},
+        {"HTTPS://GitHub.com/octo/my-app.git", true},
+        {"file:///home/octo/secrets.git", false},
+        {"/home/octo/secrets.git", false},
+        {"http://" + web + "/octo/my-app.git", false},
+        {"ssh://git@" + web + "/octo/my-app.git", false},
+        {"git@" + web + ":octo/my-app.git", false},
+        {"https://evil.example/octo/my-app.git", false},
+        {"https://" + web + ".evil.example/octo/my-app.git", false},
+        {"https://" + web + ":8443/octo/my-app.git", false},
+        {"https://octo@" + web + "/octo/my-app.git", false},
+        {"https://" + web + "@evil.example/octo/my-app.git", false},
+        {"https://" + web + "/my-app.git", false},
+        {" https://" + web + "/octo/my-app.git", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cloneURL);
+        HostingWorld world;
+        publishing(world);
+        world.fakes.github->answers.createdRepository = core::GitHubRepository{"octo/my-app", true, c.cloneURL, false};
+        world.fakes.repository->clearCalls();
+        const auto sent = HostingWorld::run(submit(world));
+        if (c.accepted) {
+            EXPECT_EQ(world.fakes.repository->calls(), (Ids{"addRemote /r origin " + c.cloneURL, "push /r main true"}));
+        } else {
+            EXPECT_TRUE(world.fakes.repository->calls().empty());
+            EXPECT_EQ(sent, (std::vector<AppAction>{OverlayAction::PublishFailed{Text::hostingInvalidResponse()}}));
+        }
     }
 }
 

@@ -145,9 +145,22 @@ TEST(DiffView, SideBySideDividerForEvenAndOddWidths) {
     }
 }
 
+// git's error keeps its lines, each wrapped to the pane, as many as the
+// pane holds.
+TEST(DiffView, AGitErrorKeepsItsLineBreaksAndWraps) {
+    DiffViewState failed = loaded(sample());
+    failed.error = "error: open(\"secret.txt\"): Permission denied\r\nfatal: cannot hash secret.txt\nlast";
+    const Drawn d = draw(failed, 30, 5);
+    EXPECT_EQ(d.rows[1], "  error: open(\"secret.txt\"):  ");
+    EXPECT_EQ(d.rows[2], "  Permission denied           ");
+    EXPECT_EQ(d.rows[3], "  fatal: cannot hash          ");
+    EXPECT_EQ(d.rows[4], "  secret.txt                  ");
+    EXPECT_EQ(cellAt(d.frame, 2, 3).style.foreground, theme.danger.color());
+}
+
 TEST(DiffView, MessagesInsteadOfContent) {
     DiffViewState failed = loaded(sample());
-    failed.error = "fatal: bad \x1b[31mobject";
+    failed.error = "fatal: \x1b[31mbad";
     DiffViewState loading(false);
     loading.begin("a.txt");
     DiffViewState binary = loaded(Diff{true, {}});
@@ -160,7 +173,7 @@ TEST(DiffView, MessagesInsteadOfContent) {
         Color foreground;
     };
     const Case cases[] = {
-        {"error", &failed, "  fatal: bad [31mobj ", theme.danger.color()},
+        {"error", &failed, "  fatal: [31mbad     ", theme.danger.color()},
         {"loading", &loading, "  Loading\xE2\x80\xA6           ", theme.textSecondary.color()},
         {"binary", &binary, "  Binary file: diff  ", theme.textSecondary.color()},
         {"empty", &empty, "  No content changes ", theme.textSecondary.color()},

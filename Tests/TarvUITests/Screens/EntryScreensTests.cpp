@@ -270,6 +270,12 @@ TEST(SignInViewTests, TheVerificationAddressShowsItsWholeHost) {
         {longHost + "/login/device", longHost},
         {longHost + "/" + std::string(300, 'p'), longHost},
         {"https://github.com/login/device?" + std::string(300, 'q'), "https://github.com/login/device?qqq"},
+        // A user part too long for the rows never pushes the host out of
+        // sight, however long (even past what is kept of a server's text).
+        {"https://github.com" + std::string(300, 'u') + "@evil.example/login/device",
+         "https://\u2026@evil.example/login/device"},
+        {"https://github.com" + std::string(5000, 'u') + "@evil.example/login/device",
+         "https://\u2026@evil.example/login/device"},
     };
     for (const Case& c : cases) {
         features::SignInState state;
