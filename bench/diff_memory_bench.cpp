@@ -13,6 +13,8 @@
 //   every line rewritten; the diff of the working file shown.
 // - BM_ShowUntrackedSideBySide/<line length>: the same, the pane showing
 //   the diff side by side.
+// - BM_ShowOneLine: the same for an untracked file that is one line of
+//   $TARV_BENCH_DIFF_MB mebibytes (words and blanks, no line feed).
 // - BM_CommitThenShow/<line length>: the same diff shown, then the file
 //   committed through the client, the Changes pane emptied (the file has
 //   left the list), the history's first page and the commit's files read,
@@ -122,6 +124,22 @@ std::string repositoryWithBigFile(std::size_t length) {
     // Back to the start: nothing committed after "start", the file untracked.
     git({"reset", "-q", "--mixed", "start"}, path);
     return path;
+}
+
+// A repository with one commit and the untracked file "big.txt": one line
+// of `fileBytes()` characters, words and blanks.
+std::string repositoryWithOneLine() {
+    return dataRepository("one-line", 0, [](const std::string& made) {
+        std::ofstream(made + "/README") << "big file\n";
+        git({"add", "README"}, made);
+        git({"commit", "-q", "-m", "start"}, made);
+        const std::string pattern = "alpha beta gamma delta value index count total ";
+        std::string line;
+        line.reserve(fileBytes());
+        while (line.size() < fileBytes()) line += pattern;
+        line.resize(fileBytes());
+        std::ofstream(made + "/big.txt", std::ios::binary) << line;
+    });
 }
 
 // A repository whose committed "big.txt" (as above) has every line
@@ -250,6 +268,12 @@ void BM_ShowUntracked(benchmark::State& state) { showUntrackedMeasure(state, fal
 // The same diff shown side by side.
 void BM_ShowUntrackedSideBySide(benchmark::State& state) { showUntrackedMeasure(state, true); }
 
+void BM_ShowOneLine(benchmark::State& state) {
+    const std::string path = repositoryWithOneLine();
+    measureShown(state, diffTextBytes(path), false,
+                 [&](features::DiffViewState& view, ui::DiffLineCache& cache) { showUntracked(path, view, cache); });
+}
+
 // Every line of a committed file rewritten: the diff of the working file.
 void BM_ShowRewritten(benchmark::State& state) {
     const std::string path = repositoryWithRewrittenFile(static_cast<std::size_t>(state.range(0)));
@@ -291,6 +315,7 @@ void BM_CommitThenShow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ShowUntracked)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowOneLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowRewritten)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowUntrackedSideBySide)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitThenShow)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -474,11 +475,14 @@ bool FakeFileStore::fileExists(const std::string& path) const {
     return files_.contains(path) || directories_.contains(path);
 }
 
-std::optional<core::Bytes> FakeFileStore::readFile(const std::string& path) const {
+std::optional<core::Bytes> FakeFileStore::readFile(const std::string& path, std::size_t limit) const {
     record("readFile", {path});
     std::lock_guard lock(mutex_);
     auto found = files_.find(path);
     if (found == files_.end()) return std::nullopt;
+    if (found->second.size() > limit) {
+        throw std::filesystem::filesystem_error("read file", path, std::make_error_code(std::errc::file_too_large));
+    }
     return found->second;
 }
 
@@ -490,16 +494,12 @@ void FakeFileStore::writeFile(const std::string& path, const core::Bytes& bytes)
 
 std::optional<core::Bytes> FakeFileStore::readFileInWorkingTree(const std::string& root,
                                                                 const std::string& path) const {
-    return readFile(root + "/" + path);
+    return readFile(root + "/" + path, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<core::Bytes> FakeFileStore::readSmallFileInWorkingTree(const std::string& root, const std::string& path,
                                                                      std::size_t limit) const {
-    auto bytes = readFileInWorkingTree(root, path);
-    if (bytes && bytes->size() > limit) {
-        throw std::filesystem::filesystem_error("read file", root + "/" + path, std::make_error_code(std::errc::file_too_large));
-    }
-    return bytes;
+    return readFile(root + "/" + path, limit);
 }
 
 void FakeFileStore::writeFileInWorkingTree(const std::string& root, const std::string& path,

@@ -326,7 +326,9 @@ public:
     std::string homeDirectory() const override { return "/home/test"; }
     std::string temporaryDirectory() const override { return "/tmp/test"; }
     bool fileExists(const std::string& path) const override;
-    std::optional<core::Bytes> readFile(const std::string& path) const override;
+    // More than `limit` bytes throw std::filesystem::filesystem_error with
+    // EFBIG.
+    std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override;
     void writeFile(const std::string& path, const core::Bytes& bytes) const override;
     // The working-tree forms are readFile and writeFile of root + "/" +
     // path (and recorded as those): the fake has no links to refuse.
@@ -336,8 +338,7 @@ public:
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
-    // readFileInWorkingTree; more than `limit` bytes throw
-    // std::filesystem::filesystem_error with EFBIG.
+    // readFileInWorkingTree, bounded as readFile.
     std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
                                                           std::size_t limit) const override;
     void removeItem(const std::string& path) const override;

@@ -1,6 +1,6 @@
 #include "TarvCore/Models/ConflictDocument.hpp"
 
-#include "TarvCore/Text/Trim.hpp"
+#include "TarvCore/Text/Unicode.hpp"
 
 namespace tarv::core {
 
@@ -25,8 +25,38 @@ bool isMarker(std::string_view line, std::string_view marker) {
 
 bool isSeparator(std::string_view line) { return withoutCR(line) == separatorMarker; }
 
+// Whether a white-space scalar starts at `position`; its length then.
+std::size_t whiteSpaceAt(std::string_view bytes, std::size_t position) {
+    const text::DecodedScalar scalar = text::decodeScalar(bytes, position);
+    return scalar.valid && text::isWhitespace(scalar.scalar) ? scalar.length : 0;
+}
+
+// The text without the white-space scalars at its ends. Scalar by scalar,
+// not character by character: a combining mark that follows a blank stays,
+// and so does every byte that is not UTF-8, so that a label is written back
+// as it was read.
+std::string_view withoutOuterWhiteSpace(std::string_view bytes) {
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t blank = whiteSpaceAt(bytes, start);
+        if (blank == 0) break;
+        start += blank;
+    }
+    std::size_t end = start;
+    for (std::size_t position = start; position < bytes.size();) {
+        const std::size_t blank = whiteSpaceAt(bytes, position);
+        position += blank != 0 ? blank : text::decodeScalar(bytes, position).length;
+        if (blank == 0) end = position;
+    }
+    return bytes.substr(start, end - start);
+}
+
 std::string label(std::string_view markerLine) {
-    return text::trimmed(withoutCR(markerLine).substr(openingMarker.size()));
+    return std::string(withoutOuterWhiteSpace(withoutCR(markerLine).substr(openingMarker.size())));
+}
+
+std::string markerLine(std::string_view marker, const std::string& label) {
+    return std::string(withoutOuterWhiteSpace(std::string(marker) + " " + label));
 }
 
 // Reads the block whose opening marker is line `start`; on success returns
@@ -203,11 +233,11 @@ std::string ConflictDocument::render() const {
             continue;
         }
         const ConflictBlock& block = std::get<Segment::Conflict>(segment.value).block;
-        add(text::trimmed(std::string(openingMarker) + " " + block.currentLabel));
+        add(markerLine(openingMarker, block.currentLabel));
         for (const std::string& line : block.current) add(line);
         add(separatorMarker);
         for (const std::string& line : block.incoming) add(line);
-        add(text::trimmed(std::string(closingMarker) + " " + block.incomingLabel));
+        add(markerLine(closingMarker, block.incomingLabel));
     }
     if (endsWithNewline && any) out.push_back('\n');
     return out;

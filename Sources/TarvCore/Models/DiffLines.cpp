@@ -146,6 +146,11 @@ void DiffLines::appendView(DiffLine::Kind kind, std::size_t offset, std::size_t 
     add(Wide{offset, length, kind, oldNumber, newNumber});
 }
 
+DiffLines::Place DiffLines::place(std::size_t index) const {
+    const Wide line = wide(index);
+    return Place{buffer_, line.offset, line.length};
+}
+
 bool DiffLines::operator==(const DiffLines& other) const {
     const std::size_t count = size();
     if (count != other.size()) return false;

@@ -64,6 +64,23 @@ public:
     void appendView(DiffLine::Kind kind, std::size_t offset, std::size_t length, std::optional<std::int64_t> oldNumber,
                     std::optional<std::int64_t> newNumber);
 
+    // Where a line's text lies: the buffer that holds it and the text's
+    // first byte there. The bytes at a place never change while its buffer
+    // lives (appending adds bytes after them; a buffer another container
+    // shares is copied first), so two lines at one place of one buffer hold
+    // the same text: a reader can tell a line unchanged without a copy of it.
+    struct Place {
+        std::weak_ptr<const Bytes> buffer;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        bool sameAs(const Place& other) const {
+            return offset == other.offset && length == other.length && !buffer.owner_before(other.buffer) &&
+                   !other.buffer.owner_before(buffer);
+        }
+    };
+    // The place of line `index` (below size()).
+    Place place(std::size_t index) const;
+
     // Line by line: kinds, texts and numbers.
     bool operator==(const DiffLines& other) const;
 

@@ -21,9 +21,17 @@ public:
     virtual std::string homeDirectory() const = 0;
     virtual std::string temporaryDirectory() const = 0;
     virtual bool fileExists(const std::string& path) const = 0;
-    // The file's bytes; none when there is no such file. Throws when it
-    // cannot be read.
-    virtual std::optional<Bytes> readFile(const std::string& path) const = 0;
+    // The bytes of the regular file at `path`, at most `limit` of them; none
+    // when nothing is there. For the files the program reads itself from a
+    // git folder (git's messages and state files, the program's own records,
+    // a linked worktree's .git file), which anyone who can write there may
+    // have replaced: a link at the last name is not followed, and nothing but
+    // a regular file is opened, so a FIFO or a device never makes it wait. A
+    // link, a folder, anything else and a longer file throw (the live store:
+    // std::filesystem::filesystem_error with ELOOP, EISDIR, EINVAL, EFBIG).
+    virtual std::optional<Bytes> readFile(const std::string& path, std::size_t limit) const = 0;
+    // The bound of readFile for a file of a git folder.
+    static constexpr std::size_t gitFileLimit = std::size_t{64} << 20;
     virtual void writeFile(const std::string& path, const Bytes& bytes) const = 0;
     // The same for a file of a working tree, named by its path relative to
     // the tree's folder `root`: a symbolic link on the way (the file itself

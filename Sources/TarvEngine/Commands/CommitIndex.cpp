@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -168,25 +169,16 @@ bool copyIndex(const std::string& from, const std::string& to) {
     return copied;
 }
 
-// The bytes of the regular file `path`, read without following a link, at
-// most `limit`; none otherwise.
+// The bytes of the file `path` (see BoundedFile), at most `limit`; none
+// when it is not there or cannot be read so.
 std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::string bytes;
-    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= limit;
-    char buffer[1 << 16];
-    while (read) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > limit) read = false;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    try {
+        const auto bytes = core::BoundedFile::read(path, limit);
+        if (!bytes) return std::nullopt;
+        return std::string(core::byteView(*bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    ::close(fd);
-    if (!read) return std::nullopt;
-    return bytes;
 }
 
 // One "diff-index --raw -z" record of the user's index against HEAD.

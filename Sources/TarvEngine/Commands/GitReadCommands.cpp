@@ -127,7 +127,7 @@ std::optional<std::string> GitReadCommands::pendingMergeMessage(const std::strin
     if (line.empty()) return std::nullopt;
     std::optional<core::Bytes> contents;
     try {
-        contents = files.readFile(resolved(path, line));
+        contents = files.readFile(resolved(path, line), core::FileStore::gitFileLimit);
     } catch (const std::exception&) {
         return std::nullopt;
     }

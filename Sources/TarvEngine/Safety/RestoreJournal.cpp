@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
@@ -45,31 +46,16 @@ std::optional<std::string_view> takeLine(std::string_view& text) {
     return line;
 }
 
-// The file's bytes, read without following a link, a regular file only,
-// up to the bound; none otherwise.
+// The file's bytes (see BoundedFile); none when it is not there or is not
+// a record's file.
 std::optional<std::string> readRecord(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::string bytes;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > RestoreJournal::maximumBytes) {
-        ::close(fd);
+    try {
+        const auto bytes = core::BoundedFile::read(path, RestoreJournal::maximumBytes);
+        if (!bytes) return std::nullopt;
+        return std::string(core::byteView(*bytes));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > RestoreJournal::maximumBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 }  // namespace

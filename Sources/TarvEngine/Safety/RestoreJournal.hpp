@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "TarvCore/Models/UnfinishedRestore.hpp"
+#include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 
 namespace tarv::engine {
@@ -30,7 +31,7 @@ public:
     // The name of its owner mark in the git folder.
     static constexpr std::string_view ownerName = "tarv-restore-in-progress-owner";
     // The most a record may hold; a larger file is not one of ours.
-    static constexpr std::size_t maximumBytes = 64 << 20;
+    static constexpr std::size_t maximumBytes = core::FileStore::gitFileLimit;
 
     explicit RestoreJournal(std::string gitDirectory) : gitDirectory_(std::move(gitDirectory)) {}
 

@@ -28,7 +28,7 @@ bool namedByRebase(const core::FileStore& files, const std::string& gitDirectory
     std::string quoted = ScriptFolder::shellQuoted(folder);
     quoted.pop_back();
     for (const char* list : {"/rebase-merge/git-rebase-todo", "/rebase-merge/done"}) {
-        const auto bytes = files.readFile(gitDirectory + list);
+        const auto bytes = files.readFile(gitDirectory + list, core::FileStore::gitFileLimit);
         if (!bytes) continue;
         const std::string_view text = core::byteView(*bytes);
         if (text.find(folder) != std::string_view::npos || text.find(quoted) != std::string_view::npos) return true;
@@ -40,7 +40,8 @@ bool namedByRebase(const core::FileStore& files, const std::string& gitDirectory
 bool ownerGone(const core::FileStore& files, const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
-    const auto gitDirectory = files.readFile(path + "/" + std::string(gitDirectoryName));
+    const auto gitDirectory =
+        files.readFile(path + "/" + std::string(gitDirectoryName), core::FileStore::gitFileLimit);
     if (!gitDirectory) return false;
     // A mark still there is one whose program was stopped, or still runs:
     // taken over only once nobody holds it. A mark that went, went with its

@@ -22,7 +22,7 @@ std::optional<std::string> GitRepositoryClientLive::gitFolder(const std::string&
     const std::string dotGit = root + "/.git";
     try {
         if (files_->isDirectory(dotGit)) return dotGit;
-        const auto link = files_->readFile(dotGit);
+        const auto link = files_->readFile(dotGit, core::FileStore::gitFileLimit);
         if (!link) return std::nullopt;
         std::string_view text = core::byteView(*link);
         if (!text.starts_with("gitdir: ")) return std::nullopt;

@@ -72,9 +72,10 @@ std::optional<HistoryOrigin::Locations> HistoryOrigin::locate(const GitExecutor&
 }
 
 std::optional<std::string> HistoryOrigin::read(const Locations& locations, const core::FileStore& files) {
+    const auto readFile = [&](const std::string& path) { return files.readFile(path, core::FileStore::gitFileLimit); };
     try {
         if (files.fileExists(locations.reftable)) return std::nullopt;
-        const auto head = files.readFile(locations.head);
+        const auto head = readFile(locations.head);
         if (!head) return std::nullopt;
         std::string reading;
         append(reading, head);
@@ -82,20 +83,20 @@ std::optional<std::string> HistoryOrigin::read(const Locations& locations, const
         if (headText.starts_with("ref: ")) {
             const std::string_view name = headText.substr(5);
             if (!name.starts_with("refs/") || isWorktreeRef(name)) return std::nullopt;
-            const auto target = files.readFile(locations.refs + std::string(name.substr(4)));
+            const auto target = readFile(locations.refs + std::string(name.substr(4)));
             if (target && view(*target).starts_with("ref: ")) return std::nullopt;
             append(reading, target);
         }
-        append(reading, files.readFile(locations.packedRefs));
-        append(reading, files.readFile(locations.shallow));
-        append(reading, files.readFile(locations.grafts));
+        append(reading, readFile(locations.packedRefs));
+        append(reading, readFile(locations.shallow));
+        append(reading, readFile(locations.grafts));
         const std::string replace = locations.refs + "/replace";
         if (files.isDirectory(replace)) {
             auto names = files.contentsOfDirectory(replace);
             std::sort(names.begin(), names.end());
             for (const auto& name : names) {
                 reading += name;
-                append(reading, files.readFile(replace + "/" + name));
+                append(reading, readFile(replace + "/" + name));
             }
         }
         return reading;

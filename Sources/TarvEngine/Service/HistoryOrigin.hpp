@@ -41,7 +41,8 @@ struct HistoryOrigin {
     // The files' bytes right now, as one comparable text. None when the
     // start cannot be told from the files: refs in a reftable, HEAD missing,
     // naming a ref of its own worktree (bisect, rewritten) or a symbolic
-    // ref, or a file that cannot be read.
+    // ref, or a file that cannot be read or is odd (a link, a FIFO, a
+    // device, a folder, more than FileStore::gitFileLimit bytes).
     static std::optional<std::string> read(const Locations& locations, const core::FileStore& files);
 };
 

@@ -3,7 +3,7 @@
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Rules/KeymapRules.hpp"
 #include "TarvCore/Text/StoredJSON.hpp"
-#include "TarvSystem/FileSystem/BoundedFile.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -41,7 +41,7 @@ std::optional<core::KeymapFile> JSONKeymapStore::decode(std::string_view text) {
 std::optional<core::KeymapFile> JSONKeymapStore::load() {
     // A read failure passes through unchanged. The file may be the user's
     // link (kept in a dotfiles folder); it is only ever read.
-    const auto bytes = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
+    const auto bytes = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
     if (!bytes) return std::nullopt;
     auto file = decode(core::byteView(*bytes));
     if (!file) throw core::ConfigurationError::malformed(path_);

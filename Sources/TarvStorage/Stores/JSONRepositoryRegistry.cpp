@@ -2,7 +2,7 @@
 
 #include "TarvCore/Text/StoredJSON.hpp"
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
-#include "TarvSystem/FileSystem/BoundedFile.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/FileErrors.hpp"
 #include "TarvSystem/FileSystem/OwnFolder.hpp"
 
@@ -71,7 +71,7 @@ std::string JSONRepositoryRegistry::encode(const std::vector<core::RepositoryEnt
 }
 
 std::vector<core::RepositoryEntry> JSONRepositoryRegistry::load(std::stop_token) {
-    const auto bytes = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
+    const auto bytes = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
     if (!bytes) return {};
     return decode(core::byteView(*bytes)).value_or(std::vector<core::RepositoryEntry>{});
 }
@@ -87,7 +87,7 @@ std::string JSONRepositoryRegistry::unusedAsideName() const {
 
 bool JSONRepositoryRegistry::unusable() const {
     try {
-        const auto existing = system::BoundedFile::readThroughLink(path_, system::BoundedFile::settingsLimit);
+        const auto existing = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
         // Nothing to read but an entry there: a link to nothing, kept too.
         if (!existing) return entryExists(path_);
         return !decode(core::byteView(*existing));

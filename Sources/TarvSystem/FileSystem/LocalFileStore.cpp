@@ -1,10 +1,9 @@
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
-#include "TarvSystem/FileSystem/FileReading.hpp"
 
+#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
-#include "TarvSystem/FileSystem/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/TemporaryDirectory.hpp"
 #include "TarvSystem/FileSystem/WorkingTreeFolder.hpp"
 #include "TarvSystem/IPC/SecureRandom.hpp"
@@ -41,22 +40,6 @@ std::string passwordDatabaseHome() {
 
 bool isMissing(const std::filesystem::filesystem_error& error) {
     return error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory;
-}
-
-// Everything in `fd`, which it closes.
-core::Bytes readAll(int fd, const std::string& path) {
-    core::Bytes bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    if (!readToEnd(fd, bytes)) {
-        const int error = errno;
-        ::close(fd);
-        throwFileError("read file", path, error);
-    }
-    ::close(fd);
-    return bytes;
 }
 
 // A fresh name in a folder for what then replaces an entry there: short
@@ -118,13 +101,8 @@ bool LocalFileStore::fileExists(const std::string& path) const {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::optional<core::Bytes> LocalFileStore::readFile(const std::string& path) const {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throwFileError("read file", path, errno);
-    }
-    return readAll(fd, path);
+std::optional<core::Bytes> LocalFileStore::readFile(const std::string& path, std::size_t limit) const {
+    return core::BoundedFile::read(path, limit);
 }
 
 void LocalFileStore::writeFile(const std::string& path, const core::Bytes& bytes) const {
@@ -149,7 +127,7 @@ std::optional<core::Bytes> LocalFileStore::readSmallFileInWorkingTree(const std:
         if (isMissing(error)) return std::nullopt;
         throw;
     }
-    return BoundedFile::readAt(folder->fd(), folder->name(), folder->fullPath(), limit);
+    return core::BoundedFile::readAt(folder->fd(), folder->name(), folder->fullPath(), limit);
 }
 
 void LocalFileStore::writeFileInWorkingTree(const std::string& root, const std::string& path,

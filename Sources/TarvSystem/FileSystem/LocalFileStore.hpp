@@ -20,8 +20,8 @@ public:
     // The per-user temporary folder (see TemporaryDirectory).
     std::string temporaryDirectory() const override;
     bool fileExists(const std::string& path) const override;
-    // None when nothing exists at the path; throws when it cannot be read.
-    std::optional<core::Bytes> readFile(const std::string& path) const override;
+    // Reads through core::BoundedFile.
+    std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override;
     // Creates the missing folders, then replaces the file atomically with
     // the permission bits of the file it replaces (a 0600 file stays 0600 at
     // every moment); a new file gets the default bits.

@@ -4,7 +4,7 @@
 #include "TarvCore/Text/StoredJSON.hpp"
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
-#include "TarvSystem/FileSystem/FileReading.hpp"
+#include "TarvCore/Files/FileReading.hpp"
 #include "TarvSystem/FileSystem/OwnFolder.hpp"
 #include "TarvSystem/Keychain/HexCoding.hpp"
 
@@ -68,7 +68,7 @@ std::vector<KeychainFile::Item> KeychainFile::load() const {
         throwFileError("read keychain", path_, errno);
     }
     std::string text;
-    if (!readToEnd(fd, text)) {
+    if (!core::readToEnd(fd, text)) {
         const int error = errno;
         ::close(fd);
         throwFileError("read keychain", path_, error);

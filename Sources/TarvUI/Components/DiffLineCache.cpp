@@ -8,11 +8,12 @@
 namespace tarv::ui {
 namespace {
 
-std::optional<core::DiffLine> lineAt(const core::Diff& diff, core::LineRef ref) {
-    if (ref.hunk < 0 || ref.line < 0 || ref.hunk >= static_cast<std::int64_t>(diff.hunks.size())) return std::nullopt;
+// The lines of the hunk that holds line `ref`; none when `ref` names no line.
+const core::DiffLines* linesOf(const core::Diff& diff, core::LineRef ref) {
+    if (ref.hunk < 0 || ref.line < 0 || ref.hunk >= static_cast<std::int64_t>(diff.hunks.size())) return nullptr;
     const auto& lines = diff.hunks[static_cast<std::size_t>(ref.hunk)].lines;
-    if (ref.line >= static_cast<std::int64_t>(lines.size())) return std::nullopt;
-    return lines[static_cast<std::size_t>(ref.line)];
+    if (ref.line >= static_cast<std::int64_t>(lines.size())) return nullptr;
+    return &lines;
 }
 
 const std::vector<core::WordDiff::Range> noRanges;
@@ -50,7 +51,9 @@ void DiffLineCache::resize(Entry& e, std::size_t bytes) {
 DiffLineCache::Entry& DiffLineCache::entry(const core::Diff& diff, core::LineRef ref) {
     const Key key{&diff, ref};
     if (last_ != nullptr && lastKey_ == key) return *last_;
-    const core::DiffLine line = *lineAt(diff, ref);
+    const core::DiffLines& lines = *linesOf(diff, ref);
+    const auto index = static_cast<std::size_t>(ref.line);
+    const core::DiffLine line = lines[index];
     Entry& e = entries_[key];
     lastKey_ = key;
     last_ = &e;
@@ -63,8 +66,19 @@ DiffLineCache::Entry& DiffLineCache::entry(const core::Diff& diff, core::LineRef
     }
     if (e.serial != 0 && revision != 0 && e.revision == revision) return e;
     e.revision = revision;
-    if (e.serial != 0 && e.kind == line.kind && e.source == line.text) return e;
-    e.source = line.text;
+    core::DiffLines::Place place = lines.place(index);
+    if (e.serial != 0 && e.kind == line.kind &&
+        (e.place.sameAs(place) || (e.copied && std::string_view(e.source) == line.text))) {
+        e.place = std::move(place);
+        return e;
+    }
+    e.place = std::move(place);
+    e.copied = line.text.size() <= copiedLineLimit;
+    if (e.copied) {
+        e.source = line.text;
+    } else {
+        std::string().swap(e.source);
+    }
     e.kind = line.kind;
     e.display = DiffDisplayLine::of(line);
     e.serial = ++serial_;
@@ -94,7 +108,7 @@ const std::vector<core::SyntaxToken>& DiffLineCache::tokens(const core::Diff& di
 
 const std::vector<core::WordDiff::Range>& DiffLineCache::emphasis(const core::Diff& diff, core::LineRef ref,
                                                                   core::LineRef partner) {
-    if (!lineAt(diff, partner)) return noRanges;
+    if (linesOf(diff, partner) == nullptr) return noRanges;
     Entry& own = entry(diff, ref);
     Entry& other = entry(diff, partner);
     if (own.partner == partner && own.partnerSerial == other.serial) return own.ranges;

@@ -30,8 +30,11 @@ namespace tarv::ui {
 //   was made from, so a diff replaced in place, even by one at the same
 //   address, is never drawn from stale entries. That is checked at an
 //   entry's first use in a frame (by the pane's revision when the frame
-//   vouches for one, else by comparing the line): a diff must not change
-//   between `beginFrame` and the end of the frame's drawing.
+//   vouches for one, else by the line's place in its diff's buffer, or by
+//   comparing the line): a diff must not change between `beginFrame` and
+//   the end of the frame's drawing. Only a short line's bytes are copied
+//   for that comparison; a long one is known by its place alone, so that
+//   one huge line is not held twice besides its display form.
 // - Word ranges remember which build of the partner line they were computed
 //   against and are recomputed when the partner changed.
 // - It is bounded: when a frame begins and the entries exceed `Limits`, those
@@ -87,8 +90,16 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const noexcept;
     };
+    // The longest line whose bytes an entry keeps a copy of.
+    static constexpr std::size_t copiedLineLimit = 64 * 1024;
+
     struct Entry {
+        // Where the line's bytes lie, and a copy of them for a line up to
+        // `copiedLineLimit` bytes (the same text at another place, as a diff
+        // read again gives it, is then still a hit).
+        core::DiffLines::Place place;
         std::string source;
+        bool copied = false;
         core::DiffLine::Kind kind = core::DiffLine::Kind::context;
         DiffDisplayLine display;
         std::uint64_t serial = 0;

@@ -95,6 +95,38 @@ TEST(ConflictDocument, CarriageReturns) {
     EXPECT_EQ(doc.resolving(0, ConflictChoice::current).render(), "a\r\nm\r\nz\r\n");
 }
 
+// Only white space leaves a label: a combining mark after the marker's
+// blank, or a byte that is not UTF-8, is kept, so a block the user did not
+// touch is written back as it was read.
+TEST(ConflictDocument, LabelsKeepEverythingButTheWhiteSpaceAroundThem) {
+    struct Case {
+        const char* name;
+        std::string label;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"a combining mark first", "\xCC\x81HEAD", "\xCC\x81HEAD"},
+        {"only a combining mark", "\xCC\x81", "\xCC\x81"},
+        {"a combining mark after a blank at the end", "main \xCC\xA0", "main \xCC\xA0"},
+        {"a byte that is not UTF-8 first", "\x80 \xCC\xA0", "\x80 \xCC\xA0"},
+        {"bytes that are not UTF-8", "\xFF\xFE", "\xFF\xFE"},
+        {"white space around", "\t\xC2\xA0 HEAD \xE3\x80\x80", "HEAD"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "<<<<<<< " + c.label + "\na\n=======\nb\n>>>>>>> " + c.label + "\n";
+        const Doc doc = Doc::parse(text);
+        ASSERT_EQ(doc.conflictCount(), 1) << c.name;
+        EXPECT_EQ(doc.blocks()[0].currentLabel, c.kept) << c.name;
+        EXPECT_EQ(doc.blocks()[0].incomingLabel, c.kept) << c.name;
+        const std::string written = "<<<<<<< " + c.kept + "\na\n=======\nb\n>>>>>>> " + c.kept + "\n";
+        EXPECT_EQ(doc.render(), written) << c.name;
+        // Another block resolved leaves this one as it was.
+        EXPECT_EQ(Doc::parse("<<<<<<< x\n1\n=======\n2\n>>>>>>> y\n" + text).resolving(0, ConflictChoice::current).render(),
+                  "1\n" + written)
+            << c.name;
+    }
+}
+
 TEST(ConflictDocument, Resolving) {
     const Doc doc = Doc::parse(twoSided);
     const Doc both = doc.resolving(0, ConflictChoice::both);

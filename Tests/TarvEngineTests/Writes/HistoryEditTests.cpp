@@ -371,7 +371,7 @@ TEST_F(HistoryEditTest, ScriptFoldersWhoseOwnerIsGoneAreRemoved) {
     ASSERT_EQ(folders.size(), 1u);
     const std::string stopped = temporary + "/" + folders[0];
     const std::string todo = gitDir + "/rebase-merge/git-rebase-todo";
-    const auto listedSteps = scriptFiles.readFile(todo);
+    const auto listedSteps = scriptFiles.readFile(todo, core::FileStore::gitFileLimit);
     ASSERT_TRUE(listedSteps);
     std::string steps(core::byteView(*listedSteps));
     steps += "exec git commit --amend -q --no-verify -F " + ScriptFolder::shellQuoted(stopped + "/message") + "\n";

@@ -187,7 +187,9 @@ public:
     std::string homeDirectory() const override { return disk_.homeDirectory(); }
     std::string temporaryDirectory() const override { return temporary_; }
     bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
-    std::optional<core::Bytes> readFile(const std::string& path) const override { return disk_.readFile(path); }
+    std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override {
+        return disk_.readFile(path, limit);
+    }
     void writeFile(const std::string& path, const core::Bytes& bytes) const override { disk_.writeFile(path, bytes); }
     std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override {
         return disk_.readFileInWorkingTree(root, path);

@@ -27,6 +27,8 @@ using testing::ScratchFolder;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+constexpr std::size_t limit = core::FileStore::gitFileLimit;
+
 // Sets the umask for one test and puts the old one back.
 struct UmaskScope {
     mode_t previous;
@@ -60,9 +62,9 @@ TEST(LocalFileStore, WritesCreateMissingFoldersAndReadBack) {
     LocalFileStore store;
     const std::string path = scratch / "a/b/c/file.json";
     store.writeFile(path, bytesOf("{\"x\": 1}\n"));
-    EXPECT_EQ(store.readFile(path), bytesOf("{\"x\": 1}\n"));
+    EXPECT_EQ(store.readFile(path, limit), bytesOf("{\"x\": 1}\n"));
     store.writeFile(path, {});
-    EXPECT_EQ(store.readFile(path), std::vector<std::uint8_t>{});
+    EXPECT_EQ(store.readFile(path, limit), std::vector<std::uint8_t>{});
     // No temporary file is left beside it.
     EXPECT_EQ(store.contentsOfDirectory(scratch / "a/b/c"), std::vector<std::string>{"file.json"});
 }
@@ -148,14 +150,17 @@ TEST(LocalFileStore, AFailedWriteLeavesTheOldItemAndNoTemporaryFile) {
 TEST(LocalFileStore, ReadTellsAMissingFileFromOneThatCannotBeRead) {
     ScratchFolder scratch;
     LocalFileStore store;
-    EXPECT_EQ(store.readFile(scratch / "missing"), std::nullopt);
-    EXPECT_EQ(store.readFile(scratch / "missing/deeper"), std::nullopt);
+    EXPECT_EQ(store.readFile(scratch / "missing", limit), std::nullopt);
+    EXPECT_EQ(store.readFile(scratch / "missing/deeper", limit), std::nullopt);
     std::filesystem::create_directory(scratch / "folder");
-    EXPECT_EQ(errorNumberOf([&] { store.readFile(scratch / "folder"); }), EISDIR);
-    // A link to nothing is nothing.
+    EXPECT_EQ(errorNumberOf([&] { store.readFile(scratch / "folder", limit); }), EISDIR);
+    // A link is not followed, not even to nothing (see BoundedFile).
     ASSERT_EQ(::symlink((scratch / "nowhere").c_str(), (scratch / "dangling").c_str()), 0);
-    EXPECT_EQ(store.readFile(scratch / "dangling"), std::nullopt);
+    EXPECT_EQ(errorNumberOf([&] { store.readFile(scratch / "dangling", limit); }), ELOOP);
     EXPECT_FALSE(store.fileExists(scratch / "dangling"));
+    // More than the bound is refused unread.
+    scratch.write("long", "12345");
+    EXPECT_EQ(errorNumberOf([&] { store.readFile(scratch / "long", 4); }), EFBIG);
 }
 
 // Inside a working tree no symbolic link is followed: not the file's own

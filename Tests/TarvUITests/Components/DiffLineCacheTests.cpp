@@ -80,6 +80,40 @@ TEST(DiffLineCache, AVouchedRevisionNamesThePanesLines) {
     EXPECT_EQ(cache.builds(), 2u);
 }
 
+// A long line is known by where it lies in its diff's buffer, never by a
+// copy of its bytes: the entry holds its display form and nothing more.
+// The same bytes elsewhere (the line set again, a diff read again) are
+// another place, and rebuilt.
+TEST(DiffLineCache, ALongLineIsKnownByItsPlaceWithoutACopy) {
+    const std::string text(std::size_t{1} << 20, 'x');
+    const auto parsed = [&] {
+        auto buffer = std::make_shared<const core::Bytes>(core::toBytes(text));
+        core::DiffLines lines(buffer);
+        lines.appendView(DiffLine::Kind::added, 0, text.size(), std::nullopt, 1);
+        return diffOf(std::move(lines));
+    };
+    DiffLineCache cache;
+    Diff diff = parsed();
+    const auto frame = [&] {
+        cache.beginFrame();
+        return cache.line(diff, LineRef{0, 0}).text().size();
+    };
+    EXPECT_EQ(frame(), text.size());
+    EXPECT_LT(cache.byteCount(), 2 * text.size());
+    EXPECT_EQ(frame(), text.size());
+    EXPECT_EQ(cache.builds(), 1u);
+
+    diff.hunks[0].lines.set(0, DiffLine{DiffLine::Kind::added, text, std::nullopt, 1});
+    EXPECT_EQ(frame(), text.size());
+    EXPECT_EQ(cache.builds(), 2u);
+    diff = parsed();
+    EXPECT_EQ(frame(), text.size());
+    EXPECT_EQ(cache.builds(), 3u);
+    diff.hunks[0].lines.set(0, DiffLine{DiffLine::Kind::added, "short", std::nullopt, 1});
+    cache.beginFrame();
+    EXPECT_EQ(cache.line(diff, LineRef{0, 0}).text(), "short");
+}
+
 TEST(DiffLineCache, TwoDiffsKeepTheirOwnEntries) {
     DiffLineCache cache;
     const Diff changes = pairDiff("one", "two");

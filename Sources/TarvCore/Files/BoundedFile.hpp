@@ -6,13 +6,15 @@
 
 #include "TarvCore/Models/Bytes.hpp"
 
-// Reading a small file that something else may have put in place: the
-// program's settings and state files, a working tree's .gitignore. The file
-// is opened without following a symbolic link (unless asked to) and without
-// waiting on a FIFO or a device, only a regular file is read, and never more
-// than a bound, so a link to /dev/zero, a FIFO or a huge file neither hangs
-// nor fills memory.
-namespace tarv::system::BoundedFile {
+// Reading a file that something else may have put in place: the program's
+// settings and state files, a working tree's .gitignore, every file the
+// program reads itself from a git folder (git's messages and state files,
+// the program's own records there). The file is opened without following a
+// symbolic link (unless asked to) and without waiting on a FIFO or a device,
+// only a regular file is read, and never more than a bound, so a link to
+// /dev/zero, a FIFO or a huge file neither hangs nor fills memory. This is
+// the one place that reads such a file; every reader of one comes here.
+namespace tarv::core::BoundedFile {
 
 // What a settings or state file may hold.
 inline constexpr std::size_t settingsLimit = 1024 * 1024;
@@ -34,4 +36,4 @@ std::optional<core::Bytes> read(const std::string& path, std::size_t limit);
 // file within the bound is refused as above.
 std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t limit);
 
-}  // namespace tarv::system::BoundedFile
+}  // namespace tarv::core::BoundedFile

@@ -1,7 +1,7 @@
-#include "TarvSystem/FileSystem/BoundedFile.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 
-#include "TarvSystem/FileSystem/FileErrors.hpp"
-#include "TarvSystem/FileSystem/FileReading.hpp"
+#include "TarvCore/Files/FileError.hpp"
+#include "TarvCore/Files/FileReading.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarv::system::BoundedFile {
+namespace tarv::core::BoundedFile {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t 
     return readOpened(fd, path, limit);
 }
 
-}  // namespace tarv::system::BoundedFile
+}  // namespace tarv::core::BoundedFile

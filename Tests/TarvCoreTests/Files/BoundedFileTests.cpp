@@ -1,4 +1,4 @@
-#include "TarvSystem/FileSystem/BoundedFile.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tarv::system {
+namespace tarv::core {
 namespace {
 
 using testing::ScratchFolder;
@@ -127,4 +127,4 @@ TEST(BoundedFile, ReadsAnEntryOfAnOpenFolder) {
 }
 
 }  // namespace
-}  // namespace tarv::system
+}  // namespace tarv::core

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-namespace tarv::system {
+namespace tarv::core {
 
 // Reads everything left in `fd`, appending it to `out` (a std::string or a
 // byte vector), retrying on EINTR. False with errno set when a read fails,
@@ -30,4 +30,4 @@ bool readToEnd(int fd, Buffer& out, std::size_t limit = std::numeric_limits<std:
     }
 }
 
-}  // namespace tarv::system
+}  // namespace tarv::core
