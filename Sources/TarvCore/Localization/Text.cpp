@@ -302,6 +302,10 @@ Text Text::operationStillWorking(::tarv::core::RepositoryOperation operation,
     return Text(Value(std::in_place_type<OperationStillWorking>, OperationStillWorking{operation, std::move(holders)}));
 }
 
+Text Text::gitFolderWithoutWorkingTree(std::string path) {
+    return Text(Value(std::in_place_type<GitFolderWithoutWorkingTree>, GitFolderWithoutWorkingTree{std::move(path)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -24,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 102 cases with a payload, then the payload-free
+// in declaration order: the 103 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 335;
-    static constexpr std::size_t payloadCaseCount = 102;
+    static constexpr std::size_t caseCount = 336;
+    static constexpr std::size_t payloadCaseCount = 103;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -809,6 +809,11 @@ struct Text {
         bool operator==(const OperationStillWorking&) const = default;
     };
 
+    struct GitFolderWithoutWorkingTree {
+        std::string path;
+        bool operator==(const GitFolderWithoutWorkingTree&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -912,6 +917,7 @@ struct Text {
         RemoteChangeBody,
         UnsettledCommit,
         OperationStillWorking,
+        GitFolderWithoutWorkingTree,
         Plain
     >;
 
@@ -931,7 +937,7 @@ struct Text {
 
     bool operator==(const Text&) const;
 
-    // The case's declaration position, 0 to 302.
+    // The case's declaration position, 0 to caseCount - 1.
     std::size_t caseIndex() const;
 
     // One factory per case, named as the case.
@@ -994,6 +1000,8 @@ struct Text {
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
+    // `path` is a bare repository or lies in a repository's git folder.
+    static Text gitFolderWithoutWorkingTree(std::string path);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

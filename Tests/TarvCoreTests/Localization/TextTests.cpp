@@ -117,6 +117,7 @@ std::vector<Text> payloadSamples() {
         Text::remoteChangeBody("https://github.com/o/r.git", "https://example.org/o/r.git", "example.org"),
         Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
+        Text::gitFolderWithoutWorkingTree("/srv/r.git"),
     };
 }
 
@@ -152,7 +153,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 307u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 308u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
