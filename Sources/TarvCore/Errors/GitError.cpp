@@ -9,7 +9,8 @@ const char* GitError::what() const noexcept {
     case 2: return "GitError.invalidArgument";
     case 3: return "GitError.notARepository";
     case 4: return "GitError.gitNotFound";
-    default: return "GitError.folderGone";
+    case 5: return "GitError.folderGone";
+    default: return "GitError.noWorkingTree";
     }
 }
 
@@ -25,6 +26,8 @@ std::string GitError::description() const {
         out += ": " + notRepository->path;
     } else if (const auto* gone = std::get_if<FolderGone>(&value)) {
         out += ": " + gone->path;
+    } else if (const auto* gitFolder = std::get_if<NoWorkingTree>(&value)) {
+        out += ": " + gitFolder->path;
     }
     return out;
 }

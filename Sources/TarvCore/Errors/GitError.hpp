@@ -49,9 +49,17 @@ struct GitError : std::exception {
         std::string path;
         bool operator==(const FolderGone&) const = default;
     };
+    // `path` is a git folder with no working tree: a bare repository, or a
+    // repository's own git folder or a folder inside it. It is a repository
+    // for git, but nothing there may be listed, discarded or initialised.
+    struct NoWorkingTree {
+        std::string path;
+        bool operator==(const NoWorkingTree&) const = default;
+    };
 
     using Value =
-        std::variant<CommandFailed, InvalidOutput, InvalidArgument, NotARepository, GitNotFound, FolderGone>;
+        std::variant<CommandFailed, InvalidOutput, InvalidArgument, NotARepository, GitNotFound, FolderGone,
+                     NoWorkingTree>;
     Value value;
 
     explicit GitError(Value value) : value(std::move(value)) {}
@@ -67,6 +75,7 @@ struct GitError : std::exception {
     static GitError notARepository(std::string path) { return GitError(NotARepository{std::move(path)}); }
     static GitError gitNotFound() { return GitError(GitNotFound{}); }
     static GitError folderGone(std::string path) { return GitError(FolderGone{std::move(path)}); }
+    static GitError noWorkingTree(std::string path) { return GitError(NoWorkingTree{std::move(path)}); }
 
     // The case name, for developers.
     const char* what() const noexcept override;

@@ -311,6 +311,10 @@ Text Text::toastBranchDeletedMoved(std::string branch, std::string commit) {
                       ToastBranchDeletedMoved{std::move(branch), std::move(commit)}));
 }
 
+Text Text::gitFolderWithoutWorkingTree(std::string path) {
+    return Text(Value(std::in_place_type<GitFolderWithoutWorkingTree>, GitFolderWithoutWorkingTree{std::move(path)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

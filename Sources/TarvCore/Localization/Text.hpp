@@ -24,11 +24,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 104 cases with a payload, then the payload-free
+// in declaration order: the 105 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 340;
-    static constexpr std::size_t payloadCaseCount = 104;
+    static constexpr std::size_t caseCount = 341;
+    static constexpr std::size_t payloadCaseCount = 105;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -829,6 +829,11 @@ struct Text {
         bool operator==(const ToastBranchDeletedMoved&) const = default;
     };
 
+    struct GitFolderWithoutWorkingTree {
+        std::string path;
+        bool operator==(const GitFolderWithoutWorkingTree&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -934,6 +939,7 @@ struct Text {
         OperationStillWorking,
         WriteTurnWaiting,
         ToastBranchDeletedMoved,
+        GitFolderWithoutWorkingTree,
         Plain
     >;
 
@@ -953,7 +959,7 @@ struct Text {
 
     bool operator==(const Text&) const;
 
-    // The case's declaration position, 0 to 302.
+    // The case's declaration position, 0 to caseCount - 1.
     std::size_t caseIndex() const;
 
     // One factory per case, named as the case.
@@ -1018,6 +1024,8 @@ struct Text {
                                       std::vector<::tarv::core::MarkHolder> holders);
     static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders);
     static Text toastBranchDeletedMoved(std::string branch, std::string commit);
+    // `path` is a bare repository or lies in a repository's git folder.
+    static Text gitFolderWithoutWorkingTree(std::string path);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

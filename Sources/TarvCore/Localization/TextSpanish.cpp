@@ -413,6 +413,9 @@ struct Spanish {
     std::string operator()(const Text::NotARepository& t) const {
         return t.path + " no es un repositorio git";
     }
+    std::string operator()(const Text::GitFolderWithoutWorkingTree& t) const {
+        return t.path + " es una carpeta de git sin árbol de trabajo";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";

@@ -2,7 +2,9 @@
 
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvCore/Text/HashCombine.hpp"
+#include "TarvCore/Text/PercentEncoding.hpp"
 #include "TarvCore/Text/StoredJSON.hpp"
+#include "TarvCore/Text/Utf8.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -24,9 +26,41 @@ std::optional<std::string> RepositoryEntry::host() const {
     return std::move(parsed->host);
 }
 
+namespace {
+
+// The bytes of "pathBytes": "%XX" is the byte XX, any other character
+// itself; none when a "%" is not followed by two hexadecimal digits.
+std::optional<std::string> percentDecoded(std::string_view text) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = digit(text[i + 1]);
+        const int low = digit(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::string encodeJSON(const RepositoryEntry& entry) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["path"] = entry.path;
+    // A path that is not UTF-8 is written as text for the eye and, for the
+    // program, byte for byte: it names the folder only as bytes.
+    if (!text::isValidUtf8(entry.path)) object["pathBytes"] = text::percentEncoded(entry.path, "/");
     object["name"] = entry.name;
     if (entry.remoteURL) object["remoteURL"] = *entry.remoteURL;
     object["lastOpened"] = entry.lastOpened;
@@ -59,6 +93,12 @@ std::optional<RepositoryEntry> decodeRepositoryEntry(std::string_view text) {
 
     RepositoryEntry entry;
     entry.path = path->get<std::string>();
+    // The bytes stand for the path only while they still read as it (a path
+    // edited by hand wins over bytes left behind).
+    if (const nlohmann::json* bytes = optional("pathBytes"); bytes != nullptr && bytes->is_string()) {
+        auto decoded = percentDecoded(bytes->get<std::string>());
+        if (decoded && text::decodeLossy(*decoded) == entry.path) entry.path = std::move(*decoded);
+    }
     entry.name = name->get<std::string>();
     entry.lastOpened = lastOpened->get<std::int64_t>();
     if (const nlohmann::json* url = optional("remoteURL")) {

@@ -34,13 +34,16 @@ struct RepositoryEntry {
 
 // The JSON object of an entry, members in the order path, name, remoteURL,
 // lastOpened, isPrivate; absent optionals are left out. JSON cannot hold
-// bytes that are not UTF-8: such bytes are written as U+FFFD.
+// bytes that are not UTF-8: such bytes are written as U+FFFD, and a path
+// holding any is also written byte for byte, percent-encoded, as
+// "pathBytes" right after "path".
 std::string encodeJSON(const RepositoryEntry& entry);
 
 // Reads one entry object strictly: "path", "name" (strings) and "lastOpened"
 // (an integer) are required; "remoteURL" (string) and "isPrivate" (boolean)
-// may be missing or null; other members are ignored. None when the text is
-// not such an object.
+// may be missing or null; other members are ignored. A "pathBytes" that
+// decodes to bytes reading as "path" gives the path; otherwise it is
+// ignored too. None when the text is not such an object.
 std::optional<RepositoryEntry> decodeRepositoryEntry(std::string_view json);
 
 }  // namespace tarv::core

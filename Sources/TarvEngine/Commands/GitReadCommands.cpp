@@ -47,11 +47,36 @@ std::optional<std::string> GitReadCommands::repositoryRoot(const std::string& pa
         if (said.find("safe.directory") != std::string::npos) {
             throw core::GitError::commandFailed("git rev-parse --show-toplevel", result.exitCode, std::move(said));
         }
+        // A git folder has no top level, yet it is no empty folder: a new
+        // repository made there would hide the one it holds.
+        if (said.find("safe.bareRepository") != std::string::npos || isGitFolder(path, stop)) {
+            throw core::GitError::noWorkingTree(path);
+        }
         return std::nullopt;
     }
     std::string_view root = core::text::trimmedView(result.stdoutBytes());
     if (root.empty()) return std::nullopt;
     return std::string(root);
+}
+
+bool GitReadCommands::isGitFolder(const std::string& path, std::stop_token stop) const {
+    GitExecutor::Options lookup = readOrAbsent;
+    lookup.searchesAbove = true;
+    core::ProcessResult result;
+    try {
+        result = executor.run({"rev-parse", "--is-bare-repository", "--is-inside-git-dir"}, path, lookup, stop);
+    } catch (const core::ProcessError& error) {
+        if (std::holds_alternative<core::ProcessError::SpawnFailed>(error.value)) return false;
+        throw;
+    } catch (const core::GitError& error) {
+        if (std::holds_alternative<core::GitError::FolderGone>(error.value)) return false;
+        throw;
+    }
+    if (result.exitCode != 0) return false;
+    for (std::string_view line : core::text::split(result.stdoutBytes(), '\n')) {
+        if (core::text::trimmedView(line) == "true") return true;
+    }
+    return false;
 }
 
 core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const core::FileStore& files,

@@ -32,8 +32,15 @@ struct GitReadCommands {
     // The top-level folder of the working tree containing `path`; none
     // outside a repository or when `path` does not exist. A repository git
     // refuses to read (owned by another user) throws GitError::commandFailed
-    // with git's reason and advice.
+    // with git's reason and advice; a git folder without a working tree (see
+    // `isGitFolder`) throws GitError::noWorkingTree.
     std::optional<std::string> repositoryRoot(const std::string& path, std::stop_token stop) const;
+
+    // Whether `path` is a bare repository, or a repository's git folder or a
+    // folder inside one: git reads a repository there, but one without a
+    // working tree. False for anything else, a folder git cannot enter
+    // included.
+    bool isGitFolder(const std::string& path, std::stop_token stop) const;
 
     // The working tree's status with the operation in progress (the status
     // and the operation probe run at the same time), and the processes of

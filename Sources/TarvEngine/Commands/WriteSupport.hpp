@@ -79,9 +79,11 @@ inline core::ProcessResult runReporting(const GitExecutor& executor, const std::
     return result;
 }
 
-// The standard output as text, trimmed (ids, names, single values).
+// The standard output trimmed (ids, names, paths, single values), byte for
+// byte: what git printed goes back to git and to the file system as it
+// was, a folder name that is not UTF-8 included.
 inline std::string trimmedOutput(const core::ProcessResult& result) {
-    return core::text::trimmed(result.stdoutString());
+    return std::string(core::text::trimmedView(result.stdoutBytes()));
 }
 
 // Whether anything (a file, a folder, a link, even a dangling one) is at

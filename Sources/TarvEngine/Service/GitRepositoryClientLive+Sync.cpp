@@ -1,4 +1,8 @@
+#include <filesystem>
+
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
@@ -13,6 +17,22 @@
 // the working tree), a pull fetches in that turn and then fast-forwards in
 // the repository's write turn; clone takes none.
 namespace tarv::engine {
+
+namespace {
+
+// `directory` when it exists, else the nearest folder above it that does
+// (the current folder for a relative path none of whose folders exist).
+std::string nearestFolder(const core::FileStore& files, const std::string& directory) {
+    std::filesystem::path folder(directory);
+    while (!folder.empty() && !files.isDirectory(folder.string())) {
+        const std::filesystem::path above = folder.parent_path();
+        if (above == folder) break;
+        folder = above;
+    }
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+}  // namespace
 
 void GitRepositoryClientLive::fetch(const std::string& repository, std::stop_token stop) {
     GitExecutor executor = provider_->executor(stop);
@@ -44,6 +64,11 @@ void GitRepositoryClientLive::clone(const std::string& url, const std::string& d
 }
 
 void GitRepositoryClientLive::initRepository(const std::string& directory, std::stop_token stop) {
+    // Nothing is made in a git folder, not even the new folder: git would
+    // put a repository there that hides the one holding it.
+    if (GitReadCommands{provider_->executor(stop)}.isGitFolder(nearestFolder(*files_, directory), stop)) {
+        throw core::GitError::noWorkingTree(directory);
+    }
     if (!files_->isDirectory(directory)) files_->createDirectory(directory);
     queued(directory, stop,
            [&](const GitExecutor& executor) { GitWriteCommands{executor}.initRepository(directory, stop); });

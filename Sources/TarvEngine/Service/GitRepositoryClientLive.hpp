@@ -212,7 +212,9 @@ public:
     void push(const std::string& repository, const std::string& branch, bool setUpstream,
               std::stop_token stop) override;
     void clone(const std::string& url, const std::string& directory, std::stop_token stop) override;
-    // Creates the folder when missing, then initialises it.
+    // Creates the folder when missing, then initialises it. Refused with
+    // GitError::noWorkingTree, before anything is made, in a git folder
+    // (a bare repository, a repository's git folder or a folder inside it).
     void initRepository(const std::string& directory, std::stop_token stop) override;
     void addRemote(const std::string& repository, const std::string& name, const std::string& url,
                    std::stop_token stop) override;

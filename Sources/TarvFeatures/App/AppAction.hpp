@@ -43,11 +43,13 @@ struct AppAction {
         bool operator==(const RegistryLoaded&) const = default;
     };
     // The repository root of the start directory; none when it is not inside
-    // a repository. `refusal`: git found a repository there but refused it
-    // (one owned by another user), in git's own words.
+    // a repository. `refusal`: why no repository opens where one is: git
+    // found a repository there but refused it (one owned by another user),
+    // in git's own words, or the folder is a git folder without a working
+    // tree.
     struct StartRepositoryResolved {
         std::optional<std::string> path;
-        std::optional<std::string> refusal = std::nullopt;
+        std::optional<core::Text> refusal = std::nullopt;
         bool operator==(const StartRepositoryResolved&) const = default;
     };
     // A known repository chosen from the registry list.

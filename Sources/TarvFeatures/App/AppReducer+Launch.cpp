@@ -21,17 +21,22 @@ namespace tarv::features {
 
 namespace {
 
-// The root of the repository holding `directory`; a failure counts as none,
-// and where git ran and refused the repository its words are kept.
+// The root of the repository holding `directory`; a failure counts as none.
+// Where git ran and refused the repository its words are kept, and a git
+// folder without a working tree is said to be one.
 AppEffect resolveStartDirectory(std::shared_ptr<core::GitRepositoryClient> repository, std::string directory) {
     return AppEffect::run(std::nullopt, [repository = std::move(repository), directory = std::move(directory)](
                                             AppEffect::Send send, std::stop_token stop) {
         std::optional<std::string> root;
-        std::optional<std::string> refusal;
+        std::optional<core::Text> refusal;
         try {
             root = repository->repositoryRoot(directory, stop);
         } catch (const core::GitError& error) {
-            if (std::holds_alternative<core::GitError::CommandFailed>(error.value)) refusal = ErrorText::describe(error);
+            if (const auto* gitFolder = std::get_if<core::GitError::NoWorkingTree>(&error.value)) {
+                refusal = core::Text::gitFolderWithoutWorkingTree(gitFolder->path);
+            } else if (std::holds_alternative<core::GitError::CommandFailed>(error.value)) {
+                refusal = core::Text::raw(ErrorText::describe(error));
+            }
         } catch (...) {
         }
         send(AppAction::StartRepositoryResolved{std::move(root), std::move(refusal)});
@@ -65,7 +70,7 @@ AppEffect AppReducer::advanceLaunch(AppState& state) const {
     state.launchHandled = true;
     if (!state.workspace && state.startRefusal) {
         // The welcome screen, with the reason the start folder did not open.
-        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(*state.startRefusal));
+        state.overlay = Overlay::message(core::Text::errorTitle(), *state.startRefusal);
     }
     if (state.workspace || !state.startRepositoryPath) return AppEffect::none();
     const std::string path = *state.startRepositoryPath;

@@ -15,6 +15,7 @@
 #include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Localization/Text.hpp"
 
 namespace tarv::features::ErrorText {
 
@@ -44,6 +45,8 @@ std::string describeGit(const core::GitError& error, core::Language language) {
             } else if constexpr (std::is_same_v<Case, core::GitError::FolderGone>) {
                 return in(language, "La carpeta ", "The folder ") + failure.path +
                        in(language, " ya no existe", " no longer exists");
+            } else if constexpr (std::is_same_v<Case, core::GitError::NoWorkingTree>) {
+                return core::Text::gitFolderWithoutWorkingTree(failure.path).render(language);
             } else {
                 return in(language, "No se encontró git", "git was not found");
             }

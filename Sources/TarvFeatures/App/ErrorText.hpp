@@ -18,7 +18,8 @@ namespace tarv::features::ErrorText {
 //                   repositorio git" / " is not a git repository";
 //                   gitNotFound: "No se encontró git" / "git was not found";
 //                   folderGone: "La carpeta P ya no existe" / "The folder P
-//                   no longer exists"
+//                   no longer exists"; noWorkingTree: the text
+//                   gitFolderWithoutWorkingTree of its path
 //   ProcessError    spawnFailed: "No se pudo ejecutar el proceso (errno N)" /
 //                   "The process could not be started (errno N)";
 //                   timedOut: "La operación tardó demasiado y se canceló." /

@@ -48,7 +48,9 @@ Case* openAs(AppState& state) {
 // Job "pathCheck": the repository holding `path`, or, when creating, a new
 // repository made there. A check that fails counts as no repository, unless
 // git itself refused the folder (one owned by another user): then its words
-// go along. A creation that fails says why, unless the job was cancelled.
+// go along; a git folder without a working tree is said to be one. Neither
+// is offered a new repository. A creation that fails says why, unless the
+// job was cancelled.
 AppEffect pathCheck(std::shared_ptr<core::GitRepositoryClient> repository, std::string path, bool creating) {
     return AppEffect::run("pathCheck", [repository = std::move(repository), path = std::move(path),
                                         creating](AppEffect::Send send, std::stop_token stop) {
@@ -64,6 +66,11 @@ AppEffect pathCheck(std::shared_ptr<core::GitRepositoryClient> repository, std::
             try {
                 root = repository->repositoryRoot(path, stop);
             } catch (const core::GitError& error) {
+                if (const auto* gitFolder = std::get_if<core::GitError::NoWorkingTree>(&error.value)) {
+                    send(OverlayAction::CreateRepositoryFailed{
+                        core::Text::gitFolderWithoutWorkingTree(gitFolder->path)});
+                    return;
+                }
                 if (std::holds_alternative<core::GitError::CommandFailed>(error.value)) {
                     // git's reason and advice become the prompt's error, as a
                     // failure to create would; no new repository is offered.

@@ -55,18 +55,10 @@ std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::decode
 std::string JSONRepositoryRegistry::encode(const std::vector<core::RepositoryEntry>& entries) {
     // nlohmann::json keeps object keys sorted.
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& entry : entries) {
-        nlohmann::json object = nlohmann::json::object();
-        object["path"] = entry.path;
-        object["name"] = entry.name;
-        if (entry.remoteURL) object["remoteURL"] = *entry.remoteURL;
-        object["lastOpened"] = entry.lastOpened;
-        if (entry.isPrivate) object["isPrivate"] = *entry.isPrivate;
-        list.push_back(std::move(object));
-    }
+    // Each entry as the core codes it (a path that is not UTF-8 keeps its
+    // bytes there beside its text).
+    for (const auto& entry : entries) list.push_back(nlohmann::json::parse(core::encodeJSON(entry)));
     const nlohmann::json document = {{"repositories", std::move(list)}, {"version", currentVersion}};
-    // JSON holds only UTF-8; a byte that is not is written as U+FFFD, as the
-    // entry coding of the core does.
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 

@@ -119,6 +119,7 @@ std::vector<Text> payloadSamples() {
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
         Text::writeTurnWaiting({{12, "tarv", true}}),
         Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
+        Text::gitFolderWithoutWorkingTree("/srv/r.git"),
     };
 }
 
@@ -154,7 +155,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 309u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 310u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }

@@ -26,14 +26,16 @@ TEST(RepositoryEntry, JSONWritesMembersInOrderAndOmitsAbsentOnes) {
               R"({"path":"/p","name":"n","remoteURL":"https://x.org/o/r","lastOpened":5,"isPrivate":true})");
     EXPECT_EQ(encodeJSON(RepositoryEntry{"/p", "n", std::nullopt, 0, std::nullopt}),
               R"({"path":"/p","name":"n","lastOpened":0})");
-    // Bytes that are not UTF-8 cannot be written as JSON text.
-    EXPECT_EQ(encodeJSON(RepositoryEntry{"/p\xFF", "n", std::nullopt, 0, std::nullopt}),
-              "{\"path\":\"/p\xEF\xBF\xBD\",\"name\":\"n\",\"lastOpened\":0}");
+    // Bytes that are not UTF-8 cannot be written as JSON text; the path
+    // also goes byte for byte beside it.
+    EXPECT_EQ(encodeJSON(RepositoryEntry{"/p\xFF", "n\xFF", std::nullopt, 0, std::nullopt}),
+              "{\"path\":\"/p\xEF\xBF\xBD\",\"pathBytes\":\"/p%FF\",\"name\":\"n\xEF\xBF\xBD\",\"lastOpened\":0}");
 }
 
 TEST(RepositoryEntry, JSONRoundTrip) {
     for (const RepositoryEntry& entry : {RepositoryEntry{"/a b/\u00E9", "n\"q", "u", -3, false},
-                                         RepositoryEntry{"/p", "n", std::nullopt, 9007199254740993, std::nullopt}}) {
+                                         RepositoryEntry{"/p", "n", std::nullopt, 9007199254740993, std::nullopt},
+                                         RepositoryEntry{"/tmp/nu\xE9" "dir 100%", "nu", std::nullopt, 1, std::nullopt}}) {
         EXPECT_EQ(decodeRepositoryEntry(encodeJSON(entry)), entry);
     }
 }
@@ -60,6 +62,13 @@ TEST(RepositoryEntry, JSONDecodingIsStrict) {
         {R"({"path":1,"name":"n","lastOpened":7})", std::nullopt},
         {R"({"path":"/p","name":"n","lastOpened":7,"remoteURL":3})", std::nullopt},
         {R"({"path":"/p","name":"n","lastOpened":7,"isPrivate":"yes"})", std::nullopt},
+        // The bytes of the path, where they read as it; else the text.
+        {"{\"path\":\"/p\xEF\xBF\xBD\",\"pathBytes\":\"/p%e9\",\"name\":\"n\",\"lastOpened\":7}",
+         RepositoryEntry{"/p\xE9", "n", std::nullopt, 7, std::nullopt}},
+        {R"({"path":"/q","pathBytes":"/p%E9","name":"n","lastOpened":7})",
+         RepositoryEntry{"/q", "n", std::nullopt, 7, std::nullopt}},
+        {R"({"path":"/p","pathBytes":"/p%E","name":"n","lastOpened":7})", minimal},
+        {R"({"path":"/p","pathBytes":1,"name":"n","lastOpened":7})", minimal},
         {R"([{"path":"/p","name":"n","lastOpened":7}])", std::nullopt},
         {"not json", std::nullopt},
         {"", std::nullopt},

@@ -179,6 +179,50 @@ TEST_F(GitReadCommandsTest, RepositoryRoot) {
     EXPECT_EQ(reads.repositoryRoot(odd, none), odd);
 }
 
+// A git folder has no top level, yet it is no empty folder either: a bare
+// repository, a repository's own git folder and any folder inside one are
+// said to be git folders, never "no repository" (which offers to make one
+// there). A plain empty folder still has none.
+TEST_F(GitReadCommandsTest, AGitFolderIsNeitherARepositoryRootNorAnEmptyFolder) {
+    repo.commitAll("first");
+    const std::string bare = repo.makeFolder("shared.git");
+    repo.git({"init", "-q", "--bare"}, bare);
+    const std::string empty = repo.makeFolder("empty");
+    // The root found, "git folder", or "none".
+    const auto rootOf = [&](const std::string& path) -> std::string {
+        try {
+            return reads.repositoryRoot(path, none).value_or("none");
+        } catch (const core::GitError& error) {
+            EXPECT_EQ(error, core::GitError::noWorkingTree(path)) << error.description();
+            return "git folder";
+        }
+    };
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string root;
+    };
+    const Row rows[] = {
+        {"a bare repository", bare, "git folder"},
+        {"a folder inside a bare repository", bare + "/refs/heads", "git folder"},
+        {"a repository's git folder", repo.path() + "/.git", "git folder"},
+        {"a folder inside a git folder", repo.path() + "/.git/objects", "git folder"},
+        {"a plain empty folder", empty, "none"},
+        {"a working tree", repo.path(), repo.path()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(rootOf(row.path), row.root);
+        EXPECT_EQ(reads.isGitFolder(row.path, none), row.root == "git folder");
+    }
+
+    // Where git is told to use no bare repository it finds by itself, it
+    // answers nothing about one; that is still a git folder.
+    repo.git({"config", "--global", "safe.bareRepository", "explicit"}, repo.root());
+    EXPECT_EQ(rootOf(bare), "git folder");
+    EXPECT_EQ(rootOf(repo.path()), repo.path());
+}
+
 // git refuses a repository whose folder belongs to another user: that is no
 // "not a repository", and git's own reason and advice reach the caller.
 TEST_F(GitReadCommandsTest, ARepositoryOwnedByAnotherUserIsRefusedWithGitsReason) {

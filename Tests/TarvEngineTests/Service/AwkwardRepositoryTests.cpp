@@ -3,7 +3,8 @@
 // and renames during commits, staged-and-edited files, repeated deletions
 // of one branch name, a detached HEAD), each checked against what git itself
 // holds afterwards. One table: each row builds its repository, acts through
-// the client and describes what the user gets as lines of text.
+// the client and describes what the user gets as lines of text. Then a
+// repository whose folder name is not UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -307,6 +309,38 @@ TEST(AwkwardRepositories, WhatTheUserGetsMatchesGit) {
         } catch (const std::exception& error) {
             ADD_FAILURE() << "threw: " << error.what();
         }
+    }
+}
+
+// The folder's name is bytes, not text: every write finds its git folder
+// (its owner marks, its private index, its records) under the very name the
+// repository has, byte 0xE9 included.
+TEST(AwkwardRepositories, AFolderNameThatIsNotUtf8TakesCommitsDiscardsAndUndos) {
+    TempGitRepo repo;
+    const std::string folder = "nu\xe9" "dir";
+    const std::string path = repo.makeFolder(folder);
+    repo.git({"init", "-q", "-b", "main"}, path);
+    const auto client = testing::liveClient(repo);
+    const auto file = [&] { return repo.readFile("../" + folder + "/a.txt"); };
+    const auto subject = [&] { return repo.git({"log", "-1", "--format=%s"}, path); };
+    try {
+        repo.writeFile("../" + folder + "/a.txt", "one\n");
+        client->commitIncluding(path, {"First"}, {"a.txt"}, none);
+        repo.writeFile("../" + folder + "/a.txt", "two\n");
+        client->commitIncluding(path, {"Second"}, {"a.txt"}, none);
+        EXPECT_EQ(subject(), "Second\n");
+
+        EXPECT_EQ(client->undoLastCommit(path, testing::shownHead(repo, path), none).summary, "Second");
+        EXPECT_EQ(subject(), "First\n");
+
+        const std::string reference = client->discard(path, client->status(path, none).files, none);
+        EXPECT_EQ(file(), "one\n");
+        client->restoreSnapshot(path, reference, {"a.txt"}, none);
+        EXPECT_EQ(file(), "two\n");
+    } catch (const core::GitError& error) {
+        ADD_FAILURE() << "threw: " << error.description();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "threw: " << error.what();
     }
 }
 

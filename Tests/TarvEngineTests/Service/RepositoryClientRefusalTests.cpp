@@ -297,19 +297,29 @@ TEST(RepositoryClientFrame, NetworkTimeOutsStayTheRunnersErrorAndGitFailuresBeco
     EXPECT_FALSE(rejecting.client->writeQueue()->knows(repo));
 }
 
-TEST(RepositoryClientFrame, InitCreatesItsFolderBeforeAnythingElseAndStopsWhenItCannot) {
+// Before anything is made, git is asked whether the nearest existing folder
+// is a git folder (where nothing may be made); then the folder is created,
+// and git runs there only once it exists.
+TEST(RepositoryClientFrame, InitCreatesItsFolderBeforeItWritesAndStopsWhenItCannot) {
+    const std::vector<std::string> probe{"rev-parse", "--is-bare-repository", "--is-inside-git-dir"};
     RecordingClient recording;
     tarv::testing::TempGitRepo temp(tarv::testing::TempGitRepo::Start::emptyFolder);
     temp.writeFile("plain-file", "x");
     EXPECT_ANY_THROW(recording.client->initRepository(temp.path() + "/plain-file/repo", none));
-    EXPECT_TRUE(recording.runner->specs().empty());  // not even git's lookup ran
+    auto specs = recording.runner->specs();
+    // --version, rev-parse --local-env-vars, the probe; no write
+    ASSERT_EQ(specs.size(), 3u);
+    EXPECT_EQ(specs[2].currentDirectory, temp.path());
+    EXPECT_TRUE(std::equal(probe.rbegin(), probe.rend(), specs[2].arguments.rbegin()));
 
     recording.client->initRepository(temp.path() + "/a/b", none);
     EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/a/b"));
-    auto specs = recording.runner->specs();
-    // --version, rev-parse --local-env-vars, the default-branch probe, init
-    ASSERT_EQ(specs.size(), 4u);
-    EXPECT_EQ(specs[2].currentDirectory, temp.path() + "/a/b");
+    specs = recording.runner->specs();
+    // then the probe, the default-branch probe, init
+    ASSERT_EQ(specs.size(), 6u);
+    EXPECT_EQ(specs[3].currentDirectory, temp.path());
+    EXPECT_EQ(specs[4].currentDirectory, temp.path() + "/a/b");
+    EXPECT_EQ(specs[5].currentDirectory, temp.path() + "/a/b");
 }
 
 TEST(RepositoryClientFrame, AMissingGitFailsAtOnceEvenWhileAnotherWriteHoldsTheRepository) {

@@ -280,6 +280,36 @@ TEST_F(RepositoryClientSync, InitCreatesTheFolderAndHonoursTheConfiguredDefaultB
     EXPECT_EQ(trimmedGit({"symbolic-ref", "--short", "HEAD"}, configured), "trunk");
 }
 
+// A new repository is never made in a git folder, nor a new folder inside
+// one: git would hide the repository there (a clone of the bare one would
+// see an empty repository) or treat its own files as changes.
+TEST_F(RepositoryClientSync, InitMakesNothingInAGitFolder) {
+    const auto entries = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> bareBefore = entries(origin);
+    const std::vector<std::string> gitFolderBefore = entries(path + "/.git");
+    const std::string places[] = {origin, origin + "/refs", origin + "/new/deeper", path + "/.git",
+                                  path + "/.git/new"};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place);
+        try {
+            client->initRepository(place, none);
+            ADD_FAILURE() << "initialised";
+        } catch (const core::GitError& error) {
+            EXPECT_EQ(error, core::GitError::noWorkingTree(place)) << error.description();
+        }
+    }
+    EXPECT_EQ(entries(origin), bareBefore);
+    EXPECT_EQ(entries(path + "/.git"), gitFolderBefore);
+    EXPECT_EQ(trimmedGit({"rev-parse", "--is-bare-repository"}, origin), "true");
+}
+
 TEST_F(RepositoryClientSync, SwitchingToARemoteBranchTracksIt) {
     repo.git({"switch", "-q", "-c", "feature"});
     repo.commitAll("Feature");

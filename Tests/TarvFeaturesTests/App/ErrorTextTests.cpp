@@ -43,6 +43,8 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "/tmp/x no es un repositorio git", "/tmp/x is not a git repository"},
         {"git not found", std::make_exception_ptr(core::GitError::gitNotFound()), "No se encontró git",
          "git was not found"},
+        {"a git folder", std::make_exception_ptr(core::GitError::noWorkingTree("/srv/r.git")),
+         "/srv/r.git es una carpeta de git sin árbol de trabajo", "/srv/r.git is a git folder without a working tree"},
         {"spawn failed", std::make_exception_ptr(core::ProcessError::spawnFailed(2)),
          "No se pudo ejecutar el proceso (errno 2)", "The process could not be started (errno 2)"},
         {"timed out", std::make_exception_ptr(core::ProcessError::timedOut()),

@@ -105,7 +105,8 @@ TEST(LaunchTest, AStartDirectoryOutsideARepositoryGivesTheWelcomeScreenAndNoRepo
 
 // A failure counts as no repository: the welcome screen. Where git ran and
 // refused the folder (a repository owned by another user), the welcome
-// screen says why in git's words instead of leaving the user to guess.
+// screen says why in git's words instead of leaving the user to guess; a
+// git folder without a working tree is said to be one.
 TEST(LaunchTest, AResolutionFailureCountsAsNoRepository) {
     const std::string refused =
         "fatal: detected dubious ownership in repository at '/work/repo'\n"
@@ -113,11 +114,14 @@ TEST(LaunchTest, AResolutionFailureCountsAsNoRepository) {
     struct Case {
         const char* name;
         core::GitError error;
-        bool saysWhy;
+        std::vector<std::string> says;  // empty: no message
     };
     const Case cases[] = {
-        {"git missing", core::GitError::gitNotFound(), false},
-        {"git refused the folder", core::GitError::commandFailed("git rev-parse --show-toplevel", 128, refused), true},
+        {"git missing", core::GitError::gitNotFound(), {}},
+        {"git refused the folder", core::GitError::commandFailed("git rev-parse --show-toplevel", 128, refused),
+         {"dubious ownership", "safe.directory /work/repo"}},
+        {"a git folder", core::GitError::noWorkingTree("/work/repo"),
+         {"/work/repo is a git folder without a working tree"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,11 +135,10 @@ TEST(LaunchTest, AResolutionFailureCountsAsNoRepository) {
         EXPECT_EQ(h.state().phase(), AppState::Phase::welcome);
         EXPECT_EQ(opens(h), 0);
         const auto* message = h.state().overlay ? std::get_if<Overlay::Message>(&h.state().overlay->value) : nullptr;
-        ASSERT_EQ(message != nullptr, c.saysWhy);
+        ASSERT_EQ(message != nullptr, !c.says.empty());
         if (!message) continue;
         const std::string body = message->body.english();
-        EXPECT_NE(body.find("dubious ownership"), std::string::npos) << body;
-        EXPECT_NE(body.find("safe.directory /work/repo"), std::string::npos) << body;
+        for (const auto& words : c.says) EXPECT_NE(body.find(words), std::string::npos) << body;
     }
 }
 

@@ -94,7 +94,9 @@ TEST(SubmissionTest, AddRepositoryChecksThePathAfterTheHomeRule) {
 
 // A folder git refuses to read (one owned by another user) is not "no
 // repository": the prompt shows git's reason and advice, and offers no new
-// repository there. Other failures of the check still count as none.
+// repository there. Nor is a git folder without a working tree: the prompt
+// says it is one, and nothing is made there. Other failures of the check
+// still count as none.
 TEST(SubmissionTest, AFolderGitRefusesShowsGitsReasonInsteadOfNotARepository) {
     const std::string refusal =
         "fatal: detected dubious ownership in repository at '/srv/r'\n"
@@ -108,6 +110,8 @@ TEST(SubmissionTest, AFolderGitRefusesShowsGitsReasonInsteadOfNotARepository) {
     const Case cases[] = {
         {"refused by git", std::make_exception_ptr(core::GitError::commandFailed("git rev-parse", 128, refusal)),
          core::Text::raw(refusal), false},
+        {"a git folder", std::make_exception_ptr(core::GitError::noWorkingTree("/srv/r")),
+         core::Text::gitFolderWithoutWorkingTree("/srv/r"), false},
         {"git not found", std::make_exception_ptr(core::GitError::gitNotFound()), core::Text::notARepository("/srv/r"),
          true},
     };
@@ -126,6 +130,9 @@ TEST(SubmissionTest, AFolderGitRefusesShowsGitsReasonInsteadOfNotARepository) {
         EXPECT_EQ(open->error, c.error);
         EXPECT_EQ(open->offersCreate, c.offersCreate);
         EXPECT_FALSE(h.state().workspace);
+        // ⌃N makes a repository only where one is offered.
+        h.send(OverlayAction::CreateRepositoryInstead{});
+        EXPECT_EQ(h.lastJobIds(), c.offersCreate ? Strings{"pathCheck"} : Strings{});
     }
 }
 

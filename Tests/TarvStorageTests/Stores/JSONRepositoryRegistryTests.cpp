@@ -35,6 +35,8 @@ TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
         {"/work/zeta", "zeta", "git@github.com:me/zeta.git", 1700000000, true},
         {"/work/alpha", "alpha", std::nullopt, 0, std::nullopt},
         {"/work/ñandú \"q\"", "ñandú", "https://github.com/me/x", 5, false},
+        // A folder named with bytes that are not UTF-8 is found again.
+        {"/work/nu\xE9" "dir", "nudir", std::nullopt, 3, std::nullopt},
     };
     registry.save(entries, {});
     EXPECT_EQ(registry.load({}), entries);
