@@ -473,6 +473,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box";
     case Text::Plain::unfinishedCommitUndoKept:
         return "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone";
+    case Text::Plain::writeNoticeTitle:
+        return "Done, with a notice";
+    case Text::Plain::discardStoppedPartway:
+        return "The discard stopped part-way. These files were already discarded; u brings them back:";
     }
     return {};
 }
@@ -948,6 +952,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit";
     case Text::Plain::unfinishedCommitUndoKept:
         return "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone";
+    case Text::Plain::writeNoticeTitle:
+        return "Hecho, con un aviso";
+    case Text::Plain::discardStoppedPartway:
+        return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     }
     return {};
 }

@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 102 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 335;
+    static constexpr std::size_t caseCount = 337;
     static constexpr std::size_t payloadCaseCount = 102;
 
     // The payload-free cases, in declaration order.
@@ -265,6 +265,8 @@ struct Text {
         undoFailedKeptEdits,
         unfinishedCommitUndoFound,
         unfinishedCommitUndoKept,
+        writeNoticeTitle,
+        discardStoppedPartway,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1269,6 +1271,8 @@ struct Text {
     static Text undoFailedKeptEdits() { return Text(Plain::undoFailedKeptEdits); }
     static Text unfinishedCommitUndoFound() { return Text(Plain::unfinishedCommitUndoFound); }
     static Text unfinishedCommitUndoKept() { return Text(Plain::unfinishedCommitUndoKept); }
+    static Text writeNoticeTitle() { return Text(Plain::writeNoticeTitle); }
+    static Text discardStoppedPartway() { return Text(Plain::discardStoppedPartway); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

@@ -250,6 +250,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoFailedKeptEdits, 332, "Edits made since the discard were kept first in this recovery point:", "Las ediciones hechas después del descarte se guardaron antes en este punto de recuperación:"},
     {Text::Plain::unfinishedCommitUndoFound, 333, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
     {Text::Plain::unfinishedCommitUndoKept, 334, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
+    {Text::Plain::writeNoticeTitle, 335, "Done, with a notice", "Hecho, con un aviso"},
+    {Text::Plain::discardStoppedPartway, 336, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
 
 };
 
