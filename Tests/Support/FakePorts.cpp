@@ -214,14 +214,25 @@ std::optional<core::CommitMessage> FakeRepository::headMessage(const std::string
 
 // FakeRepository: writes
 
+namespace {
+
+// The branch a commit was shown going to: "HEAD" when detached, "-" when
+// not given.
+std::string shownBranch(const core::CommitSelection& chosen) {
+    if (!chosen.shownHead) return "-";
+    return chosen.shownHead->branch.value_or("HEAD");
+}
+
+}  // namespace
+
 void FakeRepository::commit(const std::string& repository, const core::CommitMessage& message,
                             const core::CommitSelection& chosen, std::stop_token) {
-    record("commit", {repository, message.summary, selection(chosen), chosen.shownHead.value_or("-")});
+    record("commit", {repository, message.summary, selection(chosen), shownBranch(chosen)});
 }
 
 void FakeRepository::amend(const std::string& repository, const core::CommitMessage& message,
                            const core::CommitSelection& chosen, std::stop_token) {
-    record("amend", {repository, message.summary, selection(chosen), chosen.shownHead.value_or("-")});
+    record("amend", {repository, message.summary, selection(chosen), shownBranch(chosen)});
 }
 
 std::string FakeRepository::discard(const std::string& repository, const std::vector<core::FileChange>& files,

@@ -479,6 +479,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone";
     case Text::Plain::remoteAddressUnshowable:
         return "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>";
+    case Text::Plain::writeNoticeTitle:
+        return "Done, with a notice";
+    case Text::Plain::discardStoppedPartway:
+        return "The discard stopped part-way. These files were already discarded; u brings them back:";
     }
     return {};
 }
@@ -960,6 +964,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone";
     case Text::Plain::remoteAddressUnshowable:
         return "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>";
+    case Text::Plain::writeNoticeTitle:
+        return "Hecho, con un aviso";
+    case Text::Plain::discardStoppedPartway:
+        return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     }
     return {};
 }

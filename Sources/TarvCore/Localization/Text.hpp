@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 105 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 341;
+    static constexpr std::size_t caseCount = 343;
     static constexpr std::size_t payloadCaseCount = 105;
 
     // The payload-free cases, in declaration order.
@@ -268,6 +268,8 @@ struct Text {
         unfinishedCommitUndoFound,
         unfinishedCommitUndoKept,
         remoteAddressUnshowable,
+        writeNoticeTitle,
+        discardStoppedPartway,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1302,6 +1304,8 @@ struct Text {
     static Text unfinishedCommitUndoFound() { return Text(Plain::unfinishedCommitUndoFound); }
     static Text unfinishedCommitUndoKept() { return Text(Plain::unfinishedCommitUndoKept); }
     static Text remoteAddressUnshowable() { return Text(Plain::remoteAddressUnshowable); }
+    static Text writeNoticeTitle() { return Text(Plain::writeNoticeTitle); }
+    static Text discardStoppedPartway() { return Text(Plain::discardStoppedPartway); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TarvCore/Models/PartialSelection.hpp"
+#include "TarvCore/Models/ShownHead.hpp"
 
 namespace tarv::core {
 
@@ -13,15 +14,12 @@ struct CommitSelection {
     // Paths committed with all their changes.
     std::vector<std::string> wholePaths;
     std::vector<PartialSelection> partials = {};
-    // Where the screen showed the commit going: "refs/heads/<name>", or
-    // "HEAD" for a detached HEAD. A commit finding HEAD elsewhere once the
-    // index is locked is refused; none: not checked.
-    std::optional<std::string> shownHead = std::nullopt;
-    // The commit the screen showed at HEAD. An amend finding another commit
-    // there once the index is locked is refused: it would replace a commit
-    // the screen never showed (a commit builds on whatever the tip is then);
-    // none: not checked.
-    std::optional<std::string> shownTip = std::nullopt;
+    // Where the screen showed the commit going: the branch (none: a
+    // detached HEAD) and its tip (empty: no commit yet). A commit finding
+    // HEAD elsewhere, or at another commit, once the index is locked is
+    // refused: it would go on work the screen never showed. None: not
+    // checked.
+    std::optional<ShownHead> shownHead = std::nullopt;
 
     bool isEmpty() const { return wholePaths.empty() && partials.empty(); }
 

@@ -1,7 +1,6 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +13,12 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
+#include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
 
@@ -48,32 +49,11 @@ constexpr std::string_view companions[] = {lockMark, nextSuffix, recordSuffix, d
 // refused before git commits.
 constexpr std::size_t recordLimit = std::size_t{256} << 20;
 
-// 16 hex digits from the kernel's random source: the private index's name,
-// which nobody else can know before the file is there (git writes a lock
-// beside it by name, as every file of the commit is named after it).
-std::string randomToken() {
-    unsigned char bytes[8];
-    std::size_t done = 0;
-    while (done < sizeof bytes) {
-        const ssize_t got = ::getrandom(bytes + done, sizeof bytes - done, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            throw core::GitError::commandFailed("git commit", 128,
-                                                std::string("fatal: no random source: ") + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string token;
-    for (const unsigned char byte : bytes) {
-        token.push_back(digits[byte >> 4]);
-        token.push_back(digits[byte & 0xF]);
-    }
-    return token;
-}
-
+// The private index's name, which nobody else can know before the file is
+// there (git writes a lock beside it by name, as every file of the commit is
+// named after it).
 std::string privateIndexPath(const std::string& gitDirectory) {
-    return gitDirectory + "/" + std::string(namePrefix) + randomToken();
+    return gitDirectory + "/" + std::string(namePrefix) + UnpredictableName::hex(16);
 }
 
 // git's words when it cannot take an index lock.
@@ -416,7 +396,7 @@ std::string reasonOf(const std::exception& error) {
 }  // namespace
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
-                         const std::optional<std::string>& shownHead, std::stop_token stop)
+                         const std::optional<core::ShownHead>& shown, std::stop_token stop)
     : executor_(executor), repository_(repository) {
     const std::string gitDirectory =
         write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
@@ -436,15 +416,10 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     ::link(lock.c_str(), (path_ + std::string(lockMark)).c_str());
     try {
         // Only now, with the lock held, is HEAD what the commit goes on.
-        auto symbolic = executor_.run({"symbolic-ref", "-q", "HEAD"}, repository_, write::reading({0, 1}), stop);
-        branch_ = symbolic.exitCode == 0 ? write::trimmedOutput(symbolic) : "HEAD";
-        if (shownHead && *shownHead != branch_) {
-            constexpr std::string_view local = "refs/heads/";
-            std::string_view now = branch_;
-            if (now.starts_with(local)) now.remove_prefix(local.size());
-            write::refuse(WriteMessages::branchChanged, now, WriteMessages::branchChangedAfter);
-        }
-        if (std::string tip = commitOf(executor_, repository_, "HEAD", stop); !tip.empty()) head_ = std::move(tip);
+        const HeadNow now = HeadNow::read(executor_, repository_, stop);
+        if (shown) now.requireShown(*shown);
+        branch_ = now.ref.value_or("HEAD");
+        if (!now.commit.empty()) head_ = now.commit;
         build(head_, stop);
     } catch (...) {
         release();
@@ -469,9 +444,9 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         GitExecutor held = executor_;
         held.heldDescriptors.push_back(owner->descriptor());
         try {
-            settledEarlier_ = settle(held, repository_, gitDirectory, index, stop) || settledEarlier_;
+            settle(held, repository_, gitDirectory, index, stop);
         } catch (const std::exception& error) {
-            owner->keep();
+            owner->leaveMarked();
             refuseFailed(reasonOf(error));
         }
         return true;
@@ -510,7 +485,7 @@ void CommitIndex::rebuildFrom(const std::optional<std::string>& commit, std::sto
 CommitIndex::~CommitIndex() {
     if (kept_) {
         ::close(lock_);
-        owner_->keep();
+        owner_->leaveMarked();
         return;
     }
     release();
@@ -605,7 +580,7 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
             try {
                 settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
             } catch (const std::exception& error) {
-                owner->keep();
+                owner->leaveMarked();
                 settled.unsettled.push_back({{}, reasonOf(error), locked});
             }
         } catch (...) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TarvCore/Models/SettledLeftovers.hpp"
+#include "TarvCore/Models/ShownHead.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
@@ -54,13 +55,13 @@ public:
     // commit an earlier run left is settled first when nobody holds that
     // commit's mark; while processes other than a copy of this program hold
     // it, or when its settling fails, the commit is refused
-    // (GitError::invalidArgument naming them, or the reason). Then reads HEAD: when
-    // `shownHead` ("refs/heads/<name>", or "HEAD" for a detached HEAD) is
-    // given and HEAD is no longer there, the lock is released and the commit
-    // refused (GitError::invalidArgument). Then makes the private index from
-    // HEAD's commit.
+    // (GitError::invalidArgument naming them, or the reason). Then reads HEAD:
+    // when `shown` (the branch and tip the screen showed) is given and HEAD
+    // is no longer that branch at that commit, the lock is released and the
+    // write refused (GitError::invalidArgument, see HeadNow). Then makes the
+    // private index from HEAD's commit.
     CommitIndex(const GitExecutor& executor, const std::string& repository,
-                const std::optional<std::string>& shownHead, std::stop_token stop);
+                const std::optional<core::ShownHead>& shown, std::stop_token stop);
     ~CommitIndex();
     CommitIndex(const CommitIndex&) = delete;
     CommitIndex& operator=(const CommitIndex&) = delete;
@@ -76,15 +77,9 @@ public:
     // GIT_INDEX_FILE naming this index, for the per-call environment.
     std::map<std::string, std::string> environment() const;
 
-    // The owner mark's descriptor, for `git commit` to hold.
-    int ownerDescriptor() const noexcept { return owner_->descriptor(); }
-
     // The executor every git of the commit runs through: its processes hold
     // the owner mark.
     const GitExecutor& executor() const noexcept { return executor_; }
-
-    // Whether taking the lock completed a commit an earlier run left.
-    bool settledEarlier() const noexcept { return settledEarlier_; }
 
     // The parents the commit gets (space-separated), once `prepare` ran.
     const std::string& parents() const noexcept { return parents_; }
@@ -135,7 +130,6 @@ private:
     int lock_ = -1;
     std::string overlay_;
     std::string parents_;
-    bool settledEarlier_ = false;
     bool kept_ = false;
 };
 

@@ -177,10 +177,10 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
     core::OperationResult result = core::OperationResult::completed();
     try {
         result = outcome(arguments, repository, environment, stop);
-    } catch (const core::WriteWarnings&) {
+    } catch (const core::WriteWarnings& warnings) {
         // Completed, with git's words on what went wrong on the way.
         removeFolder();
-        keepLostCommits(repository, tips);
+        if (keepLostCommits(repository, tips)) throw orphanedNotice(warnings.command, warnings.said);
         throw;
     } catch (const core::GitError&) {
         const bool moved = files.fileExists(folder + "/moved");
@@ -195,14 +195,19 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
                 repository, backup,
                 shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt, tip);
         }
-        keepLostCommits(repository, tips);
+        if (keepLostCommits(repository, tips)) refuseOrphaned();
         if (!moved) throw;
         // What changed is said the way the checks before say it.
         requireShownHead(repository, shown, stop);
         write::refuse(WriteMessages::historyEditRaced);
     }
-    if (std::holds_alternative<core::OperationResult::Completed>(result.value)) removeFolder();
-    keepLostCommits(repository, tips);
+    const bool completed = std::holds_alternative<core::OperationResult::Completed>(result.value);
+    if (completed) removeFolder();
+    if (keepLostCommits(repository, tips)) {
+        // A rewrite that completed is reported as done, with the notice.
+        if (completed) throw orphanedNotice("git rebase");
+        refuseOrphaned();
+    }
     return result;
 }
 
@@ -211,7 +216,7 @@ std::vector<std::string> GitWriteCommands::branchTips(const std::string& reposit
     return lines(listed);
 }
 
-void GitWriteCommands::keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const {
+bool GitWriteCommands::keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const {
     // Runs to its end whatever is cancelled: the rewrite has happened.
     const std::stop_token keepGoing;
     const auto lostFrom = [&](const std::vector<std::string>& from) {
@@ -223,11 +228,26 @@ void GitWriteCommands::keepLostCommits(const std::string& repository, const std:
                                  repository, options, keepGoing);
         return !core::text::trimmedView(lost.stdoutBytes()).empty();
     };
-    if (tips.empty() || !lostFrom(tips)) return;
+    if (tips.empty() || !lostFrom(tips)) return false;
     const BackupRefs backups{executor};
     for (const auto& tip : tips) {
         if (lostFrom({tip})) backups.keep(repository, std::string(orphanedBackup), tip, keepGoing);
     }
+    return true;
+}
+
+core::WriteWarnings GitWriteCommands::orphanedNotice(const std::string& command, const std::string& gitSaid) {
+    namespace M = WriteMessages;
+    const auto text = [&](const std::string_view before, const std::string_view after) {
+        std::string said = std::string(before) + std::string(orphanedBackup) + std::string(after);
+        if (!gitSaid.empty()) said += "\n\n" + gitSaid;
+        return said;
+    };
+    return core::WriteWarnings(command, text(M::commitsOrphaned.spanish, M::commitsOrphanedAfter.spanish),
+                               text(M::commitsOrphaned.english, M::commitsOrphanedAfter.english));
+}
+
+void GitWriteCommands::refuseOrphaned() {
     write::refuse(WriteMessages::commitsOrphaned, orphanedBackup, WriteMessages::commitsOrphanedAfter);
 }
 

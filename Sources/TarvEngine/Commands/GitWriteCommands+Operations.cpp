@@ -145,8 +145,7 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
     // before HEAD is read until the reset is done; a mixed reset builds the
     // index beside it from the target and puts it in place once the branch
     // has moved, a soft one leaves it as it is.
-    CommitIndex index(executor, repository, std::nullopt, stop);
-    requireShownHead(repository, shown, stop);
+    CommitIndex index(executor, repository, shown, stop);
     if (mode == core::ResetMode::mixed) index.rebuildFrom(commit, stop);
 
     // The recovery point comes first, holding the tip the branch moves from:
@@ -173,7 +172,8 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
         throw;
     }
     if (mode == core::ResetMode::mixed) index.publish(std::stop_token{});
-    keepLostCommits(repository, tips);
+    // The reset is done: commits it left on no branch are kept, and said.
+    if (keepLostCommits(repository, tips)) throw orphanedNotice("git update-ref");
 }
 
 core::OperationResult GitWriteCommands::rebase(const std::string& repository, const std::string& onto,

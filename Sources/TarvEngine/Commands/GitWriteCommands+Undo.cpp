@@ -5,6 +5,7 @@
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -44,30 +45,6 @@ std::vector<std::string> walkedParents(const GitExecutor& executor, const std::s
     return parents;
 }
 
-std::string shortId(const std::string& commit) { return commit.substr(0, 7); }
-
-// Where HEAD is: "refs/heads/<name>" or none when detached, and its commit
-// (empty on an unborn branch).
-struct HeadNow {
-    std::optional<std::string> ref;
-    std::string commit;
-};
-
-HeadNow readHead(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
-    HeadNow now;
-    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (symbolic.exitCode == 0) now.ref = write::trimmedOutput(symbolic);
-    auto commit = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (commit.exitCode == 0) now.commit = write::trimmedOutput(commit);
-    return now;
-}
-
-std::string branchLabel(const std::optional<std::string>& ref, std::string_view detached) {
-    if (!ref) return std::string(detached);
-    constexpr std::string_view heads = "refs/heads/";
-    return ref->starts_with(heads) ? ref->substr(heads.size()) : *ref;
-}
-
 }  // namespace
 
 bool GitWriteCommands::isPublished(const std::string& repository, const std::string& commit,
@@ -80,28 +57,7 @@ bool GitWriteCommands::isPublished(const std::string& repository, const std::str
 
 void GitWriteCommands::requireShownHead(const std::string& repository, const core::ShownHead& shown,
                                         std::stop_token stop) const {
-    const HeadNow now = readHead(executor, repository, stop);
-    const std::optional<std::string> shownRef =
-        shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt;
-    if (now.ref == shownRef && now.commit == shown.commit) return;
-    namespace M = WriteMessages;
-    const auto text = [&](bool spanish) {
-        const auto pick = [spanish](const M::Refusal& refusal) {
-            return std::string(spanish ? refusal.spanish : refusal.english);
-        };
-        const auto tip = [&](const std::string& commit) {
-            return commit.empty() ? pick(M::headNoCommit) : shortId(commit);
-        };
-        if (now.ref != shownRef) {
-            return pick(M::headSwitchedShowed) + branchLabel(shownRef, pick(M::headDetached)) +
-                   pick(M::headSwitchedNow) + branchLabel(now.ref, pick(M::headDetached)) + pick(M::nothingTouched);
-        }
-        const std::string name =
-            shownRef ? pick(M::headBranchPrefix) + branchLabel(shownRef, {}) : pick(M::headDetached);
-        return name + pick(M::headMovedShowed) + tip(shown.commit) + pick(M::headMovedNow) + tip(now.commit) +
-               pick(M::nothingTouched);
-    };
-    throw core::GitError::invalidArgument(text(true), text(false));
+    HeadNow::read(executor, repository, stop).requireShown(shown);
 }
 
 core::CommitMessage GitWriteCommands::undoneMessage(const std::string& repository, const std::string& commit,
@@ -146,8 +102,7 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     // that takes that lock moves HEAD in between. The new index is built
     // beside it from the parent (what a mixed reset leaves) and put in place
     // once the branch has moved.
-    CommitIndex index(executor, repository, std::nullopt, stop);
-    requireShownHead(repository, shown, stop);
+    CommitIndex index(executor, repository, shown, stop);
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
     index.rebuildFrom(parent, stop);
 
@@ -181,7 +136,7 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
         auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}), stop);
         if (now.exitCode == 0 && write::trimmedOutput(now) == commit) throw;
         namespace M = WriteMessages;
-        const std::string name = branchLabel(shown.branch ? std::optional<std::string>(ref) : std::nullopt, "HEAD");
+        const std::string name = shown.branch.value_or("HEAD");
         const auto text = [&](bool spanish) {
             return std::string(spanish ? M::undoMovedPrefix.spanish : M::undoMovedPrefix.english) + name +
                    std::string(spanish ? M::undoMovedKept.spanish : M::undoMovedKept.english) +

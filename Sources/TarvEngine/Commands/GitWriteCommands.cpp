@@ -176,13 +176,6 @@ void commitIndex(const GitExecutor& executor, const std::string& repository, con
     }
 }
 
-// The branch of a shown ref ("refs/heads/<name>"); none for "HEAD".
-std::optional<std::string> shownBranch(const std::string& ref) {
-    constexpr std::string_view local = "refs/heads/";
-    if (!ref.starts_with(local)) return std::nullopt;
-    return ref.substr(local.size());
-}
-
 std::string shortened(const std::string& commit) { return commit.substr(0, 7); }
 
 // The parents (space-separated) of the commit HEAD is at, read once git
@@ -202,7 +195,7 @@ std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std:
 // After git committed on the private index with `parents`: when they are
 // not the ones the commit was built for (the branch moved without the index
 // lock, by `update-ref` or `reset --soft`), keeps the tip it was built on
-// and says what happened.
+// and says what happened, as a notice on a commit that was made.
 void reportMovedBranch(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
                        const std::optional<std::string>& parents, std::stop_token stop) {
     if (!parents || *parents == index.parents() || !index.head()) return;
@@ -216,24 +209,10 @@ void reportMovedBranch(const GitExecutor& executor, const std::string& repositor
         return pick(M::movedMade) + (now.empty() ? pick(M::headNoCommit) : shortened(now)) + pick(M::movedInstead) +
                shortened(builtOn) + pick(M::movedKept) + backup + pick(M::movedReview);
     };
-    throw core::GitError::invalidArgument(text(true), text(false));
+    throw core::WriteWarnings("git commit", text(true), text(false));
 }
 
 }  // namespace
-
-void GitWriteCommands::requireCommitTarget(const std::string& repository, const core::CommitSelection& selection,
-                                           std::stop_token stop) const {
-    if (!selection.shownHead) return;
-    if (selection.shownTip) {
-        requireShownHead(repository, core::ShownHead{shownBranch(*selection.shownHead), *selection.shownTip}, stop);
-        return;
-    }
-    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    const std::string now = symbolic.exitCode == 0 ? write::trimmedOutput(symbolic) : "HEAD";
-    if (now != *selection.shownHead) {
-        write::refuse(WriteMessages::branchChanged, shownBranch(now).value_or(now), WriteMessages::branchChangedAfter);
-    }
-}
 
 void GitWriteCommands::commit(const std::string& repository, const core::CommitMessage& message,
                               const core::CommitSelection& selection, bool amend, std::stop_token stop) const {
@@ -245,7 +224,7 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     auto merge = executor.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}, repository, write::reading({0, 1}), stop);
     if (merge.exitCode == 0) {
         // The merge is committed only where the screen showed it.
-        requireCommitTarget(repository, selection, stop);
+        if (selection.shownHead) requireShownHead(repository, *selection.shownHead, stop);
         stageSelection(executor, repository, selection.wholePaths, selection.partials, {}, false, stop);
         commitIndex(executor, repository, message, amend, {}, stop);
         return;
@@ -256,17 +235,11 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // committed paths of the user's index follow the commit and every other
     // path keeps what the user staged. The user's index stays locked from
     // before HEAD and the index are first read until it follows the commit:
-    // a commit another program made meanwhile on the branch is the base
-    // (the chosen files are still what the user chose), and a branch that is
-    // not the one the screen showed refuses the commit.
+    // a HEAD that is not the branch and tip the screen showed (another
+    // program switched, committed, reset or moved a detached HEAD since)
+    // refuses the commit, so that it never takes a change the list did not
+    // show nor replaces a commit it did not show.
     CommitIndex index(executor, repository, selection.shownHead, stop);
-    // An amend replaces the commit the screen showed, never one made since.
-    if (amend && selection.shownTip && index.head() != selection.shownTip) {
-        requireShownHead(
-            repository,
-            core::ShownHead{selection.shownHead ? shownBranch(*selection.shownHead) : std::nullopt, *selection.shownTip},
-            stop);
-    }
     // Every git from here on holds the commit's owner mark.
     const GitExecutor& marked = index.executor();
     std::vector<std::string> paths = selection.wholePaths;

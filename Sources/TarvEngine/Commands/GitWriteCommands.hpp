@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
 #include "TarvCore/Models/CommitSelection.hpp"
 #include "TarvCore/Models/ConflictResolution.hpp"
@@ -63,12 +64,12 @@ struct GitWriteCommands {
     // user's index as it was. Whole files that are every change there is
     // are staged with one whole-tree "add -A".
     //
-    // The commit goes where the screen showed it (`shownHead`, and for an
-    // amend or during a merge `shownTip`); elsewhere it is refused before
+    // The commit goes where the screen showed it (`shownHead`: the branch,
+    // or a detached HEAD, at the tip shown); elsewhere it is refused before
     // anything is written. Should something that takes no index lock move
     // the branch while git commits, the commit stays, the tip it was built
-    // on is kept under `movedDuringCommitBackup` and the commit is reported
-    // as such (GitError::invalidArgument saying so).
+    // on is kept under `movedDuringCommitBackup`, and the commit is reported
+    // as made, with a notice saying so (core::WriteWarnings).
     void commit(const std::string& repository, const core::CommitMessage& message,
                 const core::CommitSelection& selection, bool amend, std::stop_token stop) const;
     // The backup of the tip a commit was built on when the branch moved
@@ -203,7 +204,9 @@ struct GitWriteCommands {
     // commit of `shown`; the branch is named and moved with that tip as its
     // expected old value, so nothing else is ever reset. When git refuses
     // (another program moved the branch since), the backup goes again and
-    // what that move left on no branch is kept (`keepLostCommits`).
+    // what that move left on no branch is kept (`keepLostCommits`). Commits
+    // a completed reset leaves on no branch are kept as well, and the reset
+    // says where (core::WriteWarnings, see `orphanedNotice`).
     void reset(const std::string& repository, const std::string& target, core::ResetMode mode,
                const core::ShownHead& shown, std::stop_token stop) const;
 
@@ -306,18 +309,20 @@ private:
     // Once git ended a rewrite (however it ended): whatever commit one of
     // `tips` had on a branch and that is now on no branch and in no backup
     // (another program switched or moved a branch meanwhile) is kept under
-    // `orphanedBackup`, and the user is told where (GitError::invalidArgument).
+    // `orphanedBackup`. Whether any was kept, for the write to say where
+    // (`orphanedNotice` on a write that completed, else `refuseOrphaned`).
     // Not cancellable.
-    void keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const;
+    bool keepLostCommits(const std::string& repository, const std::vector<std::string>& tips) const;
+    // The notice of a completed write (`command`) that left commits on no
+    // branch, kept under `orphanedBackup`; git's own warnings (`gitSaid`)
+    // follow it.
+    static core::WriteWarnings orphanedNotice(const std::string& command, const std::string& gitSaid = {});
+    // The same told as the failure of a write that did not complete.
+    [[noreturn]] static void refuseOrphaned();
     // Refuses, saying what changed, when HEAD is no longer the branch and
     // commit of `shown`. Run with the user's index locked where the write
     // can hold it.
     void requireShownHead(const std::string& repository, const core::ShownHead& shown, std::stop_token stop) const;
-    // Refuses a commit whose HEAD is no longer where the screen showed it
-    // (`shownHead`, and `shownTip` when given); nothing to check without
-    // them.
-    void requireCommitTarget(const std::string& repository, const core::CommitSelection& selection,
-                             std::stop_token stop) const;
     // Refuses a history edit over tracked changes, or when `oldest` is
     // already in the current branch's upstream (none: no such check).
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;

@@ -21,12 +21,6 @@ inline constexpr Refusal deletingCurrentBranch{"No se puede eliminar la rama en 
                                                "The branch you are on cannot be deleted"};
 inline constexpr Refusal invalidBranchName{"Nombre de rama inválido: ", "Invalid branch name: "};
 inline constexpr Refusal invalidTagName{"Nombre de etiqueta inválido: ", "Invalid tag name: "};
-// A commit refused because HEAD is on another branch than the screen showed
-// (another program switched meanwhile): the branch's name goes between.
-inline constexpr Refusal branchChanged{"No se hizo el commit: la rama actual es ahora ",
-                                       "Nothing was committed: the current branch is now "};
-inline constexpr Refusal branchChangedAfter{", no la que se mostraba. Revisa los cambios y vuelve a intentarlo.",
-                                            ", not the one shown. Review the changes and try again."};
 inline constexpr Refusal nothingToAmend{"No hay ningún commit que modificar", "There is no commit to amend"};
 inline constexpr Refusal nothingToStash{"No hay cambios que guardar", "There are no changes to stash"};
 inline constexpr Refusal noOperationInProgress{"No hay ninguna operación en curso", "No operation is in progress"};

@@ -50,7 +50,7 @@ OwnerMark::~OwnerMark() {
     ::close(fd_);
 }
 
-void OwnerMark::keep() noexcept {
+void OwnerMark::leaveMarked() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }

@@ -32,9 +32,11 @@ public:
     // The locked descriptor, for a child process that must hold the lock too.
     int descriptor() const noexcept { return fd_; }
 
-    // Lets go of the mark without removing it: the work it marks stays
-    // marked (a clean-up that failed), for a later program to take over.
-    void keep() noexcept;
+    // Releases this program's lock without removing the file: the work it
+    // marks stays marked (a clean-up that failed, a commit whose user's index
+    // is still to be finished), for a later program to take over once the
+    // processes the descriptor was handed to have ended.
+    void leaveMarked() noexcept;
 
     // The mark at `path`, taken over, when nobody holds it any more; none
     // while a process holds it, while its maker is only creating it, or when

@@ -589,19 +589,26 @@ SnapshotCommands::DiscardGroups SnapshotCommands::groupsOf(const std::vector<cor
 
 void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                                std::stop_token stop) const {
+    std::vector<std::string> done;
+    discard(repository, changes, done, stop);
+}
+
+void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
+                               std::vector<std::string>& done, std::stop_token stop) const {
     const DiscardGroups groups = groupsOf(changes);
-    removeUntracked(repository, groups.untracked, stop);
+    removeUntracked(repository, groups.untracked, done, stop);
     if (!groups.toRemove.empty()) {
         patiently(lockPatience, [&] {
             write::runWithPathsOnInput(executor, {"rm", "-f", "-q"}, groups.toRemove, repository,
                                        write::writingPaths(), stop);
         });
+        done.insert(done.end(), groups.toRemove.begin(), groups.toRemove.end());
     }
-    restoreFromHead(repository, groups.toRestore, stop);
+    restoreFromHead(repository, groups.toRestore, done, stop);
 }
 
 void SnapshotCommands::removeUntracked(const std::string& repository, const std::vector<std::string>& paths,
-                                       std::stop_token stop) const {
+                                       std::vector<std::string>& done, std::stop_token stop) const {
     // Untracked files and links are removed here, as "clean" would remove
     // them, at the cost of one unlink each; a folder (a repository inside
     // this one) is left to "clean" itself, which decides about it.
@@ -611,14 +618,19 @@ void SnapshotCommands::removeUntracked(const std::string& repository, const std:
             folders.push_back(path);
         } else {
             removeWorkingFile(*files, repository, path);
+            done.push_back(path);
         }
     }
     // "clean" cannot read paths from its input: its paths go in groups.
-    write::runInGroups(executor, {"clean", "-f", "-q", "--"}, folders, repository, write::writingPaths(), stop);
+    for (auto group : PathChunks::split(folders)) {
+        executor.run(PathChunks::arguments({"clean", "-f", "-q", "--"}, group), repository, write::writingPaths(),
+                     stop);
+        done.insert(done.end(), group.begin(), group.end());
+    }
 }
 
 void SnapshotCommands::restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
-                                       std::stop_token stop) const {
+                                       std::vector<std::string>& done, std::stop_token stop) const {
     if (paths.empty()) return;
     // HEAD's entries go into the index, then out to the working tree: the
     // same as "restore --source=HEAD --staged --worktree" at a cost that
@@ -635,6 +647,7 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
             executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
                          writingInput(nulSeparated(head.files)), stop);
         });
+        done.insert(done.end(), head.files.begin(), head.files.end());
     }
     std::vector<std::string> rest = head.others;
     rest.insert(rest.end(), head.absent.begin(), head.absent.end());
@@ -643,6 +656,7 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
             write::runWithPathsOnInput(executor, {"restore", "--source=HEAD", "--staged", "--worktree"}, rest,
                                        repository, write::writingPaths(), stop);
         });
+        done.insert(done.end(), rest.begin(), rest.end());
     }
 }
 

@@ -88,6 +88,11 @@ struct SnapshotCommands {
     // git process waits for it (`lockPatience`) and tries again.
     void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                  std::stop_token stop) const;
+    // The same, adding to `done` the paths (see `pathsTouchedBy`) of each
+    // step as it completes, so that a discard that fails part-way can say
+    // what it already did.
+    void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
+                 std::vector<std::string>& done, std::stop_token stop) const;
 
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard): into the working tree as the snapshot holds them, files,
@@ -137,9 +142,9 @@ private:
     static DiscardGroups groupsOf(const std::vector<core::FileChange>& changes);
 
     void removeUntracked(const std::string& repository, const std::vector<std::string>& paths,
-                         std::stop_token stop) const;
+                         std::vector<std::string>& done, std::stop_token stop) const;
     void restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
-                         std::stop_token stop) const;
+                         std::vector<std::string>& done, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
     struct Parents;

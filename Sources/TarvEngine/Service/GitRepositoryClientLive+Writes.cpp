@@ -61,6 +61,30 @@ std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const co
     return remaining;
 }
 
+// The paths of `files` (each change's path, then its original path) that a
+// discard which failed part-way already put back: those the status no
+// longer lists as changed; where the status cannot be read, those of the
+// steps that completed (`done`).
+std::vector<std::string> alreadyDiscarded(const GitExecutor& executor, const core::FileStore& store,
+                                          const std::string& repository, const std::vector<core::FileChange>& files,
+                                          std::vector<std::string> done, std::stop_token stop) {
+    std::unordered_set<std::string> changed;
+    try {
+        for (const auto& file : GitReadCommands{executor}.status(repository, store, stop).files) {
+            changed.insert(file.path);
+            if (file.originalPath) changed.insert(*file.originalPath);
+        }
+    } catch (...) {
+        return done;
+    }
+    std::vector<std::string> discarded;
+    for (const auto& file : files) {
+        if (!changed.contains(file.path)) discarded.push_back(file.path);
+        if (file.originalPath && !changed.contains(*file.originalPath)) discarded.push_back(*file.originalPath);
+    }
+    return discarded;
+}
+
 // Deletes a recovery point that holds nothing worth keeping, on the way out
 // of a write that failed.
 void dropQuietly(const SnapshotCommands& snapshots, const std::string& repository, const std::string& reference) {
@@ -111,10 +135,17 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             dropQuietly(snapshots, repository, reference);
             throw;
         }
+        std::vector<std::string> done;
         try {
-            SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, stop);
+            SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, done, stop);
         } catch (...) {
-            throw core::UnfinishedDiscard(reference, std::current_exception());
+            const std::exception_ptr cause = std::current_exception();
+            // A discard whose every change is gone by now is a discard that
+            // completed, whatever step failed; otherwise what it already
+            // did is said, and undo brings it back.
+            std::vector<std::string> discarded =
+                alreadyDiscarded(executor, *files_, repository, remaining, std::move(done), stop);
+            if (discarded.size() < paths.size()) throw core::UnfinishedDiscard(reference, cause, std::move(discarded));
         }
         journal.end();
         return reference;

@@ -186,7 +186,7 @@ public:
     AppEffect moveFileSelection(WorkspaceState& workspace, std::int64_t by) const;
     // Job "commit" (or amend) when `canCommit`; nothing otherwise.
     AppEffect commit(WorkspaceState& workspace) const;
-    AppEffect committed(AppState& state, const std::string& summary, bool amended) const;
+    AppEffect committed(AppState& state, const std::string& summary, bool amended, std::string notice) const;
     AppEffect commitFailed(AppState& state, core::Text text) const;
     // An earlier run's commit, finished at opening: the screen reloads and
     // says so.
@@ -197,7 +197,8 @@ public:
     // changes are inside it), and a list of submodules only says so.
     AppEffect discard(AppState& state, std::vector<core::FileChange> files) const;
     AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept) const;
-    AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record) const;
+    AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
+                            const std::vector<std::string>& discarded) const;
     // Restores the last discard, else undoes the last unpushed commit; a
     // second undo while one runs is refused. While a discard or a commit
     // runs it waits for it and says so.

@@ -106,7 +106,10 @@ std::string describe(const std::exception& error, core::Language language) {
     if (const auto* discard = dynamic_cast<const core::UnfinishedDiscard*>(&error)) {
         return describe(discard->cause, language);
     }
-    if (const auto* warnings = dynamic_cast<const core::WriteWarnings*>(&error)) return warnings->said;
+    if (const auto* warnings = dynamic_cast<const core::WriteWarnings*>(&error)) {
+        const bool english = language == core::Language::en && !warnings->englishSaid.empty();
+        return english ? warnings->englishSaid : warnings->said;
+    }
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         return describeFile(*file, language);
     }

@@ -52,7 +52,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             std::optional<core::Text> said = write(*repository, path, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done, warnings.said});
+            send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             std::string message = ErrorText::describe(std::current_exception());
@@ -81,7 +81,7 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
         try {
             send(WorkspaceAction::BranchOperationDone{done(repository->switchBranch(path, branch, std::stop_token()))});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), warnings.said});
+            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
@@ -151,7 +151,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             core::MergeResult result = repository->merge(path, branch, std::stop_token());
             send(WorkspaceAction::MergeFinished{branch, std::move(result)});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::MergeFinished{branch, core::MergeResult::merged(), warnings.said});
+            send(WorkspaceAction::MergeFinished{branch, core::MergeResult::merged(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});

@@ -108,7 +108,8 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
             send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause),
-                                                DiscardRecord{unfinished.snapshot, discardedPaths(files)}});
+                                                DiscardRecord{unfinished.snapshot, discardedPaths(files)},
+                                                unfinished.discarded});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())});
@@ -142,11 +143,19 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), resumeUndo(state));
 }
 
-AppEffect AppReducer::discardFailed(AppState& state, const std::string& message,
-                                    std::optional<DiscardRecord> record) const {
+AppEffect AppReducer::discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
+                                    const std::vector<std::string>& discarded) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    if (record && !discarded.empty()) {
+        // Part-way: what is already gone is named, then why the rest is not.
+        std::string detail;
+        for (const auto& path : discarded) (detail += path) += '\n';
+        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardStoppedPartway(),
+                                         detail + '\n' + message);
+    } else {
+        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    }
     writeReported(workspace, record.has_value());
     if (!record) return AppEffect::none();
     // Half-way: the snapshot holds what is already gone, so undo is kept

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -45,14 +46,24 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
                              amending = workspace.isAmending, message = std::move(message),
                              selection = std::move(selection),
                              summary = std::move(summary)](AppEffect::Send send, std::stop_token) {
+        const auto made = [&](std::string notice) {
+            if (amending) {
+                send(WorkspaceAction::Amended{summary, std::move(notice)});
+            } else {
+                send(WorkspaceAction::Committed{summary, std::move(notice)});
+            }
+        };
         try {
             if (amending) {
                 repository->amend(path, message, selection, std::stop_token());
-                send(WorkspaceAction::Amended{summary});
             } else {
                 repository->commit(path, message, selection, std::stop_token());
-                send(WorkspaceAction::Committed{summary});
             }
+            made({});
+        } catch (const core::WriteWarnings& notice) {
+            // Made, while another program moved the branch: a commit all
+            // the same, with what happened said.
+            made(ErrorText::describe(notice));
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())});
@@ -60,7 +71,8 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
     });
 }
 
-AppEffect AppReducer::committed(AppState& state, const std::string& summary, bool amended) const {
+AppEffect AppReducer::committed(AppState& state, const std::string& summary, bool amended,
+                                std::string notice) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.autoSummary.reset();
     workspace.isCommitting = false;
@@ -77,6 +89,9 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     if (workspace.undoWaits && workspace.discardsRunning == 0) workspace.undoWaitsForStatus = true;
     AppEffect toast = showToast(state, amended ? core::Text::toastAmended(summary) : core::Text::toastCommitted(summary),
                                 false);
+    if (!notice.empty()) {
+        state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(notice));
+    }
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0),
                             loadBranches(workspace.path));
 }

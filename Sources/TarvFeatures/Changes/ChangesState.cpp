@@ -42,8 +42,7 @@ std::int64_t ChangesState::includedCount(const core::WorkingTreeStatus& status) 
 
 core::CommitSelection ChangesState::commitSelection(const core::WorkingTreeStatus& status) const {
     core::CommitSelection selection;
-    selection.shownHead = status.branch.head ? "refs/heads/" + *status.branch.head : "HEAD";
-    selection.shownTip = status.branch.objectID;
+    selection.shownHead = core::ShownHead{status.branch.head, status.branch.objectID.value_or("")};
     if (included.empty()) return selection;
     for (const auto& file : status.files) {
         if (!included.contains(file.path)) continue;

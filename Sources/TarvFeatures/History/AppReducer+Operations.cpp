@@ -40,7 +40,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
             send(WorkspaceAction::OperationFinished{kind, std::move(result)});
         } catch (const core::WriteWarnings& warnings) {
             // git completed it, and said what went wrong on the way.
-            send(WorkspaceAction::OperationFinished{kind, core::OperationResult::completed(), warnings.said});
+            send(WorkspaceAction::OperationFinished{kind, core::OperationResult::completed(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});

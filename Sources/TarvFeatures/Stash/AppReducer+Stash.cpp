@@ -42,7 +42,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
         try {
             write(*repository, path);
         } catch (const core::WriteWarnings& reported) {
-            warnings = reported.said;
+            warnings = ErrorText::describe(reported);
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             failure = ErrorText::describe(std::current_exception());

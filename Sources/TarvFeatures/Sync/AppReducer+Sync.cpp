@@ -51,7 +51,7 @@ AppEffect remote(core::SyncAction action, bool silent, std::string path, Work wo
             if (silent && stop.stop_requested()) return;
             send(WorkspaceAction::SyncFinished{action, silent});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::SyncFinished{action, silent, warnings.said});
+            send(WorkspaceAction::SyncFinished{action, silent, ErrorText::describe(warnings)});
         } catch (...) {
             if (stop.stop_requested()) {
                 if (!silent) send(WorkspaceAction::SyncCancelled{action});

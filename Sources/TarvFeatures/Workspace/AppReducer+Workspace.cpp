@@ -225,8 +225,8 @@ struct Dispatch {
 
     // ---- Commit and amend ---------------------------------------------
     AppEffect operator()(WA::Commit&) { return reducer.commit(workspace); }
-    AppEffect operator()(WA::Committed& a) { return reducer.committed(state, a.summary, false); }
-    AppEffect operator()(WA::Amended& a) { return reducer.committed(state, a.summary, true); }
+    AppEffect operator()(WA::Committed& a) { return reducer.committed(state, a.summary, false, std::move(a.notice)); }
+    AppEffect operator()(WA::Amended& a) { return reducer.committed(state, a.summary, true, std::move(a.notice)); }
     AppEffect operator()(WA::CommitFailed& a) { return reducer.commitFailed(state, std::move(a.text)); }
     AppEffect operator()(WA::InterruptedCommitFinished& a) {
         // Another repository opened since says nothing of it.
@@ -288,7 +288,9 @@ struct Dispatch {
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
     AppEffect operator()(WA::Discarded& a) { return reducer.discarded(state, std::move(a.record), a.submodulesKept); }
-    AppEffect operator()(WA::DiscardFailed& a) { return reducer.discardFailed(state, a.message, std::move(a.record)); }
+    AppEffect operator()(WA::DiscardFailed& a) {
+        return reducer.discardFailed(state, a.message, std::move(a.record), a.discarded);
+    }
     AppEffect operator()(WA::Undo&) { return reducer.undo(state); }
     AppEffect operator()(WA::Restored& a) { return reducer.restored(state, a.outcome); }
     AppEffect operator()(WA::UndoneCommit& a) { return reducer.undoneCommit(state, a.message); }

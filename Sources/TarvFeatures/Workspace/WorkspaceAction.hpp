@@ -186,6 +186,9 @@ struct WorkspaceAction {
     };
     struct Committed {
         std::string summary;
+        // What the user is told about a commit made while another program
+        // changed the branch (and what was kept); empty: nothing.
+        std::string notice = {};
         bool operator==(const Committed&) const = default;
     };
     struct CommitFailed {
@@ -207,6 +210,8 @@ struct WorkspaceAction {
     };
     struct Amended {
         std::string summary;
+        // As for Committed.
+        std::string notice = {};
         bool operator==(const Amended&) const = default;
     };
     struct DiscardConfirmed {
@@ -236,6 +241,8 @@ struct WorkspaceAction {
         std::string message;
         // The snapshot of a discard that failed half-way: undo restores it.
         std::optional<DiscardRecord> record = std::nullopt;
+        // The paths that discard had already put back (empty: none known).
+        std::vector<std::string> discarded = {};
         bool operator==(const DiscardFailed&) const = default;
     };
     struct UndoneCommit {

@@ -253,6 +253,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedCommitUndoFound, 338, "An undo of a commit was interrupted after it took the commit back: its message is back in the commit box", "Se interrumpió un deshacer de commit después de deshacerlo: su mensaje volvió al cuadro del commit"},
     {Text::Plain::unfinishedCommitUndoKept, 339, "An undo of a commit was interrupted after it took the commit back: the commit and its message are kept in refs/tarv/backups/undone", "Se interrumpió un deshacer de commit después de deshacerlo: el commit y su mensaje se guardaron en refs/tarv/backups/undone"},
     {Text::Plain::remoteAddressUnshowable, 340, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
+    {Text::Plain::writeNoticeTitle, 341, "Done, with a notice", "Hecho, con un aviso"},
+    {Text::Plain::discardStoppedPartway, 342, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
 
 };
 

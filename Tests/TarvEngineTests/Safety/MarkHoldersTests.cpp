@@ -47,7 +47,7 @@ struct MarkRelease : ::testing::Test {
 
 TEST_F(MarkRelease, AMarkNobodyHoldsOrNoMarkAtAllIsFreeAtOnce) {
     EXPECT_TRUE(MarkHolders::awaitRelease(mark, {}));
-    { OwnerMark(mark, "work").keep(); }
+    { OwnerMark(mark, "work").leaveMarked(); }
     EXPECT_TRUE(MarkHolders::awaitRelease(mark, {}));
 }
 

@@ -24,6 +24,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -428,36 +429,197 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 
-// HEAD's copy of a staged file is lost: the discard removes the untracked
-// file, then cannot restore the staged one from HEAD. The failure hands on
-// the snapshot, which brings both back (the staged version staged again).
-TEST_F(RepositoryClientSafety, ADiscardThatFailsHalfWayHandsOnItsSnapshot) {
-    repo.writeFile("a.txt", "committed\n");
-    repo.commitAll("base");
-    repo.writeFile("a.txt", "staged\n");
-    repo.git({"add", "a.txt"});
-    repo.writeFile("u.txt", "untracked\n");
-    std::string blob = repo.git({"rev-parse", "HEAD:a.txt"});
-    blob.pop_back();
-    std::filesystem::remove(path + "/.git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2));
-    const auto files = client->status(path, none).files;
-    ASSERT_EQ(files.size(), 2u);
+// A commit acts on the tip the screen showed. Another write comes between
+// the screen and the commit (held at its first git until the other has
+// run): another copy's mixed reset, or a shell that moves a detached HEAD.
+// The commit is refused with what changed, and nothing it would have
+// written is there: no commit, the index and the files as the other left
+// them, nothing of the commit's own in the git folder.
+TEST_F(RepositoryClientSafety, ACommitGoesOnlyOnTheTipTheScreenShowed) {
+    struct Case {
+        const char* name;
+        bool detached;
+        std::function<void(const core::ShownHead&)> meanwhile;
+        std::string said;
+    };
+    repo.writeFile("a.txt", "a\n");
+    const std::string base = repo.commitAll("base");
+    repo.writeFile("b.txt", "b\n");
+    const std::string tip = repo.commitAll("tip");
+    const std::vector<Case> cases = {
+        {"another copy's mixed reset", false,
+         [&](const core::ShownHead& shown) {
+             testing::liveClient(repo)->reset(path, base, core::ResetMode::mixed, shown, none);
+         },
+         "La rama main se movió: la pantalla mostraba " + tip.substr(0, 7) + " y ahora está en " +
+             base.substr(0, 7) + ". No se ha tocado nada."},
+        {"a shell moves the detached HEAD", true,
+         [&](const core::ShownHead&) { repo.git({"checkout", "-q", "--detach", base}); },
+         "HEAD (sin rama) se movió: la pantalla mostraba " + tip.substr(0, 7) + " y ahora está en " +
+             base.substr(0, 7) + ". No se ha tocado nada."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"switch", "-q", "main"});
+        repo.git({"reset", "-q", "--hard", tip});
+        if (c.detached) repo.git({"checkout", "-q", "--detach"});
+        repo.writeFile("a.txt", "edited\n");
+        const core::ShownHead shown = testing::shownHead(repo);
+        core::CommitSelection selection{{"a.txt"}};
+        selection.shownHead = shown;
 
-    std::string snapshot;
-    try {
-        client->discard(path, files, none);
-        ADD_FAILURE() << "the discard cannot finish";
-    } catch (const core::UnfinishedDiscard& unfinished) {
-        snapshot = unfinished.snapshot;
-        EXPECT_THROW(std::rethrow_exception(unfinished.cause), core::GitError);
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        auto gated = std::make_shared<tarv::testing::GatedRunner>(
+            std::make_shared<system::PosixProcessRunner>(), [once](const core::ProcessSpec& request) {
+                return tarv::testing::GatedRunner::argument("MERGE_HEAD")(request) && !once->exchange(true);
+            });
+        std::string said = "no error";
+        std::thread committing([&] {
+            try {
+                testing::liveClient(repo, gated)->commit(path, {"Mine", "", {}}, selection, none);
+            } catch (const core::GitError& error) {
+                said = error.description();
+                if (const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value)) {
+                    said = refused->message;
+                }
+            }
+        });
+        eventually([&] { return gated->held() == 1; });
+        c.meanwhile(shown);
+        const std::string head = repo.revParse("HEAD");
+        const std::string index = repo.git({"ls-files", "-s"});
+        gated->open();
+        committing.join();
+
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(repo.revParse("HEAD"), head);
+        EXPECT_EQ(repo.git({"ls-files", "-s"}), index);
+        EXPECT_EQ(repo.readFile("a.txt"), "edited\n");
+        EXPECT_FALSE(repo.exists(".git/index.lock"));
+        for (const auto& entry : std::filesystem::directory_iterator(path + "/.git")) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("tarv-commit-index-")) << entry.path();
+        }
+        EXPECT_EQ(repo.git({"log", "--all", "--format=%s", "--grep=Mine"}), "");
     }
-    ASSERT_TRUE(snapshot.starts_with("refs/tarv/snapshots/")) << snapshot;
-    EXPECT_FALSE(repo.exists("u.txt"));
+}
 
-    client->restoreSnapshot(path, snapshot, {"a.txt", "u.txt"}, none);
-    EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
-    EXPECT_EQ(repo.readFile("a.txt"), "staged\n");
-    EXPECT_EQ(repo.git({"show", ":a.txt"}), "staged\n");
+// A runner that hands every run to git, except where `picks` chooses: there
+// the run is carried out and then reported as a process that could not be
+// started (`Failing::afterGit`: git did its work, the program lost its
+// outcome), or it and every run after it cannot be started at all
+// (`Failing::fromThenOn`: the system's process limit reached).
+class FailingRunner final : public core::ProcessRunning {
+public:
+    enum class Failing { afterGit, fromThenOn };
+
+    FailingRunner(std::function<bool(const core::ProcessSpec&)> picks, Failing failing)
+        : picks_(std::move(picks)), failing_(failing) {}
+
+    core::ProcessResult run(const core::ProcessSpec& request, std::stop_token stop) override {
+        const bool picked = picks_(request);
+        if (failing_ == Failing::fromThenOn && (failed_ || picked)) {
+            failed_ = true;
+            throw core::ProcessError::spawnFailed(EAGAIN);
+        }
+        auto result = real_.run(request, stop);
+        if (picked) throw core::ProcessError::spawnFailed(EAGAIN);
+        return result;
+    }
+
+private:
+    system::PosixProcessRunner real_;
+    std::function<bool(const core::ProcessSpec&)> picks_;
+    Failing failing_;
+    std::atomic<bool> failed_{false};
+};
+
+// The discard's checkout of HEAD's files into the working tree.
+bool discardsCheckout(const core::ProcessSpec& request) {
+    const auto has = [&](std::string_view word) {
+        return std::find(request.arguments.begin(), request.arguments.end(), word) != request.arguments.end();
+    };
+    return has("checkout-index") && has("--stdin");
+}
+
+// A discard that git completed is reported as completed, whatever fails
+// after; one that stops part-way hands on its snapshot and names the files
+// it already discarded, and the snapshot brings every file back. Each row
+// discards an untracked file and staged or edited tracked ones.
+TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsReportedAsSuch) {
+    struct Case {
+        const char* name;
+        // Sets the repository up once the changes are made.
+        std::function<void(TempGitRepo&)> arrange;
+        std::function<std::shared_ptr<core::ProcessRunning>()> runner;
+        // Sorted; none: the discard completes.
+        std::optional<std::vector<std::string>> discarded;
+    };
+    const auto real = [] { return std::make_shared<system::PosixProcessRunner>(); };
+    const std::vector<Case> cases = {
+        {"HEAD's copy of the staged file is lost",
+         [](TempGitRepo& repo) {
+             std::string blob = repo.git({"rev-parse", "HEAD:a.txt"});
+             blob.pop_back();
+             std::filesystem::remove(repo.path() + "/.git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2));
+         },
+         real, std::vector<std::string>{"b.txt", "u.txt"}},
+        {"a required smudge filter fails for the second file",
+         [](TempGitRepo& repo) {
+             repo.setConfig("filter.broken.clean", "cat");
+             repo.setConfig("filter.broken.smudge", "false");
+             repo.setConfig("filter.broken.required", "true");
+             repo.writeFile(".git/info/attributes", "b.txt filter=broken\n");
+         },
+         real, std::vector<std::string>{"a.txt", "u.txt"}},
+        {"no process can be started from the checkout on", [](TempGitRepo&) {},
+         [] { return std::make_shared<FailingRunner>(discardsCheckout, FailingRunner::Failing::fromThenOn); },
+         std::vector<std::string>{"u.txt"}},
+        {"git wrote every file, then its outcome was lost", [](TempGitRepo&) {},
+         [] { return std::make_shared<FailingRunner>(discardsCheckout, FailingRunner::Failing::afterGit); },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        const std::string& path = repo.path();
+        repo.writeFile("a.txt", "committed a\n");
+        repo.writeFile("b.txt", "committed b\n");
+        repo.commitAll("base");
+        repo.writeFile("a.txt", "staged a\n");
+        repo.git({"add", "a.txt"});
+        repo.writeFile("b.txt", "edited b\n");
+        repo.writeFile("u.txt", "untracked\n");
+        c.arrange(repo);
+        auto client = testing::liveClient(repo);
+        const auto files = client->status(path, none).files;
+        ASSERT_EQ(files.size(), 3u);
+
+        std::string snapshot;
+        try {
+            snapshot = testing::liveClient(repo, c.runner())->discard(path, files, none);
+            EXPECT_FALSE(c.discarded) << "reported as completed";
+        } catch (const core::UnfinishedDiscard& unfinished) {
+            snapshot = unfinished.snapshot;
+            std::vector<std::string> discarded = unfinished.discarded;
+            std::sort(discarded.begin(), discarded.end());
+            EXPECT_EQ(std::optional(discarded), c.discarded);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the discard failed before its snapshot: " << error.what();
+        }
+        ASSERT_TRUE(snapshot.starts_with("refs/tarv/snapshots/")) << snapshot;
+        EXPECT_FALSE(repo.exists("u.txt"));
+        if (!c.discarded) {
+            EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+            EXPECT_FALSE(client->unfinishedRestore(path, none).has_value()) << "the discard's record is ended";
+        }
+
+        repo.removeFile(".git/info/attributes");
+        client->restoreSnapshot(path, snapshot, {"a.txt", "b.txt", "u.txt"}, none);
+        EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
+        EXPECT_EQ(repo.readFile("b.txt"), "edited b\n");
+        EXPECT_EQ(repo.readFile("a.txt"), "staged a\n");
+        EXPECT_EQ(repo.git({"show", ":a.txt"}), "staged a\n");
+    }
 }
 
 // Undo never writes over the only copy of anything. A path that changed

@@ -286,7 +286,7 @@ TEST_F(CommitTest, TheCommitReleasesOnlyTheIndexLockItTook) {
 // nothing is committed anywhere and the user's index stays as it was.
 TEST_F(CommitTest, ABranchOtherThanTheOneShownRefusesTheCommit) {
     repo.writeFile("a.txt", "a\n");
-    repo.commitAll("base");
+    const std::string base = repo.commitAll("base");
     repo.git({"branch", "other"});
     repo.writeFile("a.txt", "edited\n");
     const std::string before = repo.git({"rev-parse", "main", "other"});
@@ -294,13 +294,13 @@ TEST_F(CommitTest, ABranchOtherThanTheOneShownRefusesTheCommit) {
     repo.git({"switch", "-q", "other"});
 
     CommitSelection selection{{"a.txt"}};
-    selection.shownHead = "refs/heads/main";
+    selection.shownHead = core::ShownHead{"main", base};
     EXPECT_THROW(writes.commit(repo.path(), message("A"), selection, false, none), core::GitError);
     EXPECT_EQ(repo.git({"rev-parse", "main", "other"}), before);
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
     EXPECT_EQ(leftovers(repo), std::vector<std::string>{});
 
-    selection.shownHead = "refs/heads/other";
+    selection.shownHead = core::ShownHead{"other", base};
     writes.commit(repo.path(), message("A"), selection, false, none);
     EXPECT_EQ(blob(repo, "other", "a.txt"), "edited\n");
 }
@@ -317,8 +317,7 @@ TEST_F(CommitTest, AnAmendReplacesOnlyTheCommitShown) {
     const std::string indexBefore = testing::indexListing(repo);
 
     CommitSelection selection{{"a.txt"}};
-    selection.shownHead = "refs/heads/main";
-    selection.shownTip = shown;
+    selection.shownHead = core::ShownHead{"main", shown};
     EXPECT_EQ(refusal([&] { writes.commit(repo.path(), message("Amended"), selection, true, none); }),
               "La rama main se movió: la pantalla mostraba " + shown.substr(0, 7) + " y ahora está en " +
                   theirs.substr(0, 7) + ". No se ha tocado nada.");
@@ -327,7 +326,7 @@ TEST_F(CommitTest, AnAmendReplacesOnlyTheCommitShown) {
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
     EXPECT_EQ(leftovers(repo), std::vector<std::string>{});
 
-    selection.shownTip = theirs;
+    selection.shownHead = core::ShownHead{"main", theirs};
     writes.commit(repo.path(), message("Amended"), selection, true, none);
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Amended\nshown\n");
     EXPECT_EQ(blob(repo, "HEAD", "a.txt"), "edited\n");
@@ -509,8 +508,7 @@ TEST_F(CommitTest, AMergeCommitIsRefusedWhenTheTipMovedSinceTheScreenShowedIt) {
     repo.git({"update-ref", "refs/heads/main", "main~1"});
 
     CommitSelection selection{{"c.txt"}};
-    selection.shownHead = "refs/heads/main";
-    selection.shownTip = ours;
+    selection.shownHead = core::ShownHead{"main", ours};
     EXPECT_NE(refusal([&] { writes.commit(repo.path(), message("Merge other"), selection, false, none); })
                   .find("No se ha tocado nada"),
               std::string::npos);
@@ -522,7 +520,7 @@ TEST_F(CommitTest, AMergeCommitIsRefusedWhenTheTipMovedSinceTheScreenShowedIt) {
 // (here: a clean filter, while the chosen file is added). Git makes the
 // commit on the new tip with the files of the tip the commit was built on:
 // the commit stays, that tip is kept under a backup ref, and the commit is
-// reported as made on another tip.
+// reported as made, with a notice that it went on another tip.
 TEST_F(CommitTest, ABranchMovedWhileGitCommitsIsSaidAndTheTipBuiltOnIsKept) {
     repo.writeFile("a.txt", "a\n");
     const std::string first = repo.commitAll("first");
@@ -541,8 +539,15 @@ TEST_F(CommitTest, ABranchMovedWhileGitCommitsIsSaidAndTheTipBuiltOnIsKept) {
         repo.writeFile(".git/info/attributes", "a.txt filter=move\n");
 
         CommitSelection selection{{"a.txt"}};
-        selection.shownHead = "refs/heads/main";
-        const std::string said = refusal([&] { writes.commit(repo.path(), message("Moved"), selection, false, none); });
+        selection.shownHead = core::ShownHead{"main", shown};
+        std::string said;
+        try {
+            writes.commit(repo.path(), message("Moved"), selection, false, none);
+            ADD_FAILURE() << "no notice";
+        } catch (const core::WriteWarnings& notice) {
+            said = notice.said;
+            EXPECT_NE(notice.englishSaid.find("The commit was made"), std::string::npos) << notice.englishSaid;
+        }
         repo.removeFile(".git/info/attributes");
         EXPECT_NE(said.find("Se hizo el commit"), std::string::npos) << said;
         EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P"}), "Moved " + target + "\n");

@@ -196,7 +196,7 @@ TEST_F(HistoryEditTest, AnEditRewritesTheBranchAndTipShownOrNothing) {
 // of its switch) moves the branch shown, from the tip shown, and no other.
 // Should any branch's commits end up on no branch and in no backup
 // meanwhile (here a branch deleted from a shell), they are kept and the
-// user is told where.
+// reset, which is done, comes with a notice saying where.
 TEST_F(HistoryEditTest, AResetMovesTheBranchShownAndKeepsWhatFellOffAnyBranch) {
     repo.git({"switch", "-q", "-c", "other", ids[2]});
     repo.writeFile("other.txt", "o\n");
@@ -212,9 +212,9 @@ TEST_F(HistoryEditTest, AResetMovesTheBranchShownAndKeepsWhatFellOffAnyBranch) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"soft, HEAD moved to other", core::ResetMode::soft, {"symbolic-ref", "HEAD", "refs/heads/other"}, "no error"},
+        {"soft, HEAD moved to other", core::ResetMode::soft, {"symbolic-ref", "HEAD", "refs/heads/other"}, "no notice"},
         {"mixed, HEAD moved to other", core::ResetMode::mixed, {"symbolic-ref", "HEAD", "refs/heads/other"},
-         "no error"},
+         "no notice"},
         {"a branch deleted", core::ResetMode::mixed, {"branch", "-q", "-D", "side"},
          "Otro programa cambió el repositorio durante la reescritura; los commits que quedaron fuera de toda rama "
          "se guardan en refs/tarv/backups/orphaned."},
@@ -228,7 +228,7 @@ TEST_F(HistoryEditTest, AResetMovesTheBranchShownAndKeepsWhatFellOffAnyBranch) {
                 return command[0] == "reset" || (command[0] == "update-ref" && command[1] == "-m");
             },
             [&] { repo.git(c.meanwhile); })};
-        EXPECT_EQ(refusal([&] { racing.reset(repo.path(), ids[3], c.mode, shown, none); }), c.said);
+        EXPECT_EQ(testing::notice([&] { racing.reset(repo.path(), ids[3], c.mode, shown, none); }), c.said);
         EXPECT_EQ(repo.revParse("refs/heads/main"), ids[3]);
         EXPECT_EQ(repo.revParse("refs/tarv/backups/pre-reset"), ids[4]);
         EXPECT_EQ(repo.revParse("refs/heads/other"), otherTip);

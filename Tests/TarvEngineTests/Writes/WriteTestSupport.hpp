@@ -13,6 +13,7 @@
 
 #include "Support/GitScriptedRunner.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
@@ -165,6 +166,22 @@ inline std::string refusal(const std::function<void()>& action) {
         return std::string("other error: ") + error.what();
     }
     return "no error";
+}
+
+// The notice (in Spanish) of a write that `action` completed with
+// core::WriteWarnings, "no notice" for one without, or a description of the
+// failure instead.
+inline std::string notice(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::WriteWarnings& warnings) {
+        return warnings.said;
+    } catch (const core::GitError& error) {
+        return "failed: " + error.description();
+    } catch (const std::exception& error) {
+        return std::string("other error: ") + error.what();
+    }
+    return "no notice";
 }
 
 // The GitError::commandFailed thrown by `action`; fails the test otherwise.

@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 
 namespace tarv::features {
@@ -257,8 +258,8 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
     // The request carries the branch shown, which the commit checks under
     // the index lock.
     const Case cases[] = {
-        {"commit", false, "main", "commit /r  fix it  a,b(partial) refs/heads/main", core::Text::toastCommitted("fix it")},
-        {"amend", true, "main", "amend /r  fix it  a,b(partial) refs/heads/main", core::Text::toastAmended("fix it")},
+        {"commit", false, "main", "commit /r  fix it  a,b(partial) main", core::Text::toastCommitted("fix it")},
+        {"amend", true, "main", "amend /r  fix it  a,b(partial) main", core::Text::toastAmended("fix it")},
         {"detached", false, std::nullopt, "commit /r  fix it  a,b(partial) HEAD", core::Text::toastCommitted("fix it")},
     };
     for (const auto& c : cases) {
@@ -296,6 +297,49 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         // What is left of b was left out by choice: it stays out.
         EXPECT_TRUE(after.changes.partial.empty());
         EXPECT_EQ(after.changes.included, (std::set<std::string>{"a"}));
+    }
+}
+
+// A commit git made while another program moved the branch is a commit:
+// the box empties, the screen reloads, an undo that waited for it goes on,
+// and the notice says what happened; a refusal keeps the typed message and
+// drops the waiting undo.
+TEST(CommitTest, ACommitMadeWhileTheBranchMovedIsACommitWithANotice) {
+    const core::WriteWarnings moved("git commit", "Se hizo el commit, pero la rama se movió", "The commit was made");
+    struct Case {
+        const char* name;
+        bool amending;
+        std::exception_ptr outcome;
+        Ids jobs;
+        std::string summary;
+        bool undoGoesOn;
+        std::optional<Overlay> overlay;
+    };
+    const Case cases[] = {
+        {"commit", false, std::make_exception_ptr(moved), {"toast", "status", "history", "branches"}, "", true,
+         Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
+        {"amend", true, std::make_exception_ptr(moved), {"toast", "status", "history", "branches"}, "", true,
+         Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
+        {"refused", false, std::make_exception_ptr(core::GitError::invalidArgument("se movió", "moved")),
+         {"status", "history", "branches", "leftoversRelease"}, "fix", false,
+         Overlay::message(core::Text::commitFailedTitle(), core::Text::raw("se movió"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withFiles({changed("a")});
+        state.workspace->summary.setText("fix");
+        state.workspace->isAmending = c.amending;
+        state.workspace->undoWaits = true;
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->failWith(c.amending ? "amend" : "commit", c.outcome);
+        sendWorkspace(h, WorkspaceAction::Commit{});
+        ASSERT_TRUE(h.runJob("commit"));
+        h.drain();
+        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_FALSE(ws(h).isCommitting);
+        EXPECT_EQ(ws(h).summary.text(), c.summary);
+        EXPECT_EQ(ws(h).undoWaits && ws(h).undoWaitsForStatus, c.undoGoesOn);
+        EXPECT_EQ(h.state().overlay, c.overlay);
     }
 }
 
@@ -361,10 +405,17 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         std::optional<DiscardRecord> record;
         Ids jobs;
         Paths undoCalls;
+        // What the message says: the files already discarded, then why.
+        core::Text body = core::Text::raw("unable to read a");
+        std::string detail = {};
     };
     const Case cases[] = {
         {"half-way", std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken))),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}},
+        {"half-way, naming what it discarded",
+         std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"})),
+         DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"},
+         core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
         {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {}, {"undoLastCommit /r - 1"}},
     };
     for (const auto& c : cases) {
@@ -377,7 +428,8 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         h.runJob("discard");
         h.drain();
         EXPECT_EQ(ws(h).lastDiscard, c.record);
-        EXPECT_EQ(overlayBody(h), core::Text::raw("unable to read a"));
+        EXPECT_EQ(overlayBody(h), c.body);
+        EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).detail, c.detail);
         EXPECT_EQ(h.lastJobIds(), c.jobs);
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");

@@ -156,16 +156,18 @@ TEST(ChangesState, CommitSelectionTakesWholeAndPartialFilesInStatusOrder) {
                                                   "whole.txt"}));
     EXPECT_EQ(state.includedCount(status), 5);
 
-    // The commit carries the branch the screen shows, checked under the
-    // index lock.
+    // The commit carries the branch and tip the screen shows, checked under
+    // the index lock.
     auto onMain = status;
     onMain.branch.head = "main";
     onMain.branch.objectID = "c1";
-    EXPECT_EQ(state.commitSelection(onMain).shownHead, "refs/heads/main");
-    EXPECT_EQ(state.commitSelection(onMain).shownTip, "c1");
-    EXPECT_EQ(ChangesState().commitSelection(onMain).shownTip, "c1") << "an amend of the message alone";
+    EXPECT_EQ(state.commitSelection(onMain).shownHead, (core::ShownHead{"main", "c1"}));
+    EXPECT_EQ(ChangesState().commitSelection(onMain).shownHead, (core::ShownHead{"main", "c1"}))
+        << "an amend of the message alone";
     onMain.branch.head.reset();
-    EXPECT_EQ(state.commitSelection(onMain).shownHead, "HEAD");
+    EXPECT_EQ(state.commitSelection(onMain).shownHead, (core::ShownHead{std::nullopt, "c1"}));
+    onMain.branch.objectID.reset();
+    EXPECT_EQ(state.commitSelection(onMain).shownHead, (core::ShownHead{std::nullopt, ""})) << "no commit yet";
 
     const ChangesState nothing;
     EXPECT_TRUE(nothing.commitSelection(status).isEmpty());

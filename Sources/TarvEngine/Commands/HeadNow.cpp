@@ -1,0 +1,56 @@
+#include "TarvEngine/Commands/HeadNow.hpp"
+
+#include <string_view>
+
+#include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Commands/WriteMessages.hpp"
+#include "TarvEngine/Commands/WriteSupport.hpp"
+
+namespace tarv::engine {
+
+namespace {
+
+constexpr std::string_view heads = "refs/heads/";
+
+std::string shortId(const std::string& commit) { return commit.substr(0, 7); }
+
+std::string branchLabel(const std::optional<std::string>& ref, std::string_view detached) {
+    if (!ref) return std::string(detached);
+    return ref->starts_with(heads) ? ref->substr(heads.size()) : *ref;
+}
+
+}  // namespace
+
+HeadNow HeadNow::read(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    HeadNow now;
+    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (symbolic.exitCode == 0) now.ref = write::trimmedOutput(symbolic);
+    auto commit = executor.run({"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"}, repository,
+                               write::reading({0, 1, 128}), stop);
+    if (commit.exitCode == 0) now.commit = write::trimmedOutput(commit);
+    return now;
+}
+
+void HeadNow::requireShown(const core::ShownHead& shown) const {
+    const std::optional<std::string> shownRef =
+        shown.branch ? std::optional<std::string>(std::string(heads) + *shown.branch) : std::nullopt;
+    if (ref == shownRef && commit == shown.commit) return;
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& refusal) {
+            return std::string(spanish ? refusal.spanish : refusal.english);
+        };
+        const auto tip = [&](const std::string& id) { return id.empty() ? pick(M::headNoCommit) : shortId(id); };
+        if (ref != shownRef) {
+            return pick(M::headSwitchedShowed) + branchLabel(shownRef, pick(M::headDetached)) +
+                   pick(M::headSwitchedNow) + branchLabel(ref, pick(M::headDetached)) + pick(M::nothingTouched);
+        }
+        const std::string name =
+            shownRef ? pick(M::headBranchPrefix) + branchLabel(shownRef, {}) : pick(M::headDetached);
+        return name + pick(M::headMovedShowed) + tip(shown.commit) + pick(M::headMovedNow) + tip(commit) +
+               pick(M::nothingTouched);
+    };
+    throw core::GitError::invalidArgument(text(true), text(false));
+}
+
+}  // namespace tarv::engine
