@@ -168,7 +168,7 @@ void GitWriteCommands::reset(const std::string& repository, const std::string& t
         // Refused: nothing was reset, so the recovery point goes again;
         // what the other program's move left on no branch is kept and said.
         backups.withdrawQuietly(repository, backup);
-        keepLostCommits(repository, tips);
+        if (keepLostCommits(repository, tips)) refuseOrphaned();
         throw;
     }
     if (mode == core::ResetMode::mixed) index.publish(std::stop_token{});

@@ -34,6 +34,21 @@ std::optional<std::string> GitRepositoryClientLive::gitFolder(const std::string&
     }
 }
 
+std::optional<std::string> GitRepositoryClientLive::commonGitFolder(const std::string& root) const {
+    std::optional<std::string> folder = gitFolder(root);
+    if (!folder) return folder;
+    try {
+        const auto common = files_->readFile(*folder + "/commondir", 4096);
+        if (!common) return folder;
+        std::string_view text = core::byteView(*common);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        if (text.empty()) return folder;
+        return text.starts_with('/') ? std::string(text) : *folder + "/" + std::string(text);
+    } catch (...) {
+        return folder;
+    }
+}
+
 core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::string& root,
                                                                 const GitExecutor& executor,
                                                                 std::stop_token stop) const {

@@ -21,7 +21,7 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       readAhead_(std::make_shared<ReadAheadHolder>()) {}
 
 WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, std::stop_token stop) const {
-    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    const std::optional<std::string> gitDirectory = commonGitFolder(repository);
     if (!gitDirectory) return WriteTurn();
     WriteTurnWaits::Wait wait(*writeTurnWaits_, repository, stop);
     return WriteTurn::take(*gitDirectory, wait.token(),

@@ -53,10 +53,9 @@ class RestoreJournal;
 //   waiting for this client's turn ignores it (the caller keeps its place),
 //   while waiting for another program's ends with it, or when the user
 //   gives that wait up, with nothing written.
-// - The turn across processes is the git folder's: a linked worktree has
-//   its own, so copies of the program in two worktrees of one repository
-//   are not kept apart by it (git's own locks and the compare-and-swap of
-//   every write still hold there).
+// - The turn across processes is the repository's, in the git folder its
+//   worktrees share: a write in a linked worktree waits for one in the main
+//   worktree (they share the branches and the stashes).
 // - History pages come from one kept-open `git log` while they continue one
 //   another (HistoryStreams); that git belongs to the client and ends with
 //   it, when another repository's history replaces it, after a few minutes
@@ -276,6 +275,9 @@ private:
     // without running git: ".git" itself, or the folder a ".git" file names
     // (a linked worktree); none when it cannot be told.
     std::optional<std::string> gitFolder(const std::string& root) const;
+    // The git folder the worktrees of the repository at `root` share (the
+    // one a linked worktree's "commondir" names), else `gitFolder`.
+    std::optional<std::string> commonGitFolder(const std::string& root) const;
     // Runs `body` with an executor whose gits hold the mark of the operation
     // in progress (+Operations); refused while a git still holds it.
     template <class Body>

@@ -23,8 +23,9 @@ std::optional<core::Text> shown(const features::WorkspaceState& ws) {
     return ws.heldNotice;
 }
 
+// The text wrapped within a margin of one column on each side.
 std::vector<std::string> lines(const UIFrame& frame, const core::Text& text, std::int64_t width) {
-    return terminal::TextWrapping::wrap(" " + frame.text(text), std::max<std::int64_t>(width - 1, 1));
+    return terminal::TextWrapping::wrap(frame.text(text), std::max<std::int64_t>(width - 2, 1));
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect) 
         std::int64_t y = rect.minY();
         for (const auto& line : wrapped) {
             if (y >= rect.maxY() - (waits ? 1 : 0)) break;
-            canvas.draw(line, terminal::Point{rect.minX(), y++}, banner, rect.size.width);
+            canvas.draw(line, terminal::Point{rect.minX() + 1, y++}, banner, rect.size.width - 1);
         }
         if (!waits) return;
         const std::string label = " " + frame.text(core::Text::buttonStopWaiting()) + " ";

@@ -1,17 +1,23 @@
 // Waiting for the holders of an owner mark to end, on real processes: a
 // holder that hands the mark to a child and ends first, one that closes it
-// and lives on, a wait that is stopped.
+// and lives on, a wait that is stopped; and which holders are other copies
+// of this program.
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Support/ProcessTestUtil.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
@@ -95,6 +101,64 @@ TEST_F(MarkRelease, AStoppedWaitEndsWhileTheMarkIsStillHeld) {
     const auto holders = MarkHolders::of(mark);
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(holders[0].pid, holder.pid());
+}
+
+// Starts `command` with its output going nowhere; its id once it runs the
+// program `exe` names (its exec done).
+pid_t startRunning(const std::vector<std::string>& command, const std::string& exe) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nowhere = ::open("/dev/null", O_RDWR);
+        ::dup2(nowhere, 1);
+        ::dup2(nowhere, 2);
+        std::vector<char*> argv;
+        for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    for (std::error_code error; std::filesystem::read_symlink(link, error).string() != exe;) std::this_thread::yield();
+    return pid;
+}
+
+// A holder is another copy of this program when it runs the same file, a
+// file of the same bytes under another name, or one of the same name that
+// an upgrade has replaced since it started; another program never is.
+TEST(MarkHolderKinds, AnotherCopyOfThisProgramIsToldFromOtherPrograms) {
+    tarv::testing::ProcessTempDir folder;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string renamed = folder.file("another-name");
+    const std::string sameName = folder.file(std::filesystem::path(self).filename().string());
+    std::filesystem::copy_file(self, renamed);
+    std::filesystem::copy_file(self, sameName);
+    const std::vector<std::string> idle{"--gtest_filter=-*", "--gtest_repeat=-1"};
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> arguments;
+        bool replaced;
+        bool isThisProgram;
+    };
+    const Case cases[] = {
+        {"the same file", self, idle, false, true},
+        {"the same bytes under another name", renamed, idle, false, true},
+        {"the same name, replaced since it started", sameName, idle, true, true},
+        {"another program", "/usr/bin/sleep", {"600"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> command{c.exe};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const pid_t pid = startRunning(command, c.exe);
+        if (c.replaced) {
+            std::filesystem::remove(c.exe);
+            std::ofstream(c.exe) << "a newer release";
+        }
+        EXPECT_EQ(MarkHolders::runsThisProgram(pid), c.isThisProgram);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 }  // namespace

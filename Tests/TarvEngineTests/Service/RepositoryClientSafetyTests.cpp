@@ -431,7 +431,8 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
 
 // A commit acts on the tip the screen showed. Another write comes between
 // the screen and the commit (held at its first git until the other has
-// run): another copy's mixed reset, or a shell that moves a detached HEAD.
+// run): a shell's mixed reset, or a shell that moves a detached HEAD
+// (another copy of the program waits for the repository's turn instead).
 // The commit is refused with what changed, and nothing it would have
 // written is there: no commit, the index and the files as the other left
 // them, nothing of the commit's own in the git folder.
@@ -447,10 +448,7 @@ TEST_F(RepositoryClientSafety, ACommitGoesOnlyOnTheTipTheScreenShowed) {
     repo.writeFile("b.txt", "b\n");
     const std::string tip = repo.commitAll("tip");
     const std::vector<Case> cases = {
-        {"another copy's mixed reset", false,
-         [&](const core::ShownHead& shown) {
-             testing::liveClient(repo)->reset(path, base, core::ResetMode::mixed, shown, none);
-         },
+        {"a shell's mixed reset", false, [&](const core::ShownHead&) { repo.git({"reset", "-q", "--mixed", base}); },
          "La rama main se movió: la pantalla mostraba " + tip.substr(0, 7) + " y ahora está en " +
              base.substr(0, 7) + ". No se ha tocado nada."},
         {"a shell moves the detached HEAD", true,

@@ -85,6 +85,23 @@ TEST_F(WriteTurn, AWriteWaitsForTheHolderNamesItCanBeGivenUpAndGoesOnOnceItEnds)
     reports.awaitNoWait();
 }
 
+// The worktrees of a repository share its turn (and its branches and
+// stashes): a write in a linked worktree waits while the main one's turn is
+// held.
+TEST_F(WriteTurn, ALinkedWorktreeSharesTheRepositorysTurn) {
+    const std::string linked = repo.root() + "/linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked});
+    const std::string head = repo.revParse("HEAD");
+    testing::LeftHolder holder(turn, "exec cat >/dev/null");
+    TurnReports reports(*client, linked);
+    std::thread waiting([&] { client->createTag(linked, "v1", head, none); });
+    reports.awaitHolder(holder.pid());
+    EXPECT_FALSE(tagged("v1"));
+    holder.first.open();
+    waiting.join();
+    EXPECT_TRUE(tagged("v1"));
+}
+
 // Every git of a write holds the turn (its hooks see it held), and leaves
 // git's upkeep to later commands; once the write is over the turn is free.
 TEST_F(WriteTurn, TheGitsOfAWriteHoldTheTurnAndLeaveUpkeepToLater) {

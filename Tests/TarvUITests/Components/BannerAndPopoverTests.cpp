@@ -86,7 +86,7 @@ TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered)
         {"another program's git", {{4242, "git rebase main"}}, 0,
          " Rebase · git is still working on it: process 4242 (git rebase  "},
         {"another copy of the program", {{4242, "tarv", true}}, 0,
-         " Rebase · git is still working on it: another copy of Tarv (pro"},
+         " Rebase · git is still working on it: another copy of Tarv (pro "},
         {"this program's own rebase", {}, 1, " Rebase · git is working on it                                  "},
     };
     for (const auto& c : cases) {
@@ -119,31 +119,31 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
         {"another copy of the program",
          std::vector<core::MarkHolder>{{4242, "tarv", true}},
          std::nullopt,
-         {" Waiting for another copy of Tarv    ", " (process 4242) to finish writing to",
-          " this repository                     ", "  Stop waiting                      "}},
+         {" Waiting for another copy of Tarv   ", " (process 4242) to finish writing   ",
+          " to this repository                 ", "  Stop waiting                      "}},
         {"a git left running and another",
          std::vector<core::MarkHolder>{{12, "git gc --auto"}, {13, "sleep 600"}},
          std::nullopt,
-         {" Waiting for process 12 (git gc      ", " --auto), process 13 (sleep 600) to ",
-          " finish writing to this repository   ", "  Stop waiting                      "}},
+         {" Waiting for process 12 (git gc     ", " --auto), process 13 (sleep 600) to ",
+          " finish writing to this repository  ", "  Stop waiting                      "}},
         {"holders this user cannot see",
          std::vector<core::MarkHolder>{},
          std::nullopt,
-         {" Waiting: a process of another user  ", " is writing to this repository      ",
+         {" Waiting: a process of another user ", " is writing to this repository      ",
           "  Stop waiting                      "}},
         {"a commit an earlier run left",
          std::nullopt,
          core::Text::unsettledCommit({{12, "git gc --auto"}}, "", false),
-         {" A commit an earlier run left        ", " unfinished is still held by process",
-          " 12 (git gc --auto). It is completed ", " as soon as that process ends; ending",
-          " it now (kill 12) allows it at once. "}},
+         {" A commit an earlier run left       ", " unfinished is still held by        ",
+          " process 12 (git gc --auto). It is  ", " completed as soon as that process  ",
+          " ends; ending it now (kill 12)      ", " allows it at once.                 "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = fixtures::stateWith({fixtures::file("a")});
         state.workspace->writeTurnHolders = c.waitingFor;
         state.workspace->heldNotice = c.notice;
-        UIFrame frame = fixtures::frame(Size{36, 6});
+        UIFrame frame = fixtures::frame(Size{36, 7});
         const std::int64_t height = HeldWorkBannerView::height(frame, *state.workspace, 36);
         EXPECT_EQ(height, static_cast<std::int64_t>(c.rows.size()));
         HeldWorkBannerView::draw(frame, *state.workspace, Rect(0, 0, 36, height));
