@@ -157,8 +157,10 @@ public:
         (void)stop;
     }
 
-    // Gives up the waits of this program's writes to `repository` for its
-    // turn: those writes fail as cancelled, having written nothing.
+    // Gives up every write of this program to `repository` that has not
+    // started: those waiting for its turn and those queued behind them. They
+    // fail with core::ProcessError::cancelled, having written nothing (no
+    // git of theirs ran). A write whose git runs goes on to its end.
     virtual void cancelWriteTurnWaits(const std::string& repository) { (void)repository; }
 
     // Waits until the processes of another program still working on the
