@@ -162,12 +162,9 @@ void GitWriteCommands::deleteTag(const std::string& repository, const std::strin
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, "refs/tarv/backups/tags/" + name, commit, stop);
     backups.write(repository, backup, stop);
-    try {
-        executor.run({"tag", "-d", name}, repository, write::writing(), stop);
-    } catch (...) {
-        backups.withdrawWhereKept(repository, backup, "refs/tags/" + name + "^{commit}", commit);
-        throw;
-    }
+    // A deletion git refuses keeps the backup: one backup too many is
+    // harmless, and the commit stays kept whatever the tag does next.
+    executor.run({"tag", "-d", name}, repository, write::writing(), stop);
 }
 
 }  // namespace tarv::engine

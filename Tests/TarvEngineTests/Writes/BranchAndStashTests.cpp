@@ -169,6 +169,15 @@ TEST_F(BranchTest, TagDeletionKeepsThePeeledCommit) {
     EXPECT_EQ(repo.revParse("refs/tarv/backups/tags/light"), base);
     EXPECT_EQ(repo.git({"tag", "--list"}), "");
     EXPECT_EQ(refusal([&] { writes.deleteTag(repo.path(), "v1", none); }), "La etiqueta v1 no existe");
+
+    // git cannot delete a tag whose ref someone holds locked: the tag stays,
+    // and so does the backup written before git ran.
+    repo.git({"tag", "held"});
+    repo.writeFile(".git/refs/tags/held.lock", "");
+    EXPECT_EQ(testing::commandFailure([&] { writes.deleteTag(repo.path(), "held", none); }).command,
+              "git tag -d held");
+    EXPECT_EQ(repo.revParse("refs/tags/held"), base);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/tags/held"), base);
 }
 
 // git refuses to leave a detached HEAD whose commit a local change is in
