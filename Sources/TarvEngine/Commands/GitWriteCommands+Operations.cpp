@@ -223,8 +223,11 @@ core::OperationResult GitWriteCommands::continueOperation(const std::string& rep
     auto staged = executor.run({"diff", "--cached", "--quiet"}, repository, write::reading({0, 1}), stop);
     if (staged.exitCode == 1) return outcome({gitName(*operation), "--continue"}, repository, {}, stop);
     // Nothing staged: the step's commit would be empty. git skips it with a
-    // hard reset, which also throws away edits of other files: they are
-    // kept first.
+    // hard reset, which would throw away edits of other files: with any
+    // there the continue refuses (as git's own does) and nothing is set
+    // aside. What else is not committed is kept first.
+    auto unstaged = executor.run({"diff", "--quiet"}, repository, write::reading({0, 1}), stop);
+    if (unstaged.exitCode == 1) write::refuse(WriteMessages::unstagedBeforeSkip);
     keep();
     auto result = outcome({gitName(*operation), "--skip"}, repository, {}, stop);
     if (std::holds_alternative<core::OperationResult::Completed>(result.value)) {

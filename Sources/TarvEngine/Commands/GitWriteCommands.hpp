@@ -221,8 +221,9 @@ struct GitWriteCommands {
 
     // Continues the merge, rebase, cherry-pick or revert in progress. A step
     // with nothing staged, whose commit would be empty, is skipped, and git
-    // resets the working tree and the index when it skips: `keep` runs
-    // first, and the result says the step was skipped.
+    // resets the working tree and the index when it skips: with unstaged
+    // edits there it refuses; otherwise `keep` runs first, and the result
+    // says the step was skipped.
     core::OperationResult continueOperation(const std::string& repository, const core::FileStore& files,
                                             const KeepChanges& keep, std::stop_token stop) const;
     // Aborts the operation in progress after `keep` (git's abort cannot

@@ -24,6 +24,13 @@ inline constexpr Refusal invalidTagName{"Nombre de etiqueta inválido: ", "Inval
 inline constexpr Refusal nothingToAmend{"No hay ningún commit que modificar", "There is no commit to amend"};
 inline constexpr Refusal nothingToStash{"No hay cambios que guardar", "There are no changes to stash"};
 inline constexpr Refusal noOperationInProgress{"No hay ninguna operación en curso", "No operation is in progress"};
+// A continue whose step would be empty is a skip, and git's skip resets the
+// files: edits not staged for the operation would be lost, so it refuses as
+// git's own continue does.
+inline constexpr Refusal unstagedBeforeSkip{
+    "Hay cambios sin preparar que no son parte de la operación: guárdalos en un stash o descártalos antes de "
+    "continuar",
+    "There are unstaged changes that are not part of the operation: stash or discard them before continuing"};
 inline constexpr Refusal nothingToUndo{"No hay commits que deshacer", "There are no commits to undo"};
 inline constexpr Refusal commitNotOnBranch{"El commit no está en la rama actual",
                                            "The commit is not on the current branch"};

@@ -209,6 +209,32 @@ TEST_F(RepositoryClientOperations, ARebaseStoppedOnConflictsContinuesAfterResolv
     EXPECT_EQ(repo.readFile("f.txt"), "both\n");
 }
 
+// A pick left empty by its resolution is skipped, and git's skip resets the
+// files: an edit of another file made meanwhile refuses the continue (as
+// git's own continue refuses), the edit and the rebase stay where they are
+// and nothing is set aside; once the edit is out of the way (here: taken
+// back), the continue skips.
+TEST_F(RepositoryClientOperations, AnEmptyPickIsNotSkippedOverUnstagedEditsOfOtherFiles) {
+    diverge(repo, "g.txt");
+    repo.git({"switch", "-q", "feature"});
+    ASSERT_EQ(client->rebase(path, "main", none), core::OperationResult::conflicts({"f.txt"}));
+    client->resolve(path, "f.txt", core::ConflictResolution::theirs, none);
+    repo.writeFile("g.txt", "edited meanwhile\n");
+    const auto before = snapshotRefs(repo);
+
+    EXPECT_EQ(refusal([&] { client->continueOperation(path, none); }),
+              "Hay cambios sin preparar que no son parte de la operación: guárdalos en un stash o descártalos antes "
+              "de continuar");
+    EXPECT_EQ(repo.readFile("g.txt"), "edited meanwhile\n");
+    EXPECT_EQ(operation(), core::RepositoryOperation::rebase);
+    EXPECT_EQ(snapshotRefs(repo), before);
+
+    repo.writeFile("g.txt", "g\n");
+    EXPECT_EQ(client->continueOperation(path, none), core::OperationResult::completedSkippingEmpty());
+    EXPECT_EQ(operation(), std::nullopt);
+    EXPECT_EQ(repo.revParse("HEAD"), repo.revParse("main"));
+}
+
 // The gits of a rebase hold the operation's mark (its hooks see it held).
 // A git that outlived the program that ran it (killed while git replayed its
 // picks) still holds it: continuing or aborting then would race that git,
@@ -406,12 +432,12 @@ TEST_F(RepositoryClientOperations, StepsThatResetKeepTheUncommittedWorkFirst) {
              ASSERT_EQ(c.rebase(r.path(), "main", none), core::OperationResult::conflicts({"f.txt"}));
              // Keeping main's side makes the replayed commit empty.
              c.resolve(r.path(), "f.txt", core::ConflictResolution::theirs, none);
-             r.writeFile("g.txt", "edited meanwhile\n");
+             r.writeFile("n.txt", "new meanwhile\n");
          },
          [](TempGitRepo& r, GitRepositoryClientLive& c) {
              EXPECT_EQ(c.continueOperation(r.path(), none), core::OperationResult::completedSkippingEmpty());
          },
-         "g.txt", "edited meanwhile\n", std::nullopt, "g\n"},
+         "n.txt", "new meanwhile\n", std::nullopt, "new meanwhile\n"},
         {"an abort of a merge",
          [&](TempGitRepo& r, GitRepositoryClientLive& c) {
              diverge(r, "g.txt");
