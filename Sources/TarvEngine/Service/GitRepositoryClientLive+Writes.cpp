@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <unordered_set>
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
@@ -61,26 +62,56 @@ std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const co
     return remaining;
 }
 
-// The paths of `files` (each change's path, then its original path) that a
-// discard which failed part-way already put back: those the status no
-// longer lists as changed; where the status cannot be read, those of the
-// steps that completed (`done`).
-std::vector<std::string> alreadyDiscarded(const GitExecutor& executor, const core::FileStore& store,
-                                          const std::string& repository, const std::vector<core::FileChange>& files,
-                                          std::vector<std::string> done, std::stop_token stop) {
-    std::unordered_set<std::string> changed;
+// Whether something (a file, a link, a folder) stands at `path` of the
+// working tree.
+bool onDisk(const std::string& repository, const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(std::filesystem::path(repository) / path, error);
+    return status.type() != std::filesystem::file_type::not_found &&
+           status.type() != std::filesystem::file_type::none;
+}
+
+// The paths of `paths` that stand in the working tree.
+std::unordered_set<std::string> presentOf(const std::string& repository, const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> present;
+    for (const auto& path : paths) {
+        if (onDisk(repository, path)) present.insert(path);
+    }
+    return present;
+}
+
+// What a discard that failed part-way did to `paths` (each change's path,
+// then its original path): whether every change is gone, and the paths it
+// changed.
+struct DiscardedSoFar {
+    bool complete = false;
+    std::vector<std::string> changed;
+};
+
+// The paths the status no longer lists as changed are discarded; one it
+// still lists whose file was there before (`present`) and is gone now was
+// changed too (git removes a file before it writes HEAD's copy, and a
+// failing checkout leaves it removed). Where the status cannot be read, the
+// paths of the steps that completed (`done`).
+DiscardedSoFar alreadyDiscarded(const GitExecutor& executor, const core::FileStore& store,
+                                const std::string& repository, const std::vector<std::string>& paths,
+                                const std::unordered_set<std::string>& present, std::vector<std::string> done,
+                                std::stop_token stop) {
+    std::unordered_set<std::string> listed;
     try {
         for (const auto& file : GitReadCommands{executor}.status(repository, store, stop).files) {
-            changed.insert(file.path);
-            if (file.originalPath) changed.insert(*file.originalPath);
+            listed.insert(file.path);
+            if (file.originalPath) listed.insert(*file.originalPath);
         }
     } catch (...) {
-        return done;
+        const bool complete = done.size() >= paths.size();
+        return {complete, std::move(done)};
     }
-    std::vector<std::string> discarded;
-    for (const auto& file : files) {
-        if (!changed.contains(file.path)) discarded.push_back(file.path);
-        if (file.originalPath && !changed.contains(*file.originalPath)) discarded.push_back(*file.originalPath);
+    DiscardedSoFar discarded{true, {}};
+    for (const auto& path : paths) {
+        const bool gone = !listed.contains(path);
+        discarded.complete = discarded.complete && gone;
+        if (gone || (present.contains(path) && !onDisk(repository, path))) discarded.changed.push_back(path);
     }
     return discarded;
 }
@@ -135,6 +166,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             dropQuietly(snapshots, repository, reference);
             throw;
         }
+        const std::unordered_set<std::string> present = presentOf(repository, paths);
         std::vector<std::string> done;
         try {
             SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, done, stop);
@@ -143,9 +175,9 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             // A discard whose every change is gone by now is a discard that
             // completed, whatever step failed; otherwise what it already
             // did is said, and undo brings it back.
-            std::vector<std::string> discarded =
-                alreadyDiscarded(executor, *files_, repository, remaining, std::move(done), stop);
-            if (discarded.size() < paths.size()) throw core::UnfinishedDiscard(reference, cause, std::move(discarded));
+            DiscardedSoFar discarded =
+                alreadyDiscarded(executor, *files_, repository, paths, present, std::move(done), stop);
+            if (!discarded.complete) throw core::UnfinishedDiscard(reference, cause, std::move(discarded.changed));
         }
         journal.end();
         return reference;

@@ -541,8 +541,10 @@ bool discardsCheckout(const core::ProcessSpec& request) {
 
 // A discard that git completed is reported as completed, whatever fails
 // after; one that stops part-way hands on its snapshot and names the files
-// it already discarded, and the snapshot brings every file back. Each row
-// discards an untracked file and staged or edited tracked ones.
+// it already changed (a file git removed before it failed to write HEAD's
+// copy too: still listed, but gone), and the snapshot brings every file
+// back. Each row discards an untracked file and staged or edited tracked
+// ones.
 TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsReportedAsSuch) {
     struct Case {
         const char* name;
@@ -560,7 +562,7 @@ TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsRepo
              blob.pop_back();
              std::filesystem::remove(repo.path() + "/.git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2));
          },
-         real, std::vector<std::string>{"b.txt", "u.txt"}},
+         real, std::vector<std::string>{"a.txt", "b.txt", "u.txt"}},
         {"a required smudge filter fails for the second file",
          [](TempGitRepo& repo) {
              repo.setConfig("filter.broken.clean", "cat");
@@ -568,7 +570,7 @@ TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsRepo
              repo.setConfig("filter.broken.required", "true");
              repo.writeFile(".git/info/attributes", "b.txt filter=broken\n");
          },
-         real, std::vector<std::string>{"a.txt", "u.txt"}},
+         real, std::vector<std::string>{"a.txt", "b.txt", "u.txt"}},
         {"no process can be started from the checkout on", [](TempGitRepo&) {},
          [] { return std::make_shared<FailingRunner>(discardsCheckout, FailingRunner::Failing::fromThenOn); },
          std::vector<std::string>{"u.txt"}},
