@@ -114,9 +114,13 @@ std::string GitRemoteCommands::fetchPullRequest(const std::string& repository, s
                    repository, 300s, stop);
         return {};
     }
-    classified(executor, {"fetch", "origin", "refs/pull/" + std::to_string(number) + "/head"}, repository, 300s,
-               stop);
-    return write::trimmedOutput(executor.run({"rev-parse", "--verify", "FETCH_HEAD^{commit}"}, repository, stop));
+    // The head goes into a ref of its own, read back from there: FETCH_HEAD
+    // is anybody's, and a fetch of another copy of the program, or of a
+    // shell, may rewrite it between this fetch and the read.
+    const std::string kept = pullRequestRef(number);
+    classified(executor, {"fetch", "origin", "+refs/pull/" + std::to_string(number) + "/head:" + kept}, repository,
+               300s, stop);
+    return write::trimmedOutput(executor.run({"rev-parse", "--verify", kept + "^{commit}"}, repository, stop));
 }
 
 std::string GitRemoteCommands::switchToPullRequest(const std::string& repository, std::int64_t number,

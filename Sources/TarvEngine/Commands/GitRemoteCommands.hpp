@@ -54,12 +54,16 @@ struct GitRemoteCommands {
     // The half that talks to the remote (300 s), after refusing a number
     // below 1 or a head `branch` that is no branch name: from the same
     // repository it fetches the head into refs/remotes/origin/<branch> and
-    // returns nothing; from a fork it fetches the pull request's head and
-    // returns the commit FETCH_HEAD names then. Every fetch writes
-    // FETCH_HEAD: the caller runs this half in the remote's turn, so no other
-    // fetch comes between the fetch and that read.
+    // returns nothing; from a fork it fetches the pull request's head into
+    // `pullRequestRef(number)` and returns the commit that ref names. The
+    // caller runs this half in the remote's turn, so no other fetch of this
+    // copy moves that ref between the fetch and the read.
     std::string fetchPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                  bool fromFork, std::stop_token stop) const;
+    // Where a fork's pull request's head is fetched to.
+    static std::string pullRequestRef(std::int64_t number) {
+        return "refs/tarv/pull/" + std::to_string(number) + "/head";
+    }
     // The local half: switches to the pull request's branch; `head` is what
     // `fetchPullRequest` returned.
     std::string switchToPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,

@@ -39,8 +39,8 @@ std::optional<std::string> GitRepositoryClientLive::switchBranch(const std::stri
 std::string GitRepositoryClientLive::checkoutPullRequest(const std::string& repository, std::int64_t number,
                                                          const std::string& branch, bool fromFork,
                                                          std::stop_token stop) {
-    // The fetch and its read of FETCH_HEAD in the remote's turn (no other
-    // fetch between them), the branch and the files in the write turn.
+    // The fetch and its read of the fetched head in the remote's turn (no
+    // other fetch between them), the branch and the files in the write turn.
     const GitExecutor executor = provider_->executor(stop);
     const std::string head = networkQueue_->serialized(repository, [&] {
         return GitRemoteCommands{executor}.fetchPullRequest(repository, number, branch, fromFork, stop);

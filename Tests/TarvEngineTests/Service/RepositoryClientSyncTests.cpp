@@ -341,9 +341,10 @@ TEST_F(RepositoryClientSync, PullRequestsFromAForkAndFromTheSameRepository) {
 }
 
 // Every fetch writes FETCH_HEAD. A background fetch that comes right after
-// a fork's pull request was fetched waits until its head has been read, so
-// pr/<number> gets the pull request's head, not what the later fetch wrote
-// there; tried with the pull request's branch new and already there.
+// a fork's pull request was fetched waits until its head has been read, and
+// a fetch of another copy (or a shell), which waits for nothing, rewrites
+// FETCH_HEAD at once: pr/<number> still gets the pull request's head;
+// tried with the pull request's branch new and already there.
 TEST_F(RepositoryClientSync, ABackgroundFetchBetweenThePullRequestsFetchAndItsReadChangesNothing) {
     client->push(path, "main", true, none);
     repo.git({"switch", "-q", "--detach"});
@@ -370,6 +371,7 @@ TEST_F(RepositoryClientSync, ABackgroundFetchBetweenThePullRequestsFetchAndItsRe
                 // Either it runs now (and writes FETCH_HEAD) or it waits for
                 // the pull request's turn on the remote.
                 EXPECT_TRUE(eventually([&] { return shared->networkQueue()->waiting(path) == 1 || fetched; }));
+                repo.git({"fetch", "-q", "origin"});
             });
         shared = testing::liveClient(repo, afterFetch);
         EXPECT_EQ(shared->checkoutPullRequest(path, 7, "ignored", true, none), "pr/7");
