@@ -195,11 +195,11 @@ TEST_F(RepositoryClientSync, AHungFetchOrPushDelaysNoCommitAndItsStopEndsIt) {
     }
 }
 
-// A server whose pre-receive hook works without a word for longer than the
-// old two-minute stall limit, and well within the push's own: the push
-// lands and says so. Every limit is scaled down a hundredfold by the runner
-// (the push's 600 s become 6 s, what was a 120 s stall limit 1.2 s); the hook
-// is silent for 1.5 s.
+// A server whose pre-receive hook works for minutes without a word, well
+// within the push's own time limit: the push is bounded by that limit
+// alone, lands and says so. The runner scales the limit down a hundredfold
+// (the push's 600 s become 6 s); the hook is silent for 1.5 s, what would
+// be two and a half minutes unscaled.
 TEST_F(RepositoryClientSync, APushWhoseServerIsSilentForLongWithinItsLimitSucceeds) {
     client->push(path, "main", true, none);
     const std::string hook = origin + "/hooks/pre-receive";
