@@ -56,18 +56,6 @@ std::string privateIndexPath(const std::string& gitDirectory) {
     return gitDirectory + "/" + std::string(namePrefix) + UnpredictableName::hex(16);
 }
 
-// git's words when it cannot take an index lock.
-std::string lockRefusal(const std::string& lock, int error) {
-    if (error != EEXIST) return "fatal: Unable to create '" + lock + "': " + std::strerror(error);
-    return "fatal: Unable to create '" + lock +
-           "': File exists.\n\n"
-           "Another git process seems to be running in this repository, e.g.\n"
-           "an editor opened by 'git commit'. Please make sure all processes\n"
-           "are terminated then try again. If it still fails, a git process\n"
-           "may have crashed in this repository earlier:\n"
-           "remove the file manually to continue.";
-}
-
 // Creates the lock `path` exclusively, waiting up to `lockPatience` for
 // another process to release it; while it is there, `freed()` may free it
 // (true: try again at once) or refuse. The descriptor, or -1 with errno set.
@@ -380,6 +368,25 @@ std::string holderList(const std::vector<core::MarkHolder>& holders, std::string
             std::string(leftoverCommitHeldAfter.english));
 }
 
+// Refuses a commit whose index lock stayed: the processes that hold it are
+// named, and only when none does is it said that a program that ended left
+// it (git's own advice, to remove the file, is dangerous while a git still
+// writes it).
+[[noreturn]] void refuseLocked(const std::string& lock, int error) {
+    if (error != EEXIST) {
+        throw core::GitError::commandFailed("git commit", 128,
+                                            "fatal: Unable to create '" + lock + "': " + std::strerror(error));
+    }
+    using namespace WriteMessages;
+    const auto holders = MarkHolders::of(lock);
+    if (holders.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
+    throw core::GitError::invalidArgument(
+        std::string(indexLockHeld.spanish) + holderList(holders, holderProcess.spanish) +
+            std::string(indexLockHeldAfter.spanish),
+        std::string(indexLockHeld.english) + holderList(holders, holderProcess.english) +
+            std::string(indexLockHeldAfter.english));
+}
+
 [[noreturn]] void refuseFailed(const std::string& reason) {
     using namespace WriteMessages;
     throw core::GitError::invalidArgument(
@@ -407,10 +414,7 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     executor_.heldDescriptors.push_back(owner_->descriptor());
     const std::string lock = realIndex_ + ".lock";
     lock_ = takeLock(lock, [&] { return settleLockOwner(gitDirectory, stop); });
-    if (lock_ < 0) {
-        const int error = errno;
-        throw core::GitError::commandFailed("git commit", 128, lockRefusal(lock, error));
-    }
+    if (lock_ < 0) refuseLocked(lock, errno);
     // Where the file system has no hard links there is no mark: the commit
     // goes on, and a program stopped during it leaves its lock as git would.
     ::link(lock.c_str(), (path_ + std::string(lockMark)).c_str());

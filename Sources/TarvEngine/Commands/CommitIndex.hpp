@@ -19,7 +19,7 @@ namespace tarv::engine {
 //
 // The user's index is locked the way git locks it (index.lock, created
 // exclusively) for the whole commit: another git process holding it refuses
-// the commit before anything is written, with git's words, and nothing can
+// the commit before anything is written, naming it, and nothing can
 // change the user's index while the commit is made. `git switch`, `git
 // commit` and another copy of this program take the same lock, so the
 // branch and its tip are read only once it is held.
@@ -50,8 +50,9 @@ namespace tarv::engine {
 class CommitIndex {
 public:
     // Locks the user's index of the repository at `repository`, waiting a
-    // little for another git process; a lock that stays is
-    // GitError::commandFailed with git's words. A lock that belongs to a
+    // little for another git process; a lock that stays is refused
+    // (GitError::invalidArgument naming the processes that hold it, or
+    // saying that one that ended left it). A lock that belongs to a
     // commit an earlier run left is settled first when nobody holds that
     // commit's mark; while processes other than a copy of this program hold
     // it, or when its settling fails, the commit is refused

@@ -94,6 +94,21 @@ inline constexpr Refusal movedReview{". Revisa el commit: puede deshacer lo que 
 // than one joined by ", ".
 inline constexpr Refusal holderProcess{"el proceso ", "process "};
 
+// A write that finds the user's index.lock and waited for it in vain:
+// held by processes (named between the pieces), or held by none, so that a
+// program that ended left it (its path goes between the pieces).
+inline constexpr Refusal indexLockHeld{"index.lock está retenido por ", "index.lock is held by "};
+inline constexpr Refusal indexLockHeldAfter{
+    ", que está escribiendo en el índice. No se ha tocado nada; vuelve a intentarlo cuando termine.",
+    ", which is writing the index. Nothing was touched; try again once it ends."};
+inline constexpr Refusal indexLockLeft{
+    "index.lock está en la carpeta de git pero ningún proceso lo tiene abierto: lo dejó un programa que terminó "
+    "(un git que falló o se cerró a la fuerza). No se ha tocado nada. Si ningún git trabaja en este repositorio, "
+    "borra ",
+    "index.lock is in the git folder but no process has it open: a program that ended (a git that crashed or was "
+    "killed) left it. Nothing was touched. If no git is working in this repository, remove "};
+inline constexpr Refusal indexLockLeftAfter{" y vuelve a intentarlo.", " and try again."};
+
 // What changed since the screen showed HEAD; the write refuses and touches
 // nothing. "La rama " + name + " se movió: la pantalla mostraba " + id +
 // " y ahora está en " + id + ". No se ha tocado nada."

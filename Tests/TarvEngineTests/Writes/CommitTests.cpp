@@ -10,6 +10,7 @@
 
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Localization/Text.hpp"
+#include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -185,9 +186,11 @@ std::vector<std::string> leftovers(const tarv::testing::TempGitRepo& repo) {
     return found;
 }
 
-// Another git process holds the user's index: the commit is refused with
-// git's own words before anything is written. No commit, the index as it
-// was, the other process's lock untouched and nothing of ours beside it.
+// The user's index is locked and stays so: the commit is refused before
+// anything is written. A process that holds the lock is named; only when
+// none does is it said that a program that ended left it (git's advice to
+// remove the file would break a git still writing it). No commit, the index
+// as it was, the lock untouched and nothing of ours beside it.
 TEST_F(CommitTest, AForeignIndexLockRefusesTheCommitBeforeAnythingIsWritten) {
     repo.writeFile("a.txt", "a\n");
     repo.writeFile("b.txt", "b\n");
@@ -196,17 +199,28 @@ TEST_F(CommitTest, AForeignIndexLockRefusesTheCommitBeforeAnythingIsWritten) {
     repo.git({"add", "b.txt"});
     repo.writeFile("a.txt", "edited\n");
     const std::string indexBefore = testing::indexListing(repo);
-    repo.writeFile(".git/index.lock", "another git\n");
+    const std::string lock = repo.path() + "/.git/index.lock";
+    const auto commit = [&] {
+        return refusal([&] { writes.commit(repo.path(), message("A"), CommitSelection{{"a.txt"}}, false, none); });
+    };
 
-    const auto failure = testing::commandFailure(
-        [&] { writes.commit(repo.path(), message("A"), CommitSelection{{"a.txt"}}, false, none); });
-    EXPECT_NE(failure.stderr.find("fatal: Unable to create '" + repo.path() + "/.git/index.lock': File exists."),
-              std::string::npos)
-        << failure.stderr;
-    EXPECT_NE(failure.stderr.find("Another git process seems to be running in this repository"), std::string::npos)
-        << failure.stderr;
+    {
+        testing::LeftHolder holder(lock, "exec cat >/dev/null");
+        const std::string refused = commit();
+        EXPECT_TRUE(refused.starts_with("index.lock está retenido por el proceso " + std::to_string(holder.pid()) +
+                                        " ("))
+            << refused;
+        EXPECT_TRUE(refused.ends_with("No se ha tocado nada; vuelve a intentarlo cuando termine.")) << refused;
+        EXPECT_EQ(refused.find("borra"), std::string::npos) << refused;
+    }
+    // The holder has ended: the lock is a leftover.
+    EXPECT_EQ(commit(),
+              "index.lock está en la carpeta de git pero ningún proceso lo tiene abierto: lo dejó un programa que "
+              "terminó (un git que falló o se cerró a la fuerza). No se ha tocado nada. Si ningún git trabaja en "
+              "este repositorio, borra " +
+                  lock + " y vuelve a intentarlo.");
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "base\n");
-    EXPECT_EQ(repo.readFile(".git/index.lock"), "another git\n");
+    EXPECT_EQ(repo.readFile(".git/index.lock"), "locked\n");
     EXPECT_EQ(leftovers(repo), std::vector<std::string>{"index.lock"});
     repo.removeFile(".git/index.lock");
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
