@@ -6,6 +6,7 @@
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Safety/ScriptFolder.hpp"
@@ -193,7 +194,7 @@ core::OperationResult GitWriteCommands::editHistory(const std::string& repositor
         } else {
             withdrawRefusedRebase(
                 repository, backup,
-                shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt, tip);
+                HeadNow{shown.branch ? std::optional<std::string>("refs/heads/" + *shown.branch) : std::nullopt, tip});
         }
         if (keepLostCommits(repository, tips)) refuseOrphaned();
         if (!moved) throw;

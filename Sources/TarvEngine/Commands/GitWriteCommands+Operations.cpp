@@ -6,6 +6,7 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -181,37 +182,32 @@ core::OperationResult GitWriteCommands::rebase(const std::string& repository, co
     requireRevision(onto);
     // HEAD is kept first (an unborn HEAD has nothing to keep); an older
     // backup moves to a numbered name.
-    auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    const std::optional<std::string> branch =
-        symbolic.exitCode == 0 ? std::optional<std::string>(write::trimmedOutput(symbolic)) : std::nullopt;
-    auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    const std::string commit = write::trimmedOutput(head);
+    const HeadNow before = HeadNow::read(executor, repository, stop);
     const BackupRefs backups{executor};
-    const std::string backup =
-        commit.empty() ? std::string() : backups.transaction(repository, std::string(preRebaseBackup), commit, stop);
+    const std::string backup = before.commit.empty() ? std::string()
+                                                     : backups.transaction(repository, std::string(preRebaseBackup),
+                                                                           before.commit, stop);
     if (!backup.empty()) backups.write(repository, backup, stop);
     try {
         return outcome({"rebase", onto}, repository, {}, stop);
     } catch (const core::GitError&) {
-        withdrawRefusedRebase(repository, backup, branch, commit);
+        withdrawRefusedRebase(repository, backup, before);
         throw;
     }
 }
 
 void GitWriteCommands::withdrawRefusedRebase(const std::string& repository, const std::string& lines,
-                                             const std::optional<std::string>& branch,
-                                             const std::string& commit) const {
+                                             const HeadNow& before) const {
     if (lines.empty()) return;
-    if (branch) {
-        try {
-            auto symbolic =
-                executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), std::stop_token{});
-            if (write::trimmedOutput(symbolic) != *branch) return;
-        } catch (...) {
-            return;
-        }
+    try {
+        const HeadNow now = HeadNow::read(executor, repository, std::stop_token{});
+        // A rebase in progress detaches HEAD: a detached HEAD before is not
+        // compared by its branch.
+        if ((before.ref && now.ref != before.ref) || now.commit != before.commit) return;
+    } catch (...) {
+        return;
     }
-    BackupRefs{executor}.withdrawWhereKept(repository, lines, "HEAD", commit);
+    BackupRefs{executor}.withdrawQuietly(repository, lines);
 }
 
 core::OperationResult GitWriteCommands::continueOperation(const std::string& repository, const core::FileStore& files,

@@ -23,6 +23,8 @@
 
 namespace tarv::engine {
 
+struct HeadNow;
+
 // Every local write to a repository: the commit (built in a private index
 // from HEAD that holds exactly the selection), branches and tags, stashes,
 // worktrees, ignoring, merge, rebase, the operation in progress, undoing the
@@ -297,11 +299,11 @@ private:
     // is not `tip`; none when it is, or when git names none.
     std::optional<std::string> removedTip(const std::string& repository, std::string_view said,
                                           const std::string& tip) const;
-    // Takes back the backup `lines` of a rebase that git refused: HEAD is
-    // still on `branch` (none: was detached; a rebase in progress detaches
-    // it) and at `commit`. Never fails.
+    // Takes back the backup `lines` of a rebase that git refused, where HEAD
+    // is still where it was `before` (on its branch, unless it was detached:
+    // a rebase in progress detaches it). Never fails.
     void withdrawRefusedRebase(const std::string& repository, const std::string& lines,
-                               const std::optional<std::string>& branch, const std::string& commit) const;
+                               const HeadNow& before) const;
     // Whether `commit` is reachable from any remote-tracking ref (what undo
     // never takes back).
     bool isPublished(const std::string& repository, const std::string& commit, std::stop_token stop) const;
