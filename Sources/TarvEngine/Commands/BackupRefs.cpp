@@ -30,12 +30,6 @@ std::string BackupRefs::transaction(const std::string& repository, const std::st
            taken->second + "\n";
 }
 
-void BackupRefs::check(const std::string& repository, const std::string& lines, std::stop_token stop) const {
-    GitExecutor::Options options = write::writing();
-    options.stdin = core::toBytes(lines + "prepare\nabort\n");
-    executor.run({"update-ref", "--stdin"}, repository, options, stop);
-}
-
 void BackupRefs::write(const std::string& repository, const std::string& lines, std::stop_token stop) const {
     GitExecutor::Options options = write::writing();
     options.stdin = core::toBytes(lines + "prepare\ncommit\n");

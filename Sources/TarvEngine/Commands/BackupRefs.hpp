@@ -23,11 +23,6 @@ struct BackupRefs {
     std::string transaction(const std::string& repository, const std::string& backup, const std::string& commit,
                             std::stop_token stop) const;
 
-    // Checks that `lines` (from `transaction`) can be carried out, changing
-    // nothing; a clash (a backup name that is also a folder of backups)
-    // throws GitError::commandFailed.
-    void check(const std::string& repository, const std::string& lines, std::stop_token stop) const;
-
     // Carries out `lines`, all or nothing.
     void write(const std::string& repository, const std::string& lines, std::stop_token stop) const;
 
