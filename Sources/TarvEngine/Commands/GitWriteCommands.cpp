@@ -145,26 +145,16 @@ void stageSelection(const GitExecutor& executor, const std::string& repository, 
     }
 }
 
-// Commits the index named by `environment` (none: the user's own). Git's
-// own upkeep is left to other commands (a fetch, the user's git) where the
-// commit's processes hold an owner mark (`marked`): a `git gc --auto` that
-// git detaches would hold the mark long after the commit, and keep it from
-// being settled should the program stop. Set for git and its hooks' git.
+// Commits the index named by `environment` (none: the user's own). Where
+// the commit's processes hold an owner mark, the executor leaves git's own
+// upkeep to other commands (see GitExecutor::heldDescriptors).
 void commitIndex(const GitExecutor& executor, const std::string& repository, const core::CommitMessage& message,
-                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop,
-                 bool marked = false) {
+                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop) {
     std::vector<std::string> arguments{"commit", "-q"};
     if (amend) arguments.push_back("--amend");
     arguments.insert(arguments.end(), {"-F", "-"});
     GitExecutor::Options options = write::writing();
     options.environment = environment;
-    if (marked) {
-        options.environment.insert({{"GIT_CONFIG_COUNT", "2"},
-                                    {"GIT_CONFIG_KEY_0", "maintenance.auto"},
-                                    {"GIT_CONFIG_VALUE_0", "false"},
-                                    {"GIT_CONFIG_KEY_1", "gc.auto"},
-                                    {"GIT_CONFIG_VALUE_1", "0"}});
-    }
     options.stdin = core::toBytes(message.fullText());
     try {
         executor.run(arguments, repository, options, stop);
@@ -249,7 +239,7 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
 
     stageSelection(marked, repository, std::move(paths), selection.partials, index.environment(), true, stop);
     index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
-    commitIndex(marked, repository, message, amend, index.environment(), stop, true);
+    commitIndex(marked, repository, message, amend, index.environment(), stop);
     const auto parents = parentsOfHead(marked, repository, stop);
     index.publish(stop);
     reportMovedBranch(marked, repository, index, parents, stop);

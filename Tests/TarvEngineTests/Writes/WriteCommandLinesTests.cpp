@@ -163,12 +163,9 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     // its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
         EXPECT_EQ(specs[i].inheritedDescriptors.size(), i >= 2 ? 1u : 0u) << i;
-        EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), i == 9 ? 1u : 0u) << i;
+        EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), 0u) << i;
     }
-    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_KEY_0"), "maintenance.auto");
-    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_VALUE_0"), "false");
-    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_KEY_1"), "gc.auto");
-    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_VALUE_1"), "0");
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
