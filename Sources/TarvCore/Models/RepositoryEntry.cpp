@@ -26,35 +26,6 @@ std::optional<std::string> RepositoryEntry::host() const {
     return std::move(parsed->host);
 }
 
-namespace {
-
-// The bytes of "pathBytes": "%XX" is the byte XX, any other character
-// itself; none when a "%" is not followed by two hexadecimal digits.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            bytes.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = digit(text[i + 1]);
-        const int low = digit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return bytes;
-}
-
-}  // namespace
-
 std::string encodeJSON(const RepositoryEntry& entry) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["path"] = entry.path;
@@ -96,7 +67,7 @@ std::optional<RepositoryEntry> decodeRepositoryEntry(std::string_view text) {
     // The bytes stand for the path only while they still read as it (a path
     // edited by hand wins over bytes left behind).
     if (const nlohmann::json* bytes = optional("pathBytes"); bytes != nullptr && bytes->is_string()) {
-        auto decoded = percentDecoded(bytes->get<std::string>());
+        auto decoded = text::percentDecoded(bytes->get<std::string>());
         if (decoded && text::decodeLossy(*decoded) == entry.path) entry.path = std::move(*decoded);
     }
     entry.name = name->get<std::string>();
