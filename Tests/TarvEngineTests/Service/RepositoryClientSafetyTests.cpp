@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Support/EnvironmentScope.hpp"
 #include "Support/RepoClientGatedRunner.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
 #include "Support/TempGitRepo.hpp"
@@ -30,26 +31,9 @@
 namespace tarv::engine {
 namespace {
 
+using tarv::testing::EnvironmentScope;
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
-
-// Sets a variable of this process's environment for the life of the value.
-struct EnvironmentScope {
-    std::string name;
-    std::optional<std::string> previous;
-
-    EnvironmentScope(std::string variable, const std::string& value) : name(std::move(variable)) {
-        if (const char* old = std::getenv(name.c_str())) previous = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~EnvironmentScope() {
-        if (previous) {
-            ::setenv(name.c_str(), previous->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-};
 
 struct RepositoryClientSafety : ::testing::Test {
     TempGitRepo repo;

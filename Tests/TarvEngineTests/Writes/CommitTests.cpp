@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "Support/EnvironmentScope.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
@@ -617,29 +618,6 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Sets a variable of this process for one scope (the children a test
-// starts inherit it), then puts back what was there.
-class VariableScope {
-public:
-    VariableScope(std::string name, const std::string& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-        ::setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~VariableScope() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    VariableScope(const VariableScope&) = delete;
-    VariableScope& operator=(const VariableScope&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
-
 // With GPG_TTY exported, as GnuPG advises, gpg would draw its passphrase
 // prompt on the program's terminal and read keys typed for the program. The
 // stand-in gpg does what gpg does with the variable (writes a prompt to the
@@ -667,9 +645,9 @@ TEST_F(CommitTest, SigningNeverReachesTheProgramsTerminal) {
     ASSERT_EQ(::chmod(gpg.c_str(), 0700), 0);
     repo.setConfig("commit.gpgsign", "true");
     repo.setConfig("gpg.program", gpg);
-    const VariableScope gpgTTY("GPG_TTY", terminal);
-    const VariableScope sshTTY("SSH_TTY", terminal);
-    const VariableScope tty("TTY", terminal);
+    const tarv::testing::EnvironmentScope gpgTTY("GPG_TTY", terminal);
+    const tarv::testing::EnvironmentScope sshTTY("SSH_TTY", terminal);
+    const tarv::testing::EnvironmentScope tty("TTY", terminal);
 
     std::optional<core::RemoteFailure> failed;
     try {

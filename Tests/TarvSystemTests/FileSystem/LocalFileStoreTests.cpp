@@ -1,5 +1,6 @@
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 
+#include "Support/EnvironmentScope.hpp"
 #include "Support/FileSystemErrors.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 
@@ -22,6 +23,7 @@
 namespace tarv::system {
 namespace {
 
+using testing::EnvironmentScope;
 using testing::errorNumberOf;
 using testing::ScratchFolder;
 
@@ -34,27 +36,6 @@ struct UmaskScope {
     mode_t previous;
     explicit UmaskScope(mode_t mask) : previous(::umask(mask)) {}
     ~UmaskScope() { ::umask(previous); }
-};
-
-// Sets (or unsets) an environment variable for one test.
-struct EnvironmentScope {
-    std::string name;
-    std::optional<std::string> previous;
-    EnvironmentScope(std::string variable, const std::optional<std::string>& value) : name(std::move(variable)) {
-        if (const char* old = std::getenv(name.c_str())) previous = old;
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    ~EnvironmentScope() {
-        if (previous) {
-            ::setenv(name.c_str(), previous->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
 };
 
 TEST(LocalFileStore, WritesCreateMissingFoldersAndReadBack) {
