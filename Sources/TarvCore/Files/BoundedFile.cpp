@@ -76,4 +76,14 @@ std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t 
     return readOpened(fd, path, limit);
 }
 
+std::optional<std::string> readQuietly(const std::string& path, std::size_t limit) {
+    try {
+        const auto bytes = read(path, limit);
+        if (!bytes) return std::nullopt;
+        return std::string(core::byteView(*bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace tarv::core::BoundedFile

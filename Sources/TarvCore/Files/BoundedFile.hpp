@@ -36,4 +36,9 @@ std::optional<core::Bytes> read(const std::string& path, std::size_t limit);
 // file within the bound is refused as above.
 std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t limit);
 
+// `read` as text, for a reader to whom anything else than a regular file
+// within the bound is no file of its own: none when nothing is there or the
+// file is refused or cannot be read. Never throws.
+std::optional<std::string> readQuietly(const std::string& path, std::size_t limit);
+
 }  // namespace tarv::core::BoundedFile

@@ -13,6 +13,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvCore/Files/DraftFile.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -137,18 +138,6 @@ bool copyIndex(const std::string& from, const std::string& to) {
     return copied;
 }
 
-// The bytes of the file `path` (see BoundedFile), at most `limit`; none
-// when it is not there or cannot be read so.
-std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
-    try {
-        const auto bytes = core::BoundedFile::read(path, limit);
-        if (!bytes) return std::nullopt;
-        return std::string(core::byteView(*bytes));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // One "diff-index --raw -z" record of the user's index against HEAD.
 struct IndexDifference {
     std::string_view mode;    // the index side
@@ -248,24 +237,15 @@ void writeRecord(const std::string& index, const Record& record) {
                                             "fatal: Unable to write '" + draft + "': " + std::strerror(error));
     };
     if (text.size() > recordLimit) fail(EFBIG);
+    // What an earlier try left under the draft's name goes first.
     removeQuietly(draft);
-    const int fd = createExclusive(draft);
-    if (fd < 0) fail(errno);
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0 || !written) {
-        removeQuietly(draft);
-        fail(written ? EIO : error);
-    }
-    if (::rename(draft.c_str(), (index + std::string(recordSuffix)).c_str()) != 0) {
-        const int renameError = errno;
-        removeQuietly(draft);
-        fail(renameError);
-    }
+    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, index + std::string(recordSuffix), text, 0600,
+                                                    [&] { return draft; });
+    if (failure) fail(failure->error);
 }
 
 std::optional<Record> readRecord(const std::string& index) {
-    const auto bytes = readBounded(index + std::string(recordSuffix), recordLimit);
+    const auto bytes = core::BoundedFile::readQuietly(index + std::string(recordSuffix), recordLimit);
     if (!bytes) return std::nullopt;
     std::string_view rest = *bytes;
     Record record;

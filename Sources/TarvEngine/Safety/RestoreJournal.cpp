@@ -11,6 +11,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvCore/Files/DraftFile.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
@@ -46,18 +47,6 @@ std::optional<std::string_view> takeLine(std::string_view& text) {
     return line;
 }
 
-// The file's bytes (see BoundedFile); none when it is not there or is not
-// a record's file.
-std::optional<std::string> readRecord(const std::string& path) {
-    try {
-        const auto bytes = core::BoundedFile::read(path, RestoreJournal::maximumBytes);
-        if (!bytes) return std::nullopt;
-        return std::string(core::byteView(*bytes));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
@@ -72,37 +61,13 @@ void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
     } else {
         owner_.emplace(mark, "record " + path);
     }
-    // A new file nobody could have put a link at beforehand.
-    const std::string temporary = gitDirectory_ + "/tarv-restore-" + UnpredictableName::hex(16);
-    const std::string text = encoded(restore);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) cannotRecord(path, errno);
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    // Written through a new file nobody could have put a link at beforehand.
+    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, path, encoded(restore), 0600, [&] {
+        return gitDirectory_ + "/tarv-restore-" + UnpredictableName::hex(16);
+    });
+    if (failure) {
         owner_.reset();
-        cannotRecord(path, error);
-    };
-    if (::fchmod(fd, 0600) != 0) abandon(errno);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) abandon(written < 0 ? errno : EIO);
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(fd) != 0) abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        owner_.reset();
-        cannotRecord(path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        owner_.reset();
-        cannotRecord(path, error);
+        cannotRecord(path, failure->error);
     }
 }
 
@@ -131,7 +96,7 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
             return std::nullopt;
         }
     }
-    const auto bytes = readRecord(gitDirectory_ + "/" + std::string(fileName));
+    const auto bytes = core::BoundedFile::readQuietly(gitDirectory_ + "/" + std::string(fileName), maximumBytes);
     if (!bytes || !bytes->starts_with(header)) return std::nullopt;
     std::string_view text = std::string_view(*bytes).substr(header.size());
     const auto step = takeLine(text);

@@ -1,5 +1,6 @@
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
 
+#include "TarvCore/Files/DraftFile.hpp"
 #include "TarvSystem/FileSystem/FileErrors.hpp"
 #include "TarvSystem/IPC/SecureRandom.hpp"
 
@@ -25,19 +26,6 @@ std::string temporaryName() {
     return std::string(".tarv-tmp-") + text;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + offset, bytes.size() - offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Where the new content goes: names are looked up in `folder` (AT_FDCWD
 // for the process's folder), the temporary file beside `name`.
 struct Target {
@@ -49,36 +37,12 @@ struct Target {
 
 void replace(const Target& target, std::span<const std::uint8_t> bytes, std::optional<mode_t> mode,
              const std::function<void()>& flushFolder) {
-    const mode_t createMode = mode ? (*mode & 0777) : 0666;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target.temporaryPrefix + temporaryName();
-        fd = ::openat(target.folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      createMode);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) throwFileError("create temporary file", temporary, errno);
-    }
-    if (fd < 0) throwFileError("create temporary file", temporary, EEXIST);
-
-    auto abandon = [&](const char* what, int error) {
-        ::close(fd);
-        ::unlinkat(target.folder, temporary.c_str(), 0);
-        throwFileError(what, target.path, error);
-    };
-    // The umask may have narrowed the bits; give the exact ones before any
-    // content exists in the file.
-    if (mode && ::fchmod(fd, *mode & 07777) != 0) abandon("set permissions", errno);
-    if (!writeAll(fd, bytes)) abandon("write", errno);
-    if (::fsync(fd) != 0) abandon("flush", errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlinkat(target.folder, temporary.c_str(), 0);
-        throwFileError("close", target.path, error);
-    }
-    if (::renameat(target.folder, temporary.c_str(), target.folder, target.name.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(target.folder, temporary.c_str(), 0);
-        throwFileError("replace", target.path, error);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto failure = core::DraftFile::replaceAt(target.folder, target.name, text, mode,
+                                                    [&] { return target.temporaryPrefix + temporaryName(); });
+    if (failure) {
+        if (failure->step == "create") throwFileError("create temporary file", failure->draft, failure->error);
+        throwFileError(std::string(failure->step).c_str(), target.path, failure->error);
     }
     // Make the rename itself durable; a failure here changes nothing that a
     // reader could see, so it is not reported.
