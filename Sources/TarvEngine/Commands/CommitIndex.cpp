@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
+#include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -26,29 +27,12 @@ namespace tarv::engine {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
+using namespace CommitIndexFiles;
 
 // How long the commit waits for another git process to release the user's
 // index: git holds that lock for the moment it takes to write the file.
 constexpr auto lockPatience = 5s;
 constexpr auto lockPoll = 20ms;
-
-constexpr std::string_view namePrefix = "tarv-commit-index-";
-// The mark beside the private index: a hard link to the lock.
-constexpr std::string_view lockMark = "-lock";
-// The index prepared for the user, while it is built.
-constexpr std::string_view nextSuffix = "-next";
-// The owner mark, held while the program or its git runs.
-constexpr std::string_view ownerSuffix = "-owner";
-// What the commit is to do, written before git commits, and its draft.
-constexpr std::string_view recordSuffix = "-record";
-constexpr std::string_view draftSuffix = "-record.new";
-// Every file of a commit beside its private index ("-next.lock" before
-// ".lock": the longer ending is looked at first).
-constexpr std::string_view companions[] = {lockMark, nextSuffix, recordSuffix, draftSuffix, "-next.lock", ".lock"};
-// The largest record read back; a commit whose record would be larger is
-// refused before git commits.
-constexpr std::size_t recordLimit = std::size_t{256} << 20;
 
 // The private index's name, which nobody else can know before the file is
 // there (git writes a lock beside it by name, as every file of the commit is
@@ -73,16 +57,6 @@ int takeLock(const std::string& path, const std::function<bool()>& freed) {
         std::this_thread::sleep_for(lockPoll);
     }
 }
-
-// Whether `a` and `b` are one file (two names of one inode).
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
 // Creates the file `path`, which must not exist (a link there is not
 // followed); the descriptor, or -1.
@@ -188,11 +162,56 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
-// Makes the user's index `realIndex` what it is once the commit of the
-// private index `index` is made: a copy of that index as git left it (a
-// hook's changes included; HEAD's tree should it be gone) with `overlay` (the
-// user's staged entries outside the commit) laid over. Built beside (what an
-// earlier try left there goes first), then put in place at once.
+// Writes the record through a draft created exclusively (private to this
+// user, on the disk before it is put in place).
+void writeRecord(const std::string& index, const Record& record) {
+    const std::string draft = index + std::string(draftSuffix);
+    std::string text = record.ref + '\n' + record.tip + '\n' + record.parents + '\n';
+    text += record.overlay;
+    const auto fail = [&](int error) {
+        throw core::GitError::commandFailed("git commit", 128,
+                                            "fatal: Unable to write '" + draft + "': " + std::strerror(error));
+    };
+    if (text.size() > recordLimit) fail(EFBIG);
+    // What an earlier try left under the draft's name goes first.
+    removeQuietly(draft);
+    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, index + std::string(recordSuffix), text, 0600,
+                                                    [&] { return draft; });
+    if (failure) fail(failure->error);
+}
+
+// Refuses a commit whose index lock stayed: the processes that hold it are
+// named, and only when none does is it said that a program that ended left
+// it (git's own advice, to remove the file, is dangerous while a git still
+// writes it).
+[[noreturn]] void refuseLocked(const std::string& lock, int error) {
+    if (error != EEXIST) {
+        throw core::GitError::commandFailed("git commit", 128,
+                                            "fatal: Unable to create '" + lock + "': " + std::strerror(error));
+    }
+    using namespace WriteMessages;
+    const auto holders = MarkHolders::of(lock);
+    if (holders.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
+    throw core::GitError::invalidArgument(
+        std::string(indexLockHeld.spanish) + holderList(holders, holderProcess.spanish) +
+            std::string(indexLockHeldAfter.spanish),
+        std::string(indexLockHeld.english) + holderList(holders, holderProcess.english) +
+            std::string(indexLockHeldAfter.english));
+}
+
+}  // namespace
+
+namespace CommitIndexFiles {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
              const std::string& overlay, const std::string& realIndex, std::stop_token stop) {
     const std::string next = index + std::string(nextSuffix);
@@ -216,58 +235,6 @@ void install(const GitExecutor& executor, const std::string& repository, const s
     }
 }
 
-// What a commit is to do: the ref it moves ("refs/heads/<name>", or "HEAD"
-// when detached), that ref's commit before (empty: unborn), the parents of
-// the commit it makes (space-separated) and the overlay.
-struct Record {
-    std::string ref;
-    std::string tip;
-    std::string parents;
-    std::string overlay;
-};
-
-// Writes the record through a draft created exclusively (private to this
-// user, on the disk before it is put in place).
-void writeRecord(const std::string& index, const Record& record) {
-    const std::string draft = index + std::string(draftSuffix);
-    std::string text = record.ref + '\n' + record.tip + '\n' + record.parents + '\n';
-    text += record.overlay;
-    const auto fail = [&](int error) {
-        throw core::GitError::commandFailed("git commit", 128,
-                                            "fatal: Unable to write '" + draft + "': " + std::strerror(error));
-    };
-    if (text.size() > recordLimit) fail(EFBIG);
-    // What an earlier try left under the draft's name goes first.
-    removeQuietly(draft);
-    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, index + std::string(recordSuffix), text, 0600,
-                                                    [&] { return draft; });
-    if (failure) fail(failure->error);
-}
-
-std::optional<Record> readRecord(const std::string& index) {
-    const auto bytes = core::BoundedFile::readQuietly(index + std::string(recordSuffix), recordLimit);
-    if (!bytes) return std::nullopt;
-    std::string_view rest = *bytes;
-    Record record;
-    for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
-        const auto end = rest.find('\n');
-        if (end == std::string_view::npos) return std::nullopt;
-        field->assign(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
-    record.overlay.assign(rest);
-    return record;
-}
-
-// The commit `revision` names, or empty.
-std::string commitOf(const GitExecutor& executor, const std::string& repository, const std::string& revision,
-                     std::stop_token stop) {
-    auto found = executor.run({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{commit}"},
-                              repository, write::reading({0, 1, 128}), stop);
-    return found.exitCode == 0 ? write::trimmedOutput(found) : std::string();
-}
-
-// The parents of `commit`, space-separated.
 std::string parentsOf(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                       std::stop_token stop) {
     const std::string line =
@@ -276,60 +243,11 @@ std::string parentsOf(const GitExecutor& executor, const std::string& repository
     return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
-// Whether the commit `record` tells of was made: its ref moved from the tip
-// to a commit with the recorded parents.
-bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
-    const std::string now = commitOf(executor, repository, record.ref, stop);
-    return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
-}
-
 void removeFiles(const std::string& index) {
     removeQuietly(index);
     for (std::string_view suffix : companions) removeQuietly(index + std::string(suffix));
 }
 
-// Settles the commit whose private index is `index`, its owner mark taken
-// over (the program and its git are gone) and handed to `executor`'s git:
-// where the commit was made the user's index is finished, and its lock is
-// released. Whether it finished a commit. When that fails, every file stays
-// for a later try and the failure is thrown.
-bool settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
-            const std::string& index, std::stop_token stop) {
-    const std::string lock = gitDirectory + "/index.lock";
-    const std::string mark = index + std::string(lockMark);
-    bool finished = false;
-    if (sameFile(lock, mark)) {
-        const auto record = readRecord(index);
-        if (record && made(executor, repository, *record, stop)) {
-            install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
-            finished = true;
-        }
-        if (sameFile(lock, mark)) removeQuietly(lock);
-    }
-    removeFiles(index);
-    return finished;
-}
-
-// The private indexes of the commits whose files are in `gitDirectory`.
-std::set<std::string> commitsIn(const std::string& gitDirectory) {
-    std::set<std::string> indexes;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
-        std::string name = entry.path().filename().string();
-        if (!name.starts_with(namePrefix)) continue;
-        for (std::string_view suffix : companions) {
-            if (name.ends_with(suffix)) {
-                name.resize(name.size() - suffix.size());
-                break;
-            }
-        }
-        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
-        indexes.insert(gitDirectory + "/" + name);
-    }
-    return indexes;
-}
-
-// "process 12 (git gc --auto), process 13 (sleep 600)" in one language.
 std::string holderList(const std::vector<core::MarkHolder>& holders, std::string_view word) {
     std::string list;
     for (const auto& holder : holders) {
@@ -339,48 +257,7 @@ std::string holderList(const std::vector<core::MarkHolder>& holders, std::string
     return list;
 }
 
-[[noreturn]] void refuseHeld(const std::vector<core::MarkHolder>& holders) {
-    using namespace WriteMessages;
-    throw core::GitError::invalidArgument(
-        std::string(leftoverCommitHeld.spanish) + holderList(holders, holderProcess.spanish) +
-            std::string(leftoverCommitHeldAfter.spanish),
-        std::string(leftoverCommitHeld.english) + holderList(holders, holderProcess.english) +
-            std::string(leftoverCommitHeldAfter.english));
-}
-
-// Refuses a commit whose index lock stayed: the processes that hold it are
-// named, and only when none does is it said that a program that ended left
-// it (git's own advice, to remove the file, is dangerous while a git still
-// writes it).
-[[noreturn]] void refuseLocked(const std::string& lock, int error) {
-    if (error != EEXIST) {
-        throw core::GitError::commandFailed("git commit", 128,
-                                            "fatal: Unable to create '" + lock + "': " + std::strerror(error));
-    }
-    using namespace WriteMessages;
-    const auto holders = MarkHolders::of(lock);
-    if (holders.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
-    throw core::GitError::invalidArgument(
-        std::string(indexLockHeld.spanish) + holderList(holders, holderProcess.spanish) +
-            std::string(indexLockHeldAfter.spanish),
-        std::string(indexLockHeld.english) + holderList(holders, holderProcess.english) +
-            std::string(indexLockHeldAfter.english));
-}
-
-[[noreturn]] void refuseFailed(const std::string& reason) {
-    using namespace WriteMessages;
-    throw core::GitError::invalidArgument(
-        std::string(leftoverCommitFailed.spanish) + reason + std::string(leftoverCommitFailedAfter.spanish),
-        std::string(leftoverCommitFailed.english) + reason + std::string(leftoverCommitFailedAfter.english));
-}
-
-// What a failed settling says: git's words, or the error's own.
-std::string reasonOf(const std::exception& error) {
-    if (const auto* git = dynamic_cast<const core::GitError*>(&error)) return git->description();
-    return error.what();
-}
-
-}  // namespace
+}  // namespace CommitIndexFiles
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
                          const std::optional<core::ShownHead>& shown, std::stop_token stop)
@@ -410,32 +287,6 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
         removeQuietly(path_);
         throw;
     }
-}
-
-bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_token stop) {
-    const std::string lock = realIndex_ + ".lock";
-    for (const auto& index : commitsIn(gitDirectory)) {
-        if (index == path_ || !sameFile(lock, index + std::string(lockMark))) continue;
-        const std::string mark = index + std::string(ownerSuffix);
-        auto owner = OwnerMark::takeOver(mark);
-        if (!owner) {
-            // A copy of this program commits (or its mark is only being
-            // made): waited for as any git. Anything else is said.
-            const auto holders = MarkHolders::leftBehind(mark);
-            if (!holders.empty()) refuseHeld(holders);
-            return false;
-        }
-        GitExecutor held = executor_;
-        held.heldDescriptors.push_back(owner->descriptor());
-        try {
-            settle(held, repository_, gitDirectory, index, stop);
-        } catch (const std::exception& error) {
-            owner->leaveMarked();
-            refuseFailed(reasonOf(error));
-        }
-        return true;
-    }
-    return false;
 }
 
 void CommitIndex::build(const std::optional<std::string>& commit, std::stop_token stop) {
@@ -539,49 +390,6 @@ void CommitIndex::publish(std::stop_token stop) {
         throw;
     }
     release();
-}
-
-core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
-                                                    const std::string& gitDirectory, std::stop_token stop) {
-    core::SettledLeftovers settled;
-    const std::string lock = gitDirectory + "/index.lock";
-    for (const auto& index : commitsIn(gitDirectory)) {
-        // A commit is settled once nobody holds its owner mark (the program
-        // and its git, hooks included, are gone). Files without a mark are
-        // no commit's to settle.
-        const std::string mark = index + std::string(ownerSuffix);
-        const bool locked = sameFile(lock, index + std::string(lockMark));
-        try {
-            auto owner = OwnerMark::takeOver(mark);
-            if (!owner) {
-                if (auto holders = MarkHolders::leftBehind(mark); !holders.empty()) {
-                    settled.unsettled.push_back({std::move(holders), "", locked});
-                }
-                continue;
-            }
-            GitExecutor held = executor;
-            held.heldDescriptors.push_back(owner->descriptor());
-            try {
-                settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
-            } catch (const std::exception& error) {
-                owner->leaveMarked();
-                settled.unsettled.push_back({{}, reasonOf(error), locked});
-            }
-        } catch (...) {
-        }
-    }
-    return settled;
-}
-
-bool CommitIndex::awaitLeftovers(const std::string& gitDirectory, std::stop_token stop) {
-    bool held = false;
-    for (const auto& index : commitsIn(gitDirectory)) {
-        const std::string mark = index + std::string(ownerSuffix);
-        if (MarkHolders::leftBehind(mark).empty()) continue;
-        held = true;
-        if (!MarkHolders::awaitRelease(mark, stop)) return false;
-    }
-    return held;
 }
 
 }  // namespace tarv::engine

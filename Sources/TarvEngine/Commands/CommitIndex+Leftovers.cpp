@@ -1,0 +1,188 @@
+#include "TarvEngine/Commands/CommitIndex.hpp"
+
+#include <filesystem>
+#include <set>
+
+#include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvEngine/Commands/CommitIndexFiles.hpp"
+#include "TarvEngine/Commands/WriteMessages.hpp"
+#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
+
+// What programs that stopped during a commit left in the git folder: found,
+// settled and waited for, at an opening or by the next commit that meets it.
+namespace tarv::engine {
+
+namespace {
+
+using namespace CommitIndexFiles;
+namespace fs = std::filesystem;
+
+// The record of the commit whose private index is `index`; none when it
+// is not there or is no record.
+std::optional<Record> readRecord(const std::string& index) {
+    const auto bytes = core::BoundedFile::readQuietly(index + std::string(recordSuffix), recordLimit);
+    if (!bytes) return std::nullopt;
+    std::string_view rest = *bytes;
+    Record record;
+    for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        field->assign(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+    }
+    record.overlay.assign(rest);
+    return record;
+}
+
+// The commit `revision` names, or empty.
+std::string commitOf(const GitExecutor& executor, const std::string& repository, const std::string& revision,
+                     std::stop_token stop) {
+    auto found = executor.run({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{commit}"},
+                              repository, write::reading({0, 1, 128}), stop);
+    return found.exitCode == 0 ? write::trimmedOutput(found) : std::string();
+}
+
+// Whether the commit `record` tells of was made: its ref moved from the tip
+// to a commit with the recorded parents.
+bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
+    const std::string now = commitOf(executor, repository, record.ref, stop);
+    return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
+}
+
+// Settles the commit whose private index is `index`, its owner mark taken
+// over (the program and its git are gone) and handed to `executor`'s git:
+// where the commit was made the user's index is finished, and its lock is
+// released. Whether it finished a commit. When that fails, every file stays
+// for a later try and the failure is thrown.
+bool settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
+            const std::string& index, std::stop_token stop) {
+    const std::string lock = gitDirectory + "/index.lock";
+    const std::string mark = index + std::string(lockMark);
+    bool finished = false;
+    if (sameFile(lock, mark)) {
+        const auto record = readRecord(index);
+        if (record && made(executor, repository, *record, stop)) {
+            install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
+            finished = true;
+        }
+        if (sameFile(lock, mark)) removeQuietly(lock);
+    }
+    removeFiles(index);
+    return finished;
+}
+
+// The private indexes of the commits whose files are in `gitDirectory`.
+std::set<std::string> commitsIn(const std::string& gitDirectory) {
+    std::set<std::string> indexes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
+        std::string name = entry.path().filename().string();
+        if (!name.starts_with(namePrefix)) continue;
+        for (std::string_view suffix : companions) {
+            if (name.ends_with(suffix)) {
+                name.resize(name.size() - suffix.size());
+                break;
+            }
+        }
+        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
+        indexes.insert(gitDirectory + "/" + name);
+    }
+    return indexes;
+}
+
+[[noreturn]] void refuseHeld(const std::vector<core::MarkHolder>& holders) {
+    using namespace WriteMessages;
+    throw core::GitError::invalidArgument(
+        std::string(leftoverCommitHeld.spanish) + holderList(holders, holderProcess.spanish) +
+            std::string(leftoverCommitHeldAfter.spanish),
+        std::string(leftoverCommitHeld.english) + holderList(holders, holderProcess.english) +
+            std::string(leftoverCommitHeldAfter.english));
+}
+
+[[noreturn]] void refuseFailed(const std::string& reason) {
+    using namespace WriteMessages;
+    throw core::GitError::invalidArgument(
+        std::string(leftoverCommitFailed.spanish) + reason + std::string(leftoverCommitFailedAfter.spanish),
+        std::string(leftoverCommitFailed.english) + reason + std::string(leftoverCommitFailedAfter.english));
+}
+
+// What a failed settling says: git's words, or the error's own.
+std::string reasonOf(const std::exception& error) {
+    if (const auto* git = dynamic_cast<const core::GitError*>(&error)) return git->description();
+    return error.what();
+}
+
+}  // namespace
+
+bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_token stop) {
+    const std::string lock = realIndex_ + ".lock";
+    for (const auto& index : commitsIn(gitDirectory)) {
+        if (index == path_ || !sameFile(lock, index + std::string(lockMark))) continue;
+        const std::string mark = index + std::string(ownerSuffix);
+        auto owner = OwnerMark::takeOver(mark);
+        if (!owner) {
+            // A copy of this program commits (or its mark is only being
+            // made): waited for as any git. Anything else is said.
+            const auto holders = MarkHolders::leftBehind(mark);
+            if (!holders.empty()) refuseHeld(holders);
+            return false;
+        }
+        GitExecutor held = executor_;
+        held.heldDescriptors.push_back(owner->descriptor());
+        try {
+            settle(held, repository_, gitDirectory, index, stop);
+        } catch (const std::exception& error) {
+            owner->leaveMarked();
+            refuseFailed(reasonOf(error));
+        }
+        return true;
+    }
+    return false;
+}
+
+core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor, const std::string& repository,
+                                                    const std::string& gitDirectory, std::stop_token stop) {
+    core::SettledLeftovers settled;
+    const std::string lock = gitDirectory + "/index.lock";
+    for (const auto& index : commitsIn(gitDirectory)) {
+        // A commit is settled once nobody holds its owner mark (the program
+        // and its git, hooks included, are gone). Files without a mark are
+        // no commit's to settle.
+        const std::string mark = index + std::string(ownerSuffix);
+        const bool locked = sameFile(lock, index + std::string(lockMark));
+        try {
+            auto owner = OwnerMark::takeOver(mark);
+            if (!owner) {
+                if (auto holders = MarkHolders::leftBehind(mark); !holders.empty()) {
+                    settled.unsettled.push_back({std::move(holders), "", locked});
+                }
+                continue;
+            }
+            GitExecutor held = executor;
+            held.heldDescriptors.push_back(owner->descriptor());
+            try {
+                settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
+            } catch (const std::exception& error) {
+                owner->leaveMarked();
+                settled.unsettled.push_back({{}, reasonOf(error), locked});
+            }
+        } catch (...) {
+        }
+    }
+    return settled;
+}
+
+bool CommitIndex::awaitLeftovers(const std::string& gitDirectory, std::stop_token stop) {
+    bool held = false;
+    for (const auto& index : commitsIn(gitDirectory)) {
+        const std::string mark = index + std::string(ownerSuffix);
+        if (MarkHolders::leftBehind(mark).empty()) continue;
+        held = true;
+        if (!MarkHolders::awaitRelease(mark, stop)) return false;
+    }
+    return held;
+}
+
+}  // namespace tarv::engine
