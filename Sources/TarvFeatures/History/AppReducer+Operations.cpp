@@ -127,6 +127,7 @@ AppEffect AppReducer::rebase(AppState& state, const std::string& onto) const {
 AppEffect AppReducer::continueOperation(AppState& state) const {
     WorkspaceState& workspace = *state.workspace;
     if (!workspace.status.operation) return AppEffect::none();
+    if (workspace.hasUnresolvedConflicts()) return showToast(state, core::Text::resolveConflictsFirst(), false);
     return replay(dependencies_.repository, workspace, ReplayKind::Continued{*workspace.status.operation},
                   [](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
                       return repository.continueOperation(path, stop);

@@ -260,6 +260,9 @@ AppEffect AppReducer::performOnPath(AppState& state, AppCommand command) const {
 
 AppEffect AppReducer::commitOrFocus(AppState& state) const {
     WorkspaceState& workspace = *state.workspace;
+    // What the commit button says, before any git runs (git's own refusal
+    // would name the files in its words only).
+    if (workspace.hasUnresolvedConflicts()) return showToast(state, core::Text::resolveConflictsFirst(), false);
     const auto& operation = workspace.status.operation;
     if (operation && *operation != core::RepositoryOperation::merge)
         return reduceWorkspace(state, WorkspaceAction::ContinueOperation{});

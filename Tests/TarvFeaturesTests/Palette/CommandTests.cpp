@@ -127,6 +127,8 @@ TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
         WorkspaceFocus focus;
         WorkspaceTab tab;
         bool commits;
+        // a.txt in conflict: refused with the commit button's words, no git.
+        bool conflicted = false;
     };
     const Case cases[] = {
         {"blank summary", "   ", std::nullopt, WorkspaceFocus::summary, WorkspaceTab::changes, false},
@@ -139,12 +141,16 @@ TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
          WorkspaceTab::history, false},
         {"revert continues", "Fix", core::RepositoryOperation::revert, WorkspaceFocus::historyList,
          WorkspaceTab::history, false},
+        {"a rebase's conflict left", "", core::RepositoryOperation::rebase, WorkspaceFocus::historyList,
+         WorkspaceTab::history, false, true},
+        {"a merge's conflict left", "Merge", core::RepositoryOperation::merge, WorkspaceFocus::historyList,
+         WorkspaceTab::history, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = workspaceState();
         WorkspaceState& w = *state.workspace;
-        w.status.files = {file("a.txt")};
+        w.status.files = {file("a.txt", c.conflicted ? core::ChangeKind::conflicted : core::ChangeKind::modified)};
         w.changes.included = {"a.txt"};
         w.changes.isFilterFocused = true;
         w.summary = core::EditableText(c.summary, false);
@@ -158,6 +164,11 @@ TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
         EXPECT_EQ(h.state().workspace->changes.isFilterFocused, c.focus != WorkspaceFocus::summary);
         const Strings ids = h.lastJobIds();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), "commit"), c.commits ? 1 : 0);
+        if (c.conflicted) {
+            EXPECT_EQ(ids, Strings{"toast"});
+            ASSERT_TRUE(h.state().toast.has_value());
+            EXPECT_EQ(h.state().toast->text, core::Text::resolveConflictsFirst());
+        }
     }
 }
 
