@@ -483,6 +483,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Done, with a notice";
     case Text::Plain::discardStoppedPartway:
         return "The discard stopped part-way. These files were already discarded; u brings them back:";
+    case Text::Plain::toastUndoneCommitDraftKept:
+        return "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone";
     }
     return {};
 }
@@ -968,6 +970,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Hecho, con un aviso";
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
+    case Text::Plain::toastUndoneCommitDraftKept:
+        return "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone";
     }
     return {};
 }

@@ -207,7 +207,7 @@ public:
     // after a commit, a status shows it); nothing otherwise.
     AppEffect resumeUndo(AppState& state) const;
     AppEffect restored(AppState& state, const core::SnapshotRestore& outcome) const;
-    AppEffect undoneCommit(AppState& state, const core::CommitMessage& message) const;
+    AppEffect undoneCommit(AppState& state, const core::CommitMessage& message, const std::string& commit) const;
     // `keptEdits`: the recovery point an undo of a discard kept later edits
     // in before it failed, which the message names.
     AppEffect undoFailed(AppState& state, const std::string& message,

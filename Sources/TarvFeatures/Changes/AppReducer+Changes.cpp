@@ -54,6 +54,13 @@ std::string keptEditsBody(core::Language language, const core::SnapshotRestore& 
     return body;
 }
 
+// Whether the commit box holds nothing the user typed: what was there
+// before may be replaced by a commit's message.
+bool commitBoxIsFree(const WorkspaceState& workspace) {
+    const std::string summary = workspace.summary.text();
+    return (summary.empty() || workspace.autoSummary == summary) && workspace.description.text().empty();
+}
+
 }  // namespace
 
 AppEffect AppReducer::selectFile(WorkspaceState& workspace, const std::string& path) const {
@@ -213,7 +220,8 @@ AppEffect AppReducer::undo(AppState& state) const {
     return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
                                                                       shown)](AppEffect::Send send, std::stop_token) {
         try {
-            send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, shown, std::stop_token())});
+            send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, shown, std::stop_token()),
+                                               shown.commit});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
@@ -236,14 +244,25 @@ AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& out
     return AppEffect::merge(std::move(toast), reloadStatus(workspace));
 }
 
-AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& message) const {
+AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& message,
+                                   const std::string& commit) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
-    workspace.summary.setText(message.summary);
-    workspace.description.setText(message.description);
+    // The undone message goes into the box only when nothing typed is
+    // there; a draft stays, and the toast says where the message is kept.
+    const bool boxFree = commitBoxIsFree(workspace);
+    if (boxFree) {
+        workspace.autoSummary.reset();
+        workspace.summary.setText(message.summary);
+        workspace.description.setText(message.description);
+    }
     workspace.tab = WorkspaceTab::changes;
     workspace.focus = WorkspaceFocus::files;
-    AppEffect toast = showToast(state, core::Text::toastUndoneCommit(), false);
+    // The toast names the commit taken back: another copy of the program may
+    // have made the one the screen showed.
+    const core::Text said = boxFree ? core::Text::toastUndoneCommit() : core::Text::toastUndoneCommitDraftKept();
+    const std::string named = commit.substr(0, 7) + (message.summary.empty() ? "" : " " + message.summary);
+    AppEffect toast = showToast(state, core::Text::raw(said.render(state.language) + " · " + named), false);
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0));
 }
 
@@ -275,8 +294,7 @@ AppEffect AppReducer::commitUndoFound(AppState& state, const core::UnfinishedRes
     // The message goes back into the commit box, as the undo would have put
     // it, unless something is being written there already; then it is only
     // said where the commit (and so its message) is kept.
-    const std::string summary = workspace.summary.text();
-    const bool boxFree = (summary.empty() || workspace.autoSummary == summary) && workspace.description.text().empty();
+    const bool boxFree = commitBoxIsFree(workspace);
     if (boxFree) {
         workspace.autoSummary.reset();
         workspace.summary.setText(unfinished.message->summary);

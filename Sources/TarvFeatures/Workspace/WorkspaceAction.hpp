@@ -247,6 +247,8 @@ struct WorkspaceAction {
     };
     struct UndoneCommit {
         core::CommitMessage message;
+        // The commit taken back (the one the screen showed).
+        std::string commit;
         bool operator==(const UndoneCommit&) const = default;
     };
     struct UndoFailed {

@@ -516,22 +516,51 @@ TEST(UndoTest, ChoosesTheDiscardFirstThenAnUnpushedCommit) {
     }
 }
 
-TEST(UndoTest, AnUndoneCommitRefillsTheCommitBox) {
-    AppState state = withWorkspace();
-    state.workspace->status.branch.objectID = "1";
-    state.workspace->tab = WorkspaceTab::history;
-    state.workspace->focus = WorkspaceFocus::historyList;
-    AppStoreHarness h(std::move(state));
-    h.fakes.repository->answers.undoneMessage = core::CommitMessage{"the summary", "the body"};
-    sendWorkspace(h, WorkspaceAction::Undo{});
-    h.runJob("undo");
-    h.drain();
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history"}));
-    EXPECT_EQ(ws(h).summary.text(), "the summary");
-    EXPECT_EQ(ws(h).description.text(), "the body");
-    EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
-    EXPECT_EQ(ws(h).focus, WorkspaceFocus::files);
-    EXPECT_FALSE(ws(h).isUndoing);
+// The undone commit's message goes into the commit box only when nothing
+// typed is there (a summary the program filled in itself counts as
+// nothing); a draft stays. The toast names the commit taken back.
+TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
+    struct Case {
+        const char* name;
+        std::string summary;
+        std::string description;
+        std::optional<std::string> autoSummary;
+        std::string summaryAfter;
+        std::string descriptionAfter;
+        core::Text said;
+    };
+    const Case cases[] = {
+        {"an empty box", "", "", std::nullopt, "the summary", "the body", core::Text::toastUndoneCommit()},
+        {"the program's own summary", "Merge x", "", "Merge x", "the summary", "the body",
+         core::Text::toastUndoneCommit()},
+        {"a typed summary", "my draft", "", std::nullopt, "my draft", "", core::Text::toastUndoneCommitDraftKept()},
+        {"a typed description only", "", "notes", std::nullopt, "", "notes",
+         core::Text::toastUndoneCommitDraftKept()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.workspace->status.branch.objectID = "0123456789abcdef";
+        state.workspace->tab = WorkspaceTab::history;
+        state.workspace->focus = WorkspaceFocus::historyList;
+        state.workspace->summary.setText(c.summary);
+        state.workspace->description.setText(c.description);
+        state.workspace->autoSummary = c.autoSummary;
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.undoneMessage = core::CommitMessage{"the summary", "the body"};
+        sendWorkspace(h, WorkspaceAction::Undo{});
+        h.runJob("undo");
+        h.drain();
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history"}));
+        EXPECT_EQ(ws(h).summary.text(), c.summaryAfter);
+        EXPECT_EQ(ws(h).description.text(), c.descriptionAfter);
+        EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
+        EXPECT_EQ(ws(h).focus, WorkspaceFocus::files);
+        EXPECT_FALSE(ws(h).isUndoing);
+        ASSERT_TRUE(h.state().toast.has_value());
+        EXPECT_EQ(h.state().toast->text,
+                  core::Text::raw(c.said.render(h.state().language) + " · 0123456 the summary"));
+    }
 }
 
 // A quick double press: the running restore is not replaced, the discard
