@@ -483,6 +483,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Done, with a notice";
     case Text::Plain::discardStoppedPartway:
         return "The discard stopped part-way. These files were already discarded; u brings them back:";
+    case Text::Plain::mergeMessageTooLong:
+        return "The merge message git prepared is too long to edit here";
     }
     return {};
 }
@@ -968,6 +970,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Hecho, con un aviso";
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
+    case Text::Plain::mergeMessageTooLong:
+        return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     }
     return {};
 }

@@ -255,6 +255,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::remoteAddressUnshowable, 340, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
     {Text::Plain::writeNoticeTitle, 341, "Done, with a notice", "Hecho, con un aviso"},
     {Text::Plain::discardStoppedPartway, 342, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
+    {Text::Plain::mergeMessageTooLong, 343, "The merge message git prepared is too long to edit here", "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí"},
 
 };
 
