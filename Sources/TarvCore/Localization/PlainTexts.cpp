@@ -485,6 +485,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The discard stopped part-way. These files were already discarded; u brings them back:";
     case Text::Plain::toastUndoneCommitDraftKept:
         return "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone";
+    case Text::Plain::mergeMessageTooLong:
+        return "The merge message git prepared is too long to edit here";
     }
     return {};
 }
@@ -972,6 +974,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     case Text::Plain::toastUndoneCommitDraftKept:
         return "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone";
+    case Text::Plain::mergeMessageTooLong:
+        return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "TarvCore/Localization/Text.hpp"
 
+#include <concepts>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -22,6 +23,35 @@ Text::Value copyOf(const Text::Value& value) {
             return Text::Value(std::in_place_type<Case>, Case(payload));
         },
         value);
+}
+
+template <class Case>
+concept HasBranch = std::same_as<decltype(Case::branch), std::string>;
+template <class Case>
+concept HasTag = std::same_as<decltype(Case::tag), std::string>;
+template <class Case>
+concept HasRemote = std::same_as<decltype(Case::remote), std::string>;
+template <class Case>
+concept HasOnto = std::same_as<decltype(Case::onto), std::string>;
+template <class Case>
+concept HasTarget = std::same_as<decltype(Case::target), std::string>;
+// The cases whose `name` is a ref's.
+template <class Case>
+concept NamesARef = std::is_same_v<Case, Text::ConflictCurrentLabel> ||
+                    std::is_same_v<Case, Text::ConflictIncomingLabel> || std::is_same_v<Case, Text::NewBranchWillBe>;
+
+template <class Case>
+concept CarriesNames =
+    HasBranch<Case> || HasTag<Case> || HasRemote<Case> || HasOnto<Case> || HasTarget<Case> || NamesARef<Case>;
+
+template <class Case>
+void showNames(Case& payload, Text::NameShown shown) {
+    if constexpr (HasBranch<Case>) payload.branch = shown(payload.branch);
+    if constexpr (HasTag<Case>) payload.tag = shown(payload.tag);
+    if constexpr (HasRemote<Case>) payload.remote = shown(payload.remote);
+    if constexpr (HasOnto<Case>) payload.onto = shown(payload.onto);
+    if constexpr (HasTarget<Case>) payload.target = shown(payload.target);
+    if constexpr (NamesARef<Case>) payload.name = shown(payload.name);
 }
 
 }  // namespace
@@ -48,6 +78,21 @@ std::size_t Text::caseIndex() const {
         return payloadCaseCount + static_cast<std::size_t>(*plain);
     }
     return value.index();
+}
+
+std::optional<Text> Text::withNamesShown(NameShown shown) const {
+    return std::visit(
+        [shown](const auto& payload) -> std::optional<Text> {
+            using Case = std::decay_t<decltype(payload)>;
+            if constexpr (CarriesNames<Case>) {
+                Case copy(payload);
+                showNames(copy, shown);
+                return Text(Value(std::in_place_type<Case>, std::move(copy)));
+            } else {
+                return std::nullopt;
+            }
+        },
+        value);
 }
 
 std::string Text::render(Language language) const {

@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 105 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 344;
+    static constexpr std::size_t caseCount = 345;
     static constexpr std::size_t payloadCaseCount = 105;
 
     // The payload-free cases, in declaration order.
@@ -271,6 +271,7 @@ struct Text {
         writeNoticeTitle,
         discardStoppedPartway,
         toastUndoneCommitDraftKept,
+        mergeMessageTooLong,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -965,6 +966,14 @@ struct Text {
     // The case's declaration position, 0 to caseCount - 1.
     std::size_t caseIndex() const;
 
+    // How the interface shows a ref name.
+    using NameShown = std::string (*)(std::string_view name);
+    // The same text with every ref name it carries (a branch, tag or remote,
+    // the base of a rebase, the target of a reset, the label of a conflict's
+    // side, a branch about to be made) as `shown` makes it; none when it
+    // carries no name.
+    std::optional<Text> withNamesShown(NameShown shown) const;
+
     // One factory per case, named as the case.
     static Text doctorTitle(std::string version);
     static Text doctorGit(std::string path, std::string version);
@@ -1308,6 +1317,7 @@ struct Text {
     static Text writeNoticeTitle() { return Text(Plain::writeNoticeTitle); }
     static Text discardStoppedPartway() { return Text(Plain::discardStoppedPartway); }
     static Text toastUndoneCommitDraftKept() { return Text(Plain::toastUndoneCommitDraftKept); }
+    static Text mergeMessageTooLong() { return Text(Plain::mergeMessageTooLong); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

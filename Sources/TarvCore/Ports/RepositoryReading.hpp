@@ -41,6 +41,9 @@ public:
     virtual std::optional<std::string> remoteURL(const std::string& repository, const std::string& remote,
                                                  std::stop_token stop) = 0;
     virtual std::vector<StashEntry> stashes(const std::string& repository, std::stop_token stop) = 0;
+    // git's prepared merge message, comment lines removed; none when there
+    // is none. One too long to edit in the commit box is not read: the live
+    // client throws std::filesystem::filesystem_error with EFBIG.
     virtual std::optional<std::string> pendingMergeMessage(const std::string& repository, std::stop_token stop) = 0;
     virtual std::optional<CommitMessage> headMessage(const std::string& repository, std::stop_token stop) = 0;
 };

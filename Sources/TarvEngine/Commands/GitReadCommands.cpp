@@ -1,5 +1,7 @@
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 #include "TarvCore/Concurrency/Siblings.hpp"
@@ -152,7 +154,10 @@ std::optional<std::string> GitReadCommands::pendingMergeMessage(const std::strin
     if (line.empty()) return std::nullopt;
     std::optional<core::Bytes> contents;
     try {
-        contents = files.readFile(resolved(path, line), core::FileStore::gitFileLimit);
+        contents = files.readFile(resolved(path, line), mergeMessageLimit);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::file_too_large) throw;
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -56,8 +57,15 @@ struct GitReadCommands {
     // The message of HEAD; none before the first commit.
     std::optional<core::CommitMessage> headMessage(const std::string& path, std::stop_token stop) const;
 
+    // The most a prepared merge message may hold to be edited in the commit
+    // box: far more than any message a person writes, far less than a file
+    // of the git folder may hold.
+    static constexpr std::size_t mergeMessageLimit = std::size_t{256} << 10;
+
     // The message git prepared for a pending merge, comment lines removed;
-    // none when there is no such file.
+    // none when there is no such file or it cannot be read. A message of
+    // more than mergeMessageLimit bytes is not read: the call throws
+    // std::filesystem::filesystem_error with EFBIG (std::errc::file_too_large).
     std::optional<std::string> pendingMergeMessage(const std::string& path, const core::FileStore& files,
                                                    std::stop_token stop) const;
 

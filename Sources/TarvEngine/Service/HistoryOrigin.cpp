@@ -72,31 +72,39 @@ std::optional<HistoryOrigin::Locations> HistoryOrigin::locate(const GitExecutor&
 }
 
 std::optional<std::string> HistoryOrigin::read(const Locations& locations, const core::FileStore& files) {
-    const auto readFile = [&](const std::string& path) { return files.readFile(path, core::FileStore::gitFileLimit); };
+    std::string reading;
+    // Each file is read with what is left of the reading's bound, so that
+    // many files, each within its own bound, never add up past it.
+    const auto readFile = [&](const std::string& path, std::size_t limit) {
+        const std::size_t left = readingLimit - std::min(reading.size(), readingLimit);
+        return files.readFile(path, std::min(limit, left));
+    };
+    const auto readRef = [&](const std::string& path) { return readFile(path, looseRefLimit); };
+    const auto readOther = [&](const std::string& path) { return readFile(path, core::FileStore::gitFileLimit); };
     try {
         if (files.fileExists(locations.reftable)) return std::nullopt;
-        const auto head = readFile(locations.head);
+        const auto head = readRef(locations.head);
         if (!head) return std::nullopt;
-        std::string reading;
         append(reading, head);
         const std::string_view headText = withoutNewline(view(*head));
         if (headText.starts_with("ref: ")) {
             const std::string_view name = headText.substr(5);
             if (!name.starts_with("refs/") || isWorktreeRef(name)) return std::nullopt;
-            const auto target = readFile(locations.refs + std::string(name.substr(4)));
+            const auto target = readRef(locations.refs + std::string(name.substr(4)));
             if (target && view(*target).starts_with("ref: ")) return std::nullopt;
             append(reading, target);
         }
-        append(reading, readFile(locations.packedRefs));
-        append(reading, readFile(locations.shallow));
-        append(reading, readFile(locations.grafts));
+        append(reading, readOther(locations.packedRefs));
+        append(reading, readOther(locations.shallow));
+        append(reading, readOther(locations.grafts));
         const std::string replace = locations.refs + "/replace";
         if (files.isDirectory(replace)) {
             auto names = files.contentsOfDirectory(replace);
             std::sort(names.begin(), names.end());
             for (const auto& name : names) {
                 reading += name;
-                append(reading, readFile(replace + "/" + name));
+                append(reading, readRef(replace + "/" + name));
+                if (reading.size() > readingLimit) return std::nullopt;
             }
         }
         return reading;

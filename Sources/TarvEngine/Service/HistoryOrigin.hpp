@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -38,11 +39,18 @@ struct HistoryOrigin {
     static std::optional<Locations> locate(const GitExecutor& executor, const std::string& repository,
                                            std::stop_token stop);
 
+    // The most a loose ref (HEAD, the ref it names, a replace ref) may hold:
+    // an object id or "ref: " and a name, a few dozen bytes.
+    static constexpr std::size_t looseRefLimit = 4096;
+    // The most a reading holds in all, whatever the number of files.
+    static constexpr std::size_t readingLimit = core::FileStore::gitFileLimit;
+
     // The files' bytes right now, as one comparable text. None when the
     // start cannot be told from the files: refs in a reftable, HEAD missing,
     // naming a ref of its own worktree (bisect, rewritten) or a symbolic
     // ref, or a file that cannot be read or is odd (a link, a FIFO, a
-    // device, a folder, more than FileStore::gitFileLimit bytes).
+    // device, a folder, a loose ref of more than looseRefLimit bytes), or
+    // files of more than readingLimit bytes together.
     static std::optional<std::string> read(const Locations& locations, const core::FileStore& files);
 };
 

@@ -171,7 +171,7 @@ public:
     AppEffect filesChanged(WorkspaceState& workspace) const;
     AppEffect remoteLoaded(AppState& state, std::optional<std::string> url) const;
     AppEffect diffLoaded(AppState& state, const std::string& path, core::Diff diff) const;
-    void mergeMessageLoaded(WorkspaceState& workspace, const std::string& text) const;
+    void mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const;
     void amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message) const;
     AppEffect setTab(WorkspaceState& workspace, WorkspaceTab tab) const;
     void cycleFocus(WorkspaceState& workspace, bool reverse) const;

@@ -12,9 +12,13 @@
 // of the newest choice (which holds the ones before it) lands last. A
 // choice is made on the text that was read; when the file holds something
 // else by the time it is written (saved from an editor meanwhile), nothing
-// is written and the file is read again.
+// is written and the file is read again. A file is read only up to
+// conflictFileLimit; a longer one gets no document, and the pane shows its
+// diff as for any file (git's diff, which leaves out a file too large).
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "TarvCore/Models/Bytes.hpp"
@@ -60,6 +64,17 @@ WorkspaceAction::ConflictLoaded loaded(const std::string& path, const std::optio
     return {path, parsedDocument(bytes), fingerprint};
 }
 
+// The conflicted file's bytes, at most conflictFileLimit of them (a longer
+// file throws, as the file store does: EFBIG).
+std::optional<core::Bytes> readConflicted(const core::FileStore& files, const std::string& root,
+                                          const std::string& path) {
+    return files.readSmallFileInWorkingTree(root, path, conflictFileLimit);
+}
+
+bool isTooLarge(const std::filesystem::filesystem_error& error) {
+    return error.code() == std::errc::file_too_large;
+}
+
 bool holdsOneOf(const std::optional<core::Bytes>& bytes, const std::vector<std::uint64_t>& known) {
     return bytes && std::find(known.begin(), known.end(), conflictFingerprint(core::byteView(*bytes))) != known.end();
 }
@@ -71,7 +86,7 @@ AppEffect AppReducer::loadConflict(const WorkspaceState& workspace, const std::s
                                                     path](AppEffect::Send send, std::stop_token) {
         WorkspaceAction::ConflictLoaded answer{path, std::nullopt};
         try {
-            answer = loaded(path, files->readFileInWorkingTree(root, path));
+            answer = loaded(path, readConflicted(*files, root, path));
         } catch (...) {
             answer.document.reset();
         }
@@ -121,7 +136,16 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
                              repositoryPath = workspace.path, path, text = std::move(text), known = std::move(known),
                              resolved = !document.hasConflicts()](AppEffect::Send send, std::stop_token) {
         try {
-            const std::optional<core::Bytes> onDisk = files->readFileInWorkingTree(repositoryPath, path);
+            std::optional<core::Bytes> onDisk;
+            try {
+                onDisk = readConflicted(*files, repositoryPath, path);
+            } catch (const std::filesystem::filesystem_error& error) {
+                if (!isTooLarge(error)) throw;
+                // Grown past what is resolved here since it was read: it is
+                // no longer the text the choice was made on.
+                send(loaded(path, std::nullopt));
+                return;
+            }
             if (!holdsOneOf(onDisk, known)) {
                 send(loaded(path, onDisk));
                 return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +26,10 @@ namespace tarv::features {
 // A fingerprint of a conflicted file's bytes, to tell whether another
 // program changed the file since it was read; not kept past the process.
 inline std::uint64_t conflictFingerprint(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
+// The most a conflicted file may hold to be resolved block by block here; a
+// longer one gets no document and shows as its diff does.
+inline constexpr std::size_t conflictFileLimit = std::size_t{16} << 20;
 
 // The Changes tab of the open repository: file filter, selected file, what
 // the next commit includes (whole files or chosen lines), the diff pane, the

@@ -51,7 +51,8 @@ void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::Commi
     workspace.focus = WorkspaceFocus::summary;
 }
 
-void AppReducer::mergeMessageLoaded(WorkspaceState& workspace, const std::string& text) const {
+void AppReducer::mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const {
+    workspace.mergeMessageTooLong = tooLong;
     // A blank message has nothing to fill in; the box keeps what was typed.
     if (core::trimmed(text).empty()) return;
     const std::string summary = workspace.summary.text();

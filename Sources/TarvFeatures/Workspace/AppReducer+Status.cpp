@@ -4,8 +4,10 @@
 // message, history and branches after HEAD moved).
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -136,8 +138,9 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     }
     const std::string summary = workspace.summary.text();
     const bool summaryIsOurs = summary.empty() || workspace.autoSummary == summary;
-    if (isMerging(workspace.status.operation) && !wasMerging && summaryIsOurs) {
-        effects.push_back(loadMergeMessage(workspace.path));
+    if (isMerging(workspace.status.operation) && !wasMerging) {
+        workspace.mergeMessageTooLong = false;
+        if (summaryIsOurs) effects.push_back(loadMergeMessage(workspace.path));
     }
     // While another program's git still works on the operation, its end is
     // waited for, once (see OperationReleased).
@@ -208,6 +211,10 @@ AppEffect AppReducer::loadMergeMessage(const std::string& path) const {
             if (auto message = repository->pendingMergeMessage(path, stop); message && !message->empty()) {
                 send(WorkspaceAction::MergeMessageLoaded{std::move(*message)});
             }
+        } catch (const std::filesystem::filesystem_error& error) {
+            // Too long to edit here: nothing of it goes into the box, so
+            // nothing of it is committed cut short.
+            if (error.code() == std::errc::file_too_large) send(WorkspaceAction::MergeMessageLoaded{"", true});
         } catch (...) {
             // Without the message the summary stays as it is.
         }

@@ -131,7 +131,7 @@ struct Dispatch {
         return AppEffect::none();
     }
     AppEffect operator()(WA::MergeMessageLoaded& a) {
-        reducer.mergeMessageLoaded(workspace, a.text);
+        reducer.mergeMessageLoaded(workspace, a.text, a.tooLong);
         return AppEffect::none();
     }
 

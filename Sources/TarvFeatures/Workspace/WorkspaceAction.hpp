@@ -355,8 +355,11 @@ struct WorkspaceAction {
         std::string message;
         bool operator==(const MergeFailed&) const = default;
     };
+    // git's prepared merge message; `tooLong` when it was too long to be
+    // read for the commit box (`text` is then empty).
     struct MergeMessageLoaded {
         std::string text;
+        bool tooLong = false;
         bool operator==(const MergeMessageLoaded&) const = default;
     };
     struct Revert {

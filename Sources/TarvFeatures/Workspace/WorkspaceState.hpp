@@ -66,6 +66,9 @@ struct WorkspaceState {
     // The summary the program filled in itself (from a pending merge
     // message), to tell it from one the user typed.
     std::optional<std::string> autoSummary;
+    // The pending merge's prepared message was too long to edit in the box:
+    // the box says so while the merge lasts, and fills in nothing of it.
+    bool mergeMessageTooLong = false;
     core::EditableText summary{"", false};
     core::EditableText description{"", true};
     // A commit or amend job runs.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TarvFeatures/Workspace/WorkspaceState.hpp"
+#include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 
@@ -58,7 +59,17 @@ void drawDescriptionText(UIFrame& frame, const features::WorkspaceState& ws, con
     const ThemeStyles& s = frame.styles;
     const bool focused = ws.focus == WorkspaceFocus::description;
     if (ws.description.isEmpty()) {
-        frame.canvas.draw(frame.text(core::Text::descriptionPlaceholder()), area.origin, s.placeholder, area.size.width);
+        // A merge message too long to edit here was left out: the box says so
+        // where it would have gone.
+        const bool messageLeftOut =
+            ws.mergeMessageTooLong && ws.status.operation == core::RepositoryOperation::merge;
+        if (messageLeftOut) {
+            DialogFrame::drawWrapped(frame, frame.text(core::Text::mergeMessageTooLong()), area.origin,
+                                     area.size.width, area.size.height, s.placeholder);
+        } else {
+            frame.canvas.draw(frame.text(core::Text::descriptionPlaceholder()), area.origin, s.placeholder,
+                              area.size.width);
+        }
         if (focused) frame.cursor = area.origin;
         return;
     }

@@ -102,7 +102,7 @@ std::vector<std::string> tagTexts(const std::vector<core::Tag>& tags, const std:
             std::string& text = texts[k];
             if (!text.empty()) text.push_back(' ');
             text.append(tagMark);
-            text.append(tag.name);
+            text.append(terminal::TextSlicing::withVisibleControls(tag.name));
         }
     }
     return texts;

@@ -6,6 +6,7 @@
 #include "TarvCore/Localization/RelativeTime.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
 
 namespace tarv::ui::StashPickerView {
@@ -19,7 +20,8 @@ void draw(UIFrame& frame, const features::AppState& state, const features::Stash
     PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& entry = picker.entries[static_cast<std::size_t>(i)];
         const std::string age = frame.text(core::Text::relative(core::RelativeTime::between(entry.timestamp, state.now)));
-        const std::string label = " \u2387 " + entry.branch.value_or("?") + "  " + entry.message;
+        const std::string branch = terminal::TextSlicing::withVisibleControls(entry.branch.value_or("?"));
+        const std::string label = " \u2387 " + branch + "  " + entry.message;
         frame.canvas.draw(label, row.origin, style,
                           std::max<std::int64_t>(row.size.width - terminal::DisplayWidth::width(age) - 3, 1));
         PickerDialog::drawRight(frame, row, style, age);

@@ -6,6 +6,7 @@
 #include "TarvFeatures/History/NewTagState.hpp"
 #include "TarvFeatures/History/TagPickerState.hpp"
 #include "TarvTerminal/Geometry/Layout.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
 
@@ -38,7 +39,8 @@ void picker(UIFrame& frame, const features::AppState& /*state*/, const features:
                                       64, 2};
     PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& tag = picker.tags[static_cast<std::size_t>(i)];
-        frame.canvas.draw(" \u25C6 " + tag.name, row.origin, style, std::max<std::int64_t>(row.size.width - 10, 1));
+        frame.canvas.draw(" \u25C6 " + terminal::TextSlicing::withVisibleControls(tag.name), row.origin, style,
+                          std::max<std::int64_t>(row.size.width - 10, 1));
         PickerDialog::drawRight(frame, row, style, tag.commit.substr(0, 7));
     });
 }

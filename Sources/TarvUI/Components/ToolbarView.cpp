@@ -6,6 +6,7 @@
 #include "TarvCore/Rules/SyncButtonRules.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 
 namespace tarv::ui::ToolbarView {
@@ -79,7 +80,9 @@ void drawBranch(UIFrame& frame, const features::AppState& state, const features:
     const ThemeStyles& s = frame.styles;
     drawButtonFrame(frame, segment, overlayIs(state, Overlay::Kind::branches), AppCommand::openBranchPicker,
                     core::Text::currentBranch());
-    const std::string value = "\u2387 " + (ws.isStatusLoaded ? ws.currentBranch() : std::string("\u2026"));
+    const std::string branch =
+        ws.isStatusLoaded ? terminal::TextSlicing::withVisibleControls(ws.currentBranch()) : std::string("\u2026");
+    const std::string value = "\u2387 " + branch;
     const auto mark = ws.sync.checks ? checkMark(*ws.sync.checks, s, s.toolbarValue) : std::nullopt;
     frame.canvas.draw(value, Point{segment.minX() + 1, 1}, s.toolbarValue, segment.size.width - (mark ? 6 : 4));
     if (mark) {

@@ -50,8 +50,9 @@ struct UIFrame {
         : canvas(size), viewports(viewports), styles(std::move(styles)), language(language), now(now),
           tick(tick), keymap(keymap) {}
 
-    // A text rendered in the frame's language.
-    std::string text(const core::Text& text) const { return text.render(language); }
+    // A text rendered in the frame's language, the ref names it carries
+    // shown as every name is (TextSlicing::withVisibleControls).
+    std::string text(const core::Text& text) const;
 
     // The part of a one-line text that fits `width` columns with the cursor
     // visible, and the cursor's column within that part.

@@ -6,6 +6,7 @@
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
@@ -17,7 +18,8 @@ using terminal::Rect;
 namespace {
 
 std::string marks(const UIFrame& frame, const features::AppState& state, const core::Worktree& worktree) {
-    std::string text = worktree.branch ? "\u2387 " + *worktree.branch : frame.text(core::Text::worktreeDetached());
+    std::string text = worktree.branch ? "\u2387 " + terminal::TextSlicing::withVisibleControls(*worktree.branch)
+                                       : frame.text(core::Text::worktreeDetached());
     if (worktree.isMain) text += " \u00B7 " + frame.text(core::Text::worktreeMain());
     if (state.workspace && state.workspace->path == worktree.path) {
         text += " \u00B7 " + frame.text(core::Text::worktreeCurrent());

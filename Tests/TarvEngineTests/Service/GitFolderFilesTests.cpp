@@ -2,7 +2,8 @@
 // hostile repository or another user can put there: each read ends at once,
 // holds no more than the bound, and reads as "not there" where the reader
 // has no use for an error (the merge message, the history's origin, the
-// record of a restore left behind).
+// record of a restore left behind). Many files, each within the bound, hold
+// no more together than one may.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
 
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Service/HistoryOrigin.hpp"
@@ -65,8 +67,15 @@ void eachOddity(const std::string& name, Read read, Check check) {
 TEST(GitFolderFiles, AnOddMergeMessageIsNoMessage) {
     eachOddity(
         "MERGE_MSG",
-        [](const tarv::testing::TempGitRepo& repo) {
-            return testing::liveClient(repo)->pendingMergeMessage(repo.path(), std::stop_token{});
+        [](const tarv::testing::TempGitRepo& repo) -> std::optional<std::string> {
+            try {
+                return testing::liveClient(repo)->pendingMergeMessage(repo.path(), std::stop_token{});
+            } catch (const std::filesystem::filesystem_error& error) {
+                // Past the bound it is said to be too long to edit, and
+                // nothing of it is held.
+                EXPECT_EQ(error.code(), std::errc::file_too_large);
+                return std::nullopt;
+            }
         },
         [](const std::optional<std::string>& message, const char* name) {
             EXPECT_EQ(message, std::nullopt) << name;
@@ -94,6 +103,124 @@ TEST(GitFolderFiles, AnOddRestoreRecordIsNoRecord) {
         [](const std::optional<core::UnfinishedRestore>& record, const char* name) {
             EXPECT_EQ(record, std::nullopt) << name;
         });
+}
+
+// The live store, counting the bytes its reads of git-folder files hand
+// over: what a reader came to hold, whatever it kept of them.
+class CountingFiles final : public core::FileStore {
+public:
+    mutable std::size_t handedOver = 0;
+
+    std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override {
+        auto bytes = disk_.readFile(path, limit);
+        if (bytes) handedOver += bytes->size();
+        return bytes;
+    }
+    std::string homeDirectory() const override { return disk_.homeDirectory(); }
+    std::string temporaryDirectory() const override { return disk_.temporaryDirectory(); }
+    bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
+    void writeFile(const std::string& path, const core::Bytes& bytes) const override { disk_.writeFile(path, bytes); }
+    std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override {
+        return disk_.readFileInWorkingTree(root, path);
+    }
+    void writeFileInWorkingTree(const std::string& root, const std::string& path,
+                                const core::Bytes& bytes) const override {
+        disk_.writeFileInWorkingTree(root, path, bytes);
+    }
+    void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
+                            WorkingTreeEntry kind) const override {
+        disk_.placeInWorkingTree(root, path, bytes, kind);
+    }
+    void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
+        disk_.removeFromWorkingTree(root, path);
+    }
+    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
+                                                          std::size_t limit) const override {
+        return disk_.readSmallFileInWorkingTree(root, path, limit);
+    }
+    void removeItem(const std::string& path) const override { disk_.removeItem(path); }
+    void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
+    std::vector<std::string> contentsOfDirectory(const std::string& path) const override {
+        return disk_.contentsOfDirectory(path);
+    }
+    bool isDirectory(const std::string& path) const override { return disk_.isDirectory(path); }
+    std::string canonicalPath(const std::string& path) const override { return disk_.canonicalPath(path); }
+
+private:
+    testing::DiskFiles disk_;
+};
+
+// A sparse file of `size` bytes at `path`: as long as a real one to every
+// reader, nothing on the disk.
+void sparse(const std::string& path, std::uintmax_t size) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "x";
+    std::filesystem::resize_file(path, size);
+}
+
+std::optional<std::string> historyOrigin(const tarv::testing::TempGitRepo& repo, const core::FileStore& files) {
+    const auto locations = HistoryOrigin::locate(testing::realExecutor(repo), repo.path(), std::stop_token{});
+    EXPECT_TRUE(locations);
+    return locations ? HistoryOrigin::read(*locations, files) : std::nullopt;
+}
+
+// Files each within the bound of a git-folder file, which the readers of
+// small ones held whole or added up: the reader holds (what the store handed
+// over plus what it answers) no more than its own bound.
+TEST(GitFolderFiles, LargeFilesAreNotHeldPastTheReadersBound) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& gitFolder)> make;
+        // Runs the reader; the bytes its answer holds.
+        std::function<std::size_t(const tarv::testing::TempGitRepo&, const core::FileStore&)> read;
+        std::size_t bound;
+    };
+    const auto origin = [](const tarv::testing::TempGitRepo& repo, const core::FileStore& files) -> std::size_t {
+        const auto reading = historyOrigin(repo, files);
+        return reading ? reading->size() : 0;
+    };
+    const Case cases[] = {
+        {"twenty replace refs of 2 MiB each",
+         [](const std::string& gitFolder) {
+             for (int i = 10; i < 30; ++i) {
+                 sparse(gitFolder + "/refs/replace/" + std::string(38, 'a') + std::to_string(i), std::size_t{2} << 20);
+             }
+         },
+         origin, std::size_t{1} << 20},
+        {"packed refs and shallow, past the history's bound together",
+         [](const std::string& gitFolder) {
+             sparse(gitFolder + "/packed-refs", HistoryOrigin::readingLimit / 2 + 1);
+             sparse(gitFolder + "/shallow", HistoryOrigin::readingLimit / 2 + 1);
+         },
+         origin, HistoryOrigin::readingLimit},
+        {"a merge message one byte past its bound",
+         [](const std::string& gitFolder) {
+             sparse(gitFolder + "/MERGE_MSG", GitReadCommands::mergeMessageLimit + 1);
+         },
+         [](const tarv::testing::TempGitRepo& repo, const core::FileStore& files) -> std::size_t {
+             try {
+                 const auto message =
+                     GitReadCommands{testing::realExecutor(repo)}.pendingMergeMessage(repo.path(), files, {});
+                 ADD_FAILURE() << "read as a message of " << (message ? message->size() : 0) << " bytes";
+                 return message ? message->size() : 0;
+             } catch (const std::filesystem::filesystem_error& error) {
+                 EXPECT_EQ(error.code(), std::errc::file_too_large) << "said to be too long to edit";
+                 return 0;
+             }
+         },
+         std::size_t{1} << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarv::testing::TempGitRepo repo;
+        repo.writeFile("a.txt", "a\n");
+        repo.commitAll("first");
+        c.make(repo.path() + "/.git");
+        const CountingFiles files;
+        const std::size_t answered = c.read(repo, files);
+        EXPECT_LE(files.handedOver + answered, c.bound)
+            << "handed over " << files.handedOver << ", answered " << answered;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // and the writes of one id that are never stopped half-way by the next one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
@@ -321,6 +323,39 @@ TEST(BranchFlowTest, AMissingOrBlankMergeMessageLeavesTheCommitBoxAsTyped) {
         EXPECT_EQ(ws(h).summary.text(), "");
         EXPECT_EQ(ws(h).description.text(), "notes typed first");
         EXPECT_EQ(ws(h).autoSummary, std::nullopt);
+    }
+}
+
+// A prepared message too long to edit here fills in nothing (so nothing of it
+// is committed cut short) and the box says why; a message that cannot be
+// read for another reason is only left out.
+TEST(BranchFlowTest, AMergeMessageTooLongToEditIsSaidAndNotFilledIn) {
+    struct Case {
+        const char* name;
+        std::errc error;
+        bool saidTooLong;
+    };
+    const Case cases[] = {
+        {"too long", std::errc::file_too_large, true},
+        {"unreadable", std::errc::permission_denied, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onMain();
+        state.workspace->description.setText("notes typed first");
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.mergeResult = core::MergeResult::conflicts({"a"});
+        h.fakes.repository->fail("pendingMergeMessage",
+                                 std::filesystem::filesystem_error("read file", "/r/.git/MERGE_MSG",
+                                                                   std::make_error_code(c.error)));
+        sendWorkspace(h, WorkspaceAction::Merge{"topic"});
+        h.runJob("merge");
+        h.drain();
+        h.runJob("mergeMessage");
+        h.drain();
+        EXPECT_EQ(ws(h).summary.text(), "");
+        EXPECT_EQ(ws(h).description.text(), "notes typed first");
+        EXPECT_EQ(ws(h).mergeMessageTooLong, c.saidTooLong);
     }
 }
 

@@ -2,7 +2,8 @@
 // written through the file store at once, the last one marks the file
 // resolved and reports once, quick choices all reach the file in order, a
 // file changed on disk since it was read is read again instead of written,
-// and the cursor and scrolling stay inside the document.
+// the cursor and scrolling stay inside the document, and a file too large
+// to resolve here is not read.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -138,6 +139,44 @@ TEST(ConflictFlowTest, ALinkOnTheWayIsNeitherReadNorWritten) {
         EXPECT_FALSE(ws(h).changes.conflicts.contains(c.path)) << "nothing read through the link";
         EXPECT_TRUE(h.fakes.repository->calls("markResolved").empty());
     }
+}
+
+// A conflicted file past what is resolved here (a huge file put in its
+// place) is not read: a choice made on the text read before writes nothing
+// and drops the document, and reading it again gives none, so the pane
+// shows the file's diff instead.
+TEST(ConflictFlowTest, AFileTooLargeToResolveHereIsNeitherReadNorWritten) {
+    using tarv::testing::ScratchFolder;
+    ScratchFolder tree;
+    tree.write("f.txt", threeBlocks);
+    std::filesystem::resize_file(tree / "f.txt", conflictFileLimit + 1);
+
+    AppState state;
+    state.workspace.emplace(tree.path(), "r", std::nullopt);
+    auto& workspace = *state.workspace;
+    workspace.openingRestRead = true;
+    workspace.status = statusOf({changed("f.txt", core::ChangeKind::conflicted)}, core::RepositoryOperation::merge);
+    workspace.viewports.diff = 20;
+    // The document as if it had been read before the file grew.
+    workspace.changes.selectedPath = "f.txt";
+    workspace.changes.conflicts["f.txt"] = core::ConflictDocument::parse(threeBlocks);
+    workspace.changes.conflictTexts["f.txt"] = {conflictFingerprint(threeBlocks)};
+    tarv::testing::FakePorts fakes;
+    Dependencies dependencies = fakes.dependencies();
+    dependencies.files = std::make_shared<system::LocalFileStore>();
+    AppStoreHarness h(std::move(fakes), dependencies, std::move(state));
+
+    sendWorkspace(h, WorkspaceAction::ChooseConflict{0, Choice::incoming});
+    h.runJob("conflict-write");
+    h.drain();
+    EXPECT_FALSE(ws(h).changes.conflicts.contains("f.txt")) << "the text chosen on is gone";
+    EXPECT_EQ(std::filesystem::file_size(tree / "f.txt"), conflictFileLimit + 1) << "nothing written";
+
+    sendWorkspace(h, WorkspaceAction::SelectFile{"f.txt"});
+    h.runJob("conflict-read-f.txt");
+    h.drain();
+    EXPECT_FALSE(ws(h).changes.conflicts.contains("f.txt"));
+    EXPECT_TRUE(h.fakes.repository->calls("markResolved").empty());
 }
 
 TEST(ConflictFlowTest, AChoiceThatNamesNoBlockDoesNothing) {

@@ -62,6 +62,30 @@ TEST(CommitBoxView, GoldenAndStyles) {
     EXPECT_FALSE(fixtures::hit(frame, 1, 2));
 }
 
+// A merge message too long to edit here is said where it would have gone,
+// while the merge lasts.
+TEST(CommitBoxView, AMergeMessageTooLongToEditIsSaid) {
+    struct Case {
+        const char* name;
+        std::optional<RepositoryOperation> operation;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"merging", RepositoryOperation::merge,
+         {" │The merge message git     │ ", " │prepared is too long to   │ ", " │edit here                 │ "}},
+        {"the merge is over", std::nullopt,
+         {" │Description               │ ", " │                          │ ", " │                          │ "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = twoFiles();
+        auto& ws = *state.workspace;
+        ws.status.operation = c.operation;
+        ws.mergeMessageTooLong = true;
+        EXPECT_ROWS(drawBox(ws, 30, 8), 3, c.rows);
+    }
+}
+
 TEST(CommitBoxView, Geometry) {
     auto state = twoFiles();
     auto& ws = *state.workspace;

@@ -93,18 +93,20 @@ TEST(HintBar, UnboundCommandsLeaveTheirHintOut) {
 
 TEST(HintBar, ToastCoversTheRowAndDismissesOnClick) {
     const struct {
-        std::string text;
+        core::Text text;
         bool isError;
         std::string row;
     } cases[] = {
-        {"Committed", false, " Committed                    "},
-        {"\n\nfirst line\nsecond", true, " first line                   "},
-        {"a toast text that is far too long for the row", false, " a toast text that is far to… "},
-        {"\n", false, "                              "},
+        {core::Text::raw("Committed"), false, " Committed                    "},
+        {core::Text::raw("\n\nfirst line\nsecond"), true, " first line                   "},
+        {core::Text::raw("a toast text that is far too long for the row"), false, " a toast text that is far to… "},
+        {core::Text::raw("\n"), false, "                              "},
+        // A branch that only looks like "main" does not read as it.
+        {core::Text::toastBranchSwitched("ma\xE2\x80\x8Bin"), false, " Now on ma\\u200Bin            "},
     };
     for (const auto& c : cases) {
         AppState state = threeFiles();
-        state.toast = features::Toast{7, core::Text::raw(c.text), c.isError};
+        state.toast = features::Toast{7, c.text, c.isError};
         const UIFrame frame = drawHints(state, 30);
         EXPECT_EQ(fixtures::row(frame, 13), c.row);
         const auto& style = c.isError ? frame.styles.toastError : frame.styles.toast;

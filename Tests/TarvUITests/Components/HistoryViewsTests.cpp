@@ -29,7 +29,8 @@ const std::string rule40 = [] {
 }();
 
 // Three commits (the second tagged twice, with escape sequences in its
-// summary and author), the second one selected; four files of it.
+// summary and author, the third with a tag that only looks like the
+// second's), the second one selected; four files of it.
 WorkspaceState sample() {
     WorkspaceState ws("/repo", "repo", std::nullopt);
     auto& h = ws.history;
@@ -46,7 +47,8 @@ WorkspaceState sample() {
                CommitFile{"img.png", ChangeKind::added, std::nullopt, std::nullopt},
                CommitFile{"x", ChangeKind::conflicted, 0, 2}};
     h.filesList.selected = 0;
-    ws.tags = {Tag{"v1.0", "bbbbbbb2222"}, Tag{"other", "zzzz"}, Tag{"rc", "bbbbbbb2222"}};
+    ws.tags = {Tag{"v1.0", "bbbbbbb2222"}, Tag{"other", "zzzz"}, Tag{"rc", "bbbbbbb2222"},
+               Tag{"v1.0\xE2\x80\x8B", "ccccccc3333"}};
     return ws;
 }
 
@@ -92,7 +94,7 @@ TEST(HistoryViews, CommitListGolden) {
         " Merge ]0;x branch                      ",
         " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86 rc Linus [31mT \xC2\xB7 3 days ago ",
         " Initial commit with a very long summa\xE2\x80\xA6 ",
-        " \xE2\x97\x8F Zo\xC3\xAB \xC2\xB7 1 year ago                     ",
+        " \xE2\x97\x8F \xE2\x97\x86 v1.0\\u200B Zo\xC3\xAB \xC2\xB7 1 year ago        ",
     };
     EXPECT_EQ(screenRows(frame), expected);
     EXPECT_FALSE(test::holdsControlCharacter(frame));

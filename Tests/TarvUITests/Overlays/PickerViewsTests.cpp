@@ -247,12 +247,15 @@ TEST(TagViewsTests, PickerRowsAndNewTagField) {
     AppState state;
     std::vector<core::Tag> tags;
     for (int i = 0; i < 40; ++i) tags.push_back(core::Tag{"v" + std::to_string(i), "abcdef0123456789"});
+    // A tag that only looks like "v0" does not read as it.
+    tags.insert(tags.begin() + 1, core::Tag{"v0\xE2\x80\x8B", "0123456789abcdef"});
     UIFrame frame = fixtures::frame(Size{80, 40});
     TagViews::picker(frame, state, features::TagPickerState(tags));
     EXPECT_EQ(overlayBox(frame).minY(), 3);
     EXPECT_EQ(frame.viewports.picker, 13);
-    EXPECT_NE(row(frame, 4).find(" ◆ v0"), std::string::npos);
+    EXPECT_NE(row(frame, 4).find(" ◆ v0 "), std::string::npos);
     EXPECT_NE(row(frame, 4).find("abcdef0  │"), std::string::npos);
+    EXPECT_NE(row(frame, 5).find(" ◆ v0\\u200B "), std::string::npos) << row(frame, 5);
 
     UIFrame dialog = fixtures::frame(Size{80, 24});
     TagViews::newTag(dialog, features::NewTagState(std::string(40, 'f')));

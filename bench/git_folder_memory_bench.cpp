@@ -1,0 +1,281 @@
+// Memory and time of opening a repository whose git folder and working tree
+// hold files far larger than anything the program shows from them, against
+// the same repository without them, in one run.
+//
+// The repository: two commits on each of two branches and a merge stopped on
+// a conflict in "c.txt" (git's MERGE_MSG prepared). The fixtures, made afresh
+// for every measure:
+//   0 none: the repository as it is
+//   1 replace refs: twenty sparse files of 64 MiB under .git/refs/replace/
+//   2 merge message: .git/MERGE_MSG a sparse file of 64 MiB less one byte
+//   3 conflicted file: "c.txt" a sparse file of 3 GiB
+//   4 all three together
+//
+// A measure opens the repository through the store with the live adapters
+// (fresh for every measure, as a new start of the program has them) and runs
+// until the first screen is in: the status, the first history page, the
+// merge message and the conflicted file's read, all reduced. Each measure
+// runs in a fresh child process (fork), which resets its peak resident size
+// first, so it sees only its own peak.
+//
+// BM_OpenWithLargeFiles/<fixture> runs the fixture and the plain repository
+// alternately. Counters: `peak_MB` and `ms` (the fixture), `plain_peak_MB`
+// and `plain_ms` (the plain repository), `x_time` (ms over plain_ms).
+// Repositories live under $TARV_BENCH_DATA (default /tmp/tarv-bench-data).
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "BenchGit.hpp"
+#include "TarvCore/Concurrency/MainQueue.hpp"
+#include "TarvCore/Ports/AccountStore.hpp"
+#include "TarvEngine/Service/GitClientLive.hpp"
+#include "TarvEngine/Service/GitExecutorProvider.hpp"
+#include "TarvEngine/Service/GitRepositoryClientLive.hpp"
+#include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/Architecture/LiveEffectExecutor.hpp"
+#include "TarvFeatures/Architecture/Store.hpp"
+#include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
+#include "TarvSystem/Clock/SystemClock.hpp"
+#include "TarvSystem/FileSystem/LocalFileStore.hpp"
+#include "TarvSystem/FileWatching/InotifyWatcher.hpp"
+#include "TarvSystem/IPC/NullCredentialBroker.hpp"
+
+namespace {
+
+using namespace tarv;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all };
+
+const std::map<std::string, std::string>& gitEnvironment() {
+    static const std::map<std::string, std::string> environment = [] {
+        const auto& home = bench::sharedHome();
+        return std::map<std::string, std::string>{{"HOME", home.home},
+                                                  {"GIT_CONFIG_GLOBAL", home.globalConfig},
+                                                  {"GIT_CONFIG_NOSYSTEM", "1"},
+                                                  {"GIT_AUTHOR_NAME", "Bench"},
+                                                  {"GIT_AUTHOR_EMAIL", "bench@example.com"},
+                                                  {"GIT_COMMITTER_NAME", "Bench"},
+                                                  {"GIT_COMMITTER_EMAIL", "bench@example.com"}};
+    }();
+    return environment;
+}
+
+// git's exit code does not matter for the merge, which stops on the conflict.
+int git(const std::vector<std::string>& arguments, const std::string& directory) {
+    return bench::runGitDirectly(arguments, directory, gitEnvironment());
+}
+
+void sparse(const std::string& path, std::uintmax_t size) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "x";
+    fs::resize_file(path, size);
+}
+
+// The repository with a merge stopped on "c.txt", and `fixture` put in place.
+std::string repository(Fixture fixture) {
+    const std::string path = bench::dataFolder() + "/git-folder-memory-" + std::to_string(fixture);
+    fs::remove_all(path);
+    fs::create_directories(path);
+    git({"init", "-q", "-b", "main"}, path);
+    std::ofstream(path + "/c.txt") << "one\ntwo\nthree\n";
+    git({"add", "c.txt"}, path);
+    git({"commit", "-q", "-m", "start"}, path);
+    git({"switch", "-q", "-c", "topic"}, path);
+    std::ofstream(path + "/c.txt") << "one\ntopic\nthree\n";
+    git({"commit", "-q", "-am", "topic"}, path);
+    git({"switch", "-q", "main"}, path);
+    std::ofstream(path + "/c.txt") << "one\nmain\nthree\n";
+    git({"commit", "-q", "-am", "main"}, path);
+    git({"merge", "-q", "topic"}, path);
+    if (!fs::exists(path + "/.git/MERGE_HEAD")) throw std::runtime_error("the merge did not stop");
+    const std::uintmax_t mebibyte = 1 << 20;
+    if (fixture == replaceRefs || fixture == all) {
+        for (int i = 10; i < 30; ++i) {
+            sparse(path + "/.git/refs/replace/" + std::string(38, 'a') + std::to_string(i), 64 * mebibyte);
+        }
+    }
+    if (fixture == mergeMessage || fixture == all) {
+        fs::remove(path + "/.git/MERGE_MSG");
+        sparse(path + "/.git/MERGE_MSG", 64 * mebibyte - 1);
+    }
+    if (fixture == conflictedFile || fixture == all) {
+        fs::remove(path + "/c.txt");
+        sparse(path + "/c.txt", 3072 * mebibyte);
+    }
+    return path;
+}
+
+class NoAccount final : public core::AccountStore {
+public:
+    std::optional<core::GitHubSession> load(std::stop_token) override { return std::nullopt; }
+    void save(const core::GitHubSession&, std::stop_token) override {}
+    void remove(std::stop_token) override {}
+};
+
+// The application reducer, noting what of the first screen has come in.
+struct Watching {
+    using State = features::AppState;
+    using Action = features::AppAction;
+    struct Seen {
+        bool status = false;
+        bool history = false;
+        bool mergeMessage = false;
+        bool conflict = false;
+        bool all() const { return status && history && mergeMessage && conflict; }
+    };
+    features::AppReducer reducer;
+    std::shared_ptr<Seen> seen;
+
+    features::AppEffect reduce(State& state, Action action) const {
+        using WA = features::WorkspaceAction;
+        if (const auto* workspace = std::get_if<WA>(&action.value)) {
+            const auto& value = workspace->value;
+            seen->status |= std::holds_alternative<WA::StatusLoaded>(value);
+            seen->history |= std::holds_alternative<WA::HistoryLoaded>(value) ||
+                             std::holds_alternative<WA::HistoryFailed>(value);
+            seen->mergeMessage |= std::holds_alternative<WA::MergeMessageLoaded>(value);
+            seen->conflict |= std::holds_alternative<WA::ConflictLoaded>(value);
+        }
+        return reducer.reduce(state, std::move(action));
+    }
+};
+
+// Opens `path` as the program does and waits for the first screen; its time
+// in milliseconds.
+double openToFirstScreen(const std::string& path) {
+    auto runner = std::make_shared<system::PosixProcessRunner>();
+    auto files = std::make_shared<system::LocalFileStore>();
+    auto clock = std::make_shared<system::SystemClock>();
+    auto provider = std::make_shared<engine::GitExecutorProvider>(
+        engine::GitLocator::fromEnvironment(runner, std::make_shared<system::LocalFileSystem>()), runner,
+        bench::sharedHome(), std::nullopt);
+    auto client = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock);
+    const std::string stateFolder = bench::dataFolder() + "/git-folder-memory-state";
+    fs::create_directories(stateFolder);
+    features::Dependencies dependencies{std::make_shared<engine::GitClientLive>(provider),
+                                        client,
+                                        std::make_shared<storage::JSONRepositoryRegistry>(stateFolder),
+                                        std::make_shared<system::InotifyWatcher>(),
+                                        nullptr,
+                                        runner,
+                                        clock,
+                                        files,
+                                        std::make_shared<system::NullCredentialBroker>(),
+                                        nullptr,
+                                        std::make_shared<NoAccount>()};
+    auto queue = std::make_shared<core::MainQueue>();
+    auto executor = std::make_shared<features::LiveEffectExecutor>(queue);
+    auto seen = std::make_shared<Watching::Seen>();
+    features::Store<Watching> store(features::AppState(), Watching{features::AppReducer(dependencies), seen},
+                                    executor);
+
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::minutes(5);
+    store.send(features::AppAction::Launch{path});
+    while (!seen->all()) {
+        if (Clock::now() > deadline) throw std::runtime_error("the first screen did not come in");
+        pollfd descriptor{queue->wakeFd(), POLLIN, 0};
+        ::poll(&descriptor, 1, 100);
+        queue->drain();
+    }
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    store.cancelEffects();
+    client->closeHistoryStreams();
+    executor->waitForIdle(std::chrono::seconds(60));
+    queue->drain();
+    return elapsed;
+}
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    }
+    return 0;
+}
+
+struct Measure {
+    double peakBytes = 0;
+    double milliseconds = 0;
+};
+
+// Opens `path` in a fresh child: the growth of its peak resident size over
+// its size at the start, and the time to the first screen.
+Measure measureInChild(const std::string& path) {
+    int channel[2];
+    if (pipe(channel) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
+        const long start = statusKilobytes("VmRSS");
+        int code = 0;
+        Measure measure;
+        try {
+            measure.milliseconds = openToFirstScreen(path);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
+            code = 1;
+        }
+        measure.peakBytes = static_cast<double>((statusKilobytes("VmHWM") - start) * 1024);
+        if (write(channel[1], &measure, sizeof measure) != sizeof measure) code = 1;
+        _exit(code);
+    }
+    close(channel[1]);
+    Measure measure;
+    const bool read = ::read(channel[0], &measure, sizeof measure) == sizeof measure;
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("measure failed");
+    return measure;
+}
+
+void BM_OpenWithLargeFiles(benchmark::State& state) {
+    const auto fixture = static_cast<Fixture>(state.range(0));
+    Measure total;
+    Measure plain;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string plainPath = repository(none);
+        const std::string path = repository(fixture);
+        state.ResumeTiming();
+        const Measure withFiles = measureInChild(path);
+        const Measure without = measureInChild(plainPath);
+        total.peakBytes = std::max(total.peakBytes, withFiles.peakBytes);
+        total.milliseconds += withFiles.milliseconds;
+        plain.peakBytes = std::max(plain.peakBytes, without.peakBytes);
+        plain.milliseconds += without.milliseconds;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["peak_MB"] = total.peakBytes / (1 << 20);
+    state.counters["ms"] = total.milliseconds / iterations;
+    state.counters["plain_peak_MB"] = plain.peakBytes / (1 << 20);
+    state.counters["plain_ms"] = plain.milliseconds / iterations;
+    state.counters["x_time"] = total.milliseconds / plain.milliseconds;
+}
+
+BENCHMARK(BM_OpenWithLargeFiles)
+    ->DenseRange(replaceRefs, all)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
