@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TarvCore/Models/Bytes.hpp"
@@ -37,6 +38,15 @@ struct ProcessSpec {
     // one beyond the standard three is closed in the child. Used to hand on
     // held file locks.
     std::vector<int> inheritedDescriptors = {};
+    // Whether `inheritedDescriptors` go to a keeper instead of the child: a
+    // shell (its $0 is `keeperName`) that holds them as its 3, 4, ..., starts
+    // the program with them closed, waits for it and ends with its exit
+    // status. The keeper is the process started (its session, its group,
+    // its id), the program its child. The descriptors are then held exactly
+    // as long as the program runs, also when it outlives this process, and
+    // never by what the program leaves running (a hook's background job, a
+    // daemon). The program is run as the shell runs a command: give a path.
+    bool keeperHoldsDescriptors = false;
     // Whether the child must run to its end even when this process dies
     // before it: its input and output then go through files in memory, not
     // pipes, so that nothing this process's death closes can end it (a
@@ -45,5 +55,9 @@ struct ProcessSpec {
 
     bool operator==(const ProcessSpec&) const = default;
 };
+
+// The name a keeper (ProcessSpec::keeperHoldsDescriptors) runs under: its
+// command line is "/bin/sh -c <script> tarv-keeper <program> <arguments>".
+inline constexpr std::string_view keeperName = "tarv-keeper";
 
 }  // namespace tarv::core

@@ -43,31 +43,36 @@ private:
     int fd_;
 };
 
-// How often, in milliseconds, the lock is looked at while a holder cannot
-// be waited for (processes of other users, one that ended as it was seen, or
-// one between closing the mark and letting go of its lock).
-constexpr int unseenHoldersLook = 1000;
+// How often, in milliseconds, the lock is looked at whatever the wait has
+// heard: a release nothing tells of (a holder of another user, one that
+// ended as it was seen, one between closing the mark and letting go of its
+// lock) is found within this.
+constexpr int releaseLook = 500;
 
 Descriptor required(int fd, const char* what) {
     if (fd < 0) throw std::system_error(errno, std::generic_category(), what);
     return Descriptor(fd);
 }
 
-// Whether the mark once at `path` (the file `watched`) is free: its name is
-// gone or names another file, or a shared lock on it is had at once (and let
-// go). A mark that cannot be opened or locked at all is no longer waited for.
-bool isFree(const std::string& path, const struct stat& watched) {
+// Whether the mark once at `path` (the file `watched`, open as `mark`) is
+// free: its name is gone or names another file, or a shared lock on it is
+// had at once (and let go). A mark that cannot be locked at all is no
+// longer waited for. The mark stays open for the whole wait: a close of the
+// wait's own would wake it.
+bool isFree(const std::string& path, const struct stat& watched, const Descriptor& mark) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0 || named.st_dev != watched.st_dev || named.st_ino != watched.st_ino) {
         return true;
     }
-    // Read-only: its close is no close that the wait watches for.
-    const Descriptor mark(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (mark.get() < 0) return true;
     int locked = 0;
     while ((locked = ::flock(mark.get(), LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
     }
-    return locked == 0 || errno != EWOULDBLOCK;
+    if (locked == 0) {
+        ::flock(mark.get(), LOCK_UN);
+        return true;
+    }
+    return errno != EWOULDBLOCK;
 }
 
 // The holders of `path` but this process.
@@ -94,12 +99,13 @@ std::vector<core::MarkHolder> leftBehind(const std::string& path) {
 }
 
 bool awaitRelease(const std::string& path, std::stop_token stop) {
+    const Descriptor mark(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     struct stat watched {};
-    if (::lstat(path.c_str(), &watched) != 0) return true;
+    if (mark.get() < 0 || ::fstat(mark.get(), &watched) != 0) return true;
     const Descriptor closes = required(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK), "inotify_init1");
     const Descriptor stopped = required(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd");
     if (::inotify_add_watch(closes.get(), path.c_str(),
-                            IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW) < 0) {
+                            IN_CLOSE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW) < 0) {
         if (errno == ENOENT) return true;
         throw std::system_error(errno, std::generic_category(), "inotify_add_watch");
     }
@@ -112,21 +118,15 @@ bool awaitRelease(const std::string& path, std::stop_token stop) {
     for (;;) {
         if (stop.stop_requested()) return false;
         const auto holders = others(path);
-        if (isFree(path, watched)) return true;
-        bool allSeen = !holders.empty();
+        if (isFree(path, watched, mark)) return true;
         for (const auto& holder : holders) {
             if (ends.contains(holder.pid)) continue;
             const int end = static_cast<int>(::syscall(SYS_pidfd_open, holder.pid, 0));
-            if (end >= 0) {
-                ends.emplace(holder.pid, Descriptor(end));
-            } else {
-                allSeen = false;
-            }
+            if (end >= 0) ends.emplace(holder.pid, Descriptor(end));
         }
         std::vector<pollfd> waits{{stopped.get(), POLLIN, 0}, {closes.get(), POLLIN, 0}};
         for (const auto& [pid, end] : ends) waits.push_back({end.get(), POLLIN, 0});
-        const int limit = allSeen ? -1 : unseenHoldersLook;
-        while (::poll(waits.data(), waits.size(), limit) < 0 && errno == EINTR) {
+        while (::poll(waits.data(), waits.size(), releaseLook) < 0 && errno == EINTR) {
         }
         drain(closes.get());
         std::size_t at = 2;

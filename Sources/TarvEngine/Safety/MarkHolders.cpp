@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "TarvCore/Models/ProcessSpec.hpp"
+#include "TarvEngine/Safety/ProcessLook.hpp"
 
 namespace tarv::engine::MarkHolders {
 
@@ -29,8 +33,9 @@ int processId(const char* name) {
     return error == std::errc{} && end == text.data() + text.size() ? pid : 0;
 }
 
-// Whether one of the descriptors of `pid` is the file `target`.
-bool holds(int pid, const struct stat& target) {
+// Whether one of the descriptors of `pid` is the file `target` (and, when
+// `locked`, holds the lock on it).
+bool holds(int pid, const struct stat& target, bool locked) {
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     const Directory descriptors(::opendir(folder.c_str()));
     if (!descriptors) return false;
@@ -38,28 +43,20 @@ bool holds(int pid, const struct stat& target) {
         if (entry->d_name[0] == '.') continue;
         struct stat opened {};
         if (::stat((folder + "/" + entry->d_name).c_str(), &opened) == 0 && opened.st_dev == target.st_dev &&
-            opened.st_ino == target.st_ino) {
+            opened.st_ino == target.st_ino && (!locked || ProcessLook::holdsLock(pid, entry->d_name))) {
             return true;
         }
     }
     return false;
 }
 
-// At most `limit` bytes of the file `path` under /proc.
-std::string readShort(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return {};
-    std::string bytes(limit, '\0');
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
+// `text` cut to at most `limit` bytes, never inside a character.
+std::string cut(std::string text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t at = limit;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    text.resize(at);
+    return text;
 }
 
 // The command line of `pid`, arguments joined by spaces, at most
@@ -67,19 +64,14 @@ std::string readShort(const std::string& path, std::size_t limit) {
 // has no command line.
 std::string commandOf(int pid) {
     const std::string base = "/proc/" + std::to_string(pid);
-    std::string command = readShort(base + "/cmdline", commandLimit + 4);
+    std::string command = ProcessLook::readShort(base + "/cmdline", commandLimit + 4);
     std::replace_if(command.begin(), command.end(), [](char c) { return c == '\0' || c == '\n' || c == '\t'; }, ' ');
     while (!command.empty() && command.back() == ' ') command.pop_back();
     if (command.empty()) {
-        command = readShort(base + "/comm", 64);
+        command = ProcessLook::readShort(base + "/comm", 64);
         while (!command.empty() && (command.back() == '\n' || command.back() == ' ')) command.pop_back();
     }
-    if (command.size() > commandLimit) {
-        std::size_t cut = commandLimit;
-        while (cut > 0 && (static_cast<unsigned char>(command[cut]) & 0xC0) == 0x80) --cut;
-        command.resize(cut);
-    }
-    return command;
+    return cut(std::move(command), commandLimit);
 }
 
 // What the link `path` names, without the " (deleted)" the system adds
@@ -118,21 +110,135 @@ bool sameBytes(const std::string& a, const std::string& b) {
     return same;
 }
 
+// The processes with a descriptor on `target` (holding its lock, when
+// `locked`), in the order of their ids.
+std::vector<int> holding(const struct stat& target, bool locked) {
+    std::vector<int> pids;
+    const Directory processes(::opendir("/proc"));
+    if (!processes) return pids;
+    while (const dirent* entry = ::readdir(processes.get())) {
+        const int pid = processId(entry->d_name);
+        if (pid > 0 && holds(pid, target, locked)) pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// The short name of a program run as `program`: its file name, cut short,
+// with no control character.
+std::string shortName(const std::string& program) {
+    std::string name = cut(fileName(program), nameLimit);
+    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+                    '?');
+    return name;
+}
+
+bool isKeeper(const std::vector<std::string>& words) {
+    return words.size() >= 5 && words[1] == "-c" && words[3] == core::keeperName;
+}
+
+// The subcommand of a git run with `words` ("commit"); empty when it runs none.
+std::string gitSubcommand(const std::vector<std::string>& words) {
+    if (words.empty() || fileName(words[0]) != "git") return {};
+    for (std::size_t at = 1; at < words.size(); ++at) {
+        const std::string& word = words[at];
+        if (word == "-c" || word == "-C" || word == "--git-dir" || word == "--work-tree" || word == "--namespace") {
+            ++at;
+        } else if (!word.starts_with("-")) {
+            return cut(word, nameLimit);
+        }
+    }
+    return {};
+}
+
+// Whether a hook runs under `pid`: one of the processes it started (or
+// they started) runs a program from a hooks folder.
+bool runsHookUnder(int pid, int depth = 0) {
+    for (const int child : ProcessLook::children(pid)) {
+        // A hook that is a script runs as its interpreter's argument.
+        const auto words = ProcessLook::arguments(child);
+        for (std::size_t at = 0; at < std::min<std::size_t>(words.size(), 2); ++at) {
+            if (words[at].starts_with("hooks/") || words[at].find("/hooks/") != std::string::npos) return true;
+        }
+        if (depth < 2 && runsHookUnder(child, depth + 1)) return true;
+    }
+    return false;
+}
+
+// The program a keeper runs, when it has started it.
+std::optional<int> keptProgram(int keeper) {
+    const auto started = ProcessLook::children(keeper);
+    if (started.empty()) return std::nullopt;
+    return started.front();
+}
+
+core::MarkHolder describe(int pid) {
+    const auto words = ProcessLook::arguments(pid);
+    core::MarkHolder holder;
+    holder.pid = pid;
+    holder.command = commandOf(pid);
+    holder.isThisProgram = runsThisProgram(pid);
+    holder.name = shortName(words.empty() ? ProcessLook::readShort("/proc/" + std::to_string(pid) + "/comm", 64)
+                                          : words[0]);
+    while (!holder.name.empty() && holder.name.back() == '?') holder.name.pop_back();
+    holder.gitCommand = gitSubcommand(words);
+    holder.runsHook = !holder.gitCommand.empty() && runsHookUnder(pid);
+    holder.isThisProcess = pid == ::getpid();
+    return holder;
+}
+
+// What a keeper's program tells of its holder: the git it runs and whether
+// a hook of it runs.
+void tellRun(core::MarkHolder& holder, int keeper) {
+    const auto program = keptProgram(keeper);
+    if (!program) return;
+    const core::MarkHolder run = describe(*program);
+    if (run.gitCommand.empty()) return;
+    holder.gitCommand = run.gitCommand;
+    holder.runsHook = run.runsHook;
+}
+
+// The holders `pids` as the screen names them. A keeper (see
+// core::keeperName) stands for what it keeps the descriptor for: a keeper
+// of a holder (this program, another copy of it) tells that holder's git;
+// a keeper whose program outlived it is named as the program it runs.
+std::vector<core::MarkHolder> named(const std::vector<int>& pids) {
+    std::vector<core::MarkHolder> holders;
+    std::vector<int> keepers;
+    for (const int pid : pids) {
+        if (isKeeper(ProcessLook::arguments(pid))) {
+            keepers.push_back(pid);
+        } else {
+            holders.push_back(describe(pid));
+        }
+    }
+    for (const int keeper : keepers) {
+        const int parent = ProcessLook::parent(keeper);
+        const auto owner = std::find_if(holders.begin(), holders.end(), [&](const auto& h) { return h.pid == parent; });
+        if (owner != holders.end()) {
+            tellRun(*owner, keeper);
+        } else {
+            holders.push_back(describe(keptProgram(keeper).value_or(keeper)));
+        }
+    }
+    std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    holders.erase(std::unique(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid == b.pid; }),
+                  holders.end());
+    return holders;
+}
+
 }  // namespace
 
 std::vector<core::MarkHolder> of(const std::string& path) {
     struct stat target {};
     if (::lstat(path.c_str(), &target) != 0) return {};
-    std::vector<core::MarkHolder> holders;
-    const Directory processes(::opendir("/proc"));
-    if (!processes) return holders;
-    while (const dirent* entry = ::readdir(processes.get())) {
-        const int pid = processId(entry->d_name);
-        if (pid <= 0 || !holds(pid, target)) continue;
-        holders.push_back({pid, commandOf(pid), runsThisProgram(pid)});
-    }
-    std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
-    return holders;
+    return named(holding(target, false));
+}
+
+std::vector<core::MarkHolder> lockHolders(int fd) {
+    struct stat target {};
+    if (::fstat(fd, &target) != 0) return {};
+    return named(holding(target, true));
 }
 
 bool runsThisProgram(int pid) {

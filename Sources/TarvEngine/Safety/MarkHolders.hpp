@@ -14,9 +14,17 @@ namespace tarv::engine::MarkHolders {
 
 // The processes that have the file `path` open, found through the
 // descriptors listed under /proc, in the order of their ids (this process
-// too, when it holds it). Processes this user may not look at are not seen;
-// none when `path` is gone.
+// too, when it holds it). A keeper of a git (core::keeperName) is told as
+// what it keeps the file for: the git of its program when that program
+// holds the file too, else the git it runs. Processes this user may not
+// look at are not seen; none when `path` is gone.
 std::vector<core::MarkHolder> of(const std::string& path);
+
+// The processes whose descriptor on the file `fd` is open on holds its
+// lock (flock), told as `of` tells them: never one that only has the file
+// open or waits for the lock, never one that has ended. This process is
+// among them (`isThisProcess`) when another of its descriptors holds it.
+std::vector<core::MarkHolder> lockHolders(int fd);
 
 // Whether the process `pid` runs this program (another copy of it, whose
 // work is under way rather than left behind): the same executable file, one
@@ -42,5 +50,8 @@ bool awaitRelease(const std::string& path, std::stop_token stop);
 
 // The longest command line a holder is named with, in bytes.
 inline constexpr std::size_t commandLimit = 120;
+// The longest short name (and git subcommand) a holder is named with, in
+// bytes.
+inline constexpr std::size_t nameLimit = 32;
 
 }  // namespace tarv::engine::MarkHolders

@@ -5,14 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
-#include "TarvEngine/Safety/MarkHolders.hpp"
+#include "TarvEngine/Safety/SharedFileMode.hpp"
+#include "TarvEngine/Safety/TurnLockWait.hpp"
 
 namespace tarv::engine {
 
@@ -22,45 +23,76 @@ namespace {
     throw core::GitError::commandFailed("git", 128, "fatal: cannot take the write turn '" + path + "': " + why);
 }
 
+constexpr int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Refuses a turn's file that is no regular file.
+void requireRegular(const std::string& path, const struct stat& found) {
+    if (S_ISLNK(found.st_mode)) refuse(path, "it is a symbolic link");
+    if (!S_ISREG(found.st_mode)) refuse(path, "it is not a regular file");
+}
+
+// Makes the turn's file, with the permissions git gives its files under
+// `sharing`; -1 (errno EEXIST) when another program made it first.
+int makeTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
+    const std::string setting = sharing ? sharing() : std::string();
+    const int fd = ::open(path.c_str(), openFlags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return -1;
+    struct stat made {};
+    if (::fstat(fd, &made) == 0) {
+        const unsigned mode = SharedFileMode::modeFor(setting, made.st_mode);
+        if (mode != (made.st_mode & 0777)) ::fchmod(fd, mode);
+    }
+    return fd;
+}
+
 // The turn's file, opened read-only (a lock needs no more, and another
-// user who may write the repository may not write the file) and never
-// through a link; made when missing. -1 when it cannot be had.
-int openTurnFile(const std::string& path) {
+// user who may write the repository may not write the file), looked at
+// before it is opened and never opened through a link; made when missing.
+int openTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT) {
-            if (fd < 0 && errno == ELOOP) refuse(path, "it is a symbolic link");
-            return fd;
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0) {
+            requireRegular(path, named);
+            const int fd = ::open(path.c_str(), openFlags);
+            if (fd >= 0) {
+                struct stat opened {};
+                if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) return fd;
+                ::close(fd);
+                refuse(path, "it is not a regular file");
+            }
+            if (errno == ELOOP) refuse(path, "it is a symbolic link");
+            if (errno != ENOENT) refuse(path, std::strerror(errno));
+        } else if (errno != ENOENT) {
+            refuse(path, std::strerror(errno));
         }
-        const int made = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (made >= 0 || errno != EEXIST) return made;
+        const int made = makeTurnFile(path, sharing);
+        if (made >= 0) return made;
+        if (errno != EEXIST) refuse(path, std::strerror(errno));
         // Another program made it in between: open that one.
     }
 }
 
-std::vector<core::MarkHolder> otherHolders(const std::string& path) {
-    auto holders = MarkHolders::of(path);
-    std::erase_if(holders, [self = ::getpid()](const auto& holder) { return holder.pid == self; });
-    return holders;
+// Whether `path` still names the file `fd` is open on.
+bool stillNamed(const std::string& path, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 }  // namespace
 
-WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting) {
+WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting,
+                          const Sharing& sharing) {
     const std::string path = gitDirectory + "/" + std::string(fileName);
-    const int fd = openTurnFile(path);
-    if (fd < 0) return WriteTurn();
-    WriteTurn turn(fd);
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) refuse(path, "it is not a regular file");
     for (;;) {
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return turn;
-        if (errno == EINTR) continue;
+        WriteTurn turn(openTurnFile(path, sharing));
         // A file system that cannot lock: the write goes on as before.
-        if (errno != EWOULDBLOCK) return WriteTurn();
-        if (waiting) waiting(otherHolders(path));
-        if (!MarkHolders::awaitRelease(path, stop)) throw core::ProcessError::cancelled();
+        if (!TurnLockWait::lock(turn.fd_, stop, waiting)) return WriteTurn();
+        if (stillNamed(path, turn.fd_)) return turn;
+        // Removed or replaced while it was waited for: the lock on a file
+        // nobody else will lock is no turn, the file named now is.
     }
 }
 

@@ -12,28 +12,39 @@ namespace tarv::engine {
 
 // A repository's write turn across processes: an exclusive lock (flock) on
 // a file of its git folder, taken in the write queue's turn, held for the
-// whole write and handed to the write's gits (GitExecutor::heldDescriptors),
-// so that two copies of the program never write one repository at once and
-// a git left running by a copy that was killed keeps the turn to its end.
-// The file stays between turns: only the lock on it is taken and given.
+// whole write and handed to the keepers of the write's gits
+// (GitExecutor::heldDescriptors), so that two copies of the program never
+// write one repository at once, a git left running by a copy that was
+// killed keeps the turn to its end, and nothing a git leaves running holds
+// it. The file stays between turns: only the lock on it is taken and given.
 //
-// Where the file cannot be made or the file system cannot lock, the write
-// goes on without the turn, as it did before there was one.
+// The turn is the file the name stands for once the lock is had: a file
+// removed or replaced meanwhile is let go and the one named then is taken.
+// Where the file system cannot lock, the write goes on without the turn, as
+// it did before there was one.
 class WriteTurn {
 public:
     // Its name in the git folder.
     static constexpr std::string_view fileName = "tarv-write-turn";
 
-    // Told who holds the turn (none seen: a process this user may not look
-    // at) each time the wait finds it held.
+    // Told who holds the turn (MarkHolders::lockHolders; none seen: a
+    // process this user may not look at) when the wait first finds it held,
+    // and again now and then while it waits.
     using Waiting = std::function<void(const std::vector<core::MarkHolder>&)>;
+    // The repository's core.sharedRepository (empty when not set), asked
+    // only when the file is to be made.
+    using Sharing = std::function<std::string()>;
 
     // Takes the turn of the repository whose git folder is `gitDirectory`,
-    // waiting as long as another process holds it. Throws
-    // core::ProcessError::cancelled when `stop` is requested first, and
-    // GitError::commandFailed when the turn's file is there but not a
-    // regular file (a link, a folder): nothing is written then.
-    static WriteTurn take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting);
+    // waiting as long as another process holds it; a release, however it
+    // comes, is found within a fraction of a second. The file is made when
+    // missing, with the permissions git gives its files under `sharing`.
+    // Throws core::ProcessError::cancelled when `stop` is requested first,
+    // and GitError::commandFailed when the turn's file is there but no
+    // regular file (a link, a folder, a socket, a FIFO) or cannot be opened
+    // or made: nothing is written then.
+    static WriteTurn take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting,
+                          const Sharing& sharing = {});
 
     // No turn: for a repository whose git folder cannot be told.
     WriteTurn() = default;

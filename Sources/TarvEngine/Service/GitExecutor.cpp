@@ -72,6 +72,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
     spec.inheritedDescriptors = heldDescriptors;
+    spec.keeperHoldsDescriptors = true;
     spec.outlivesCaller = !options.readOnly;
     return spec;
 }

@@ -59,11 +59,12 @@ struct GitExecutor {
     std::optional<GitEnvironment::Isolation> isolation = std::nullopt;
     std::optional<GitEnvironment::Askpass> askpass = std::nullopt;
     std::map<std::string, std::string> extraEnvironment = {};
-    // Descriptors every git this executor starts keeps open (and so every
-    // process git starts): the repository's write turn and the owner mark
-    // of a piece of work, each held until the last of its git processes
-    // ends, even one that outlives this program. A git that writes while it
-    // holds any leaves git's upkeep (gc, maintenance) to later commands.
+    // Descriptors held for every git this executor starts, by a keeper of
+    // that git (ProcessSpec::keeperHoldsDescriptors): the repository's write
+    // turn and the owner mark of a piece of work, each held until the last
+    // of its gits ends, even one that outlives this program, and never by
+    // what a git or its hooks leave running. A git that writes while any is
+    // held leaves git's upkeep (gc, maintenance) to later commands.
     std::vector<int> heldDescriptors = {};
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 
 namespace tarv::engine {
@@ -20,12 +22,19 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       commitListings_(std::make_shared<ReadTurn>()),
       readAhead_(std::make_shared<ReadAheadHolder>()) {}
 
-WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, std::stop_token stop) const {
+WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, const GitExecutor& executor,
+                                                 WriteTurnWaits::Wait& wait) const {
+    const std::stop_token stop = wait.token();
+    if (stop.stop_requested()) throw core::ProcessError::cancelled();
     const std::optional<std::string> gitDirectory = commonGitFolder(repository);
     if (!gitDirectory) return WriteTurn();
-    WriteTurnWaits::Wait wait(*writeTurnWaits_, repository, stop);
-    return WriteTurn::take(*gitDirectory, wait.token(),
-                           [&](const std::vector<core::MarkHolder>& holders) { wait.holders(holders); });
+    const auto sharing = [&] {
+        auto setting = executor.run({"config", "--get", "core.sharedRepository"}, repository,
+                                    GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop);
+        return core::text::trimmed(setting.stdoutString());
+    };
+    return WriteTurn::take(
+        *gitDirectory, stop, [&](const std::vector<core::MarkHolder>& holders) { wait.report(holders); }, sharing);
 }
 
 void GitRepositoryClientLive::watchWriteTurn(const std::string& repository, const WriteTurnReport& report,

@@ -230,18 +230,24 @@ private:
     }
     // `body` with an executor whose gits hold the repository's turn: this
     // client's turn on the write queue, then the turn across processes.
+    // The write counts as not started (WriteTurnWaits, given up by
+    // `cancelWriteTurnWaits`) from before it queues until it has both.
     template <class Body>
     auto inTurn(const std::string& repository, const GitExecutor& executor, std::stop_token stop, Body&& body) {
+        WriteTurnWaits::Wait wait(*writeTurnWaits_, repository, stop);
         return writeQueue_->serialized(repository, [&] {
-            const WriteTurn turn = takeWriteTurn(repository, stop);
+            const WriteTurn turn = takeWriteTurn(repository, executor, wait);
+            wait.leave();
             GitExecutor held = executor;
             if (turn.descriptor() >= 0) held.heldDescriptors.push_back(turn.descriptor());
             return body(static_cast<const GitExecutor&>(held));
         });
     }
     // The turn across processes of `repository` (none when its git folder
-    // cannot be told), waiting while another program holds it.
-    WriteTurn takeWriteTurn(const std::string& repository, std::stop_token stop) const;
+    // cannot be told), waiting while another program holds it; throws
+    // core::ProcessError::cancelled once `wait` was given up.
+    WriteTurn takeWriteTurn(const std::string& repository, const GitExecutor& executor,
+                            WriteTurnWaits::Wait& wait) const;
     std::shared_ptr<GitExecutorProvider> provider_;
     std::shared_ptr<core::FileStore> files_;
     std::shared_ptr<core::AppClock> clock_;

@@ -11,16 +11,20 @@ WriteTurnWaits::Wait::Wait(WriteTurnWaits& waits, const std::string& repository,
     waits_.entries_.emplace(id_, Entry{repository, &source_, std::nullopt});
 }
 
-WriteTurnWaits::Wait::~Wait() {
+WriteTurnWaits::Wait::~Wait() { leave(); }
+
+void WriteTurnWaits::Wait::leave() {
     std::lock_guard lock(waits_.mutex_);
+    if (std::exchange(left_, true)) return;
     const auto found = waits_.entries_.find(id_);
     const bool shown = found->second.holders.has_value();
     waits_.entries_.erase(found);
     if (shown) waits_.changed();
 }
 
-void WriteTurnWaits::Wait::holders(std::vector<core::MarkHolder> holders) {
+void WriteTurnWaits::Wait::report(std::vector<core::MarkHolder> holders) {
     std::lock_guard lock(waits_.mutex_);
+    if (left_) return;
     auto& entry = waits_.entries_.at(id_);
     if (entry.holders == holders) return;
     entry.holders = std::move(holders);

@@ -14,13 +14,15 @@
 
 namespace tarv::engine {
 
-// The writes of this program that wait for a repository's turn while
-// another program holds it (WriteTurn), keyed by the repository path as the
-// write queue is: what the screen says while they wait, and the user's way
-// to give the waits up. Safe to use from any thread.
+// The writes of this program that have not started yet, keyed by the
+// repository path as the write queue is: those queued behind another write
+// of this program and those waiting for the repository's turn while another
+// holds it (WriteTurn). What the screen says while they wait, and the
+// user's way to give them up. Safe to use from any thread.
 class WriteTurnWaits {
 public:
-    // One write's turn, registered while it is taken.
+    // One write, registered from before it enters the write queue until it
+    // has the turn (`leave`).
     class Wait {
     public:
         Wait(WriteTurnWaits& waits, const std::string& repository, std::stop_token outer);
@@ -31,19 +33,23 @@ public:
         // Stops when `cancel` gives up the repository's waits, or when the
         // write's own stop is requested.
         std::stop_token token() const { return source_.get_token(); }
-        // Who holds the turn, as the wait last found: from the first call
-        // on, the write is shown as waiting.
-        void holders(std::vector<core::MarkHolder> holders);
+        // Tells who holds the turn, as the wait last found: from the first
+        // call on, the write is shown as waiting.
+        void report(std::vector<core::MarkHolder> holders);
+        // The write has the turn and starts: it is no longer shown as
+        // waiting, nor given up.
+        void leave();
 
     private:
         WriteTurnWaits& waits_;
         std::uint64_t id_;
+        bool left_ = false;
         std::stop_source source_;
         std::stop_callback<std::function<void()>> outer_;
     };
 
-    // Gives up every wait of `repository`: their writes fail as cancelled,
-    // having written nothing.
+    // Gives up every write of `repository` not started yet, queued or
+    // waiting: they fail as cancelled, having written nothing.
     void cancel(const std::string& repository);
 
     // Reports each change of what the waits of `repository` know: who holds
@@ -57,7 +63,7 @@ private:
     struct Entry {
         std::string repository;
         std::stop_source* source;
-        // None until the wait found the turn held.
+        // None until the wait found the turn held (a write only queued).
         std::optional<std::vector<core::MarkHolder>> holders;
     };
     std::optional<std::vector<core::MarkHolder>> stateOf(const std::string& repository) const;

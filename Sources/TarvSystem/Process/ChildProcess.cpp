@@ -190,16 +190,42 @@ int startRelays(Descriptor& out, Descriptor& outWrite, Descriptor& err, Descript
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
+// What a keeper runs (see ProcessSpec::keeperHoldsDescriptors): the program
+// with the `count` descriptors from 3 on closed, then `exit`, so that the
+// shell forks for the program (a shell may exec a last command in its
+// place) and ends with the program's status (128 plus the signal that
+// ended it, as a wait status is reported here).
+std::string keeperScript(std::size_t count) {
+    std::string script = "\"$@\"";
+    for (std::size_t i = 0; i < count; ++i) script += " " + std::to_string(3 + i) + "<&-";
+    return script + "; exit $?";
+}
+
+bool keeps(const core::ProcessSpec& spec) { return spec.keeperHoldsDescriptors && !spec.inheritedDescriptors.empty(); }
+
+// The argument vector of the process started: the program's, or its
+// keeper's.
+std::vector<std::string> argumentsOf(const core::ProcessSpec& spec) {
+    std::vector<std::string> strings;
+    strings.reserve(spec.arguments.size() + 5);
+    if (keeps(spec)) {
+        strings = {"/bin/sh", "-c", keeperScript(spec.inheritedDescriptors.size()), std::string(core::keeperName)};
+    }
+    strings.push_back(spec.executable);
+    strings.insert(strings.end(), spec.arguments.begin(), spec.arguments.end());
+    return strings;
+}
+
 }  // namespace
 
 Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token stop) {
     if (hasNulByte(spec)) throwSpawnFailed(EINVAL);
+    // The keeper would only report a program it cannot run as exit 127.
+    if (keeps(spec) && spec.executable.starts_with('/') && ::access(spec.executable.c_str(), X_OK) != 0) {
+        throwSpawnFailed(errno);
+    }
 
-    std::vector<std::string> argumentStrings;
-    argumentStrings.reserve(spec.arguments.size() + 1);
-    argumentStrings.push_back(spec.executable);
-    argumentStrings.insert(argumentStrings.end(), spec.arguments.begin(), spec.arguments.end());
-    const CStringArray argv(std::move(argumentStrings));
+    const CStringArray argv(argumentsOf(spec));
     const SpawnAttributes attributes(POSIX_SPAWN_SETSID);
     if (attributes.error() != 0) throwSpawnFailed(attributes.error());
 
@@ -249,11 +275,12 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
         if (spec.currentDirectory) actions.chdir(spec.currentDirectory->c_str());
         spawnError = actions.error();
         if (spawnError == 0) {
-            const bool isPath = spec.executable.find('/') != std::string::npos;
-            spawnError = isPath ? ::posix_spawn(&child.pid, spec.executable.c_str(), actions.get(),
-                                                attributes.get(), argv.get(), envp.get())
-                                : ::posix_spawnp(&child.pid, spec.executable.c_str(), actions.get(),
-                                                 attributes.get(), argv.get(), envp.get());
+            const std::string& started = keeps(spec) ? std::string("/bin/sh") : spec.executable;
+            const bool isPath = started.find('/') != std::string::npos;
+            spawnError = isPath ? ::posix_spawn(&child.pid, started.c_str(), actions.get(), attributes.get(),
+                                                argv.get(), envp.get())
+                                : ::posix_spawnp(&child.pid, started.c_str(), actions.get(), attributes.get(),
+                                                 argv.get(), envp.get());
         }
     }
     // The child's ends close when this returns; on failure the parent's ends

@@ -131,7 +131,8 @@ TEST(MarkHolderKinds, AnotherCopyOfThisProgramIsToldFromOtherPrograms) {
     const std::string renamed = folder.file("another-name");
     const std::string sameName = folder.file(std::filesystem::path(self).filename().string());
     std::filesystem::copy_file(self, renamed);
-    std::filesystem::copy_file(self, sameName);
+    // Another program under this one's name: only the name tells it.
+    std::filesystem::copy_file("/usr/bin/sleep", sameName);
     const std::vector<std::string> idle{"--gtest_filter=-*", "--gtest_repeat=-1"};
     struct Case {
         const char* name;
@@ -143,7 +144,7 @@ TEST(MarkHolderKinds, AnotherCopyOfThisProgramIsToldFromOtherPrograms) {
     const Case cases[] = {
         {"the same file", self, idle, false, true},
         {"the same bytes under another name", renamed, idle, false, true},
-        {"the same name, replaced since it started", sameName, idle, true, true},
+        {"the same name, replaced since it started", sameName, {"600"}, true, true},
         {"another program", "/usr/bin/sleep", {"600"}, false, false},
     };
     for (const auto& c : cases) {

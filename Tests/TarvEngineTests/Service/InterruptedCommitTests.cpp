@@ -174,51 +174,25 @@ TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
 }
 
-// The hook left a process running that holds the commit's mark, and with
-// it the repository's turn: the opening waits for it, naming it, and the
-// next commit waits behind the opening; once it has ended the opening
-// completes the commit left behind and the next goes on.
-TEST_F(InterruptedCommit, AProcessLeftHoldingTheMarkIsWaitedForAndNamedUntilItEnds) {
+// The hook left a process running: it holds neither the commit's mark nor
+// the repository's turn (only a write's own gits do), so the opening
+// completes the commit left behind while it still runs, the next commit
+// goes on, and a wait for the leftovers' release has nothing to wait for.
+TEST_F(InterruptedCommit, AProcessAHookLeftRunningHoldsNothing) {
     const std::string leftGo = repo.home() + "/left-go";
     const pid_t left = commitLeavingAHolder(leftGo);
     ASSERT_GT(left, 0);
     repo.writeFile("c.txt", "next\n");
 
-    testing::TurnReports reports(*client, path);
-    core::SettledLeftovers opened;
-    std::thread opening([&] { opened = client->settleLeftovers(path, none); });
-    reports.awaitHolder(left);
-    std::thread committing([&] { client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none); });
-    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
-
-    std::ofstream(leftGo).put('\n');
-    opening.join();
-    committing.join();
-    EXPECT_EQ(opened, (core::SettledLeftovers{true, {}}));
+    EXPECT_FALSE(client->awaitLeftoversRelease(path, none));
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    client->commitIncluding(path, {"Next", "", {}}, {"c.txt"}, none);
+    EXPECT_EQ(::kill(left, 0), 0) << "the process left was to run on";
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Next\nSlow\nbase\n");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
-}
-
-// Once the process left holding the commit's mark ends, the wait for it
-// ends, and the commit is settled then, without waiting for a next commit
-// or opening. With nothing held, the wait ends at once.
-TEST_F(InterruptedCommit, TheWaitForAProcessLeftHoldingTheMarkEndsWithIt) {
-    const std::string leftGo = repo.home() + "/left-go";
-    const pid_t left = commitLeavingAHolder(leftGo);
-    ASSERT_GT(left, 0);
-
-    bool released = false;
-    std::thread waiter([&] { released = client->awaitLeftoversRelease(path, none); });
-    testing::untilWaitingFor(left);
     std::ofstream(leftGo).put('\n');
-    waiter.join();
-    EXPECT_TRUE(released);
     EXPECT_TRUE(processEnds(left));
-    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
-    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
-    EXPECT_FALSE(client->awaitLeftoversRelease(path, none));
 }
 
 // A discard whose program was killed while a process it left holds the

@@ -47,10 +47,12 @@ public:
         });
         return found;
     }
-    // Waits until some report says a write waits.
-    void awaitWait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !seen_.empty() && seen_.back().has_value(); });
+    // Whether any report so far named `pid` among the holders.
+    bool everNamed(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        return std::any_of(seen_.begin(), seen_.end(), [&](const auto& holders) {
+            return holders && std::any_of(holders->begin(), holders->end(), [&](const auto& h) { return h.pid == pid; });
+        });
     }
     // Waits until the last report says no write waits.
     void awaitNoWait() {

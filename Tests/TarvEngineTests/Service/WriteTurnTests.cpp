@@ -7,21 +7,28 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Support/ProcessTestUtil.hpp"
 #include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
@@ -59,21 +66,30 @@ TEST_F(WriteTurn, AWriteWaitsForTheHolderNamesItCanBeGivenUpAndGoesOnOnceItEnds)
     testing::LeftHolder holder(turn, "exec cat >/dev/null");
     TurnReports reports(*client, path);
 
-    std::optional<core::ProcessError> cancelled;
-    std::thread givenUp([&] {
+    // One write waits for the turn, a second is queued behind it: one call
+    // gives both up.
+    std::optional<core::ProcessError> cancelled[2];
+    const auto tagging = [&](int which) {
         try {
-            client->createTag(path, "given-up", head, none);
+            client->createTag(path, "given-up-" + std::to_string(which), head, none);
         } catch (const core::ProcessError& error) {
-            cancelled = error;
+            cancelled[which] = error;
         }
-    });
+    };
+    std::thread givenUp(tagging, 0);
     const core::MarkHolder named = reports.awaitHolder(holder.pid());
     EXPECT_EQ(named.command, "cat");
+    EXPECT_EQ(named.name, "cat");
     EXPECT_FALSE(named.isThisProgram);
+    EXPECT_FALSE(named.isThisProcess);
+    std::thread queued(tagging, 1);
+    eventually([&] { return client->writeQueue()->waiting(path) == 1; });
     client->cancelWriteTurnWaits(path);
     givenUp.join();
-    EXPECT_EQ(cancelled, core::ProcessError::cancelled());
-    EXPECT_FALSE(tagged("given-up"));
+    queued.join();
+    for (const auto& each : cancelled) EXPECT_EQ(each, core::ProcessError::cancelled());
+    EXPECT_FALSE(tagged("given-up-0"));
+    EXPECT_FALSE(tagged("given-up-1"));
     reports.awaitNoWait();
 
     std::thread waiting([&] { client->createTag(path, "v1", head, none); });
@@ -102,39 +118,299 @@ TEST_F(WriteTurn, ALinkedWorktreeSharesTheRepositorysTurn) {
     EXPECT_TRUE(tagged("v1"));
 }
 
-// Every git of a write holds the turn (its hooks see it held), and leaves
-// git's upkeep to later commands; once the write is over the turn is free.
+// The descriptor of `pid` open on the file `file` (its name under
+// /proc/PID/fd); empty when it has none.
+std::string descriptorOn(pid_t pid, const struct stat& file) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        struct stat opened {};
+        if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino) {
+            return entry.path().filename().string();
+        }
+    }
+    return {};
+}
+
+pid_t parentOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// Every git of a write holds the turn through its keeper, the git's parent,
+// and neither git nor its hook has it; git and its hooks leave git's upkeep
+// to later commands; once the write is over the turn is free. While the
+// hook runs, the turn's holder is this process, committing, its hook
+// running.
 TEST_F(WriteTurn, TheGitsOfAWriteHoldTheTurnAndLeaveUpkeepToLater) {
     const std::string seen = repo.home() + "/seen";
-    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\n{ flock -n '" + turn +
-                                                "' true && echo free || echo held; git config gc.auto; } > '" + seen +
+    const std::string go = repo.home() + "/go";
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\n{ echo $$ $PPID; git config gc.auto; } > '" + seen +
+                                                ".new'\nmv '" + seen + ".new' '" + seen + "'\nread _ < '" + go +
                                                 "'\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
     repo.writeFile("a.txt", "changed\n");
-    client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
-    std::ifstream file(seen);
-    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(said, "held\n0\n");
+    std::thread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+    eventually([&] { return std::filesystem::exists(seen); });
+    std::ifstream said(seen);
+    pid_t hook = 0;
+    pid_t git = 0;
+    std::string gcAuto;
+    said >> hook >> git >> gcAuto;
+    EXPECT_EQ(gcAuto, "0");
+
+    struct stat file {};
+    ASSERT_EQ(::stat(turn.c_str(), &file), 0);
+    EXPECT_EQ(descriptorOn(hook, file), "") << "the hook has the turn";
+    EXPECT_EQ(descriptorOn(git, file), "") << "git has the turn";
+    const pid_t keeper = parentOf(git);
+    const std::string kept = descriptorOn(keeper, file);
+    ASSERT_NE(kept, "") << "git's keeper has no turn";
+    const std::string fdinfo = tarv::testing::processReadFile("/proc/" + std::to_string(keeper) + "/fdinfo/" + kept);
+    EXPECT_NE(fdinfo.find("lock:"), std::string::npos) << "the keeper's descriptor holds no lock";
+
     const int fd = ::open(turn.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    const auto holders = MarkHolders::lockHolders(fd);
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].pid, ::getpid());
+    EXPECT_TRUE(holders[0].isThisProcess);
+    EXPECT_EQ(holders[0].gitCommand, "commit");
+    EXPECT_TRUE(holders[0].runsHook);
+
+    std::ofstream(go).put('\n');
+    committing.join();
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the turn is free once the write is over";
     ::close(fd);
 }
 
-// A turn's file that is a link or a folder is refused, and nothing is
-// written; the file the link names stays as it was.
+// A hook that leaves a process running in a session of its own (a job with
+// `&`, a daemon) leaves it no turn: the next write does not wait for it.
+TEST_F(WriteTurn, WhatAHookLeavesRunningHoldsNoTurn) {
+    const std::string left = repo.home() + "/left";
+    const tarv::testing::ProcessKilledAtScopeEnd killed(left);
+    repo.writeFile(".git/hooks/post-commit", "#!/bin/sh\nsetsid sleep 3600 >/dev/null 2>&1 </dev/null &\necho $! > '" +
+                                                 left + ".new'\nmv '" + left + ".new' '" + left + "'\n");
+    ::chmod((path + "/.git/hooks/post-commit").c_str(), 0755);
+    repo.writeFile("a.txt", "changed\n");
+    client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+    ASSERT_TRUE(std::filesystem::exists(left));
+    const pid_t sleeping = std::stoi(tarv::testing::processReadFile(left));
+    EXPECT_FALSE(tarv::testing::processIsGone(sleeping));
+    client->createTag(path, "next", repo.revParse("HEAD"), none);
+    EXPECT_TRUE(tagged("next"));
+}
+
+// A shell that opens the turn's file itself, read-only, and locks it; once
+// its input has a line it lets go as `then` says.
+class ShellHolder {
+public:
+    ShellHolder(const std::string& turn, const std::string& then) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(gate.read, 0);
+            const std::string script = "exec 9<'" + turn + "'; flock -x 9; read _; " + then;
+            ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        gate.closeRead();
+    }
+    ~ShellHolder() {
+        gate.open();
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+    void letGo() { EXPECT_EQ(::write(gate.write, "\n", 1), 1); }
+
+    testing::Gate gate;
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool lockable(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
+// However the turn is let go, a waiting write goes on: a holder that closes
+// its read-only descriptor and lives on, one that ends, another copy of the
+// program whose write ends while it runs on. Only what holds the lock is
+// named: never a process that merely has the file open.
+TEST_F(WriteTurn, AWaitingWriteGoesOnHoweverTheTurnIsLetGo) {
+    std::filesystem::remove(turn);
+    std::ofstream(turn).put('\n');
+    const std::string go = repo.home() + "/go";
+    const std::string started = repo.home() + "/started";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started + "'\nwhile [ ! -e '" + go +
+                                                "' ]; do sleep 0.02; done\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    testing::Gate bystanding;
+    const pid_t bystander = ::fork();
+    if (bystander == 0) {
+        ::dup2(bystanding.read, 0);
+        const std::string script = "exec 9<'" + turn + "'; exec cat";
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bystanding.closeRead();
+
+    struct Case {
+        const char* name;
+        std::string then;  // for a shell holder; empty: another copy
+        bool livesOn;
+    };
+    const Case cases[] = {
+        {"closes its read-only descriptor and lives on", "exec 9<&-; exec cat", true},
+        {"ends", "exit 0", false},
+        {"another copy finishes its write", "", true},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = "v" + std::to_string(++row);
+        std::filesystem::remove(go);
+        std::filesystem::remove(started);
+        std::optional<ShellHolder> shell;
+        testing::Gate living;
+        pid_t copy = -1;
+        if (!c.then.empty()) {
+            shell.emplace(turn, c.then);
+        } else {
+            repo.writeFile("a.txt", tag + "\n");
+            copy = ::fork();
+            if (copy == 0) {
+                living.open();
+                try {
+                    testing::liveClient(repo)->commitIncluding(path, {tag, "", {}}, {"a.txt"}, none);
+                } catch (...) {
+                }
+                char byte = 0;
+                [[maybe_unused]] const auto got = ::read(living.read, &byte, 1);
+                ::_exit(0);
+            }
+            living.closeRead();
+            eventually([&] { return std::filesystem::exists(started); });
+        }
+        const pid_t holder = shell ? shell->pid() : copy;
+        eventually([&] { return !lockable(turn); });
+
+        TurnReports reports(*client, path);
+        std::thread waiting([&] { client->createTag(path, tag, "HEAD", none); });
+        const core::MarkHolder named = reports.awaitHolder(holder);
+        EXPECT_EQ(named.isThisProgram, !shell);
+        EXPECT_FALSE(named.isThisProcess);
+        if (shell) {
+            EXPECT_EQ(named.name, "sh");
+        }
+        EXPECT_EQ(named.gitCommand, shell ? "" : "commit");
+        EXPECT_EQ(named.runsHook, !shell);
+        EXPECT_FALSE(tagged(tag));
+        if (shell) {
+            shell->letGo();
+        } else {
+            std::ofstream(go).put('\n');
+        }
+        waiting.join();
+        EXPECT_TRUE(tagged(tag));
+        EXPECT_FALSE(reports.everNamed(bystander));
+        if (c.livesOn) {
+            EXPECT_FALSE(tarv::testing::processIsGone(holder)) << "the holder was to live on";
+        }
+        if (copy > 0) {
+            living.open();
+            ::waitpid(copy, nullptr, 0);
+        }
+    }
+    bystanding.open();
+    ::waitpid(bystander, nullptr, 0);
+}
+
+// A write of this program on a linked worktree waits while its write on
+// the main worktree holds the repository's turn, and names this process.
+TEST_F(WriteTurn, AWaitOnThisProgramsOwnWriteNamesThisProcess) {
+    const std::string linked = repo.root() + "/linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked});
+    const std::string go = repo.home() + "/go";
+    const std::string started = repo.home() + "/started";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started + "'\nwhile [ ! -e '" + go +
+                                                "' ]; do sleep 0.02; done\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    repo.writeFile("a.txt", "changed\n");
+    std::thread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+    eventually([&] { return std::filesystem::exists(started); });
+    TurnReports reports(*client, linked);
+    std::thread tagging([&] { client->createTag(linked, "v1", "HEAD", none); });
+    const core::MarkHolder named = reports.awaitHolder(::getpid());
+    EXPECT_TRUE(named.isThisProcess);
+    EXPECT_EQ(named.gitCommand, "commit");
+    std::ofstream(go).put('\n');
+    committing.join();
+    tagging.join();
+    EXPECT_TRUE(tagged("v1"));
+}
+
+// The turn's file is made with the permissions git gives its files under
+// the repository's core.sharedRepository, whatever the umask.
+TEST_F(WriteTurn, TheTurnFileFollowsTheRepositorysSharing) {
+    struct Case {
+        const char* setting;
+        unsigned mode;
+    };
+    const Case cases[] = {{nullptr, 0600}, {"group", 0660}, {"all", 0664}, {"0640", 0640}};
+    const mode_t before = ::umask(077);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "not set");
+        std::filesystem::remove(turn);
+        if (c.setting) {
+            repo.setConfig("core.sharedRepository", c.setting);
+        } else {
+            repo.run({"config", "--unset", "core.sharedRepository"});
+        }
+        client->createTag(path, "v1", "HEAD", none);
+        repo.git({"tag", "-d", "v1"});
+        struct stat file {};
+        ASSERT_EQ(::stat(turn.c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, c.mode);
+    }
+    ::umask(before);
+}
+
+// A turn's file that is no regular file (a link, a folder, a FIFO, a
+// socket) is refused, and nothing is written; the file the link names
+// stays as it was.
 TEST_F(WriteTurn, ATurnFileThatIsNoRegularFileIsRefused) {
     const std::string head = repo.revParse("HEAD");
     const std::string elsewhere = repo.home() + "/elsewhere";
     std::ofstream(elsewhere) << "kept\n";
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link ? "link" : "folder");
+    const std::function<void()> makes[] = {
+        [&] { std::filesystem::create_symlink(elsewhere, turn); },
+        [&] { std::filesystem::create_directory(turn); },
+        [&] { ASSERT_EQ(::mkfifo(turn.c_str(), 0600), 0); },
+        [&] {
+            const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(turn.size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, turn.c_str());
+            ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(listening);
+        },
+    };
+    const char* names[] = {"link", "folder", "FIFO", "socket"};
+    for (std::size_t i = 0; i < std::size(makes); ++i) {
+        SCOPED_TRACE(names[i]);
         std::filesystem::remove_all(turn);
-        if (link) {
-            std::filesystem::create_symlink(elsewhere, turn);
-        } else {
-            std::filesystem::create_directory(turn);
-        }
+        makes[i]();
         EXPECT_THROW(client->createTag(path, "v1", head, none), core::GitError);
         EXPECT_FALSE(tagged("v1"));
     }

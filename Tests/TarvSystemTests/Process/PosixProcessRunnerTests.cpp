@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -416,32 +417,151 @@ TEST(PosixProcessRunnerTest, ChildStartsInItsOwnSessionWithOnlyTheStandardDescri
     EXPECT_EQ(out.substr(newline + 1), "0\n1\n2\n");
 }
 
+// Everything `fd` still receives until its every writer is gone; closes it.
+std::string drain(int fd) {
+    std::string received;
+    char buffer[64];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, count);
+    ::close(fd);
+    return received;
+}
+
+// A pipe (close-on-exec) whose write end is the descriptor `at` of this
+// process when given (whatever held that number is kept aside and put back
+// when the pipe goes), else wherever the system puts it.
+struct HandedPipe {
+    int read = -1;
+    int write = -1;
+    int at = -1;
+    int saved = -1;
+    explicit HandedPipe(std::optional<int> where = std::nullopt) {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        read = ends[0];
+        write = ends[1];
+        if (!where) return;
+        at = *where;
+        saved = ::fcntl(at, F_DUPFD_CLOEXEC, 10);
+        EXPECT_EQ(::dup3(write, at, O_CLOEXEC), at);
+        ::close(write);
+        write = at;
+    }
+    void closeWrite() {
+        if (write >= 0 && write != at) ::close(write);
+        if (at >= 0) {
+            if (saved >= 0) {
+                ::dup3(saved, at, O_CLOEXEC);
+                ::close(saved);
+            } else {
+                ::close(at);
+            }
+        }
+        write = -1;
+        at = -1;
+    }
+};
+
 // Descriptors handed on (close-on-exec here, as every descriptor of this
 // program is) are the child's 3, 4, ... in their order, and only they are
-// added; they stay open in what the child starts, which outlives it.
+// added, wherever they are in this process (already at 3 or 4 among them);
+// they stay open in what the child starts, which outlives it.
 TEST(PosixProcessRunnerTest, HandedOnDescriptorsAreTheChildsThreeAndFourInOrder) {
-    int first[2];
-    int second[2];
-    ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
-    ProcessSpec spec = shell("ls /proc/$$/fd; (sleep 0.2; echo late >&3; echo late >&4) & echo now >&3; echo four >&4");
-    // The second pipe goes first: the child's 3 is its write end.
-    spec.inheritedDescriptors = {second[1], first[1]};
-    const ProcessResult result = run(spec);
-    ::close(first[1]);
-    ::close(second[1]);
-    EXPECT_EQ(text(result.stdout), "0\n1\n2\n3\n4\n");
-    // Each pipe reaches its end once the background child, the last holder,
-    // is gone: both lines arrive.
-    const auto drain = [](int fd) {
-        std::string received;
-        char buffer[64];
-        for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, count);
-        ::close(fd);
-        return received;
+    struct Case {
+        const char* name;
+        std::optional<int> firstAt;
+        std::optional<int> secondAt;
     };
-    EXPECT_EQ(drain(second[0]), "now\nlate\n");
-    EXPECT_EQ(drain(first[0]), "four\nlate\n");
+    const Case cases[] = {
+        {"above the range", std::nullopt, std::nullopt},
+        {"the one handed first already at 3", std::nullopt, 3},
+        {"each at the other's place", 3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandedPipe first(c.firstAt);
+        HandedPipe second(c.secondAt);
+        ProcessSpec spec =
+            shell("ls /proc/$$/fd; (sleep 0.2; echo late >&3; echo late >&4) & echo now >&3; echo four >&4");
+        // The second pipe goes first: the child's 3 is its write end.
+        spec.inheritedDescriptors = {second.write, first.write};
+        const ProcessResult result = run(spec);
+        second.closeWrite();
+        first.closeWrite();
+        EXPECT_EQ(text(result.stdout), "0\n1\n2\n3\n4\n");
+        // Each pipe reaches its end once the background child, the last
+        // holder, is gone: both lines arrive.
+        EXPECT_EQ(drain(second.read), "now\nlate\n");
+        EXPECT_EQ(drain(first.read), "four\nlate\n");
+    }
+}
+
+ProcessSpec kept(ProcessSpec spec, std::vector<int> descriptors) {
+    spec.inheritedDescriptors = std::move(descriptors);
+    spec.keeperHoldsDescriptors = true;
+    return spec;
+}
+
+// With a keeper, the descriptors handed on are its 3, 4, ... and never the
+// program's: the program and what it leaves running have none beyond the
+// standard three, and a pipe handed on reaches its end as the program ends
+// although what it left in the background runs on.
+TEST(PosixProcessRunnerTest, AKeeperHoldsTheHandedDescriptorsForTheProgramAlone) {
+    testing::ProcessTempDir dir;
+    const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
+    HandedPipe turn;
+    struct stat pipe {};
+    ASSERT_EQ(::fstat(turn.write, &pipe), 0);
+    const ProcessResult result = run(kept(
+        shell(std::string(kForever) + " & " + announceBackground(dir.file("pid")) +
+              "; ls /proc/$$/fd; for f in /proc/$PPID/fd/*; do readlink $f; done | grep -cF 'pipe:[" +
+              std::to_string(pipe.st_ino) + "]'; tr '\\0' ' ' < /proc/$PPID/cmdline; exit 7"),
+        {turn.write}));
+    turn.closeWrite();
+    EXPECT_EQ(result.exitCode, 7);
+    std::istringstream out(text(result.stdout));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << text(result.stdout);
+    EXPECT_EQ(lines[0] + lines[1] + lines[2], "012") << "the program has no descriptor of the keeper's";
+    EXPECT_EQ(lines[3], "1") << "the program's parent keeps the pipe";
+    EXPECT_NE(lines[4].find(" tarv-keeper /bin/sh -c "), std::string::npos) << lines[4];
+    EXPECT_EQ(drain(turn.read), "") << "the pipe ends while the background job runs";
+    EXPECT_FALSE(testing::processIsGone(std::stoi(testing::processReadFile(dir.file("pid")))));
+}
+
+// The program's end is the keeper's: its exit code or signal, a time limit
+// and a stop reach the program, and its output is the program's.
+TEST(PosixProcessRunnerTest, AKeptProgramEndsAsOneWithoutAKeeper) {
+    HandedPipe turn;
+    struct Case {
+        const char* name;
+        ProcessSpec spec;
+        std::optional<std::int32_t> exitCode;
+        std::optional<ProcessError> error;
+    };
+    const Case cases[] = {
+        {"exit code and output", withStdin(shell("cat; echo err >&2; exit 3"), core::toBytes("in\n")), 3, {}},
+        {"ended by a signal", shell("kill -TERM $$"), 143, {}},
+        {"git's usage code", shell("exit 129"), 129, {}},
+        {"a time limit", withTimeout(shell(kForever), 100ms), {}, ProcessError::timedOut()},
+        {"a program that is missing", program("/nonexistent/program"), {}, ProcessError::spawnFailed(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessSpec spec = kept(c.spec, {turn.write});
+        if (c.error) {
+            EXPECT_EQ(runFailing(spec), *c.error);
+            continue;
+        }
+        const ProcessResult result = run(spec);
+        EXPECT_EQ(result.exitCode, *c.exitCode);
+        if (c.spec.stdin) {
+            EXPECT_EQ(text(result.stdout), "in\n");
+            EXPECT_EQ(text(result.stderr), "err\n");
+        }
+    }
+    turn.closeWrite();
+    EXPECT_EQ(drain(turn.read), "") << "no program of the runs holds the pipe any more";
 }
 
 TEST(PosixProcessRunnerTest, EveryEndingLeavesTheDescriptorsAsTheyWere) {

@@ -1,0 +1,94 @@
+#include "TarvEngine/Safety/ProcessLook.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <string_view>
+
+namespace tarv::engine::ProcessLook {
+
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+int number(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+std::string base(int pid) { return "/proc/" + std::to_string(pid); }
+
+}  // namespace
+
+std::string readShort(const std::string& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+std::vector<std::string> arguments(int pid, std::size_t limit) {
+    const std::string line = readShort(base(pid) + "/cmdline", limit);
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find('\0', at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+int parent(int pid) {
+    // "pid (name) state ppid ...": the name may hold anything, ")" too.
+    const std::string stat = readShort(base(pid) + "/stat", 512);
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size()) return 0;
+    const std::size_t start = close + 4;
+    const std::size_t end = stat.find(' ', start);
+    return number(std::string_view(stat).substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+std::vector<int> children(int pid) {
+    std::vector<int> found;
+    const std::string tasks = base(pid) + "/task";
+    const Directory threads(::opendir(tasks.c_str()));
+    if (!threads) return found;
+    while (const dirent* entry = ::readdir(threads.get())) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string listed = readShort(tasks + "/" + entry->d_name + "/children", 4096);
+        for (std::size_t at = 0; at < listed.size();) {
+            const std::size_t end = std::min(listed.find(' ', at), listed.size());
+            if (const int child = number(std::string_view(listed).substr(at, end - at)); child > 0) {
+                found.push_back(child);
+            }
+            at = end + 1;
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool holdsLock(int pid, const std::string& fd) {
+    const std::string info = readShort(base(pid) + "/fdinfo/" + fd, 4096);
+    return info.starts_with("lock:") || info.find("\nlock:") != std::string::npos;
+}
+
+}  // namespace tarv::engine::ProcessLook
