@@ -119,6 +119,15 @@ std::string repository(Fixture fixture) {
     return path;
 }
 
+// A home whose configuration has an identity and a default branch, so that
+// the environment check passes as on a set-up machine.
+const engine::GitEnvironment::Isolation& home() {
+    static const auto isolation = bench::privateHome(
+        "git-folder-memory-home",
+        "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n");
+    return isolation;
+}
+
 class NoAccount final : public core::AccountStore {
 public:
     std::optional<core::GitHubSession> load(std::stop_token) override { return std::nullopt; }
@@ -161,8 +170,8 @@ double openToFirstScreen(const std::string& path) {
     auto files = std::make_shared<system::LocalFileStore>();
     auto clock = std::make_shared<system::SystemClock>();
     auto provider = std::make_shared<engine::GitExecutorProvider>(
-        engine::GitLocator::fromEnvironment(runner, std::make_shared<system::LocalFileSystem>()), runner,
-        bench::sharedHome(), std::nullopt);
+        engine::GitLocator::fromEnvironment(runner, std::make_shared<system::LocalFileSystem>()), runner, home(),
+        std::nullopt);
     auto client = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock);
     const std::string stateFolder = bench::dataFolder() + "/git-folder-memory-state";
     fs::create_directories(stateFolder);
@@ -184,10 +193,16 @@ double openToFirstScreen(const std::string& path) {
                                     executor);
 
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::minutes(5);
+    const auto deadline = start + std::chrono::seconds(60);
     store.send(features::AppAction::Launch{path});
     while (!seen->all()) {
-        if (Clock::now() > deadline) throw std::runtime_error("the first screen did not come in");
+        if (Clock::now() > deadline) {
+            throw std::runtime_error(std::string("the first screen did not come in: status ") +
+                                     (seen->status ? "in" : "missing") + ", history " +
+                                     (seen->history ? "in" : "missing") + ", merge message " +
+                                     (seen->mergeMessage ? "in" : "missing") + ", conflict " +
+                                     (seen->conflict ? "in" : "missing"));
+        }
         pollfd descriptor{queue->wakeFd(), POLLIN, 0};
         ::poll(&descriptor, 1, 100);
         queue->drain();
@@ -273,7 +288,7 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
 
 BENCHMARK(BM_OpenWithLargeFiles)
     ->DenseRange(replaceRefs, all)
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

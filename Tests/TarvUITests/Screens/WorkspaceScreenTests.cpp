@@ -289,7 +289,7 @@ TEST(WorkspaceScreen, RepositoryTextNeverReachesTheTerminalAsControls) {
     const UIFrame frame = drawScreen(state, Size{80, 24});
     EXPECT_ROWS(frame, 0, (std::vector<std::string>{
         " Current repository           │ Current branch     │ ↑ Publish repository       ",
-        " ▫ repo]0;pwned             ▾ │ ⎇ main[5m        ▾ │   No remote configured     ",
+        " ▫ repo]0;pwned             ▾ │ ⎇ main·[5m       ▾ │   No remote configured     ",
     }));
     EXPECT_ROWS(frame, 4, (std::vector<std::string>{
         " ⌕ Filter…                    │ evil·[2J·.txt                             +1 −1 ",
