@@ -483,6 +483,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Done, with a notice";
     case Text::Plain::discardStoppedPartway:
         return "The discard stopped part-way. These files were already discarded; u brings them back:";
+    case Text::Plain::credentialsRouteChangedByRepository:
+        return "This repository's own settings change how git reaches GitHub, so the session's token is not given here.";
     }
     return {};
 }
@@ -968,6 +970,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Hecho, con un aviso";
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
+    case Text::Plain::credentialsRouteChangedByRepository:
+        return "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión.";
     }
     return {};
 }

@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 105 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 343;
+    static constexpr std::size_t caseCount = 344;
     static constexpr std::size_t payloadCaseCount = 105;
 
     // The payload-free cases, in declaration order.
@@ -270,6 +270,7 @@ struct Text {
         remoteAddressUnshowable,
         writeNoticeTitle,
         discardStoppedPartway,
+        credentialsRouteChangedByRepository,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1306,6 +1307,7 @@ struct Text {
     static Text remoteAddressUnshowable() { return Text(Plain::remoteAddressUnshowable); }
     static Text writeNoticeTitle() { return Text(Plain::writeNoticeTitle); }
     static Text discardStoppedPartway() { return Text(Plain::discardStoppedPartway); }
+    static Text credentialsRouteChangedByRepository() { return Text(Plain::credentialsRouteChangedByRepository); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

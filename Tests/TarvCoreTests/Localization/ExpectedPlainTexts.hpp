@@ -255,6 +255,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::remoteAddressUnshowable, 340, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
     {Text::Plain::writeNoticeTitle, 341, "Done, with a notice", "Hecho, con un aviso"},
     {Text::Plain::discardStoppedPartway, 342, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
+    {Text::Plain::credentialsRouteChangedByRepository, 343, "This repository's own settings change how git reaches GitHub, so the session's token is not given here.", "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión."},
 
 };
 
