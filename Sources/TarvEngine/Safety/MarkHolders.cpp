@@ -129,8 +129,7 @@ std::vector<core::MarkHolder> of(const std::string& path) {
     while (const dirent* entry = ::readdir(processes.get())) {
         const int pid = processId(entry->d_name);
         if (pid <= 0 || !holds(pid, target)) continue;
-        holders.push_back({.pid = pid, .command = commandOf(pid), .isThisProgram = runsThisProgram(pid),
-                           .name = {}, .gitCommand = {}});
+        holders.push_back({pid, commandOf(pid), runsThisProgram(pid)});
     }
     std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return holders;
