@@ -487,6 +487,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "The merge message git prepared is too long to edit here";
+    case Text::Plain::credentialsRouteChangedByRepository:
+        return "This repository's own settings change how git reaches GitHub, so the session's token is not given here.";
     }
     return {};
 }
@@ -976,6 +978,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
+    case Text::Plain::credentialsRouteChangedByRepository:
+        return "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión.";
     }
     return {};
 }

@@ -27,7 +27,7 @@ namespace tarv::core {
 // in declaration order: the 105 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 345;
+    static constexpr std::size_t caseCount = 346;
     static constexpr std::size_t payloadCaseCount = 105;
 
     // The payload-free cases, in declaration order.
@@ -272,6 +272,7 @@ struct Text {
         discardStoppedPartway,
         toastUndoneCommitDraftKept,
         mergeMessageTooLong,
+        credentialsRouteChangedByRepository,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1318,6 +1319,7 @@ struct Text {
     static Text discardStoppedPartway() { return Text(Plain::discardStoppedPartway); }
     static Text toastUndoneCommitDraftKept() { return Text(Plain::toastUndoneCommitDraftKept); }
     static Text mergeMessageTooLong() { return Text(Plain::mergeMessageTooLong); }
+    static Text credentialsRouteChangedByRepository() { return Text(Plain::credentialsRouteChangedByRepository); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

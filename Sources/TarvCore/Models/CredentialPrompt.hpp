@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "TarvCore/Models/AskpassGrant.hpp"
+
 namespace tarv::core {
 
 // A question git or ssh asks through the askpass helper.
@@ -22,6 +24,9 @@ struct CredentialPrompt {
     // What the prompt is about (a URL, a key file), from between single quotes.
     std::optional<std::string> subject;
     Asker asker = Asker::unknown;
+    // How the git that asked was started (its askpass key says); nothing
+    // granted when the asker's key carried no grant.
+    AskpassGrant grant = {};
 
     bool operator==(const CredentialPrompt&) const = default;
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "TarvCore/Models/AskpassGrant.hpp"
+
 namespace tarv::core {
 
 // The keys with which an askpass program proves to the program that the git
@@ -13,8 +15,9 @@ class AskpassKeys {
 public:
     virtual ~AskpassKeys() = default;
 
-    // A new, unguessable key, valid until revoked.
-    virtual std::string issue() = 0;
+    // A new, unguessable key, valid until revoked, for a git started as
+    // `grant` says; the questions asked with it carry `grant`.
+    virtual std::string issue(AskpassGrant grant) = 0;
     // Ends a key's validity; an unknown key is ignored.
     virtual void revoke(const std::string& key) = 0;
 };

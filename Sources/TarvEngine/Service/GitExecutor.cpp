@@ -6,6 +6,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Trim.hpp"
+#include "TarvEngine/Environment/HostingRoute.hpp"
 
 namespace tarv::engine {
 
@@ -29,8 +30,18 @@ std::optional<std::string> folderAbove(const std::string& directory) {
 
 }  // namespace
 
+bool GitExecutor::setsHelpersAside(const Options& options) const {
+    return options.contactsRemote && askpass && (!askpass->answersWithToken || askpass->answersWithToken->load());
+}
+
 core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
                                     const std::optional<std::string>& directory, const Options& options) const {
+    return spec(arguments, directory, options, setsHelpersAside(options));
+}
+
+core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
+                                    const std::optional<std::string>& directory, const Options& options,
+                                    bool helpersSetAside) const {
     auto environment =
         GitEnvironment::variables(options.readOnly, options.contactsRemote ? askpass : std::nullopt, isolation);
     if (directory && !options.searchesAbove) {
@@ -48,7 +59,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     }
 
     std::vector<std::string> fullArguments = GitEnvironment::baseArguments();
-    if (options.contactsRemote && askpass && (!askpass->answersWithToken || askpass->answersWithToken->load())) {
+    if (helpersSetAside) {
         const auto& bridged = GitEnvironment::askpassArguments();
         fullArguments.insert(fullArguments.end(), bridged.begin(), bridged.end());
     }
@@ -83,7 +94,8 @@ namespace {
 // revoked when its run is over, however it ends.
 class RunKey {
 public:
-    explicit RunKey(std::shared_ptr<core::AskpassKeys> keys) : keys_(std::move(keys)), key_(keys_->issue()) {}
+    RunKey(std::shared_ptr<core::AskpassKeys> keys, core::AskpassGrant grant)
+        : keys_(std::move(keys)), key_(keys_->issue(grant)) {}
     ~RunKey() { keys_->revoke(key_); }
     RunKey(const RunKey&) = delete;
     RunKey& operator=(const RunKey&) = delete;
@@ -100,10 +112,15 @@ private:
 core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
                                      const std::optional<std::string>& directory, const Options& options,
                                      std::stop_token stop) const {
-    core::ProcessSpec request = spec(arguments, directory, options);
+    // Read once: the git's arguments and its key's grant say the same,
+    // whatever a sign-in or a sign-out does while it runs.
+    const bool helpersSetAside = setsHelpersAside(options);
+    core::ProcessSpec request = spec(arguments, directory, options, helpersSetAside);
     std::optional<RunKey> key;
     if (options.contactsRemote && askpass && askpass->keys) {
-        key.emplace(askpass->keys);
+        const core::AskpassGrant grant{helpersSetAside,
+                                       helpersSetAside && routeChangedByRepository(directory, stop)};
+        key.emplace(askpass->keys, grant);
         request.environment[askpass->keyVariable] = key->key();
     }
     core::ProcessResult result = runner->run(request, stop);
@@ -123,6 +140,16 @@ core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
         said = core::text::trimmed(result.stdoutString());
     }
     throw core::GitError::commandFailed(std::move(command), result.exitCode, std::move(said));
+}
+
+bool GitExecutor::routeChangedByRepository(const std::optional<std::string>& directory, std::stop_token stop) const {
+    try {
+        const core::ProcessResult listing = run(HostingRoute::listingArguments(), directory, Options{}, stop);
+        return HostingRoute::changedByRepository(listing.stdoutString());
+    } catch (const core::GitError&) {
+        // The configuration could not be read: nothing says where git goes.
+        return true;
+    }
 }
 
 core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,

@@ -71,7 +71,11 @@ struct GitExecutor {
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder
     // above `directory` unless the call searches above, and `askpass` only
     // when the call contacts a remote (with a key of its own from
-    // `askpass->keys`, revoked when the run is over). Returns the result
+    // `askpass->keys`, revoked when the run is over, granting what the git
+    // was started with: its helpers set aside or not, and whether the
+    // repository's own configuration changes how it reaches the hosting
+    // service, read by one more git first when the helpers are set aside).
+    // Returns the result
     // untouched when its exit code is allowed; throws GitError::commandFailed
     // otherwise, with git's standard error (or, when that is empty, its short
     // standard output). Process errors (spawn failure, time-out,
@@ -85,7 +89,20 @@ struct GitExecutor {
     core::ProcessSpec spec(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,
                            const Options& options) const;
 
+    // Whether a git run with `options` gets the askpass bridge with the
+    // user's credential helpers for the hosting service's web host set
+    // aside: it contacts a remote and the bridge answers with the token now.
+    bool setsHelpersAside(const Options& options) const;
+
     bool operator==(const GitExecutor&) const = default;
+
+private:
+    core::ProcessSpec spec(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,
+                           const Options& options, bool helpersSetAside) const;
+    // Whether the configuration git reads in `directory` changes how it
+    // reaches the hosting service (HostingRoute); true when git cannot
+    // read it.
+    bool routeChangedByRepository(const std::optional<std::string>& directory, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -86,6 +86,9 @@ std::optional<std::string> answer(const core::CredentialPrompt& prompt, const co
     // ssh's prompts are never answered, whatever they say: an SSH server
     // may word its own questions exactly like git's.
     if (prompt.asker != core::CredentialPrompt::Asker::git) return std::nullopt;
+    // Only a git started with the user's helpers set aside, on a route the
+    // repository did not choose, gets the token.
+    if (!prompt.grant.allowsToken()) return std::nullopt;
     if (!namesHostingHost(prompt)) return std::nullopt;
     switch (prompt.kind) {
         case core::CredentialPrompt::Kind::username:

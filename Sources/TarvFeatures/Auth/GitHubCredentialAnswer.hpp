@@ -38,10 +38,13 @@ std::optional<std::string> host(std::string_view subject);
 bool namesHostingHost(const core::CredentialPrompt& prompt);
 
 // The session's login for a username prompt and its token for a password
-// prompt, when git asked and the prompt names the hosting service's web host
-// (namesHostingHost); none otherwise (ssh or an unknown asker, no subject,
-// another host or scheme, an address that reads two ways, other words, a
-// passphrase or a confirmation).
+// prompt, when git asked, its askpass key grants the token (the git was
+// started with the helpers set aside, and the repository's configuration
+// does not change how it reaches the hosting service) and the prompt names
+// the hosting service's web host (namesHostingHost); none otherwise (ssh or
+// an unknown asker, a git started signed out or routed by the repository,
+// no subject, another host or scheme, an address that reads two ways, other
+// words, a passphrase or a confirmation).
 std::optional<std::string> answer(const core::CredentialPrompt& prompt, const core::GitHubSession& session);
 
 }  // namespace tarv::features::GitHubCredentialAnswer

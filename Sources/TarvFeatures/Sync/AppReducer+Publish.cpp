@@ -1,8 +1,10 @@
 // Publishing the open repository as a new hosted repository: the form, its
 // validation, the job "publish" (create, add "origin", push the branch) and
 // what follows a success.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -33,16 +35,31 @@ struct PublishRequest {
     std::optional<std::string> branch;
 };
 
+// Whether two owner names are the same account: ASCII letters in either
+// case, every other byte as it is.
+bool sameOwner(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 // Whether the clone address the service gave for the new repository may
 // become origin: an https address on the hosting service's web host itself
-// (no user part, no port) naming an owner and a repository. Anything else
-// (a "file://" path, another host or port) would be where the branch is
-// pushed, on the word of an answer alone.
-bool isHostedCloneAddress(const std::string& url) {
+// (no user part, no port) naming an owner and a repository, the owner of
+// `fullName` (the repository the service says it made), and shown as it is
+// (git keeps the address byte for byte and prints it raw later). Anything
+// else (a "file://" path, another host, port or owner, a hidden or
+// bidirectional character) would be where the branch is pushed, on the word
+// of an answer alone.
+bool isHostedCloneAddress(const std::string& url, const std::string& fullName) {
     const std::string prefix = "https://" + std::string(core::HostingDefaults::webHost) + "/";
     if (!core::text::lowercased(url.substr(0, prefix.size())).starts_with(prefix)) return false;
+    if (!core::text::showsAsItIs(url)) return false;
     const auto parsed = core::RemoteURLParser::parse(url);
-    return parsed && parsed->scheme == core::RemoteURL::Scheme::https && parsed->owner && parsed->original == url;
+    if (!parsed || parsed->scheme != core::RemoteURL::Scheme::https || !parsed->owner || parsed->original != url) {
+        return false;
+    }
+    const std::size_t slash = fullName.find('/');
+    return slash != std::string::npos && sameOwner(*parsed->owner, std::string_view(fullName).substr(0, slash));
 }
 
 // The one failure action of a publish that stopped (none: a cancelled
@@ -99,7 +116,7 @@ AppEffect AppReducer::submitPublish(AppState& state, const PublishRepositoryStat
         try {
             const core::GitHubRepository created =
                 github->createRepository(request.name, request.description, request.isPrivate, request.token, stop);
-            if (!isHostedCloneAddress(created.cloneURL)) throw core::HostingError::invalidResponse();
+            if (!isHostedCloneAddress(created.cloneURL, created.fullName)) throw core::HostingError::invalidResponse();
             repository->addRemote(request.path, "origin", created.cloneURL, stop);
             send(WorkspaceAction::RemoteLoaded{created.cloneURL});
             if (request.branch) repository->push(request.path, *request.branch, true, stop);

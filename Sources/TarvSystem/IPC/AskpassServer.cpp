@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "TarvCore/Errors/ProcessError.hpp"
@@ -112,7 +113,8 @@ struct AskpassServer::Shared {
     std::optional<Endpoint> endpoint;
     bool stopped = false;
     std::set<int> reading;  // accepted connections still reading their request
-    std::vector<std::string> keys;  // the keys valid now
+    // The keys valid now, each with the grant of the git it was issued to.
+    std::vector<std::pair<std::string, core::AskpassGrant>> keys;
 };
 
 AskpassServer::AskpassServer(int timeoutSeconds, std::chrono::milliseconds readTimeout,
@@ -186,33 +188,35 @@ AskpassServer::Endpoint AskpassServer::start(const std::string& executablePath) 
         std::lock_guard lock(shared_->mutex);
         shared_->listenFD = *fd;
         shared_->endpoint = endpoint;
-        shared_->keys.push_back(endpoint.token);
+        shared_->keys.emplace_back(endpoint.token, core::AskpassGrant{});
     }
     acceptThread_ = std::thread([shared = shared_, listenFD = *fd] { acceptLoop(shared, listenFD); });
     return endpoint;
 }
 
-std::string AskpassServer::issue() {
+std::string AskpassServer::issue(core::AskpassGrant grant) {
     std::string key = makeToken();
     std::lock_guard lock(shared_->mutex);
-    shared_->keys.push_back(key);
+    shared_->keys.emplace_back(key, grant);
     return key;
 }
 
 void AskpassServer::revoke(const std::string& key) {
     std::lock_guard lock(shared_->mutex);
-    std::erase(shared_->keys, key);
+    std::erase_if(shared_->keys, [&](const auto& known) { return known.first == key; });
 }
 
-bool AskpassServer::isValidKey(const std::shared_ptr<Shared>& shared, std::string_view key) {
-    std::vector<std::string> keys;
+std::optional<core::AskpassGrant> AskpassServer::grantOf(const std::shared_ptr<Shared>& shared, std::string_view key) {
+    std::vector<std::pair<std::string, core::AskpassGrant>> keys;
     {
         std::lock_guard lock(shared->mutex);
         keys = shared->keys;
     }
-    bool valid = false;
-    for (const auto& known : keys) valid = constantTimeEquals(key, known) || valid;
-    return valid;
+    std::optional<core::AskpassGrant> grant;
+    for (const auto& [known, given] : keys) {
+        if (constantTimeEquals(key, known)) grant = given;
+    }
+    return grant;
 }
 
 void AskpassServer::stop() {
@@ -304,7 +308,9 @@ void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd) {
     if (!line) return refuse();
     const auto request =
         AskpassRequest::decode(std::string_view(reinterpret_cast<const char*>(line->data()), line->size()));
-    if (!request || !isValidKey(shared, request->token)) return refuse();
+    if (!request) return refuse();
+    const std::optional<core::AskpassGrant> grant = grantOf(shared, request->token);
+    if (!grant) return refuse();
 
     const auto parsed = core::CredentialPromptParser::parse(request->prompt);
     const auto pending = std::make_shared<Pending>();
@@ -319,7 +325,7 @@ void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd) {
         id = shared->nextID++;
         shared->pending[id] = pending;
     }
-    shared->stream->yield(core::CredentialPrompt{id, parsed.kind, request->prompt, parsed.subject, request->asker});
+    shared->stream->yield(core::CredentialPrompt{id, parsed.kind, request->prompt, parsed.subject, request->asker, *grant});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(shared->timeoutSeconds);
     std::optional<std::string> answer;

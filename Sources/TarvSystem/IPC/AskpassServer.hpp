@@ -23,8 +23,9 @@ namespace tarv::system {
 // limit or `stop`, then gets its one-line answer.
 //
 // A request is answered only when it carries a key that is valid now: the
-// endpoint's token from `start` until it is revoked, and each key issued
-// for one git until it is revoked.
+// endpoint's token from `start` until it is revoked (it grants nothing), and
+// each key issued for one git until it is revoked. The prompt carries the
+// grant of the key it came with.
 class AskpassServer final : public core::CredentialBroker, public core::AskpassKeys {
 public:
     // Where git and ssh find their askpass programs, the socket and the token.
@@ -66,7 +67,7 @@ public:
     // nothing more.
     void stop();
 
-    std::string issue() override;
+    std::string issue(core::AskpassGrant grant) override;
     void revoke(const std::string& key) override;
 
     // Whether a prompt waits for its answer now.
@@ -82,9 +83,10 @@ private:
 
     static void acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD);
     static void handle(const std::shared_ptr<Shared>& shared, int fd);
-    // Whether `key` is one of the keys valid now, compared in a time that
-    // does not depend on which one it matches or where it differs.
-    static bool isValidKey(const std::shared_ptr<Shared>& shared, std::string_view key);
+    // The grant of `key` when it is one of the keys valid now (none
+    // otherwise), compared in a time that does not depend on which one it
+    // matches or where it differs.
+    static std::optional<core::AskpassGrant> grantOf(const std::shared_ptr<Shared>& shared, std::string_view key);
     void removeStaleDirectories(uid_t uid) const;
     std::string temporaryBase() const;
 

@@ -55,11 +55,28 @@ bool fromSsh(const features::CredentialPromptState& state) {
     return state.prompt.asker == CredentialPrompt::Asker::ssh;
 }
 
+// git's own question for the hosting service's web host, asked by a git the
+// repository's configuration sends there its own way: the token did not
+// answer it, and the dialog says why.
+bool routedByRepository(const CredentialPrompt& prompt) {
+    return prompt.asker != CredentialPrompt::Asker::ssh && prompt.grant.routeChangedByRepository &&
+           features::GitHubCredentialAnswer::namesHostingHost(prompt);
+}
+
 // What the dialog says above the field. A question of ssh is shown as ssh's:
 // which connection asks, then ssh's own lines, made inert, a little indented.
 std::vector<std::string> question(const UIFrame& frame, const features::CredentialPromptState& state,
                                   std::int64_t width) {
-    if (!fromSsh(state)) return terminal::TextWrapping::wrap(frame.text(explanation(state.prompt)), width);
+    if (!fromSsh(state)) {
+        std::vector<std::string> lines = terminal::TextWrapping::wrap(frame.text(explanation(state.prompt)), width);
+        if (routedByRepository(state.prompt)) {
+            for (auto& line : terminal::TextWrapping::wrap(
+                     frame.text(core::Text::credentialsRouteChangedByRepository()), width)) {
+                lines.push_back(std::move(line));
+            }
+        }
+        return lines;
+    }
     std::vector<std::string> lines =
         terminal::TextWrapping::wrap(frame.text(core::Text::credentialsSshAsks(state.sshHost)), width);
     const std::string message = DialogFrame::bounded(state.prompt.message);

@@ -35,6 +35,15 @@ std::int64_t linesOf(const UIFrame& frame, const std::string& url, std::int64_t 
     return static_cast<std::int64_t>(terminal::TextWrapping::wrap(text, width).size());
 }
 
+// The rows the instructions take up to the end of `url` (the words after it
+// may run past the rows; the address itself must not).
+std::int64_t rowsThrough(const UIFrame& frame, const std::string& url, std::int64_t width) {
+    const std::string marker = "\x01";
+    const std::string text = frame.text(core::Text::signInInstructions(marker));
+    const std::string before = text.substr(0, std::min(text.find(marker), text.size()));
+    return static_cast<std::int64_t>(terminal::TextWrapping::wrap(before + url, width).size());
+}
+
 // An address cut where a browser reads it: the scheme with its "://", the
 // user part (up to the last "@" of the authority, which ends at the first
 // "/", "?", "#" or "\\"), the host with its port, and the rest.
@@ -61,18 +70,57 @@ AddressParts partsOf(std::string_view url) {
     return parts;
 }
 
+// The end of `host` that fits after `before` (and a "…" behind it when
+// `more` follows) in `lines` rows: "…" and the last labels, from a label's
+// start where at least one whole label fits, else the last characters.
+std::string hostEnd(const UIFrame& frame, const std::string& before, std::string_view host, bool more,
+                    std::int64_t width, std::int64_t lines) {
+    const std::string after = more ? "\u2026" : "";
+    const auto candidate = [&](std::size_t kept) {
+        return before + "\u2026" + std::string(host.substr(host.size() - kept)) + after;
+    };
+    // The longest end that still fits; a host is ASCII letters, digits, "."
+    // and "-" when it leads anywhere, and an end starting inside a character
+    // is cut forward to that character's end.
+    std::size_t low = 0;
+    std::size_t high = std::min(host.size(), DialogFrame::boundedTextLimit);
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (rowsThrough(frame, candidate(middle), width) <= lines) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    std::string_view kept = host.substr(host.size() - low);
+    const bool atLabel = low == host.size() || host[host.size() - low - 1] == '.';
+    if (!kept.empty() && kept.front() == '.') {
+        kept.remove_prefix(1);
+    } else if (const std::size_t dot = kept.find('.'); !atLabel && dot != std::string_view::npos) {
+        kept.remove_prefix(dot + 1);
+    }
+    while (!kept.empty() && (static_cast<unsigned char>(kept.front()) & 0xC0) == 0x80) kept.remove_prefix(1);
+    return before + "\u2026" + std::string(kept) + after;
+}
+
 // The verification address as the instructions show it in `lines` rows of
-// `width`: whole when it fits; otherwise its scheme, its host whole (a user
-// part in front of it shown as "…@") and as much of the rest as fits,
-// ending in "…". The address comes from the server: neither a cut nor a
-// long user part ("https://github.com.<many letters>@evil.example") may
-// hide where it leads.
+// `width`: whole when it fits; otherwise its scheme, its host (a user part
+// in front of it shown as "…@") and as much of the rest as fits, ending in
+// "…". A host too long for the rows keeps its end, where the registrable
+// domain is, after a "…". The address comes from the server: neither a cut
+// nor a long user part ("https://github.com.<many letters>@evil.example")
+// nor a long host ("https://github.com.login-device-<many letters>.evil.example")
+// may hide where it leads.
 std::string shownAddress(const UIFrame& frame, std::string_view url, std::int64_t width, std::int64_t lines) {
     const std::string whole = DialogFrame::bounded(url);
     if (whole.size() == url.size() && linesOf(frame, whole, width) <= lines) return whole;
     const AddressParts parts = partsOf(url);
-    const std::string head = std::string(parts.scheme) + (parts.user.empty() ? "" : "\u2026@") +
-                             DialogFrame::bounded(parts.host);
+    const std::string before = std::string(parts.scheme) + (parts.user.empty() ? "" : "\u2026@");
+    if (parts.host.size() > DialogFrame::boundedTextLimit ||
+        rowsThrough(frame, before + std::string(parts.host) + "\u2026", width) > lines) {
+        return hostEnd(frame, before, parts.host, !parts.rest.empty(), width, lines);
+    }
+    const std::string head = before + std::string(parts.host);
     const std::string rest = DialogFrame::bounded(parts.rest);
     const auto candidate = [&](std::size_t kept) {
         std::size_t end = kept;

@@ -1,15 +1,24 @@
-// The two rules of the hosting session's token must agree: the askpass
-// bridge answers a credential prompt with the token only for an address
-// whose credential helpers the gits set aside, and they set them aside for
-// as long as the program answers with a session.
+// The rules of the hosting session's token must agree: the askpass bridge
+// answers a credential prompt with the token only for an address whose
+// credential helpers the gits set aside, only for a git started while they
+// were set aside, which is for as long as the program answers with a
+// session, and only where the repository's own configuration does not
+// choose how git reaches the hosting host.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Support/FakePorts.hpp"
 #include "Support/TempGitRepo.hpp"
@@ -17,7 +26,12 @@
 #include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Rules/CredentialPromptParser.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
+#include "TarvSystem/IPC/AskpassClient.hpp"
+#include "TarvSystem/IPC/AskpassServer.hpp"
+#include "TarvSystem/Process/PosixProcessRunner.hpp"
 
 namespace tarv::app {
 namespace {
@@ -70,7 +84,7 @@ TEST(TokenRules, TheBridgeAnswersOnlyAddressesWhoseHelpersAreSetAside) {
         const std::string message = "Password for 'https://" + c.address + "': ";
         const auto parsed = core::CredentialPromptParser::parse(message);
         const core::CredentialPrompt prompt{1, parsed.kind, message, parsed.subject,
-                                            core::CredentialPrompt::Asker::git};
+                                            core::CredentialPrompt::Asker::git, {.helpersSetAside = true}};
         const bool answered = features::GitHubCredentialAnswer::answer(prompt, session).has_value();
         const bool reachesHelper = reachesTheUsersHelper(repo, c.address);
         EXPECT_EQ(answered, c.answered) << c.address;
@@ -114,6 +128,155 @@ TEST(TokenRules, HelpersAreSetAsideWhileTheProgramAnswersWithASession) {
             EXPECT_TRUE(c.fails) << c.name;
         }
         EXPECT_EQ(accounts.signedIn()->load(), c.setAside) << c.name;
+    }
+}
+
+// Asks the askpass bridge in git's words for the hosting host, with the key
+// a git that contacts a remote was given, the moment that git is about to
+// start (after the program read whether it answers with a session, and
+// just as a sign-in completes); then runs it.
+class AskingRunner final : public core::ProcessRunning {
+public:
+    AskingRunner(std::string socket, std::shared_ptr<std::atomic<bool>> signedIn)
+        : socket_(std::move(socket)), signedIn_(std::move(signedIn)) {}
+
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        const auto key = spec.environment.find("TARV_ASKPASS_TOKEN");
+        if (key != spec.environment.end()) {
+            signedIn_->store(true);
+            for (const char* question : {"Username for 'https://github.com': ", "Password for 'https://github.com': "}) {
+                const auto answer =
+                    system::AskpassClient::request(question, socket_, key->second, core::CredentialPrompt::Asker::git);
+                std::lock_guard lock(mutex_);
+                answers_.push_back(answer.value_or("(none)"));
+            }
+        }
+        return real_.run(spec, stop);
+    }
+
+    std::vector<std::string> answers() const {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+
+private:
+    std::string socket_;
+    std::shared_ptr<std::atomic<bool>> signedIn_;
+    system::PosixProcessRunner real_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> answers_;
+};
+
+// The questions the bridge got, each answered as the program answers it:
+// from the session when the rule allows, else with what the user types.
+struct Asked {
+    std::vector<core::CredentialPrompt> prompts;
+    // What the git's askpass program was given.
+    std::vector<std::string> answers;
+};
+
+// A git that contacts a remote, run in `repo` by the executor as the
+// program runs it (real git, the live askpass server) asks for the hosting
+// host's credentials.
+Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart) {
+    const core::GitHubSession session{"ana", "Ana", "gho_secret"};
+    auto server = std::make_shared<system::AskpassServer>(60, std::chrono::seconds(10), repo.root() + "/");
+    const auto endpoint = server->start("/bin/true");
+    server->revoke(endpoint.token);
+    Asked asked;
+    std::mutex mutex;
+    std::jthread answering([&, server](std::stop_token stop) {
+        const auto prompts = server->prompts();
+        while (const auto prompt = prompts->next(stop)) {
+            std::optional<std::string> answer = features::GitHubCredentialAnswer::answer(*prompt, session);
+            if (!answer) answer = prompt->kind == core::CredentialPrompt::Kind::username ? "typed" : "typed-secret";
+            {
+                std::lock_guard lock(mutex);
+                asked.prompts.push_back(*prompt);
+            }
+            server->respond(prompt->id, answer);
+        }
+    });
+    auto signedIn = std::make_shared<std::atomic<bool>>(signedInAtStart);
+    auto runner = std::make_shared<AskingRunner>(endpoint.socketPath, signedIn);
+    engine::GitExecutor executor = engine::testing::realExecutor(repo);
+    executor.runner = runner;
+    executor.askpass = engine::GitEnvironment::Askpass{"/bin/false",
+                                                       "/bin/false",
+                                                       {{"TARV_ASKPASS_SOCKET", endpoint.socketPath}},
+                                                       server,
+                                                       "TARV_ASKPASS_TOKEN",
+                                                       signedIn};
+    executor.run({"version"}, repo.path(), {.contactsRemote = true}, std::stop_token{});
+    server->stop();
+    answering.request_stop();
+    answering.join();
+    asked.answers = runner->answers();
+    return asked;
+}
+
+// A repository's own configuration can send the hosting host's traffic
+// elsewhere (a proxy of its choosing, certificate checks off, another
+// address for the name): then the token is not answered, the user is asked
+// as for any other host, and the question says why. The user's own global
+// settings, and a repository's keys that change neither where git goes nor
+// what it trusts, leave the token answered. A git started while signed out
+// is never answered with the token, even after a sign-in.
+TEST(TokenRules, TheRepositorysOwnRouteToTheHostingHostGetsNoToken) {
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    const std::string proxy = "http://127.0.0.1:9";
+    struct Case {
+        const char* name;
+        Keys local;
+        Keys global = {};
+        bool answered = false;
+        bool routed = true;
+        bool signedInAtStart = true;
+    };
+    const Case cases[] = {
+        {"nothing of the repository's", {}, {}, true, false},
+        {"the user's own proxy", {}, {{"http.proxy", proxy}, {"http.sslVerify", "false"}}, true, false},
+        {"a proxy", {{"http.proxy", proxy}}},
+        {"a proxy for the repository's address", {{"http.https://github.com/o/r.git.proxy", proxy}}},
+        {"a proxy for a host pattern", {{"http.https://*.com.proxy", proxy}}},
+        {"a proxy over the user's own", {{"http.https://GitHub.com.proxy", ""}}, {{"http.proxy", proxy}}},
+        {"a proxy for the remote", {{"remote.origin.proxy", proxy}}},
+        {"certificate checks off", {{"http.https://github.com/o.sslVerify", "false"}}},
+        {"a certificate authority", {{"http.sslCAInfo", "/dev/null"}}},
+        {"a client certificate", {{"http.sslCert", "/dev/null"}}},
+        {"a pinned key", {{"http.pinnedPubkey", "sha256//AAAA"}}},
+        {"another address for the name", {{"http.curloptResolve", "github.com:443:127.0.0.1"}}},
+        {"the TLS backend", {{"http.sslBackend", "openssl"}}},
+        {"the TLS version", {{"http.https://ana@github.com:443.sslVersion", "tlsv1.0"}}},
+        {"the proxy's certificate authority", {{"http.proxySSLCAInfo", "/dev/null"}}},
+        {"in a file the repository includes", {{"include.path", "routes"}}},
+        {"in the worktree's own configuration", {{"extensions.worktreeConfig", "true"}}},
+        {"a key that changes neither", {{"http.postBuffer", "1048576"}}, {}, true, false},
+        {"another host's proxy", {{"http.https://example.org.proxy", proxy}}, {}, true, false},
+        {"another port's proxy", {{"http.https://github.com:8443.proxy", proxy}}, {}, true, false},
+        {"started signed out, asked after a sign-in", {}, {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempGitRepo repo;
+        for (const auto& [key, value] : c.local) repo.setConfig(key, value);
+        for (const auto& [key, value] : c.global) repo.git({"config", "--file", repo.globalConfig(), key, value});
+        if (std::string(c.name).starts_with("in a file")) {
+            repo.git({"config", "--file", repo.path() + "/.git/routes", "http.proxy", proxy});
+        }
+        if (std::string(c.name).starts_with("in the worktree")) {
+            repo.git({"config", "--worktree", "http.sslVerify", "false"});
+        }
+        const Asked asked = askThroughTheBridge(repo, c.signedInAtStart);
+        ASSERT_EQ(asked.prompts.size(), 2u);
+        const std::vector<std::string> answered = {"ana", "gho_secret"};
+        const std::vector<std::string> typed = {"typed", "typed-secret"};
+        EXPECT_EQ(asked.answers, c.answered ? answered : typed);
+        for (const core::CredentialPrompt& prompt : asked.prompts) {
+            EXPECT_TRUE(features::GitHubCredentialAnswer::namesHostingHost(prompt)) << prompt.message;
+            EXPECT_EQ(prompt.grant.routeChangedByRepository, c.routed) << prompt.message;
+            EXPECT_EQ(prompt.grant.helpersSetAside, c.signedInAtStart) << prompt.message;
+        }
     }
 }
 

@@ -257,6 +257,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::discardStoppedPartway, 342, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
     {Text::Plain::toastUndoneCommitDraftKept, 343, "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone", "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone"},
     {Text::Plain::mergeMessageTooLong, 344, "The merge message git prepared is too long to edit here", "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí"},
+    {Text::Plain::credentialsRouteChangedByRepository, 345, "This repository's own settings change how git reaches GitHub, so the session's token is not given here.", "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión."},
 
 };
 

@@ -19,11 +19,15 @@ using Response = tarv::testing::FakeCredentialBroker::Response;
 
 const core::GitHubSession octo{"octo", std::nullopt, "gho_token"};
 
+// A git started signed in, on the route the user's configuration chose.
+constexpr core::AskpassGrant signedInGit{.helpersSetAside = true, .routeChangedByRepository = false};
+
 // In git's words when there is a subject.
-Prompt prompt(std::int64_t id, Kind kind, std::optional<std::string> subject, Asker asker = Asker::git) {
+Prompt prompt(std::int64_t id, Kind kind, std::optional<std::string> subject, Asker asker = Asker::git,
+              core::AskpassGrant grant = signedInGit) {
     const std::string message =
         subject ? (kind == Kind::username ? "Username for '" : "Password for '") + *subject + "': " : "Question: ";
-    return Prompt{id, kind, message, std::move(subject), asker};
+    return Prompt{id, kind, message, std::move(subject), asker, grant};
 }
 
 AppState given(std::optional<core::GitHubSession> session, std::optional<Overlay> overlay = std::nullopt,
@@ -74,6 +78,11 @@ TEST(CredentialRequestTest, TheSessionAnswersOnlyItsOwnHostOverHTTPSElseTheUserI
         {"confirmation", given(octo), prompt(1, Kind::confirmation, web), std::nullopt,
          showingPrompt(prompt(1, Kind::confirmation, web)), {}},
         {"signed out", given(std::nullopt), user, std::nullopt, showingPrompt(user), {}},
+        // What the git was started with decides, not the session now.
+        {"git started signed out", given(octo), prompt(1, Kind::password, web, Asker::git, {}), std::nullopt,
+         showingPrompt(prompt(1, Kind::password, web, Asker::git, {})), {}},
+        {"git routed by the repository", given(octo), prompt(1, Kind::password, web, Asker::git, {true, true}),
+         std::nullopt, showingPrompt(prompt(1, Kind::password, web, Asker::git, {true, true})), {}},
         {"token refused this run", given(octo, std::nullopt, true), user, std::nullopt, showingPrompt(user), {}},
         {"replaces another overlay", given(std::nullopt, Overlay::Help{}), user, std::nullopt, showingPrompt(user),
          {}},

@@ -13,6 +13,8 @@ namespace {
 using Kind = core::CredentialPrompt::Kind;
 using Asker = core::CredentialPrompt::Asker;
 const std::string web(core::HostingDefaults::webHost);
+// A git started signed in, on the route the user's configuration chose.
+constexpr core::AskpassGrant signedInGit{.helpersSetAside = true, .routeChangedByRepository = false};
 
 TEST(GitHubCredentialAnswer, HostOfAnAddressThatReadsOneWayOnly) {
     struct Case {
@@ -96,7 +98,7 @@ TEST(GitHubCredentialAnswer, AnswersGitsPromptsInAnyReleasesWordingOnlyForTheWeb
     };
     for (const Case& c : cases) {
         const auto parsed = core::CredentialPromptParser::parse(c.message);
-        const core::CredentialPrompt prompt{1, parsed.kind, c.message, parsed.subject, Asker::git};
+        const core::CredentialPrompt prompt{1, parsed.kind, c.message, parsed.subject, Asker::git, signedInGit};
         EXPECT_EQ(GitHubCredentialAnswer::answer(prompt, session), c.answer) << c.message;
     }
 }
@@ -109,6 +111,7 @@ TEST(GitHubCredentialAnswer, AnswersOnlyGitsUserAndPasswordPrompts) {
         std::optional<std::string> subject;
         std::optional<std::string> answer;
         Asker asker = Asker::git;
+        core::AskpassGrant grant = signedInGit;
     };
     const Case cases[] = {
         {Kind::username, ours, "ana"},
@@ -120,10 +123,14 @@ TEST(GitHubCredentialAnswer, AnswersOnlyGitsUserAndPasswordPrompts) {
         {Kind::passphrase, ours, std::nullopt},
         {Kind::confirmation, ours, std::nullopt},
         {Kind::password, std::nullopt, std::nullopt},
+        // Its git was started with the user's helpers in place (signed
+        // out), or the repository's configuration routes it.
+        {Kind::password, ours, std::nullopt, Asker::git, {.helpersSetAside = false}},
+        {Kind::username, ours, std::nullopt, Asker::git, {.helpersSetAside = true, .routeChangedByRepository = true}},
     };
     for (const Case& c : cases) {
         const std::string message = c.subject ? "Password for '" + *c.subject + "': " : "Password: ";
-        const core::CredentialPrompt prompt{1, c.kind, message, c.subject, c.asker};
+        const core::CredentialPrompt prompt{1, c.kind, message, c.subject, c.asker, c.grant};
         EXPECT_EQ(GitHubCredentialAnswer::answer(prompt, session), c.answer) << c.subject.value_or("no subject");
     }
 }

@@ -135,7 +135,8 @@ TEST(PublishFlowTest, AFailedPublishSaysWhyInTheForm) {
 }
 
 // The service's answer names where the branch is pushed: only an https
-// address on the hosting service's web host becomes origin; any other is
+// address on the hosting service's web host, under the owner of the
+// repository it answered and shown as it is, becomes origin; any other is
 // refused before anything is added or pushed.
 TEST(PublishFlowTest, OnlyAnHTTPSAddressOnTheHostingHostBecomesOrigin) {
     const std::string web(core::HostingDefaults::webHost);
@@ -158,6 +159,13 @@ TEST(PublishFlowTest, OnlyAnHTTPSAddressOnTheHostingHostBecomesOrigin) {
         {"https://" + web + "@evil.example/octo/my-app.git", false},
         {"https://" + web + "/my-app.git", false},
         {" https://" + web + "/octo/my-app.git", false},
+        {"https://" + web + "/Octo/my-app.git", true},
+        // The owner is the one the service says it made the repository for,
+        // and the address shows as it is.
+        {"https://" + web + "/evil/my-app.git", false},
+        {"https://" + web + "/octo/my-app\u202Etxt.git", false},
+        {"https://" + web + "/oc\u200Bto/my-app.git", false},
+        {"https://" + web + "/\u2066octo/my-app.git", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cloneURL);

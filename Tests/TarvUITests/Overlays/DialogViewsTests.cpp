@@ -384,6 +384,37 @@ TEST(DialogViewsTests, TheTokenHintOnlyForAHostingPasswordPrompt) {
     }
 }
 
+// A git that the repository's own configuration sends its own way to the
+// hosting host was not answered with the token: its question says so, in
+// either language; another host's question or ssh's does not.
+TEST(DialogViewsTests, AQuestionRoutedByTheRepositorySaysSo) {
+    using Asker = CredentialPrompt::Asker;
+    struct Case {
+        std::string subject;
+        bool routed;
+        Asker asker;
+        bool says;
+    };
+    for (const Case& c : {Case{"https://github.com", true, Asker::git, true},
+                          Case{"https://github.com", false, Asker::git, false},
+                          Case{"https://example.org", true, Asker::git, false},
+                          Case{"https://github.com", true, Asker::ssh, false}}) {
+        CredentialPrompt asked = prompt(CredentialPrompt::Kind::password, c.subject);
+        asked.asker = c.asker;
+        asked.grant = {.helpersSetAside = true, .routeChangedByRepository = c.routed};
+        for (const core::Language language : {core::Language::en, core::Language::es}) {
+            UIFrame frame = fixtures::frame(Size{80, 24});
+            frame.language = language;
+            DialogViews::credentials(frame, features::CredentialPromptState(asked));
+            const std::string said =
+                core::Text::credentialsRouteChangedByRepository().render(language).substr(0, 30);
+            bool says = false;
+            for (std::int64_t y = 0; y < 24; ++y) says = says || row(frame, y).find(said) != std::string::npos;
+            EXPECT_EQ(says, c.says) << c.subject << " routed " << c.routed;
+        }
+    }
+}
+
 // An SSH server chooses the words of its keyboard-interactive questions and
 // can ask in git's own words for the hosting service. Shown as ssh's: which
 // connection asks, then the text as it came (made inert), never the hosting

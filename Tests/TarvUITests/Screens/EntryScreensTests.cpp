@@ -259,7 +259,7 @@ TEST(SignInViewTests, TheCodeIsSpacedAndCentred) {
 
 // The verification address comes from the server: the instructions wrap
 // so that its host is seen whole, however long the address; a path too long
-// for the rows is what gets cut.
+// for the rows is what gets cut, and a host too long for them keeps its end.
 TEST(SignInViewTests, TheVerificationAddressShowsItsWholeHost) {
     const std::string longHost = "https://github.com.login.device.approval.service.example-of-a-long-name.evil.example";
     struct Case {
@@ -276,6 +276,12 @@ TEST(SignInViewTests, TheVerificationAddressShowsItsWholeHost) {
          "https://\u2026@evil.example/login/device"},
         {"https://github.com" + std::string(5000, 'u') + "@evil.example/login/device",
          "https://\u2026@evil.example/login/device"},
+        // A host too long for the rows keeps its end, where the domain is,
+        // even past what is kept of a server's text.
+        {"https://github.com.login-device-" + std::string(300, 'a') + ".evil.example/login/device",
+         "https://\u2026evil.example\u2026"},
+        {"https://github.com.login-device-" + std::string(5000, 'a') + ".evil.example",
+         "https://\u2026evil.example"},
     };
     for (const Case& c : cases) {
         features::SignInState state;
