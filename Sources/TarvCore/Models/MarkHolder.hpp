@@ -16,10 +16,10 @@ struct MarkHolder {
     bool isThisProgram = false;
     // Its program's short name for the screen (the file name it runs:
     // "git", "sleep", "tarv"), cut short and free of control characters.
-    std::string name;
+    std::string name{};
     // The git subcommand it runs ("commit", "stash"), or for another copy of
     // this program the one its write runs now; empty when none is known.
-    std::string gitCommand;
+    std::string gitCommand{};
     // Whether a hook of that git runs now.
     bool runsHook = false;
     // Whether it is this very process: another write of this copy (on
