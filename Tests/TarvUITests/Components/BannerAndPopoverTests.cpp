@@ -75,8 +75,8 @@ TEST(OperationBannerView, NamesAnAmSession) {
 
 // While a git another copy of the program left still works on the
 // operation, or this program's own replay runs, the banner says git works
-// on it (naming another program's) and offers neither continue nor abort.
-TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered) {
+// on it (naming another program's) and offers abort alone, never continue.
+TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndOnlyAbortOffered) {
     const struct {
         const char* name;
         std::vector<core::MarkHolder> holders;
@@ -97,17 +97,19 @@ TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered)
         state.workspace->replaysRunning = c.replaysRunning;
         UIFrame frame = fixtures::frame(Size{64, 2});
         OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 64, 2));
-        EXPECT_ROWS(frame, 0, {c.title, std::string(64, ' ')});
-        const Theme& t = frame.styles.theme;
-        EXPECT_EQ(fixtures::cell(frame, 1, 1).style,
-                  (terminal::Style{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold}));
-        for (std::int64_t x = 0; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
+        EXPECT_ROWS(frame, 0, {c.title, "  Abort" + std::string(57, ' ')});
+        for (std::int64_t x = 1; x < 8; ++x) {
+            EXPECT_EQ(fixtures::hit(frame, x, 1), HitRegion::pressing({AppAction::Command{AppCommand::abortOperation}}))
+                << x;
+        }
+        for (std::int64_t x = 8; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
     }
 }
 
-// While a write waits for the repository's turn, the band says who holds it,
-// whole (wrapped), and offers to stop waiting; what an earlier run left
-// that a process still holds is said the same way, with nothing offered.
+// While a write waits for the repository's turn, the band says which of the
+// user's writes waits and what holds the turn, in words, whole (wrapped),
+// and offers to stop waiting; what an earlier run left that a process still
+// holds is said the same way, with nothing offered.
 TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
     const struct {
         const char* name;
