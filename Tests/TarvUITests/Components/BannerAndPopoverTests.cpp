@@ -121,18 +121,19 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
         {"another copy of the program",
          std::vector<core::MarkHolder>{{4242, "tarv", true}},
          std::nullopt,
-         {" Waiting for another copy of Tarv   ", " (process 4242) to finish writing   ",
-          " to this repository                 ", "  Stop waiting                      "}},
+         {" Your commit waits for another copy ", " of Tarv (process 4242) to finish   ",
+          " writing to this repository         ", "  Stop waiting                      "}},
         {"a git left running and another",
-         std::vector<core::MarkHolder>{{12, "git gc --auto"}, {13, "sleep 600"}},
+         std::vector<core::MarkHolder>{{12, "git gc --auto", false, "git", "gc"}, {13, "sleep 600", false, "sleep"}},
          std::nullopt,
-         {" Waiting for process 12 (git gc     ", " --auto), process 13 (sleep 600) to ",
-          " finish writing to this repository  ", "  Stop waiting                      "}},
+         {" Your commit waits for git gc       ", " (process 12) and sleep (process    ",
+          " 13) to finish writing to this      ", " repository                         ",
+          "  Stop waiting                      "}},
         {"holders this user cannot see",
          std::vector<core::MarkHolder>{},
          std::nullopt,
-         {" Waiting: a process of another user ", " is writing to this repository      ",
-          "  Stop waiting                      "}},
+         {" Your commit waits: a process of    ", " another user is writing to this    ",
+          " repository                         ", "  Stop waiting                      "}},
         {"a commit an earlier run left",
          std::nullopt,
          core::Text::unsettledCommit({{12, "git gc --auto"}}, "", false),
@@ -143,6 +144,7 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = fixtures::stateWith({fixtures::file("a")});
+        state.workspace->isCommitting = true;
         state.workspace->writeTurnHolders = c.waitingFor;
         state.workspace->heldNotice = c.notice;
         UIFrame frame = fixtures::frame(Size{36, 7});
