@@ -89,6 +89,7 @@ AppHost<ui::RenderedFrame>::Screens AppRuntime::screens(const RuntimeOptions& op
 AppRuntime::AppRuntime(features::Dependencies dependencies, RuntimeOptions options,
                        std::shared_ptr<core::ForegroundProcessRunning> foreground, std::function<void()> shutdown)
     : options_(std::move(options)),
+      repository_(dependencies.repository),
       queue_(std::make_shared<core::MainQueue>()),
       executor_(std::make_shared<features::LiveEffectExecutor>(queue_)),
       host_(features::AppState(options_.language), features::AppReducer(std::move(dependencies)), executor_,
@@ -108,14 +109,26 @@ int AppRuntime::run(const std::string& startDirectory) {
     // there is one.
     host_.store().close();
     const auto syncAtQuit = QuitNotice::syncUnderWay(host_.state());
+    const std::size_t givenUpBefore = host_.state().givenUpWrites.size();
+    giveUpWaits();
     InterruptSignal interrupt;
     if (!executor_->waitForIdle(quietWait)) waitAfterQuit(interrupt);
     queue_->drain();
-    if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminalStillThere()) {
+    const bool terminal = terminalStillThere();
+    if (const auto said = QuitNotice::givenUp(host_.state(), givenUpBefore); said && terminal) {
+        terminal::TerminalOutput::writeAll(2, *said + "\n");
+    }
+    if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminal) {
         terminal::TerminalOutput::writeAll(2, *said + "\n");
     }
     // A push or pull that failed after quit is no success of the program.
     return code == 0 && QuitNotice::failed(syncAtQuit, host_.state()) ? 1 : code;
+}
+
+void AppRuntime::giveUpWaits() {
+    if (const auto& workspace = host_.state().workspace; workspace && repository_) {
+        repository_->cancelWriteTurnWaits(workspace->path);
+    }
 }
 
 // The wait is said on the normal screen. The first ctrl-C stops a push
@@ -124,9 +137,14 @@ int AppRuntime::run(const std::string& startDirectory) {
 // program at once, and a local git, in a session of its own, finishes by
 // itself.
 void AppRuntime::waitAfterQuit(InterruptSignal& interrupt) {
+    // What the given-up writes reported is reduced first: the notice names
+    // only work whose git runs.
+    queue_->drain();
     if (terminalStillThere()) terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
     while (!executor_->waitForIdle(interruptCheck)) {
         queue_->drain();
+        // A write queued behind one given up starts after it: given up too.
+        giveUpWaits();
         if (!interrupt.take()) continue;
         if (QuitNotice::interruptStopsPush(host_.state())) {
             host_.store().send(features::WorkspaceAction::CancelSync{});

@@ -9,6 +9,7 @@
 #include "TarvApp/Runtime/RuntimeLoop.hpp"
 #include "TarvApp/Runtime/RuntimeOptions.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
+#include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/ForegroundProcessRunning.hpp"
 #include "TarvFeatures/Architecture/Dependencies.hpp"
 #include "TarvFeatures/Architecture/LiveEffectExecutor.hpp"
@@ -30,9 +31,11 @@ public:
 
     // Takes the terminal, launches at `startDirectory` (an absolute path)
     // and runs until quit, a terminating signal or the end of input (0), or
-    // fails to take the terminal (1). Work still running at quit is waited
-    // for, with a notice on the normal screen (QuitNotice) while the
-    // terminal is still there. A hangup (the terminal closed) or SIGTERM
+    // fails to take the terminal (1). Writes that have not started (waiting
+    // for the repository's turn, or queued behind one that waits) are given
+    // up, writing nothing, and said after the end; work still running at
+    // quit is waited for, with a notice on the normal screen (QuitNotice)
+    // while the terminal is still there. A hangup (the terminal closed) or SIGTERM
     // ends the loop as quit does; until that work is done, more of them are
     // ignored (a closed terminal sends more than one), so git finishes and
     // the program completes what it started, as after quit. They end the
@@ -46,8 +49,12 @@ public:
 private:
     // After quit: waits for the writes still under way, saying so.
     void waitAfterQuit(InterruptSignal& interrupt);
+    // Gives up the writes of the open repository that have not started:
+    // those waiting for its turn, and any that starts waiting later.
+    void giveUpWaits();
 
     RuntimeOptions options_;
+    std::shared_ptr<core::GitRepositoryClient> repository_;
     std::shared_ptr<core::MainQueue> queue_;
     std::shared_ptr<features::LiveEffectExecutor> executor_;
     AppHost<ui::RenderedFrame> host_;

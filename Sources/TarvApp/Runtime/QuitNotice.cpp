@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "TarvTerminal/Text/TextSlicing.hpp"
 
@@ -82,6 +83,13 @@ std::string waiting(const features::AppState& state) {
                            : "\xE2\x80\xA6 (\xE2\x8C\x83" "C quits now; git will finish on its own)");
 }
 
+std::optional<std::string> givenUp(const features::AppState& now, std::size_t before) {
+    const auto& all = now.givenUpWrites;
+    if (all.size() <= before) return std::nullopt;
+    const std::vector<core::WriteKind> writes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    return "tarv: " + core::Text::writesGivenUp(writes, std::nullopt).render(now.language);
+}
+
 bool interruptStopsPush(const features::AppState& state) {
     return state.workspace && state.workspace->sync.activity == features::SyncState::Activity::pushing &&
            !state.workspace->sync.cancelling;
@@ -92,31 +100,41 @@ std::optional<features::SyncState::Activity> syncUnderWay(const features::AppSta
     return state.workspace->sync.activity;
 }
 
+namespace {
+
+// How the sync under way at quit ended, once it has: only its own outcome
+// counts, never whatever else the screen shows meanwhile.
+const features::SyncState::Ending* endingOf(std::optional<features::SyncState::Activity> atQuit,
+                                             const features::AppState& now) {
+    using Activity = features::SyncState::Activity;
+    if (atQuit != Activity::pulling && atQuit != Activity::pushing) return nullptr;
+    if (!now.workspace || now.workspace->sync.activity || !now.workspace->sync.ending) return nullptr;
+    return &*now.workspace->sync.ending;
+}
+
+}  // namespace
+
 std::optional<std::string> ended(std::optional<features::SyncState::Activity> atQuit,
                                  const features::AppState& now) {
-    using Activity = features::SyncState::Activity;
-    if (atQuit != Activity::pulling && atQuit != Activity::pushing) return std::nullopt;
-    if (!now.workspace || now.workspace->sync.activity) return std::nullopt;
+    using Kind = features::SyncState::Ending::Kind;
+    const auto* ending = endingOf(atQuit, now);
+    if (!ending) return std::nullopt;
     const core::Language language = now.language;
-    if (const auto* message = now.overlay ? std::get_if<features::Overlay::Message>(&now.overlay->value) : nullptr) {
-        return "tarv: " + shown(message->title.render(language)) + ": " + shown(message->body.render(language));
-    }
-    if (!now.toast) return std::nullopt;
-    std::string line = "tarv: " + shown(now.toast->text.render(language));
-    if (atQuit == Activity::pushing && now.toast->text == core::Text::toastSyncCancelled()) {
+    std::string line = "tarv: ";
+    if (ending->kind == Kind::failed) line += shown(core::Text::syncFailedTitle().render(language)) + ": ";
+    line += shown(ending->said.render(language));
+    if (ending->kind == Kind::stopped && atQuit == features::SyncState::Activity::pushing) {
         line += language == core::Language::es
                     ? " (el push se detuvo: el remoto puede haberlo recibido o no; un fetch lo dir\xC3\xA1)"
                     : " (the push was stopped: the remote may or may not have it; a fetch will tell)";
     }
+    if (!ending->warnings.empty()) line += "\n" + shown(ending->warnings);
     return line;
 }
 
 bool failed(std::optional<features::SyncState::Activity> atQuit, const features::AppState& now) {
-    using Activity = features::SyncState::Activity;
-    if (atQuit != Activity::pulling && atQuit != Activity::pushing) return false;
-    if (!now.workspace || now.workspace->sync.activity) return false;
-    if (now.overlay && std::holds_alternative<features::Overlay::Message>(now.overlay->value)) return true;
-    return now.toast && now.toast->text == core::Text::toastSyncCancelled();
+    const auto* ending = endingOf(atQuit, now);
+    return ending && ending->kind != features::SyncState::Ending::Kind::done;
 }
 
 }  // namespace tarv::app::QuitNotice

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@
 namespace tarv::app::QuitNotice {
 
 std::string waiting(const features::AppState& state);
+
+// The writes given up at quit, having written nothing: those `now` records
+// from the `before`th on; none when there are none.
+std::optional<std::string> givenUp(const features::AppState& now, std::size_t before);
 
 // Whether ctrl-C while waiting stops the push under way (asked once).
 bool interruptStopsPush(const features::AppState& state);

@@ -342,8 +342,13 @@ Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::s
                       UnsettledCommit{std::move(holders), std::move(failure), indexLocked}));
 }
 
-Text Text::writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders) {
-    return Text(Value(std::in_place_type<WriteTurnWaiting>, WriteTurnWaiting{std::move(holders)}));
+Text Text::writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders,
+                            std::vector<::tarv::core::WriteKind> writes) {
+    return Text(Value(std::in_place_type<WriteTurnWaiting>, WriteTurnWaiting{std::move(holders), std::move(writes)}));
+}
+
+Text Text::writesGivenUp(std::vector<::tarv::core::WriteKind> writes, std::optional<std::string> left) {
+    return Text(Value(std::in_place_type<WritesGivenUp>, WritesGivenUp{std::move(writes), std::move(left)}));
 }
 
 Text Text::operationStillWorking(::tarv::core::RepositoryOperation operation,

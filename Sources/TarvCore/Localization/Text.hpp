@@ -19,16 +19,17 @@
 #include "TarvCore/Models/MarkHolder.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
+#include "TarvCore/Models/WriteKind.hpp"
 
 namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 105 cases with a payload, then the payload-free
+// in declaration order: the 106 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 346;
-    static constexpr std::size_t payloadCaseCount = 105;
+    static constexpr std::size_t caseCount = 347;
+    static constexpr std::size_t payloadCaseCount = 106;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -818,11 +819,22 @@ struct Text {
         bool operator==(const OperationStillWorking&) const = default;
     };
 
-    // The band that says a write of this program waits for the repository's
-    // turn, held by `holders` (none seen: processes of another user).
+    // The band that says which writes of this program (`writes`; none
+    // known: a write) wait for the repository's turn, held by `holders`
+    // (none seen: processes of another user).
     struct WriteTurnWaiting {
         std::vector<::tarv::core::MarkHolder> holders;
+        std::vector<::tarv::core::WriteKind> writes;
         bool operator==(const WriteTurnWaiting&) const = default;
+    };
+
+    // The notice that writes of this program that had not started
+    // (`writes`; none known: a write) were given up and did nothing: the
+    // user stopped waiting, or left the repository `left`.
+    struct WritesGivenUp {
+        std::vector<::tarv::core::WriteKind> writes;
+        std::optional<std::string> left;
+        bool operator==(const WritesGivenUp&) const = default;
     };
 
     // A branch deleted after another program committed on it since its tip
@@ -943,6 +955,7 @@ struct Text {
         UnsettledCommit,
         OperationStillWorking,
         WriteTurnWaiting,
+        WritesGivenUp,
         ToastBranchDeletedMoved,
         GitFolderWithoutWorkingTree,
         Plain
@@ -1035,7 +1048,9 @@ struct Text {
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
-    static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders);
+    static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders,
+                                 std::vector<::tarv::core::WriteKind> writes);
+    static Text writesGivenUp(std::vector<::tarv::core::WriteKind> writes, std::optional<std::string> left);
     static Text toastBranchDeletedMoved(std::string branch, std::string commit);
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);

@@ -20,6 +20,81 @@ std::string holderName(const MarkHolder& holder) {
     return "process " + decimal(holder.pid) + " (" + holder.command + ")";
 }
 
+// The waits for the repository's write turn and the writes given up.
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+// What a git subcommand is doing, in words.
+std::string doing(const std::string& gitCommand) {
+    if (gitCommand == "commit") return "committing";
+    if (gitCommand == "stash") return "stashing";
+    if (gitCommand == "merge") return "merging";
+    if (gitCommand == "rebase") return "rebasing";
+    if (gitCommand == "cherry-pick") return "cherry-picking";
+    if (gitCommand == "revert") return "reverting";
+    if (gitCommand == "pull") return "pulling";
+    if (gitCommand == "reset") return "resetting";
+    if (gitCommand == "checkout" || gitCommand == "switch") return "checking out";
+    if (gitCommand == "restore") return "restoring files";
+    return "running git " + gitCommand;
+}
+
+// The program a holder runs, by its short name ("git commit", "sleep").
+std::string programOf(const MarkHolder& holder) {
+    std::string name = holder.name;
+    if (name.empty()) name = holder.command.substr(0, holder.command.find(' '));
+    if (name.empty()) name = "a program";
+    if (name == "git" && !holder.gitCommand.empty()) name += " " + holder.gitCommand;
+    return name;
+}
+
+// How a process that holds the write turn is named.
+std::string turnHolderName(const MarkHolder& holder) {
+    if (holder.isThisProcess) return "another write of this same Tarv (in another worktree of this repository)";
+    std::string details = "process " + decimal(holder.pid);
+    if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
+    if (holder.runsHook) details += ", its hook running";
+    if (holder.isThisProgram) return "another copy of Tarv (" + details + ")";
+    return programOf(holder) + " (" + details + ")";
+}
+
+std::string writeName(WriteKind write) {
+    switch (write) {
+        case WriteKind::commit: return "commit";
+        case WriteKind::amend: return "amended commit";
+        case WriteKind::discard: return "discard";
+        case WriteKind::undo: return "undo";
+        case WriteKind::stash: return "stash";
+        case WriteKind::historyChange: return "history change";
+        case WriteKind::pull: return "pull";
+        case WriteKind::settleLeftovers: return "settling";
+    }
+    return "write";
+}
+
+// "Your commit", "Your commit and discard", "Settling what an earlier run
+// left unfinished"; whether it is more than one.
+std::string waitingWrites(const std::vector<WriteKind>& writes) {
+    if (writes.empty()) return "A write of yours";
+    if (writes.size() == 1 && writes.front() == WriteKind::settleLeftovers) {
+        return "Settling what an earlier run of Tarv left unfinished";
+    }
+    std::vector<std::string> names;
+    for (const WriteKind write : writes) {
+        names.push_back(write == WriteKind::settleLeftovers ? "the settling of an earlier run's leftovers"
+                                                            : writeName(write));
+    }
+    return "Your " + listed(names);
+}
+
 std::string fixLabel(const FailureFix& fix) {
     return std::visit(
         [](const auto& f) -> std::string {
@@ -287,10 +362,20 @@ struct English {
         return title + " · git is still working on it: " + list;
     }
     std::string operator()(const Text::WriteTurnWaiting& t) const {
-        if (t.holders.empty()) return "Waiting: a process of another user is writing to this repository";
-        std::string list;
-        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
-        return "Waiting for " + list + " to finish writing to this repository";
+        const std::string who = waitingWrites(t.writes);
+        const std::string waits = t.writes.size() > 1 ? " wait" : " waits";
+        if (t.holders.empty()) return who + waits + ": a process of another user is writing to this repository";
+        std::vector<std::string> names;
+        for (const auto& holder : t.holders) names.push_back(turnHolderName(holder));
+        return who + waits + " for " + listed(names) + " to finish writing to this repository";
+    }
+    std::string operator()(const Text::WritesGivenUp& t) const {
+        std::vector<std::string> names;
+        for (const WriteKind write : t.writes) names.push_back(writeName(write));
+        const std::string what = names.empty() ? std::string("The waiting write") : "The waiting " + listed(names);
+        const std::string was = names.size() > 1 ? " were" : " was";
+        if (t.left) return what + " in " + *t.left + was + " given up as you left it: nothing was done";
+        return what + was + " given up: nothing was done";
     }
     std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
         return "Branch " + t.branch + " deleted; it had moved to " + t.commit.substr(0, 7) +

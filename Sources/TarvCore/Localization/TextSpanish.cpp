@@ -20,6 +20,83 @@ std::string holderName(const MarkHolder& holder) {
     return "el proceso " + decimal(holder.pid) + " (" + holder.command + ")";
 }
 
+// Las esperas del turno de escritura del repositorio y lo que se abandona.
+
+// "a", "a y b", "a, b y c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " y " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+// Lo que está haciendo un subcomando de git, en palabras.
+std::string doing(const std::string& gitCommand) {
+    if (gitCommand == "commit") return "haciendo un commit";
+    if (gitCommand == "stash") return "guardando un stash";
+    if (gitCommand == "merge") return "fusionando";
+    if (gitCommand == "rebase") return "haciendo un rebase";
+    if (gitCommand == "cherry-pick") return "haciendo un cherry-pick";
+    if (gitCommand == "revert") return "revirtiendo";
+    if (gitCommand == "pull") return "haciendo un pull";
+    if (gitCommand == "reset") return "haciendo un reset";
+    if (gitCommand == "checkout" || gitCommand == "switch") return "cambiando de rama";
+    if (gitCommand == "restore") return "restaurando archivos";
+    return "ejecutando git " + gitCommand;
+}
+
+// El programa de un proceso, por su nombre corto ("git commit", "sleep").
+std::string programOf(const MarkHolder& holder) {
+    std::string name = holder.name;
+    if (name.empty()) name = holder.command.substr(0, holder.command.find(' '));
+    if (name.empty()) name = "un programa";
+    if (name == "git" && !holder.gitCommand.empty()) name += " " + holder.gitCommand;
+    return name;
+}
+
+// Cómo se nombra un proceso que tiene el turno de escritura.
+std::string turnHolderName(const MarkHolder& holder) {
+    if (holder.isThisProcess) return "otra escritura de esta misma copia de Tarv (en otro worktree de este repositorio)";
+    std::string details = "proceso " + decimal(holder.pid);
+    if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
+    if (holder.runsHook) details += ", con su hook en marcha";
+    if (holder.isThisProgram) return "otra copia de Tarv (" + details + ")";
+    return programOf(holder) + " (" + details + ")";
+}
+
+std::string writeName(WriteKind write) {
+    switch (write) {
+        case WriteKind::commit: return "el commit";
+        case WriteKind::amend: return "el commit corregido";
+        case WriteKind::discard: return "el descarte";
+        case WriteKind::undo: return "la acción de deshacer";
+        case WriteKind::stash: return "el stash";
+        case WriteKind::historyChange: return "el cambio del historial";
+        case WriteKind::pull: return "el pull";
+        case WriteKind::settleLeftovers: return "el arreglo de lo que una ejecución anterior dejó a medias";
+    }
+    return "la escritura";
+}
+
+std::string capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+// "Tu commit", "El commit y el descarte", "Terminar lo que una ejecución
+// anterior dejó a medias".
+std::string waitingWrites(const std::vector<WriteKind>& writes) {
+    if (writes.empty()) return "Una escritura tuya";
+    if (writes.size() == 1 && writes.front() == WriteKind::settleLeftovers) {
+        return "Terminar lo que una ejecución anterior de Tarv dejó a medias";
+    }
+    std::vector<std::string> names;
+    for (const WriteKind write : writes) names.push_back(writeName(write));
+    return capitalized(listed(names));
+}
+
 std::string fixLabel(const FailureFix& fix) {
     return std::visit(
         [](const auto& f) -> std::string {
@@ -286,14 +363,26 @@ struct Spanish {
         return title + " · git sigue trabajando en la operación: " + list;
     }
     std::string operator()(const Text::WriteTurnWaiting& t) const {
-        if (t.holders.empty()) return "Esperando: un proceso de otro usuario está escribiendo en este repositorio";
-        std::string list;
-        for (const auto& holder : t.holders) list += (list.empty() ? "" : ", ") + holderName(holder);
-        return "Esperando a que " + list + " termine de escribir en este repositorio";
+        const std::string who = waitingWrites(t.writes);
+        const std::string waits = t.writes.size() > 1 ? " esperan" : " espera";
+        if (t.holders.empty()) return who + waits + ": un proceso de otro usuario está escribiendo en este repositorio";
+        std::vector<std::string> names;
+        for (const auto& holder : t.holders) names.push_back(turnHolderName(holder));
+        return who + waits + " a que " + listed(names) + (t.holders.size() > 1 ? " terminen" : " termine") +
+               " de escribir en este repositorio";
+    }
+    std::string operator()(const Text::WritesGivenUp& t) const {
+        std::vector<std::string> names;
+        for (const WriteKind write : t.writes) names.push_back(writeName(write));
+        const std::string what =
+            names.empty() ? std::string("La escritura que esperaba") : capitalized(listed(names)) + " en espera";
+        const std::string was = names.size() > 1 ? " se abandonaron" : " se abandonó";
+        if (t.left) return what + " en " + *t.left + was + " al dejarlo: no se hizo nada";
+        return what + was + ": no se hizo nada";
     }
     std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
-        return "Rama " + t.branch + " eliminada; se había movido a " + t.commit.substr(0, 7) +
-               " mientras tanto, que se guarda en refs/tarv/backups/deleted/" + t.branch;
+        return "Rama " + t.branch + " eliminada; mientras tanto se había movido a " + t.commit.substr(0, 7) +
+               ", que se guarda en refs/tarv/backups/deleted/" + t.branch;
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);

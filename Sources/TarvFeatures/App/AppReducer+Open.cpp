@@ -18,6 +18,7 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/History/TagsRead.hpp"
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 
 namespace tarv::features {
 
@@ -58,10 +59,12 @@ void findUnfinishedRestore(core::GitRepositoryClient& repository, const std::str
 
 AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     state.overlay.reset();
+    AppEffect leftWaits = giveUpLeftWaits(state, path);
     const std::string name = displayName(path);
     state.workspace.emplace(path, name, registeredRemote(state.repositories, path));
     state.workspace->viewports = state.viewports;
     state.workspace->isRefreshing = true;
+    state.workspace->isSettlingLeftovers = true;
     AppEffect record = upsertRepository(state, path, name, std::nullopt);
     AppEffect overdue = AppEffect::after("openingRest", openingRestDelay, [](AppEffect::Send send, std::stop_token) {
         send(WorkspaceAction::StatusOverdue{});
@@ -71,7 +74,16 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
                             AppEffect::cancel("leftoversRelease"), AppEffect::cancel("operationRelease"),
                             openingStatus(path), std::move(overdue), watch(path), watchWriteTurn(path),
                             autoFetch(firstFetchDelay),
-                            std::move(record), settleLeftovers(path));
+                            std::move(record), settleLeftovers(path), std::move(leftWaits));
+}
+
+AppEffect AppReducer::giveUpLeftWaits(AppState& state, const std::string& opened) const {
+    if (!state.workspace || state.workspace->path == opened || !state.workspace->writeTurnHolders) {
+        return AppEffect::none();
+    }
+    const WorkspaceState& left = *state.workspace;
+    AppEffect toast = showToast(state, core::Text::writesGivenUp(WritesUnderWay::of(left), left.name), false);
+    return AppEffect::merge(stopWaitingForWriteTurn(left.path), std::move(toast));
 }
 
 AppEffect AppReducer::settleLeftovers(const std::string& path) const {

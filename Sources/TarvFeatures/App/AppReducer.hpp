@@ -119,6 +119,9 @@ public:
     AppEffect watch(const std::string& path) const;        // "watcher"
     AppEffect watchWriteTurn(const std::string& path) const;  // "writeTurn"
     AppEffect stopWaitingForWriteTurn(const std::string& path) const;
+    // Opening `opened` leaves the repository open now: the writes that wait
+    // for its turn are given up, with a notice.
+    AppEffect giveUpLeftWaits(AppState& state, const std::string& opened) const;
     // "autofetch": a timer that sends the background fetch's tick after
     // `delay`: `firstFetchDelay` after opening, then each tick sets the next
     // `fetchInterval` on.

@@ -10,6 +10,7 @@
 #include "TarvCore/Models/ExternalRequest.hpp"
 #include "TarvCore/Models/GitHubSession.hpp"
 #include "TarvCore/Models/RepositoryEntry.hpp"
+#include "TarvCore/Models/WriteKind.hpp"
 #include "TarvFeatures/App/Toast.hpp"
 #include "TarvFeatures/Onboarding/OnboardingState.hpp"
 #include "TarvFeatures/Overlay/Overlay.hpp"
@@ -44,6 +45,10 @@ struct AppState {
     std::int64_t now = 0;
     // Set by quit; the loop ends after the action.
     bool shouldQuit = false;
+    // The writes given up before they started (the user stopped waiting for
+    // a repository's turn, quit or left it), in the order they reported:
+    // after quit the program says which.
+    std::vector<core::WriteKind> givenUpWrites;
     // A program for the loop to run in the terminal; cleared when it ends.
     std::optional<core::ExternalRequest> externalRequest;
     bool isWindowFocused = true;

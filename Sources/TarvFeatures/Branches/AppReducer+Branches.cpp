@@ -16,6 +16,7 @@
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 
 namespace tarv::features {
 
@@ -59,7 +60,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             if (unforcedDelete && message.find(notFullyMerged) != std::string::npos) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
             } else {
-                send(WorkspaceAction::BranchOperationFailed{std::move(message)});
+                send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{std::move(message)}));
             }
         }
     });
@@ -84,7 +85,7 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
             send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -154,7 +155,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             send(WorkspaceAction::MergeFinished{branch, core::MergeResult::merged(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

@@ -14,6 +14,7 @@
 #include "TarvCore/Text/Unicode.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/Auth/HostingFailure.hpp"
 
 namespace tarv::features {
@@ -71,7 +72,7 @@ AppEffect AppReducer::checkoutPullRequest(AppState& state, const core::PullReque
                                                                        pullRequest.isFromFork, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{core::Text::toastPullRequestCheckedOut(branch)});
         } catch (...) {
-            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     };
     return AppEffect::write("branch", writeLane(path), std::move(job));

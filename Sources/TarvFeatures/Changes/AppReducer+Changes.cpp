@@ -19,6 +19,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
@@ -119,7 +120,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
                                                 unfinished.discarded});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -206,7 +207,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                 send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), failed.keptEdits});
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
-                send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
+                send(GivenUp::reported(std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
             }
         });
     }
@@ -224,7 +225,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                                                shown.commit});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -328,7 +329,7 @@ AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) c
             repository->ignore(path, file, std::stop_token());
             send(WorkspaceAction::Ignored{file.path, file.kind != core::ChangeKind::untracked});
         } catch (...) {
-            send(WorkspaceAction::IgnoreFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::IgnoreFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

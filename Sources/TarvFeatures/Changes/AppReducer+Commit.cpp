@@ -10,6 +10,7 @@
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
@@ -66,7 +67,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
             made(ErrorText::describe(notice));
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())}));
         }
     });
 }

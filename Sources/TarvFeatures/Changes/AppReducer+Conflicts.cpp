@@ -27,6 +27,7 @@
 #include "TarvCore/Text/Utf8.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 
 namespace tarv::features {
 
@@ -155,7 +156,7 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
             repository->markResolved(repositoryPath, {path}, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -187,7 +188,7 @@ AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::stri
             repository->resolve(repositoryPath, path, resolution, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -200,7 +201,7 @@ AppEffect AppReducer::markResolved(WorkspaceState& workspace, const std::string&
             repository->markResolved(repositoryPath, {path}, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

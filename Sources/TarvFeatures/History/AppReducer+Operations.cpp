@@ -18,6 +18,7 @@
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 
 namespace tarv::features {
 
@@ -43,7 +44,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
             send(WorkspaceAction::OperationFinished{kind, core::OperationResult::completed(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -152,7 +153,7 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
             send(WorkspaceAction::OperationAborted{});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

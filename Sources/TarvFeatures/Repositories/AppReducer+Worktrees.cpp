@@ -15,6 +15,7 @@
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 
 namespace tarv::features {
 
@@ -46,7 +47,7 @@ AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
             send(WorkspaceAction::WorktreesLoaded{repository->worktrees(path, stop)});
         } catch (...) {
             if (stop.stop_requested()) return;
-            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -89,7 +90,7 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
             repository->removeWorktree(open, target, std::stop_token());
             send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved(target)});
         } catch (...) {
-            send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())});
+            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -103,8 +104,9 @@ AppEffect AppReducer::addWorktree(AppState&, const NewWorktreeState& prompt) con
                                   repository->addWorktree(repositoryPath, destination, branch, std::stop_token());
                                   send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeCreated(destination)});
                               } catch (...) {
-                                  send(WorkspaceAction::BranchOperationFailed{
-                                      ErrorText::describe(std::current_exception())});
+                                  send(GivenUp::reported(std::current_exception(),
+                                                         WorkspaceAction::BranchOperationFailed{
+                                                             ErrorText::describe(std::current_exception())}));
                               }
                           });
 }

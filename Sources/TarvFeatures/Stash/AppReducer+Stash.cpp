@@ -22,6 +22,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
@@ -38,6 +39,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
                             [repository = std::move(repository), path = std::move(path), write = std::move(write),
                              done = std::move(done)](AppEffect::Send send, std::stop_token) {
         std::optional<std::string> failure;
+        std::exception_ptr error;
         std::string warnings;
         try {
             write(*repository, path);
@@ -45,7 +47,8 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
             warnings = ErrorText::describe(reported);
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            failure = ErrorText::describe(std::current_exception());
+            error = std::current_exception();
+            failure = ErrorText::describe(error);
         }
         try {
             send(WorkspaceAction::StashesLoaded{repository->stashes(path, std::stop_token())});
@@ -53,7 +56,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
             // The outcome reloads the list once more.
         }
         if (failure) {
-            send(WorkspaceAction::StashOperationFailed{std::move(*failure)});
+            send(GivenUp::reported(error, WorkspaceAction::StashOperationFailed{std::move(*failure)}));
         } else {
             send(WorkspaceAction::StashOperationDone{done, std::move(warnings)});
         }

@@ -23,6 +23,7 @@
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 
 namespace tarv::features {
@@ -63,8 +64,9 @@ AppEffect remote(core::SyncAction action, bool silent, std::string path, Work wo
                 send(WorkspaceAction::SyncFailed{action, failure, "", silent});
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
-                send(WorkspaceAction::SyncFailed{action, std::nullopt, ErrorText::describe(std::current_exception()),
-                                                 silent});
+                send(GivenUp::reported(std::current_exception(),
+                                       WorkspaceAction::SyncFailed{action, std::nullopt,
+                                                                   ErrorText::describe(std::current_exception()), silent}));
             }
         }
     };
@@ -117,6 +119,7 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     const std::string path = workspace.path;
     const std::string branch = pushedBranch(workspace);
     workspace.sync.backgroundFetching = false;  // this sync's job replaces it
+    workspace.sync.ending.reset();
     // Every one honours the user's cancel; the client stops a pull only
     // while it fetches, never while it moves the branch and the files.
     switch (action) {
@@ -157,6 +160,7 @@ AppEffect AppReducer::syncCancelled(AppState& state) const {
     // What git did before it stopped (a fetched branch) shows once reloaded.
     AppEffect effect = loadBranches(workspace.path);
     if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
+    workspace.sync.ending = SyncState::Ending{SyncState::Ending::Kind::stopped, core::Text::toastSyncCancelled(), ""};
     return AppEffect::merge(std::move(effect), showToast(state, core::Text::toastSyncCancelled(), false));
 }
 
@@ -187,7 +191,9 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
     if (action == core::SyncAction::pull) effect = AppEffect::merge(std::move(effect), loadHistory(workspace.path, 0));
     if (!silent && action != core::SyncAction::publishRepository) {
-        effect = AppEffect::merge(std::move(effect), showToast(state, finishedToast(action, workspace), false));
+        const core::Text toast = finishedToast(action, workspace);
+        workspace.sync.ending = SyncState::Ending{SyncState::Ending::Kind::done, toast, warnings};
+        effect = AppEffect::merge(std::move(effect), showToast(state, toast, false));
     }
     if (!warnings.empty()) {
         state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
@@ -211,15 +217,16 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
     if (silent) return AppEffect::none();
 
     workspace.sync.lastFailed = action;
-    if (!failure) {
-        state.overlay = Overlay::message(core::Text::syncFailedTitle(), core::Text::raw(message));
-    } else if (tokenRejected) {
-        state.overlay = Overlay::message(core::Text::syncFailedTitle(), core::Text::gitTokenRejected());
+    const core::Text said = !failure         ? core::Text::raw(message)
+                            : tokenRejected ? core::Text::gitTokenRejected()
+                                            : core::Text::remoteFailure(*failure);
+    workspace.sync.ending = SyncState::Ending{SyncState::Ending::Kind::failed, said, ""};
+    if (!failure || tokenRejected) {
+        state.overlay = Overlay::message(core::Text::syncFailedTitle(), said);
     } else {
         std::optional<core::RemoteURL> parsed;
         if (workspace.remoteURL) parsed = core::RemoteURLParser::parse(*workspace.remoteURL);
-        state.overlay = Overlay::message(core::Text::syncFailedTitle(), core::Text::remoteFailure(*failure),
-                                         gitsOwnWords(*failure),
+        state.overlay = Overlay::message(core::Text::syncFailedTitle(), said, gitsOwnWords(*failure),
                                          core::FailureRemedies::fixes(*failure, parsed, state.session.has_value()));
     }
     return AppEffect::none();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/CheckSummary.hpp"
 #include "TarvCore/Rules/SyncAction.hpp"
 
@@ -17,6 +18,19 @@ struct SyncState {
     enum class Activity { fetching, pulling, pushing };
     static constexpr std::array<Activity, 3> allActivities = {Activity::fetching, Activity::pulling,
                                                               Activity::pushing};
+
+    // How a visible pull or push ended: what the program says about the one
+    // under way at quit once it is over, and with which exit code.
+    struct Ending {
+        enum class Kind { done, failed, stopped };
+        Kind kind = Kind::done;
+        // Its toast, or for a failure what went wrong.
+        core::Text said;
+        // What git said of problems on the way of one it completed.
+        std::string warnings;
+
+        bool operator==(const Ending&) const = default;
+    };
 
     std::optional<Activity> activity;
     // The user cancelled `activity`; its job still says how it ended (a pull
@@ -34,6 +48,8 @@ struct SyncState {
     // The background fetch runs (it never sets `activity`): from its start
     // until its outcome, or until a sync the user starts replaces it.
     bool backgroundFetching = false;
+    // How the last visible pull or push ended; none while one runs.
+    std::optional<Ending> ending{};
 
     bool operator==(const SyncState&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 
 namespace tarv::features {
 
@@ -254,12 +255,14 @@ struct Dispatch {
     // nothing of it.
     AppEffect operator()(WA::LeftoversSettled& a) {
         if (a.path != workspace.path) return AppEffect::none();
+        workspace.isSettlingLeftovers = false;
         return reducer.awaitLeftoversRelease(a.path);
     }
     AppEffect operator()(WA::LeftoversReleased& a) {
         if (a.path != workspace.path) return AppEffect::none();
         workspace.heldNotice.reset();
         if (!a.released) return AppEffect::none();
+        workspace.isSettlingLeftovers = true;
         return reducer.settleLeftovers(a.path);
     }
     // The operation's other git ended: it is offered as it now stands.
@@ -278,6 +281,20 @@ struct Dispatch {
     AppEffect operator()(WA::StopWaitingForWriteTurn&) {
         if (!workspace.writeTurnHolders) return AppEffect::none();
         return reducer.stopWaitingForWriteTurn(workspace.path);
+    }
+    // Reduced as the failure it is, whose error is not shown: nothing was
+    // done, and a notice says so, naming what was given up.
+    AppEffect operator()(WA::WriteGivenUp& a) {
+        if (!a.failure) return AppEffect::none();
+        const auto before = WritesUnderWay::of(workspace);
+        std::optional<Overlay> overlay = state.overlay;
+        AppEffect reported = reducer.reduceWorkspace(state, *a.failure);
+        state.overlay = std::move(overlay);
+        if (!state.workspace) return reported;
+        const auto gone = WritesUnderWay::ended(before, WritesUnderWay::of(*state.workspace));
+        state.givenUpWrites.insert(state.givenUpWrites.end(), gone.begin(), gone.end());
+        return AppEffect::merge(std::move(reported),
+                                reducer.showToast(state, core::Text::writesGivenUp(gone, std::nullopt), false));
     }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
     AppEffect operator()(WA::CancelAmend&) {

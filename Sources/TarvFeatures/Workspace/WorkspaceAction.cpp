@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 103);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 104);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -50,6 +50,12 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversReleased);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationReleased);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteTurnWaitChanged);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StopWaitingForWriteTurn);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteGivenUp);
+
+bool WorkspaceAction::WriteGivenUp::operator==(const WriteGivenUp& other) const {
+    if (!failure || !other.failure) return failure == other.failure;
+    return *failure == *other.failure;
+}
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::AmendMessageLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Amended);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiscardConfirmed);

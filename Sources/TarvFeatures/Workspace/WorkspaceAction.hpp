@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -535,6 +536,14 @@ struct WorkspaceAction {
     struct StopWaitingForWriteTurn {
         bool operator==(const StopWaitingForWriteTurn&) const = default;
     };
+    // A write of this program was given up before any git of it ran (the
+    // user stopped waiting for the turn, quit or left the repository):
+    // `failure` is what it reports as failed, reduced as such but said as
+    // a notice that nothing was done.
+    struct WriteGivenUp {
+        std::shared_ptr<const WorkspaceAction> failure;
+        bool operator==(const WriteGivenUp& other) const;
+    };
     struct AbortOperation {
         bool operator==(const AbortOperation&) const = default;
     };
@@ -563,7 +572,7 @@ struct WorkspaceAction {
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
         InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased,
-        WriteTurnWaitChanged, StopWaitingForWriteTurn>;
+        WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

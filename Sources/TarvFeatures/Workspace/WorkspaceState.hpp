@@ -113,6 +113,9 @@ struct WorkspaceState {
     // or cherry-pick, or continuing one): git works on the operation in
     // progress, which is neither continued nor aborted meanwhile.
     std::int64_t replaysRunning = 0;
+    // Settling what an earlier run left (AppReducer::settleLeftovers) runs:
+    // a write nobody asked for.
+    bool isSettlingLeftovers = false;
     // A write of this program waits for the repository's turn, held by these
     // processes of another program (none seen: of another user).
     std::optional<std::vector<core::MarkHolder>> writeTurnHolders;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TarvFeatures/Workspace/WorkspaceState.hpp"
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 
 // The wait for the turn comes first: it is what the user asked for now.
 std::optional<core::Text> shown(const features::WorkspaceState& ws) {
-    if (ws.writeTurnHolders) return core::Text::writeTurnWaiting(*ws.writeTurnHolders);
+    if (ws.writeTurnHolders) return core::Text::writeTurnWaiting(*ws.writeTurnHolders, features::WritesUnderWay::of(ws));
     return ws.heldNotice;
 }
 

@@ -9,11 +9,11 @@ namespace tarv::features {
 struct WorkspaceState;
 }
 
-// The warning band of the Changes tab while processes of another program
-// hold back work of this one, for as long as they do: a write that waits
-// for the repository's turn (who holds it, and a button that stops
-// waiting; Esc does too), or what an earlier run left unfinished and its
-// holders. Its text is shown whole, wrapped.
+// The warning band of the workspace while processes of another program
+// hold back work of this one, for as long as they do: the writes that wait
+// for the repository's turn (which of the user's writes, who holds it, and
+// a button that stops waiting; Esc does too), or what an earlier run left
+// unfinished and its holders. Its text is shown whole, wrapped.
 namespace tarv::ui::HeldWorkBannerView {
 
 // The rows the band takes at `width`: none while nothing is held back,

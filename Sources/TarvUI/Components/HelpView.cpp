@@ -60,10 +60,11 @@ void section(std::vector<Row>& out, const UIFrame& frame, const core::Text& titl
         }
         addLabel(*group, binding.display);
     }
-    // Every line of keys carries its description, also when the keys of one
-    // description take more than one line.
+    // The first line of keys carries the description; the keys of one
+    // description that take more lines continue below it, with none.
     for (const auto& group : groups) {
-        for (const auto& keys : wrap(group.keys)) out.push_back(Row{keys, group.text, false});
+        const auto lines = wrap(group.keys);
+        for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(Row{lines[i], i == 0 ? group.text : "", false});
     }
 }
 

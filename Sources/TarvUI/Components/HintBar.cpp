@@ -56,11 +56,21 @@ bool fitsWhole(const UIFrame& frame, const std::vector<Keymap::Hint>& hints, std
     return x <= limit;
 }
 
+// The hint put before the focus's own while Esc stops waiting for the
+// repository's turn: it goes first, and is the first to go when the row is
+// short, so that it never takes the place of the focus's own hints (the
+// band's button stops the wait all the same).
+bool goesFirst(const Keymap::Hint& hint) { return hint.label == core::Text::stopWaitingHint(); }
+
 // The hints to try, in their order: every hint that stays to the last, and
 // the longest run of the others from the first on with which they all fit.
 std::vector<Keymap::Hint> chosen(const UIFrame& frame, std::vector<Keymap::Hint> hints, std::int64_t x,
                                  std::int64_t limit) {
     while (!fitsWhole(frame, hints, x, limit)) {
+        if (const auto extra = std::find_if(hints.begin(), hints.end(), goesFirst); extra != hints.end()) {
+            hints.erase(extra);
+            continue;
+        }
         const auto last = std::find_if(hints.rbegin(), hints.rend(), [](const auto& h) { return !staysToTheLast(h); });
         if (last == hints.rend()) break;
         hints.erase(std::next(last).base());

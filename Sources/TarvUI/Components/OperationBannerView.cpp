@@ -25,8 +25,9 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect) 
     for (const auto& file : ws.status.files) conflicts += file.kind == core::ChangeKind::conflicted ? 1 : 0;
 
     // While another program's git, or this program's own, still works on
-    // it, the operation is neither continued nor aborted: the banner says
-    // so and offers neither.
+    // it, the banner says so and offers no continue. Abort is always
+    // offered: pressed during this program's own replay it waits behind it
+    // as any write does, and another program's git makes it refuse.
     const auto& holders = ws.status.operationHolders;
     const bool working = !holders.empty() || ws.replaysRunning > 0;
     frame.canvas.withClip(rect, [&](terminal::Canvas& canvas) {
@@ -48,8 +49,7 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect) 
             frame.hits.add(area, HitRegion::pressing(actions(AppAction::Command{command})));
             x = area.maxX() + 1;
         };
-        if (working) return;
-        if (*operation != core::RepositoryOperation::merge && conflicts == 0) {
+        if (!working && *operation != core::RepositoryOperation::merge && conflicts == 0) {
             drawButton(core::Text::buttonContinueOperation(), AppCommand::continueOperation);
         }
         drawButton(core::Text::buttonAbortOperation(), AppCommand::abortOperation);

@@ -73,17 +73,34 @@ std::int64_t commitBoxHeight(std::int64_t sidebarHeight) {
     return 4;
 }
 
+// The rows banners may take off the top of an area `height` rows high: none
+// when it is 5 rows or fewer, else all but 4.
+std::int64_t bannerRoom(std::int64_t height) { return height > 5 ? height - 4 : 0; }
+
+// The band of work another program holds back, at the top of `area` when
+// it has room; what is left of `area` below it.
+Rect drawHeldBand(UIFrame& frame, const WorkspaceState& ws, const Rect& area) {
+    const std::int64_t rows =
+        std::min(HeldWorkBannerView::height(frame, ws, area.size.width), bannerRoom(area.size.height));
+    if (rows <= 0) return area;
+    HeldWorkBannerView::draw(frame, ws, Rect(area.minX(), area.minY(), area.size.width, rows));
+    return Rect(area.minX(), area.minY() + rows, area.size.width, area.size.height - rows);
+}
+
 void drawChangesSidebar(UIFrame& frame, const WorkspaceState& ws, const Rect& sidebar) {
     const std::int64_t boxHeight = commitBoxHeight(sidebar.size.height);
     Rect list(sidebar.minX(), sidebar.minY(), sidebar.size.width,
               std::max<std::int64_t>(sidebar.size.height - boxHeight, 0));
-    // Work another program holds back is said before an operation in
-    // progress; either leaves the list a few rows.
-    const std::int64_t held = HeldWorkBannerView::height(frame, ws, list.size.width);
-    const std::int64_t wanted = held > 0 ? held : (ws.status.operation ? 2 : 0);
-    const std::int64_t bannerHeight = list.size.height > 5 ? std::min<std::int64_t>(wanted, list.size.height - 4) : 0;
-    const bool banner = bannerHeight > 0;
-    if (banner) list = Rect(list.minX(), list.minY() + bannerHeight, list.size.width, list.size.height - bannerHeight);
+    // An operation in progress is said first, then work another program
+    // holds back, stacked; together they leave the list a few rows.
+    const std::int64_t room = bannerRoom(list.size.height);
+    const std::int64_t operationRows = ws.status.operation && room >= 2 ? 2 : 0;
+    const std::int64_t heldRows =
+        std::min(HeldWorkBannerView::height(frame, ws, list.size.width), room - operationRows);
+    const std::int64_t bannerHeight = operationRows + std::max<std::int64_t>(heldRows, 0);
+    if (bannerHeight > 0) {
+        list = Rect(list.minX(), list.minY() + bannerHeight, list.size.width, list.size.height - bannerHeight);
+    }
     // The file rows paint themselves; each cell is painted once.
     const Rect rows = FileListView::listRect(list);
     const std::int64_t above = std::min(rows.minY(), sidebar.maxY());
@@ -91,9 +108,11 @@ void drawChangesSidebar(UIFrame& frame, const WorkspaceState& ws, const Rect& si
     frame.canvas.fill(Rect(sidebar.minX(), sidebar.minY(), sidebar.size.width, above - sidebar.minY()),
                       frame.styles.surface);
     frame.canvas.fill(Rect(sidebar.minX(), below, sidebar.size.width, sidebar.maxY() - below), frame.styles.surface);
-    const Rect bannerRect(list.minX(), list.minY() - bannerHeight, list.size.width, bannerHeight);
-    if (banner && held > 0) HeldWorkBannerView::draw(frame, ws, bannerRect);
-    if (banner && held == 0) OperationBannerView::draw(frame, ws, bannerRect);
+    const std::int64_t top = list.minY() - bannerHeight;
+    if (operationRows > 0) OperationBannerView::draw(frame, ws, Rect(list.minX(), top, list.size.width, operationRows));
+    if (heldRows > 0) {
+        HeldWorkBannerView::draw(frame, ws, Rect(list.minX(), top + operationRows, list.size.width, heldRows));
+    }
     FileListView::drawHeader(frame, ws, list);
     FileListView::draw(frame, ws, rows, ws.focus == WorkspaceFocus::files && !ws.changes.isFilterFocused);
     CommitBoxView::draw(frame, ws, Rect(sidebar.minX(), sidebar.maxY() - boxHeight, sidebar.size.width, boxHeight));
@@ -154,9 +173,16 @@ void drawHistoryMain(UIFrame& frame, const WorkspaceState& ws, const Rect& main)
                    features::Pane::historyDiff, ws.focus == WorkspaceFocus::historyDiff, nullptr);
 }
 
-void drawHistory(UIFrame& frame, const WorkspaceState& ws, const WorkspaceLayout& layout) {
+void drawHistory(UIFrame& frame, const WorkspaceState& ws, WorkspaceLayout layout) {
     const bool listFocused = ws.focus == WorkspaceFocus::historyList;
     const bool filesFocused = ws.focus == WorkspaceFocus::historyFiles;
+    // A write that waits (a squash asked for here) is said on this tab too,
+    // above the commits, or above the pane shown alone.
+    if (layout.sidebar) {
+        layout.sidebar = drawHeldBand(frame, ws, *layout.sidebar);
+    } else if (layout.main) {
+        layout.main = drawHeldBand(frame, ws, *layout.main);
+    }
     if (const auto& sidebar = layout.sidebar) {
         if (layout.middle || (!layout.main && listFocused)) {
             HistoryViews::drawCommitList(frame, ws, *sidebar, listFocused);

@@ -50,46 +50,52 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
 // Once the pull or push under way at quit has ended, the program says how:
 // what its toast or its failure said, and for a push that ctrl-C stopped,
 // that the remote may have it or not; one that failed or was stopped makes
-// the program's exit code a failure's.
+// the program's exit code a failure's. Only that sync's own outcome counts:
+// a message about something else open on the screen is not how it ended.
 TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
     using Activity = features::SyncState::Activity;
+    using Ending = features::SyncState::Ending;
     struct Case {
         const char* name;
         std::optional<Activity> atQuit;
         std::optional<Activity> now;
-        std::optional<core::Text> toast;
+        std::optional<Ending> ending;
         std::optional<features::Overlay> overlay;
         std::optional<std::string> expected;
         // Whether the program then ends with a failure's exit code.
         bool fails;
     };
-    const features::Overlay failed =
-        features::Overlay::message(core::Text::syncFailedTitle(), core::Text::raw("the server refused"));
+    const Ending pushed{Ending::Kind::done, core::Text::toastPushed(), ""};
+    const Ending refused{Ending::Kind::failed, core::Text::raw("the server refused"), ""};
+    const Ending stopped{Ending::Kind::stopped, core::Text::toastSyncCancelled(), ""};
     // What a server says comes back in git's error lines: nothing of it may
     // reach the terminal as a sequence.
-    const features::Overlay hostile = features::Overlay::message(
-        core::Text::syncFailedTitle(), core::Text::raw("remote: \x1b]0;owned\x07no\nremote: \x1b[2Jgone\r"));
+    const Ending hostile{Ending::Kind::failed, core::Text::raw("remote: \x1b]0;owned\x07no\nremote: \x1b[2Jgone\r"), ""};
+    const features::Overlay otherFailure =
+        features::Overlay::message(core::Text::commitFailedTitle(), core::Text::raw("the hook refused"));
     const Case cases[] = {
-        {"pushed", Activity::pushing, std::nullopt, core::Text::toastPushed(), std::nullopt,
+        {"pushed", Activity::pushing, std::nullopt, pushed, std::nullopt, "tarv: Push complete", false},
+        {"pushed with another message open", Activity::pushing, std::nullopt, pushed, otherFailure,
          "tarv: Push complete", false},
-        {"pulled", Activity::pulling, std::nullopt, core::Text::toastPulled(), std::nullopt, "tarv: Pull complete",
-         false},
-        {"refused", Activity::pushing, std::nullopt, std::nullopt, failed,
+        {"pulled with a notice", Activity::pulling, std::nullopt,
+         Ending{Ending::Kind::done, core::Text::toastPulled(), "warning: could not remove old/"},
+         features::Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw("")),
+         "tarv: Pull complete\nwarning: could not remove old/", false},
+        {"refused", Activity::pushing, std::nullopt, refused, std::nullopt,
          "tarv: Could not sync: the server refused", true},
-        {"refused in words meant for the terminal", Activity::pushing, std::nullopt, std::nullopt, hostile,
+        {"refused in words meant for the terminal", Activity::pushing, std::nullopt, hostile, std::nullopt,
          "tarv: Could not sync: remote: \u00b7]0;owned\u00b7no\nremote: \u00b7[2Jgone\u00b7", true},
-        {"stopped", Activity::pushing, std::nullopt, core::Text::toastSyncCancelled(), std::nullopt,
+        {"stopped", Activity::pushing, std::nullopt, stopped, std::nullopt,
          "tarv: Sync cancelled (the push was stopped: the remote may or may not have it; a fetch will tell)", true},
-        {"still under way", Activity::pushing, Activity::pushing, std::nullopt, std::nullopt, std::nullopt, false},
-        {"a fetch at quit", Activity::fetching, std::nullopt, core::Text::toastFetched(), std::nullopt, std::nullopt,
-         false},
-        {"nothing at quit", std::nullopt, std::nullopt, core::Text::toastPushed(), std::nullopt, std::nullopt, false},
+        {"still under way", Activity::pushing, Activity::pushing, std::nullopt, otherFailure, std::nullopt, false},
+        {"a fetch at quit", Activity::fetching, std::nullopt, pushed, std::nullopt, std::nullopt, false},
+        {"nothing at quit", std::nullopt, std::nullopt, refused, otherFailure, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState now = workspaceIn(core::Language::en);
         now.workspace->sync.activity = c.now;
-        if (c.toast) now.toast = features::Toast{1, *c.toast, false};
+        now.workspace->sync.ending = c.ending;
         now.overlay = c.overlay;
         EXPECT_EQ(QuitNotice::ended(c.atQuit, now), c.expected);
         EXPECT_EQ(QuitNotice::failed(c.atQuit, now), c.fails);

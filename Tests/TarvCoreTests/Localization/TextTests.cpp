@@ -117,7 +117,8 @@ std::vector<Text> payloadSamples() {
         Text::remoteChangeBody("https://github.com/o/r.git", "https://example.org/o/r.git", "example.org"),
         Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
-        Text::writeTurnWaiting({{12, "tarv", true}}),
+        Text::writeTurnWaiting({{12, "tarv", true}}, {WriteKind::commit}),
+        Text::writesGivenUp({WriteKind::commit}, std::nullopt),
         Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
         Text::gitFolderWithoutWorkingTree("/srv/r.git"),
     };
@@ -155,7 +156,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 310u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 311u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -182,6 +183,17 @@ struct Rendered {
 
 // Exact texts of a sample of every payload shape, branches included.
 std::vector<Rendered> renderedSamples() {
+    MarkHolder copyCommitting{4242, "/usr/bin/tarv", true};
+    copyCommitting.name = "tarv";
+    copyCommitting.gitCommand = "commit";
+    copyCommitting.runsHook = true;
+    MarkHolder gitGc{12, "git gc --auto"};
+    gitGc.name = "git";
+    gitGc.gitCommand = "gc";
+    MarkHolder sleeper{13, "sleep 600"};
+    sleeper.name = "sleep";
+    MarkHolder thisCopy{99, "tarv", true};
+    thisCopy.isThisProcess = true;
     return {
         // Strings, with the aligned columns of the doctor report.
         {Text::doctorGit("/usr/bin/git", "2.39.5"), "git          /usr/bin/git · 2.39.5",
@@ -325,8 +337,35 @@ std::vector<Rendered> renderedSamples() {
          "rebase». También puedes abortar desde el banner."},
         {Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
          "Branch topic deleted; it had moved to 0123456 meanwhile, which is kept in refs/tarv/backups/deleted/topic",
-         "Rama topic eliminada; se había movido a 0123456 mientras tanto, que se guarda en "
+         "Rama topic eliminada; mientras tanto se había movido a 0123456, que se guarda en "
          "refs/tarv/backups/deleted/topic"},
+        // Waits for the repository's write turn: which of the user's writes
+        // wait, and what holds the turn in a reader's words.
+        {Text::writeTurnWaiting({copyCommitting}, {WriteKind::commit}),
+         "Your commit waits for another copy of Tarv (process 4242, committing, its hook running) to finish "
+         "writing to this repository",
+         "El commit espera a que otra copia de Tarv (proceso 4242, haciendo un commit, con su hook en marcha) "
+         "termine de escribir en este repositorio"},
+        {Text::writeTurnWaiting({gitGc, sleeper, copyCommitting}, {WriteKind::discard, WriteKind::stash}),
+         "Your discard and stash wait for git gc (process 12), sleep (process 13) and another copy of Tarv "
+         "(process 4242, committing, its hook running) to finish writing to this repository",
+         "El descarte y el stash esperan a que git gc (proceso 12), sleep (proceso 13) y otra copia de Tarv "
+         "(proceso 4242, haciendo un commit, con su hook en marcha) terminen de escribir en este repositorio"},
+        {Text::writeTurnWaiting({thisCopy}, {WriteKind::historyChange}),
+         "Your history change waits for another write of this same Tarv (in another worktree of this repository) "
+         "to finish writing to this repository",
+         "El cambio del historial espera a que otra escritura de esta misma copia de Tarv (en otro worktree de "
+         "este repositorio) termine de escribir en este repositorio"},
+        {Text::writeTurnWaiting({}, {WriteKind::settleLeftovers}),
+         "Settling what an earlier run of Tarv left unfinished waits: a process of another user is writing to "
+         "this repository",
+         "Terminar lo que una ejecución anterior de Tarv dejó a medias espera: un proceso de otro usuario está "
+         "escribiendo en este repositorio"},
+        {Text::writesGivenUp({WriteKind::commit}, std::nullopt), "The waiting commit was given up: nothing was done",
+         "El commit en espera se abandonó: no se hizo nada"},
+        {Text::writesGivenUp({WriteKind::discard, WriteKind::pull}, "web"),
+         "The waiting discard and pull in web were given up as you left it: nothing was done",
+         "El descarte y el pull en espera en web se abandonaron al dejarlo: no se hizo nada"},
         // Reset modes.
         {Text::toastReset(ResetMode::soft, "abc1234"),
          "Branch moved to abc1234; the changes were kept staged. Backup: refs/tarv/backups/pre-reset",

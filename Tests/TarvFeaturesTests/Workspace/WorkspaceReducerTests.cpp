@@ -7,7 +7,9 @@
 #include "../Diff/DiffFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/App/GivenUp.hpp"
 #include "WorkspaceFixtures.hpp"
 
 namespace tarv::features {
@@ -306,6 +308,55 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
         EXPECT_EQ(ws(h).writeTurnHolders, c.after);
         h.settle();
         EXPECT_EQ(h.fakes.repository->calls(), c.calls);
+    }
+}
+
+// A write given up before any git of it ran reports its failure as usual
+// (what it marked as under way ends), but no error is shown: a notice says
+// what was given up and that nothing was done; a typed commit message
+// stays, and the given-up writes are kept for what is said after quit.
+TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
+    const auto cancelled = std::make_exception_ptr(core::ProcessError::cancelled());
+    const auto refused = std::make_exception_ptr(core::ProcessError::timedOut());
+    const WorkspaceAction commitFailed = WorkspaceAction::CommitFailed{core::Text::raw("Operation cancelled")};
+    EXPECT_EQ(GivenUp::reported(refused, commitFailed), commitFailed);
+    const WorkspaceAction givenUp = GivenUp::reported(cancelled, commitFailed);
+    ASSERT_TRUE(std::holds_alternative<WorkspaceAction::WriteGivenUp>(givenUp.value));
+
+    AppState state = withWorkspace();
+    state.workspace->isCommitting = true;
+    state.workspace->discardsRunning = 1;
+    state.workspace->summary = core::EditableText("my message", false);
+    AppStoreHarness h(std::move(state));
+    h.send(AppAction(givenUp));
+    EXPECT_FALSE(ws(h).isCommitting);
+    EXPECT_EQ(ws(h).discardsRunning, 1);
+    EXPECT_EQ(ws(h).summary.text(), "my message");
+    EXPECT_FALSE(h.state().overlay);
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::commit}, std::nullopt));
+    EXPECT_FALSE(h.state().toast->isError);
+    EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::commit});
+}
+
+// Opening another repository while a write waits for the open one's turn
+// gives that write up, and says so naming the repository left; with
+// nothing waiting, nothing is given up.
+TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWaitingWrites) {
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "a write waits" : "nothing waits");
+        AppState state = withWorkspace();
+        state.workspace->isCommitting = true;
+        if (waits) state.workspace->writeTurnHolders = std::vector<core::MarkHolder>{{4242, "tarv", true}};
+        AppStoreHarness h(std::move(state));
+        h.send(AppAction(AppAction::OpenRepository{"/other"}));
+        settleKeepingToast(h);
+        const auto& calls = h.fakes.repository->calls();
+        const bool gaveUp = std::find(calls.begin(), calls.end(), "cancelWriteTurnWaits /r") != calls.end();
+        EXPECT_EQ(gaveUp, waits);
+        if (!waits) continue;
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::commit}, "r"));
     }
 }
 

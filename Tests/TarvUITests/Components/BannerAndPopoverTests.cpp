@@ -75,8 +75,8 @@ TEST(OperationBannerView, NamesAnAmSession) {
 
 // While a git another copy of the program left still works on the
 // operation, or this program's own replay runs, the banner says git works
-// on it (naming another program's) and offers neither continue nor abort.
-TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered) {
+// on it (naming another program's) and offers abort alone, never continue.
+TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndOnlyAbortOffered) {
     const struct {
         const char* name;
         std::vector<core::MarkHolder> holders;
@@ -97,17 +97,19 @@ TEST(OperationBannerView, AGitStillWorkingOnTheOperationIsSaidAndNothingOffered)
         state.workspace->replaysRunning = c.replaysRunning;
         UIFrame frame = fixtures::frame(Size{64, 2});
         OperationBannerView::draw(frame, *state.workspace, Rect(0, 0, 64, 2));
-        EXPECT_ROWS(frame, 0, {c.title, std::string(64, ' ')});
-        const Theme& t = frame.styles.theme;
-        EXPECT_EQ(fixtures::cell(frame, 1, 1).style,
-                  (terminal::Style{t.textOnAccent.color(), t.warning.color(), terminal::Attributes::bold}));
-        for (std::int64_t x = 0; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
+        EXPECT_ROWS(frame, 0, {c.title, "  Abort" + std::string(57, ' ')});
+        for (std::int64_t x = 1; x < 8; ++x) {
+            EXPECT_EQ(fixtures::hit(frame, x, 1), HitRegion::pressing({AppAction::Command{AppCommand::abortOperation}}))
+                << x;
+        }
+        for (std::int64_t x = 8; x < 64; ++x) EXPECT_FALSE(fixtures::hit(frame, x, 1)) << x;
     }
 }
 
-// While a write waits for the repository's turn, the band says who holds it,
-// whole (wrapped), and offers to stop waiting; what an earlier run left
-// that a process still holds is said the same way, with nothing offered.
+// While a write waits for the repository's turn, the band says which of the
+// user's writes waits and what holds the turn, in words, whole (wrapped),
+// and offers to stop waiting; what an earlier run left that a process still
+// holds is said the same way, with nothing offered.
 TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
     const struct {
         const char* name;
@@ -119,18 +121,19 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
         {"another copy of the program",
          std::vector<core::MarkHolder>{{4242, "tarv", true}},
          std::nullopt,
-         {" Waiting for another copy of Tarv   ", " (process 4242) to finish writing   ",
-          " to this repository                 ", "  Stop waiting                      "}},
+         {" Your commit waits for another copy ", " of Tarv (process 4242) to finish   ",
+          " writing to this repository         ", "  Stop waiting                      "}},
         {"a git left running and another",
-         std::vector<core::MarkHolder>{{12, "git gc --auto"}, {13, "sleep 600"}},
+         std::vector<core::MarkHolder>{{12, "git gc --auto", false, "git", "gc"}, {13, "sleep 600", false, "sleep"}},
          std::nullopt,
-         {" Waiting for process 12 (git gc     ", " --auto), process 13 (sleep 600) to ",
-          " finish writing to this repository  ", "  Stop waiting                      "}},
+         {" Your commit waits for git gc       ", " (process 12) and sleep (process    ",
+          " 13) to finish writing to this      ", " repository                         ",
+          "  Stop waiting                      "}},
         {"holders this user cannot see",
          std::vector<core::MarkHolder>{},
          std::nullopt,
-         {" Waiting: a process of another user ", " is writing to this repository      ",
-          "  Stop waiting                      "}},
+         {" Your commit waits: a process of    ", " another user is writing to this    ",
+          " repository                         ", "  Stop waiting                      "}},
         {"a commit an earlier run left",
          std::nullopt,
          core::Text::unsettledCommit({{12, "git gc --auto"}}, "", false),
@@ -141,6 +144,7 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto state = fixtures::stateWith({fixtures::file("a")});
+        state.workspace->isCommitting = true;
         state.workspace->writeTurnHolders = c.waitingFor;
         state.workspace->heldNotice = c.notice;
         UIFrame frame = fixtures::frame(Size{36, 7});

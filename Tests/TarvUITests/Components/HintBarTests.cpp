@@ -57,6 +57,28 @@ TEST(HintBar, CommandsAndHelpStayToTheLast) {
     EXPECT_EQ(fixtures::cell(frame, 79, 13).style, s.toolbar);
 }
 
+// While a write waits, "Esc stop waiting" goes before the focus's own hints
+// when there is room for all of them, and gives way first when there is
+// not: it never takes the place of one of them.
+TEST(HintBar, TheStopWaitingHintGoesFirstAndNeverDisplacesTheFocussHints) {
+    AppState waiting = threeFiles();
+    waiting.workspace->writeTurnHolders = std::vector<core::MarkHolder>{};
+    const std::string own = "Tab panel \u00b7 Space incluir \u00b7 c mensaje \u00b7 s sync \u00b7 / filtrar \u00b7 "
+                            "\u2303P comandos \u00b7 ? ayuda";
+    const struct {
+        std::int64_t width;
+        std::string start;
+    } cases[] = {
+        {110, " " + own + " "},
+        {130, " Esc dejar de esperar \u00b7 " + own + " "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string row = fixtures::row(drawHints(waiting, c.width, Keymap::standard(), core::Language::es), 13);
+        EXPECT_TRUE(row.starts_with(c.start)) << row;
+    }
+}
+
 TEST(HintBar, StatusWidthTwentyLeavesColumnsUpTo56) {
     // "c message" ends after column 56 once the two kept hints are counted.
     AppState state = threeFiles();

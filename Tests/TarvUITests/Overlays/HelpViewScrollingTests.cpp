@@ -42,8 +42,8 @@ TEST(HelpViewScrolling, EveryRowCanBeScrolledIntoViewWithItsDescription) {
                 EXPECT_NE(seen.find(row.text), std::string::npos) << row.text;
                 continue;
             }
-            EXPECT_FALSE(row.text.empty()) << row.keys;
-            // The keys, padded to their column, then the description's first word.
+            // The keys, padded to their column, then the description's first
+            // word (none on a line that only continues the keys above it).
             const std::string keys =
                 row.keys + std::string(static_cast<std::size_t>(std::max<std::int64_t>(13 - terminal::DisplayWidth::width(row.keys), 0)), ' ');
             EXPECT_NE(seen.find(keys + row.text.substr(0, row.text.find(' '))), std::string::npos)

@@ -56,6 +56,26 @@ TEST(HelpViewTests, LabelsGroupByHelpTextAndPackIntoTwelveColumns) {
     EXPECT_NE(suspend, rows.end());
 }
 
+// Keys of one description that do not fit in the twelve columns go on in the
+// rows below it, which repeat no description: "Home End" continues "Move
+// through lists" with blanks up to the border.
+TEST(HelpViewTests, KeysThatGoOnInTheNextRowHaveNoDescription) {
+    UIFrame frame = fixtures::frame(Size{80, 60});
+    HelpView::draw(frame);
+    const Rect box = overlayBox(frame);
+    std::int64_t first = -1;
+    for (std::int64_t y = box.minY(); y < box.maxY() && first < 0; ++y) {
+        if (row(frame, y).find("Move through lists") != std::string::npos) first = y;
+    }
+    ASSERT_GE(first, 0);
+    const auto inside = [&](std::int64_t y) { return row(frame, y).substr(0, row(frame, y).rfind("\u2502")); };
+    EXPECT_NE(inside(first).find("\u2191\u2193 PgUp PgDn Move through lists"), std::string::npos) << inside(first);
+    const std::string next = inside(first + 1);
+    const std::size_t keys = next.find("\u2502 Home End");
+    ASSERT_NE(keys, std::string::npos) << next;
+    EXPECT_EQ(next.find_first_not_of(' ', keys + std::string("\u2502 Home End").size()), std::string::npos) << next;
+}
+
 TEST(HelpViewTests, OnAShortScreenRowsThatDoNotFitAreNotDrawn) {
     UIFrame frame = fixtures::frame(Size{80, 14});
     HelpView::draw(frame);

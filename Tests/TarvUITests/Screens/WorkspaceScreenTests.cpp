@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvUI/Screens/WorkspaceScreen.hpp"
 #include "TarvUITests/FrameFixtures.hpp"
 #include "TarvUITests/WorkspaceFixtures.hpp"
@@ -194,6 +195,55 @@ TEST(WorkspaceScreen, BannerOnlyWhenTheListAreaHasRoom) {
         const UIFrame frame = drawScreen(state, Size{80, c.height});
         EXPECT_EQ(fixtures::row(frame, 4).starts_with(" Merge · ready to complete"), c.banner) << c.height;
         EXPECT_EQ(fixtures::row(frame, c.banner ? 6 : 4).starts_with(" ⌕ Filter…"), true) << c.height;
+    }
+}
+
+// During a merge with a conflict, a write that waits for the repository's
+// turn is said below the operation banner, which stays with its Abort.
+TEST(WorkspaceScreen, AnOperationAndAWaitingWriteAreBothSaidStacked) {
+    AppState state = fixtures::stateWith({fixtures::file("a.txt"), fixtures::file("c.txt", ChangeKind::conflicted)});
+    auto& ws = *state.workspace;
+    ws.status.operation = core::RepositoryOperation::merge;
+    ws.discardsRunning = 1;
+    core::MarkHolder copy{4242, "tarv", true};
+    copy.gitCommand = "commit";
+    ws.writeTurnHolders = std::vector<core::MarkHolder>{copy};
+    const UIFrame frame = drawScreen(state, Size{80, 30});
+    const std::vector<std::string> sidebar = {
+        " Merge \u00b7 1 conflict",
+        "  Abort",
+        " Your discard waits for",
+        " another copy of Tarv",
+        " (process 4242, committing)",
+        " to finish writing to this",
+        " repository",
+        "  Stop waiting",
+        " \u2315 Filter\u2026",
+    };
+    for (std::size_t i = 0; i < sidebar.size(); ++i) {
+        const std::int64_t y = 4 + static_cast<std::int64_t>(i);
+        const std::string padding(static_cast<std::size_t>(30 - terminal::DisplayWidth::width(sidebar[i])), ' ');
+        EXPECT_TRUE(fixtures::row(frame, y).starts_with(sidebar[i] + padding + "\u2502")) << fixtures::row(frame, y);
+    }
+    EXPECT_EQ(fixtures::hit(frame, 2, 5), HitRegion::pressing({AppAction::Command{AppCommand::abortOperation}}));
+    EXPECT_EQ(fixtures::hit(frame, 2, 11), HitRegion::pressing({features::WorkspaceAction::StopWaitingForWriteTurn{}}));
+}
+
+// A write asked for from History (a squash) that waits is said there too.
+TEST(WorkspaceScreen, AWaitingWriteIsSaidOnTheHistoryTab) {
+    for (const Size size : {Size{120, 40}, Size{60, 30}}) {
+        SCOPED_TRACE(size.width);
+        AppState state = historyState(WorkspaceFocus::historyList);
+        state.workspace->replaysRunning = 1;
+        state.workspace->writeTurnHolders = std::vector<core::MarkHolder>{{4242, "tarv", true}};
+        const UIFrame frame = drawScreen(state, size);
+        EXPECT_TRUE(fixtures::row(frame, 4).starts_with(" Your history change waits")) << fixtures::row(frame, 4);
+        bool button = false;
+        for (std::int64_t y = 5; y < size.height && !button; ++y) {
+            button = fixtures::hit(frame, 2, y) ==
+                     HitRegion::pressing({features::WorkspaceAction::StopWaitingForWriteTurn{}});
+        }
+        EXPECT_TRUE(button);
     }
 }
 

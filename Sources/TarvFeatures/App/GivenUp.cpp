@@ -1,0 +1,31 @@
+#include "TarvFeatures/App/GivenUp.hpp"
+
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "TarvCore/Errors/ProcessError.hpp"
+
+namespace tarv::features::GivenUp {
+
+namespace {
+
+bool wasGivenUp(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::ProcessError& failure) {
+        return failure == core::ProcessError::cancelled();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+WorkspaceAction reported(const std::exception_ptr& error, WorkspaceAction failure) {
+    if (!wasGivenUp(error)) return failure;
+    return WorkspaceAction::WriteGivenUp{std::make_shared<const WorkspaceAction>(std::move(failure))};
+}
+
+}  // namespace tarv::features::GivenUp

@@ -1,0 +1,31 @@
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
+
+#include <algorithm>
+
+#include "TarvFeatures/Workspace/WorkspaceState.hpp"
+
+namespace tarv::features::WritesUnderWay {
+
+using core::WriteKind;
+
+std::vector<WriteKind> of(const WorkspaceState& workspace) {
+    std::vector<WriteKind> writes;
+    if (workspace.isSettlingLeftovers) writes.push_back(WriteKind::settleLeftovers);
+    if (workspace.isCommitting) writes.push_back(workspace.isAmending ? WriteKind::amend : WriteKind::commit);
+    if (workspace.discardsRunning > 0) writes.push_back(WriteKind::discard);
+    if (workspace.isUndoing) writes.push_back(WriteKind::undo);
+    if (workspace.isStashing) writes.push_back(WriteKind::stash);
+    if (workspace.replaysRunning > 0) writes.push_back(WriteKind::historyChange);
+    if (workspace.sync.activity == SyncState::Activity::pulling) writes.push_back(WriteKind::pull);
+    return writes;
+}
+
+std::vector<WriteKind> ended(const std::vector<WriteKind>& before, const std::vector<WriteKind>& after) {
+    std::vector<WriteKind> gone;
+    for (const WriteKind write : before) {
+        if (std::find(after.begin(), after.end(), write) == after.end()) gone.push_back(write);
+    }
+    return gone;
+}
+
+}  // namespace tarv::features::WritesUnderWay
