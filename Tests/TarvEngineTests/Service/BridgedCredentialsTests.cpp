@@ -76,7 +76,7 @@ public:
         const auto answer = system::AskpassClient::request("Password for 'https://example.org': ", socket_, given);
         {
             std::lock_guard lock(mutex_);
-            seen_.push_back({given, answer});
+            seen_.push_back({given, answer, spec.arguments.back()});
         }
         return real_.run(spec, stop);
     }
@@ -84,6 +84,7 @@ public:
     struct Seen {
         std::string key;
         std::optional<std::string> answer;
+        std::string lastArgument;
     };
     std::vector<Seen> seen() const {
         std::lock_guard lock(mutex_);
@@ -120,7 +121,15 @@ TEST(BridgedCredentials, AGitsAskpassKeyIsValidOnlyWhileThatGitRuns) {
         executor.run({"version"}, repo.path(), {.contactsRemote = true}, std::stop_token{});
     }
     executor.run({"version"}, repo.path(), std::stop_token{});
-    const auto seen = runner->seen();
+    auto seen = runner->seen();
+    // Before each git that contacts a remote, one more reads where the
+    // repository's configuration sends it; that one gets no key.
+    for (const auto& run : seen) {
+        if (run.lastArgument == "-z") {
+            EXPECT_EQ(run.key, "");
+        }
+    }
+    std::erase_if(seen, [](const auto& run) { return run.lastArgument == "-z"; });
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].answer, "yes");
     EXPECT_EQ(seen[1].answer, "yes");
