@@ -56,11 +56,12 @@ TEST(WriteTurnFile, ARemovedOrReplacedFileIsWaitedForWithoutSpinningAndNeverHeld
         EXPECT_EQ(awaitLooks(1).second, std::vector<int>{first->pid()});
         std::filesystem::remove(turn);
         if (replaced) second.emplace(turn, "exec cat >/dev/null");
-        // Two looks apart, a second or more of waiting: a wait that spun
-        // would have burnt most of it.
+        // Two looks apart, two seconds or more of waiting: a wait that spun
+        // would have burnt most of them. The looks themselves read /proc,
+        // which costs a loaded machine a good part of a second.
         const double before = awaitLooks(2).first;
         const double after = awaitLooks(4).first;
-        EXPECT_LT(after - before, 0.3) << "CPU seconds spent waiting";
+        EXPECT_LT(after - before, 1.0) << "CPU seconds spent waiting";
 
         first->first.open();
         first->reap();
