@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Files/Descriptor.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
 // Waiting for an owner mark's lock to go. The lock goes in the kernel's
@@ -27,21 +28,7 @@ namespace tarv::engine::MarkHolders {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
+using core::Descriptor;
 
 // How often, in milliseconds, the lock is looked at whatever the wait has
 // heard: a release nothing tells of (a holder of another user, one that

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvCore/Files/Descriptor.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
 namespace tarv::engine::TurnLockWait {
@@ -21,19 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
+using core::Descriptor;
 
 // How soon, in milliseconds, the lock is tried again after a close was
 // heard: the kernel tells of a close a moment before it lets the lock go.
