@@ -15,6 +15,7 @@
 
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Service/HistoryOrigin.hpp"
+#include "TarvEngineTests/Commands/ForwardedDiskFiles.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
@@ -107,47 +108,15 @@ TEST(GitFolderFiles, AnOddRestoreRecordIsNoRecord) {
 
 // The live store, counting the bytes its reads of git-folder files hand
 // over: what a reader came to hold, whatever it kept of them.
-class CountingFiles final : public core::FileStore {
+class CountingFiles final : public testing::ForwardedDiskFiles {
 public:
     mutable std::size_t handedOver = 0;
 
     std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override {
-        auto bytes = disk_.readFile(path, limit);
+        auto bytes = ForwardedDiskFiles::readFile(path, limit);
         if (bytes) handedOver += bytes->size();
         return bytes;
     }
-    std::string homeDirectory() const override { return disk_.homeDirectory(); }
-    std::string temporaryDirectory() const override { return disk_.temporaryDirectory(); }
-    bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
-    void writeFile(const std::string& path, const core::Bytes& bytes) const override { disk_.writeFile(path, bytes); }
-    std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override {
-        return disk_.readFileInWorkingTree(root, path);
-    }
-    void writeFileInWorkingTree(const std::string& root, const std::string& path,
-                                const core::Bytes& bytes) const override {
-        disk_.writeFileInWorkingTree(root, path, bytes);
-    }
-    void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
-                            WorkingTreeEntry kind) const override {
-        disk_.placeInWorkingTree(root, path, bytes, kind);
-    }
-    void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
-        disk_.removeFromWorkingTree(root, path);
-    }
-    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
-                                                          std::size_t limit) const override {
-        return disk_.readSmallFileInWorkingTree(root, path, limit);
-    }
-    void removeItem(const std::string& path) const override { disk_.removeItem(path); }
-    void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
-    std::vector<std::string> contentsOfDirectory(const std::string& path) const override {
-        return disk_.contentsOfDirectory(path);
-    }
-    bool isDirectory(const std::string& path) const override { return disk_.isDirectory(path); }
-    std::string canonicalPath(const std::string& path) const override { return disk_.canonicalPath(path); }
-
-private:
-    testing::DiskFiles disk_;
 };
 
 // A sparse file of `size` bytes at `path`: as long as a real one to every

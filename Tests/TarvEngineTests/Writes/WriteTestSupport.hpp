@@ -18,6 +18,7 @@
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
+#include "TarvEngineTests/Commands/ForwardedDiskFiles.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 
 namespace tarv::engine::testing {
@@ -198,44 +199,12 @@ inline core::GitError::CommandFailed commandFailure(const std::function<void()>&
 }
 
 // The live file store with its temporary folder moved to `temporary`.
-class FilesWithTemporaryFolder final : public core::FileStore {
+class FilesWithTemporaryFolder final : public ForwardedDiskFiles {
 public:
     explicit FilesWithTemporaryFolder(std::string temporary) : temporary_(std::move(temporary)) {}
-    std::string homeDirectory() const override { return disk_.homeDirectory(); }
     std::string temporaryDirectory() const override { return temporary_; }
-    bool fileExists(const std::string& path) const override { return disk_.fileExists(path); }
-    std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override {
-        return disk_.readFile(path, limit);
-    }
-    void writeFile(const std::string& path, const core::Bytes& bytes) const override { disk_.writeFile(path, bytes); }
-    std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override {
-        return disk_.readFileInWorkingTree(root, path);
-    }
-    void writeFileInWorkingTree(const std::string& root, const std::string& path,
-                                const core::Bytes& bytes) const override {
-        disk_.writeFileInWorkingTree(root, path, bytes);
-    }
-    void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
-                            WorkingTreeEntry kind) const override {
-        disk_.placeInWorkingTree(root, path, bytes, kind);
-    }
-    void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
-        disk_.removeFromWorkingTree(root, path);
-    }
-    std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
-                                                          std::size_t limit) const override {
-        return disk_.readSmallFileInWorkingTree(root, path, limit);
-    }
-    void removeItem(const std::string& path) const override { disk_.removeItem(path); }
-    void createDirectory(const std::string& path) const override { disk_.createDirectory(path); }
-    std::vector<std::string> contentsOfDirectory(const std::string& path) const override {
-        return disk_.contentsOfDirectory(path);
-    }
-    bool isDirectory(const std::string& path) const override { return disk_.isDirectory(path); }
-    std::string canonicalPath(const std::string& path) const override { return disk_.canonicalPath(path); }
 
 private:
-    DiskFiles disk_;
     std::string temporary_;
 };
 
