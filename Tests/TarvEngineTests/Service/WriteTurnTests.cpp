@@ -335,6 +335,41 @@ TEST_F(WriteTurn, AWaitingWriteGoesOnHoweverTheTurnIsLetGo) {
     ::waitpid(bystander, nullptr, 0);
 }
 
+// Three copies of the program commit at once, each its own file: the turn
+// passes from one to the next as each lets it go, so all three commits
+// land and none of the copies waits on after the last release (a hang
+// here is caught by the suite's time-out).
+TEST_F(WriteTurn, ThreeCopiesCommittingAtOnceAllFinish) {
+    const std::vector<std::string> files = {"b0.txt", "b1.txt", "b2.txt"};
+    testing::Gate start;
+    std::vector<pid_t> copies;
+    for (const auto& file : files) {
+        repo.writeFile(file, file + "\n");
+        const pid_t copy = ::fork();
+        if (copy == 0) {
+            start.open();
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(start.read, &byte, 1);
+            try {
+                testing::liveClient(repo)->commitIncluding(path, {"add " + file, "", {}}, {file}, none);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        copies.push_back(copy);
+    }
+    start.closeRead();
+    start.open();
+    for (const pid_t copy : copies) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy's commit failed";
+    }
+    EXPECT_EQ(repo.git({"rev-list", "--count", "HEAD"}), "4\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
 // A write of this program on a linked worktree waits while its write on
 // the main worktree holds the repository's turn, and names this process.
 TEST_F(WriteTurn, AWaitOnThisProgramsOwnWriteNamesThisProcess) {
