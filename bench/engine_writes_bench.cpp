@@ -376,14 +376,14 @@ const OneFileRepositories& oneFileRepositories() {
     return made;
 }
 
-tarv::bench::CountingRunner& clientRunner() {
+// What the client starts, counted.
+const std::shared_ptr<tarv::bench::CountingRunner>& clientRunner() {
     static const auto runner = std::make_shared<tarv::bench::CountingRunner>();
-    return *runner;
+    return runner;
 }
 
 tarv::engine::GitRepositoryClientLive& client() {
-    static const std::shared_ptr<tarv::engine::GitRepositoryClientLive> instance = tarv::bench::isolatedClient(
-        scratch(), std::shared_ptr<tarv::core::ProcessRunning>(&clientRunner(), [](auto*) {}));
+    static const auto instance = tarv::bench::isolatedClient(scratch(), clientRunner());
     return *instance;
 }
 
@@ -423,7 +423,7 @@ void compareOneFileWrites(benchmark::State& state, const std::function<void(cons
     change();
     ours(repositories.path, round);
     runGitWrite(gits(round), repositories.copy);
-    const auto before = clientRunner().counts();
+    const auto before = clientRunner()->counts();
     for (auto _ : state) {
         change();
         if (afterAnotherCopy) tarv::bench::anotherCopyWrites(repositories.gitDirectory);
@@ -448,7 +448,7 @@ void compareOneFileWrites(benchmark::State& state, const std::function<void(cons
     report(state, tarvMs, gitMs);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["turn_ms"] = turnMs / iterations;
-    const auto after = clientRunner().counts();
+    const auto after = clientRunner()->counts();
     state.counters["gits"] = static_cast<double>(after.started - before.started) / iterations;
     state.counters["kept"] = static_cast<double>(after.kept - before.kept) / iterations;
     state.counters["kept_reads"] = static_cast<double>(after.keptReads - before.keptReads) / iterations;
