@@ -127,11 +127,14 @@ void BM_DiscardEverythingAndUndo(benchmark::State& state) {
         git(plain, {"stash", "push", "-q", "--include-untracked"});
         discardGit += millisecondsSince(start);
 
-        // The undo as the client runs it: what changed since the discard is
-        // looked for (and kept, were there any) before the restore.
+        // The undo as the client runs it: what stands at the paths is
+        // recorded, compared with what the discard left (the record goes
+        // again when nothing changed since), then the restore.
         start = Clock::now();
-        const auto edited = snapshots.editedSinceDiscard(engine, reference, paths, std::stop_token{});
-        if (!edited.empty()) snapshots.create(engine, edited, now, std::stop_token{});
+        const std::string kept = snapshots.create(engine, paths, now, std::stop_token{});
+        if (snapshots.changedSinceDiscard(engine, reference, kept, paths, std::stop_token{}).empty()) {
+            snapshots.drop(engine, kept, std::stop_token{});
+        }
         snapshots.restore(engine, reference, paths, std::stop_token{});
         undoOurs += millisecondsSince(start);
         start = Clock::now();

@@ -21,6 +21,26 @@
 //                   the engine's commit (private index, one whole-tree
 //                   "add -A", "commit", the user's index updated) / "add -A" +
 //                   "commit -F -" on an identical copy, also refreshed first
+//   BM_OneFileCommit/A: a commit of one changed file in a repository of
+//                   20,000 files, through the live repository client (the
+//                   write queue, the write turn, a keeper per git): the
+//                   client's commit / git's own "commit -m <the same
+//                   message> -- <file>" on an identical copy
+//   BM_OneFileDiscard/A: the discard of one modified file in the same
+//                   repository, through the live client (status, safety
+//                   snapshot, record, discard): the client's discard /
+//                   "checkout -- <file>" on the identical copy
+//                   In both, A=1: another copy of the program (this
+//                   benchmark started again) takes the repository's write
+//                   turn and ends right before each write, as when another
+//                   copy's write just ended; A=0: nobody else took it.
+//                   turn_ms: the write turn alone, taken and given back
+//                   (after another copy's, with A=1); gits: the processes
+//                   the client starts per write, kept: those a keeper
+//                   starts, kept_reads: those of them that only read
+//   BM_KeeperCost:  one git run ("rev-parse HEAD") whose write turn a keeper
+//                   holds / the same git run without one; keeper_ms is what
+//                   the keeper adds to each git of a write
 //
 // Path lists: the engine hands them to git on standard input (the commit's
 // "add" as pathspecs, the snapshot's and the discard's update-index and
@@ -37,6 +57,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,6 +72,7 @@
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystem/FileSystem/LocalFileSystem.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"
+#include "BenchGit.hpp"
 #include "WriteBenchSupport.hpp"
 
 namespace {
@@ -331,6 +353,175 @@ void BM_CommitEverything(benchmark::State& state) {
 BENCHMARK(BM_CommitEverything)->Arg(20000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
+constexpr int oneFileRepositoryFiles = 20000;
+
+// A repository of 20,000 files and an identical copy for git's own
+// commands, both clean between iterations, and the file each write changes.
+struct OneFileRepositories {
+    std::string ours;
+    std::string copy;
+    std::string gitDirectory;  // of `ours`
+    std::string path;
+};
+
+const OneFileRepositories& oneFileRepositories() {
+    static const OneFileRepositories made = [] {
+        OneFileRepositories repositories{scratch().root + "/one-file", scratch().root + "/one-file-git", {}, {}};
+        const std::vector<std::string> paths = makeRepository(repositories.ours, oneFileRepositoryFiles, 3);
+        fs::copy(repositories.ours, repositories.copy, fs::copy_options::recursive);
+        repositories.gitDirectory = repositories.ours + "/.git";
+        repositories.path = paths[paths.size() / 2];
+        return repositories;
+    }();
+    return made;
+}
+
+// What the client starts, counted.
+const std::shared_ptr<tarv::bench::CountingRunner>& clientRunner() {
+    static const auto runner = std::make_shared<tarv::bench::CountingRunner>();
+    return runner;
+}
+
+tarv::engine::GitRepositoryClientLive& client() {
+    static const auto instance = tarv::bench::isolatedClient(scratch(), clientRunner());
+    return *instance;
+}
+
+// git's own command, started directly with the variables a write of the
+// client gets.
+void runGitWrite(const std::vector<std::string>& arguments, const std::string& repository) {
+    static const auto environment =
+        tarv::engine::GitEnvironment::variables(false, std::nullopt, tarv::bench::isolation(scratch()));
+    if (tarv::bench::runGitDirectly(arguments, repository, environment) != 0) {
+        throw std::runtime_error("git " + arguments.front() + " failed");
+    }
+}
+
+// The write turn of `gitDirectory` taken and given back, in milliseconds.
+double turnAlone(const std::string& gitDirectory) {
+    const auto start = Clock::now();
+    { const auto turn = tarv::engine::WriteTurn::take(gitDirectory, std::stop_token{}, {}); }
+    return millisecondsSince(start);
+}
+
+// One write of the client and git's own command doing the same, per
+// iteration, each on its repository after the same change to the file;
+// with state.range(0) another copy takes and gives back the turn before
+// each write of the client (and before the turn is timed alone).
+void compareOneFileWrites(benchmark::State& state, const std::function<void(const std::string&, int)>& ours,
+                          const std::function<std::vector<std::string>(int)>& gits) {
+    const OneFileRepositories& repositories = oneFileRepositories();
+    const bool afterAnotherCopy = state.range(0) != 0;
+    double tarvMs = 0, gitMs = 0, turnMs = 0;
+    int round = 0;
+    const auto change = [&] {
+        const std::string text = "round " + std::to_string(++round) + "\n";
+        writeFile(repositories.ours + "/" + repositories.path, text);
+        writeFile(repositories.copy + "/" + repositories.path, text);
+    };
+    // One untimed round: git is located, the caches are warm.
+    change();
+    ours(repositories.path, round);
+    runGitWrite(gits(round), repositories.copy);
+    const auto before = clientRunner()->counts();
+    for (auto _ : state) {
+        change();
+        if (afterAnotherCopy) tarv::bench::anotherCopyWrites(repositories.gitDirectory);
+        auto start = Clock::now();
+        ours(repositories.path, round);
+        const double tarv = millisecondsSince(start);
+        tarvMs += tarv;
+
+        start = Clock::now();
+        runGitWrite(gits(round), repositories.copy);
+        gitMs += millisecondsSince(start);
+
+        if (afterAnotherCopy) tarv::bench::anotherCopyWrites(repositories.gitDirectory);
+        turnMs += turnAlone(repositories.gitDirectory);
+        state.SetIterationTime(tarv / 1000);
+    }
+    if (git(repositories.ours, {"rev-parse", "HEAD^{tree}"}) != git(repositories.copy, {"rev-parse", "HEAD^{tree}"}) ||
+        !git(repositories.ours, {"status", "--porcelain"}).empty() ||
+        !git(repositories.copy, {"status", "--porcelain"}).empty()) {
+        state.SkipWithError("the repositories differ");
+    }
+    report(state, tarvMs, gitMs);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["turn_ms"] = turnMs / iterations;
+    const auto after = clientRunner()->counts();
+    state.counters["gits"] = static_cast<double>(after.started - before.started) / iterations;
+    state.counters["kept"] = static_cast<double>(after.kept - before.kept) / iterations;
+    state.counters["kept_reads"] = static_cast<double>(after.keptReads - before.keptReads) / iterations;
+    state.counters["files"] = oneFileRepositoryFiles;
+}
+
+std::string oneFileMessage(int round) { return "Change the file, round " + std::to_string(round); }
+
+void BM_OneFileCommit(benchmark::State& state) {
+    compareOneFileWrites(
+        state,
+        [](const std::string& path, int round) {
+            client().commit(oneFileRepositories().ours, CommitMessage{oneFileMessage(round)}, CommitSelection{{path}},
+                            std::stop_token{});
+        },
+        [](int round) {
+            return std::vector<std::string>{"commit", "-q", "-m", oneFileMessage(round), "--",
+                                            oneFileRepositories().path};
+        });
+}
+BENCHMARK(BM_OneFileCommit)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OneFileDiscard(benchmark::State& state) {
+    compareOneFileWrites(
+        state,
+        [](const std::string& path, int) {
+            client().discard(oneFileRepositories().ours, {FileChange{path, std::nullopt, ChangeKind::modified}},
+                             std::stop_token{});
+        },
+        [](int) { return std::vector<std::string>{"checkout", "--", oneFileRepositories().path}; });
+}
+BENCHMARK(BM_OneFileDiscard)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KeeperCost(benchmark::State& state) {
+    const std::string repository = scratch().root + "/keeper";
+    static const std::vector<std::string> paths = makeRepository(repository, 1, 1);
+    const auto turn = tarv::engine::WriteTurn::take(repository + "/.git", std::stop_token{}, {});
+    GitExecutor kept = executor();
+    kept.heldDescriptors.push_back(turn.descriptor());
+    double keptMs = 0, plainMs = 0;
+    const auto timed = [&](const GitExecutor& git) {
+        const auto start = Clock::now();
+        git.run({"rev-parse", "HEAD"}, repository, std::stop_token{});
+        return millisecondsSince(start);
+    };
+    timed(kept);
+    timed(executor());
+    bool keptFirst = true;
+    for (auto _ : state) {
+        double withKeeper = 0;
+        if (keptFirst) {
+            withKeeper = timed(kept);
+            plainMs += timed(executor());
+        } else {
+            plainMs += timed(executor());
+            withKeeper = timed(kept);
+        }
+        keptMs += withKeeper;
+        keptFirst = !keptFirst;
+        state.SetIterationTime(withKeeper / 1000);
+    }
+    report(state, keptMs, plainMs);
+    state.counters["keeper_ms"] = (keptMs - plainMs) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_KeeperCost)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const auto code = tarv::bench::runAsAnotherCopy(argc, argv)) return *code;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

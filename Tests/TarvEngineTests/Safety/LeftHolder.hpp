@@ -70,6 +70,12 @@ public:
         reap();
     }
     pid_t pid() const { return pid_; }
+    // Returns once the shell has become `program` (a script that ends in
+    // "exec program"): only from then on is the holder that program.
+    void awaitExec(const std::string& program) const {
+        const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
+        while (tarv::testing::processReadFile(comm) != program + "\n") std::this_thread::yield();
+    }
     // Waits for the shell to end.
     void reap() {
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);

@@ -64,6 +64,7 @@ struct WriteTurn : ::testing::Test {
 TEST_F(WriteTurn, AWriteWaitsForTheHolderNamesItCanBeGivenUpAndGoesOnOnceItEnds) {
     const std::string head = repo.revParse("HEAD");
     testing::LeftHolder holder(turn, "exec cat >/dev/null");
+    holder.awaitExec("cat");
     TurnReports reports(*client, path);
 
     // One write waits for the turn, a second is queued behind it: one call
