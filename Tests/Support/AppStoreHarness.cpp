@@ -10,10 +10,11 @@ using features::AppEffect;
 using features::AppState;
 
 AppEffect AppStoreHarness::RecordingReducer::reduce(AppState& state, AppAction action) const {
-    Reduction reduction{action, {}, {}};
+    Reduction reduction{action, {}, {}, {}};
     AppEffect effect = reducer.reduce(state, std::move(action));
     for (const auto& job : effect.jobs) reduction.jobIds.push_back(job.id.value_or("-"));
     reduction.cancelledIDs = effect.cancelledIDs;
+    reduction.givenUpLanes = effect.givenUpLanes;
     log->startedIDs.insert(log->startedIDs.end(), reduction.jobIds.begin(), reduction.jobIds.end());
     log->reductions.push_back(std::move(reduction));
     return effect;
@@ -44,6 +45,11 @@ const std::vector<std::string>& AppStoreHarness::lastJobIds() const {
 const std::vector<std::string>& AppStoreHarness::lastCancelledIDs() const {
     if (log_->reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");
     return log_->reductions.back().cancelledIDs;
+}
+
+const std::vector<std::string>& AppStoreHarness::lastGivenUpLanes() const {
+    if (log_->reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");
+    return log_->reductions.back().givenUpLanes;
 }
 
 std::vector<AppAction> AppStoreHarness::reducedActions() const {

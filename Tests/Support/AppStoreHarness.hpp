@@ -26,7 +26,8 @@ namespace tarv::testing {
 //   EXPECT_TRUE(h.state().workspace);
 //
 // Every reduction is recorded: the action, the ids of the jobs its effect
-// started ("-" for an anonymous job) and the ids it cancelled. Jobs run only
+// started ("-" for an anonymous job), the ids it cancelled and the lanes
+// whose waiting writes it gave up. Jobs run only
 // when the test says, on the test's thread; what they send is reduced when
 // the harness drains the posted closures. A timer runs when the test runs
 // it, as if its time had come. Jobs that wait for a stream ("credentials",
@@ -38,6 +39,7 @@ public:
         features::AppAction action;
         std::vector<std::string> jobIds;
         std::vector<std::string> cancelledIDs;
+        std::vector<std::string> givenUpLanes;
     };
     struct Log {
         std::vector<Reduction> reductions;
@@ -76,6 +78,7 @@ public:
     // The jobs started and the ids cancelled by the last reduction.
     const std::vector<std::string>& lastJobIds() const;
     const std::vector<std::string>& lastCancelledIDs() const;
+    const std::vector<std::string>& lastGivenUpLanes() const;
     // Every action reduced so far, in order.
     std::vector<features::AppAction> reducedActions() const;
 

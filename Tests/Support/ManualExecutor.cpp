@@ -14,6 +14,17 @@ void ManualExecutor::start(features::EffectExecutor::Job job) {
 
 void ManualExecutor::post(std::function<void()> closure) { posted_.push_back(std::move(closure)); }
 
+void ManualExecutor::giveUpWaiting(const std::string& lane) { giveUp(lane); }
+
+void ManualExecutor::giveUpEveryWaiting() { giveUp(std::nullopt); }
+
+void ManualExecutor::giveUp(const std::optional<std::string>& lane) {
+    for (Job& job : jobs_) {
+        if (job.started || !job.write || !job.lane || (lane && *job.lane != *lane)) continue;
+        job.write->request_stop();
+    }
+}
+
 bool ManualExecutor::waitsForLane(std::size_t index) const {
     const std::optional<std::string>& lane = jobs_.at(index).lane;
     if (!lane) return false;

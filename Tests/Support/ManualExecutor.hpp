@@ -19,7 +19,9 @@ namespace tarv::testing {
 // started as soon as the store handed it over. A job of a lane starts when
 // every earlier job of its lane has ended; until then `runJob` refuses it.
 // A timer starts when the test runs it (its time has come). A job stopped
-// before it started never runs: running it only posts its end.
+// before it started never runs: running it only posts its end. A write of a
+// lane given up while it waits for its lane runs with its write stop
+// requested; the lane's first job not yet ended counts as started.
 class ManualExecutor final : public features::EffectExecutor {
 public:
     // The job as the store handed it over, and where it stands.
@@ -31,6 +33,8 @@ public:
 
     void start(features::EffectExecutor::Job job) override;
     void post(std::function<void()> closure) override;
+    void giveUpWaiting(const std::string& lane) override;
+    void giveUpEveryWaiting() override;
 
     std::size_t jobCount() const { return jobs_.size(); }
     Job& job(std::size_t index) { return jobs_.at(index); }
@@ -49,6 +53,7 @@ public:
     std::size_t pendingCount() const { return posted_.size(); }
 
 private:
+    void giveUp(const std::optional<std::string>& lane);
     void startNextInLane(const std::string& lane);
 
     std::deque<Job> jobs_;

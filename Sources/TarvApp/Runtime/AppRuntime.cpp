@@ -126,8 +126,19 @@ int AppRuntime::run(const std::string& startDirectory) {
 }
 
 void AppRuntime::giveUpWaits() {
-    if (const auto& workspace = host_.state().workspace; workspace && repository_) {
-        repository_->cancelWriteTurnWaits(workspace->path);
+    // The writes queued in the lanes first: none of them may then reach the
+    // client once it has let go of the one ahead.
+    executor_->giveUpEveryWaiting();
+    giveUpTurnWaits();
+}
+
+void AppRuntime::giveUpTurnWaits() {
+    if (!repository_) return;
+    const features::AppState& state = host_.state();
+    if (state.workspace) repository_->cancelWriteTurnWaits(state.workspace->path);
+    // A repository left earlier may still have its settling waiting.
+    for (const auto& entry : state.repositories) {
+        if (!state.workspace || entry.path != state.workspace->path) repository_->cancelWriteTurnWaits(entry.path);
     }
 }
 
@@ -143,8 +154,11 @@ void AppRuntime::waitAfterQuit(InterruptSignal& interrupt) {
     if (terminalStillThere()) terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
     while (!executor_->waitForIdle(interruptCheck)) {
         queue_->drain();
-        // A write queued behind one given up starts after it: given up too.
-        giveUpWaits();
+        // Given up in the client as it comes to wait for the turn: a write
+        // whose job had just started at quit, and a settling of what an
+        // earlier run left, which its lane keeps (see
+        // AppReducer::settleLeftovers).
+        giveUpTurnWaits();
         if (!interrupt.take()) continue;
         if (QuitNotice::interruptStopsPush(host_.state())) {
             host_.store().send(features::WorkspaceAction::CancelSync{});

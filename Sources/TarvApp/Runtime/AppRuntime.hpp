@@ -49,9 +49,12 @@ public:
 private:
     // After quit: waits for the writes still under way, saying so.
     void waitAfterQuit(InterruptSignal& interrupt);
-    // Gives up the writes of the open repository that have not started:
-    // those waiting for its turn, and any that starts waiting later.
+    // Gives up the writes that have not started: those queued in the
+    // program's lanes and those waiting for a repository's turn.
     void giveUpWaits();
+    // Gives up the writes waiting for the turn of the open repository or of
+    // one opened before.
+    void giveUpTurnWaits();
 
     RuntimeOptions options_;
     std::shared_ptr<core::GitRepositoryClient> repository_;

@@ -95,18 +95,23 @@ AppEffect AppReducer::settleLeftovers(const std::string& path) const {
     // program stopped in the middle of is looked for. Once done, what
     // processes left running still hold back is waited for
     // (LeftoversSettled).
+    // Not the user's write: giving up the writes queued in the lane (Stop
+    // waiting, leaving the repository) leaves it its place there, so that
+    // it still comes before the user's next write. Only the client gives
+    // it up, once it waits for the repository's turn (as at quit, where
+    // the next start settles it).
     return AppEffect::write("settleLeftovers", writeLane(path),
-                            [repository = dependencies_.repository, path](AppEffect::Send send, std::stop_token stop) {
+                            [repository = dependencies_.repository, path](AppEffect::Send send, std::stop_token) {
                                 core::SettledLeftovers settled;
                                 try {
-                                    settled = repository->settleLeftovers(path, stop);
+                                    settled = repository->settleLeftovers(path, std::stop_token());
                                 } catch (...) {
                                 }
                                 if (settled.commitFinished || !settled.unsettled.empty()) {
                                     send(WorkspaceAction::InterruptedCommitFinished{path, settled.commitFinished,
                                                                                     std::move(settled.unsettled)});
                                 }
-                                findUnfinishedRestore(*repository, path, send, stop);
+                                findUnfinishedRestore(*repository, path, send, std::stop_token());
                                 send(WorkspaceAction::LeftoversSettled{path});
                             });
 }
@@ -271,9 +276,13 @@ AppEffect AppReducer::watchWriteTurn(const std::string& path) const {
 }
 
 AppEffect AppReducer::stopWaitingForWriteTurn(const std::string& path) const {
-    return AppEffect::run(std::nullopt, [repository = dependencies_.repository, path](AppEffect::Send, std::stop_token) {
-        repository->cancelWriteTurnWaits(path);
-    });
+    // The writes still queued in the lane are given up first, so that the
+    // one the client lets go cannot hand the turn to the next.
+    return AppEffect::merge(AppEffect::giveUpWaiting(writeLane(path)),
+                            AppEffect::run(std::nullopt, [repository = dependencies_.repository,
+                                                          path](AppEffect::Send, std::stop_token) {
+                                repository->cancelWriteTurnWaits(path);
+                            }));
 }
 
 AppEffect AppReducer::autoFetch(std::chrono::milliseconds delay) const {

@@ -118,6 +118,9 @@ public:
     AppEffect loadStashes(const std::string& path) const;  // "stashes"
     AppEffect watch(const std::string& path) const;        // "watcher"
     AppEffect watchWriteTurn(const std::string& path) const;  // "writeTurn"
+    // Gives up the writes of the repository at `path` that have not
+    // started: those queued in its lane and those the client holds while
+    // they wait for its turn.
     AppEffect stopWaitingForWriteTurn(const std::string& path) const;
     // Opening `opened` leaves the repository open now: the writes that wait
     // for its turn are given up, with a notice.

@@ -28,4 +28,8 @@ WorkspaceAction reported(const std::exception_ptr& error, WorkspaceAction failur
     return WorkspaceAction::WriteGivenUp{std::make_shared<const WorkspaceAction>(std::move(failure))};
 }
 
+void unlessGivenUp(std::stop_token stop) {
+    if (stop.stop_requested()) throw core::ProcessError::cancelled();
+}
+
 }  // namespace tarv::features::GivenUp

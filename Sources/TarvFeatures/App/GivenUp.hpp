@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <stop_token>
 
 #include "TarvFeatures/Workspace/WorkspaceAction.hpp"
 
@@ -12,5 +13,11 @@ namespace tarv::features::GivenUp {
 // repository) the same failure marked as given up, which says that nothing
 // was done instead of showing an error.
 WorkspaceAction reported(const std::exception_ptr& error, WorkspaceAction failure);
+
+// The first step of a write job, inside the try whose failure goes through
+// `reported`: throws core::ProcessError::cancelled when the job's `stop` was
+// requested before it ran (the write was given up while it waited behind
+// another in its lane), so that it writes nothing and reports as given up.
+void unlessGivenUp(std::stop_token stop);
 
 }  // namespace tarv::features::GivenUp

@@ -11,7 +11,8 @@
 namespace tarv::features {
 
 // A description of asynchronous work returned by a reducer: jobs to start,
-// in order, and ids of running jobs to cancel, in order.
+// in order, ids of running jobs to cancel, in order, and lanes whose waiting
+// writes are given up.
 //
 // A job runs as soon as the executor has a worker for it, unless it names a
 // lane: the jobs of one lane run one at a time, in the order they were
@@ -44,6 +45,12 @@ struct Effect {
     // Jobs asked to stop, even when they are writes, whose outcome is still
     // reduced (the user's own cancel: the job says how it ended).
     std::vector<std::string> stoppedIDs;
+    // Lanes whose writes that have not started yet are given up, before
+    // this effect's jobs start: each still runs when its turn in the lane
+    // comes, in order, with its stop requested, so it says how it ended
+    // (a write that sees its stop before it does anything writes nothing).
+    // The write running in the lane is left alone.
+    std::vector<std::string> givenUpLanes;
 
     static Effect none() { return {}; }
 
@@ -92,6 +99,13 @@ struct Effect {
         return effect;
     }
 
+    // Gives up the writes of lane `lane` that have not started.
+    static Effect giveUpWaiting(std::string lane) {
+        Effect effect;
+        effect.givenUpLanes.push_back(std::move(lane));
+        return effect;
+    }
+
     static Effect merge(std::vector<Effect> effects) {
         Effect merged;
         for (auto& effect : effects) {
@@ -99,6 +113,7 @@ struct Effect {
             for (auto& id : effect.cancelledIDs) merged.cancelledIDs.push_back(std::move(id));
             for (auto& id : effect.interruptedIDs) merged.interruptedIDs.push_back(std::move(id));
             for (auto& id : effect.stoppedIDs) merged.stoppedIDs.push_back(std::move(id));
+            for (auto& lane : effect.givenUpLanes) merged.givenUpLanes.push_back(std::move(lane));
         }
         return merged;
     }
@@ -120,6 +135,7 @@ struct Effect {
         mapped.cancelledIDs = cancelledIDs;
         mapped.interruptedIDs = interruptedIDs;
         mapped.stoppedIDs = stoppedIDs;
+        mapped.givenUpLanes = givenUpLanes;
         for (const auto& job : jobs) {
             auto work = job.work;
             mapped.jobs.push_back(typename Effect<NewAction>::Job{
@@ -132,7 +148,8 @@ struct Effect {
     }
 
     bool isEmpty() const {
-        return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty() && stoppedIDs.empty();
+        return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty() && stoppedIDs.empty() &&
+               givenUpLanes.empty();
     }
 };
 

@@ -17,6 +17,11 @@ namespace tarv::features {
 // posts `done` to the main thread. The jobs of one lane run one at a time in
 // the order they were started. A job whose stop was requested before it
 // started never runs; its `done` is posted all the same.
+//
+// `giveUpWaiting` gives up the writes of a lane that have not started: each
+// gets its `write` stop requested and still runs when its turn comes, in
+// order, so that it can say how it ended. The job running in the lane, and
+// jobs that are not writes, are left alone.
 class EffectExecutor {
 public:
     struct Job {
@@ -25,11 +30,18 @@ public:
         std::function<void()> done;
         std::optional<std::string> lane;
         std::chrono::milliseconds delay{0};
+        // A write's own stop, the one its body watches; none for a job that
+        // is not a write.
+        std::optional<std::stop_source> write;
     };
 
     virtual ~EffectExecutor() = default;
     virtual void start(Job job) = 0;
     virtual void post(std::function<void()> closure) = 0;
+    // Gives up the waiting writes of `lane`.
+    virtual void giveUpWaiting(const std::string& lane) = 0;
+    // Gives up the waiting writes of every lane.
+    virtual void giveUpEveryWaiting() = 0;
 };
 
 }  // namespace tarv::features

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,18 @@ public:
         accept(std::move(job));
     }
 
+    // The writes of `lane` (none: of every lane) that wait for a worker or
+    // for their lane get their stop requested; they still run in their turn.
+    // Under the lock, so that none of them starts meanwhile: a job that has
+    // not started has nothing that its stop could call back.
+    void giveUpWaiting(const std::optional<std::string>& lane) {
+        std::lock_guard lock(mutex_);
+        for (auto& ready : ready_) giveUp(ready.job, lane);
+        for (auto& [name, waiting] : lanes_) {
+            for (auto& job : waiting) giveUp(job, lane);
+        }
+    }
+
     void close() {
         std::lock_guard lock(mutex_);
         closing_ = true;
@@ -68,6 +81,10 @@ private:
         Job job;
         Clock::time_point since;
     };
+
+    static void giveUp(Job& job, const std::optional<std::string>& lane) {
+        if (job.write && job.lane && (!lane || *job.lane == *lane)) job.write->request_stop();
+    }
 
     // Called with the lock held.
     void makeReady(Job job) {
@@ -181,6 +198,10 @@ void LiveEffectExecutor::start(Job job) {
 }
 
 void LiveEffectExecutor::post(std::function<void()> closure) { queue_->post(std::move(closure)); }
+
+void LiveEffectExecutor::giveUpWaiting(const std::string& lane) { pool_->giveUpWaiting(lane); }
+
+void LiveEffectExecutor::giveUpEveryWaiting() { pool_->giveUpWaiting(std::nullopt); }
 
 std::size_t LiveEffectExecutor::runningCount() const { return pool_->unfinished(); }
 

@@ -19,8 +19,10 @@ namespace tarv::features {
 // its own, which ends once no job waits: long-lived jobs never hold up the
 // rest for good, and the count stays bounded in normal use. The jobs of one
 // lane run one at a time in the order started; a lane's waiting jobs hold
-// no thread. A timer waits in the main queue (served by the loop's poll
-// timeout), never in a sleeping thread, and then runs as a job.
+// no thread. The writes `giveUpWaiting` gives up are those a lane holds
+// back and its next one while it waits for a worker. A timer waits in the
+// main queue (served by the loop's poll timeout), never in a sleeping
+// thread, and then runs as a job.
 //
 // `waitForIdle` lets the program give running jobs a bounded time to end at
 // quit. Idle workers end when the executor goes.
@@ -39,6 +41,8 @@ public:
 
     void start(Job job) override;
     void post(std::function<void()> closure) override;
+    void giveUpWaiting(const std::string& lane) override;
+    void giveUpEveryWaiting() override;
 
     // Jobs started and not ended: running, or waiting for a worker or for
     // their lane (timers not yet due are not counted).

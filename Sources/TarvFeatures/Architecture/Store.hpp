@@ -22,7 +22,8 @@ namespace tarv::features {
 // unless it is a write, stops it: from then on nothing it sends is reduced,
 // also what it sent before the stop and is still on its way. A write is
 // never stopped, so its outcome is always reduced. A job asked to stop by
-// `Effect::stop` (the user's cancel) is kept: its outcome is reduced too.
+// `Effect::stop` (the user's cancel) is kept: its outcome is reduced too, as
+// is that of a write given up while it waited in its lane.
 template <Reducer R>
 class Store {
 public:
@@ -59,6 +60,9 @@ public:
             if (auto found = tasks_.find(id); found != tasks_.end()) found->second.work.request_stop();
             if (auto found = leftRunning_.find(id); found != leftRunning_.end()) found->second.work.request_stop();
         }
+        // Before this effect's jobs start: a job of it that lets a write of
+        // the lane go on must not let the next waiting one slip past.
+        for (const auto& lane : effect.givenUpLanes) executor_->giveUpWaiting(lane);
         if (closed_) return;
         for (auto& job : effect.jobs) startJob(std::move(job));
     }
@@ -135,7 +139,7 @@ private:
             [weak, key, token] {
                 if (auto store = weak.lock()) (*store)->finish(key, token);
             },
-            std::move(job.lane), job.delay});
+            std::move(job.lane), job.delay, job.isWrite ? std::optional(stopWork) : std::nullopt});
     }
 
     void finish(const std::string& key, std::int64_t token) {

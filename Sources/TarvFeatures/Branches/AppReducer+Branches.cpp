@@ -48,8 +48,9 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
     return AppEffect::write("branch", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, done = std::move(done),
                              write = std::move(write),
-                             unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token) {
+                             unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             std::optional<core::Text> said = write(*repository, path, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
         } catch (const core::WriteWarnings& warnings) {
@@ -75,11 +76,12 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
     // commits a detached HEAD left behind are kept.
     const std::string& path = state.workspace->path;
     return AppEffect::write("branch", writeLane(path), [repository = dependencies_.repository, path, branch](
-                                                          AppEffect::Send send, std::stop_token) {
+                                                          AppEffect::Send send, std::stop_token stop) {
         const auto done = [&](const std::optional<std::string>& kept) {
             return kept ? core::Text::toastSwitchedKeepingDetached() : core::Text::toastBranchSwitched(branch);
         };
         try {
+            GivenUp::unlessGivenUp(stop);
             send(WorkspaceAction::BranchOperationDone{done(repository->switchBranch(path, branch, std::stop_token()))});
         } catch (const core::WriteWarnings& warnings) {
             send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings)});
@@ -147,8 +149,9 @@ AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& 
 AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
     const std::string& path = state.workspace->path;
     return AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path, branch](
-                                                          AppEffect::Send send, std::stop_token) {
+                                                          AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             core::MergeResult result = repository->merge(path, branch, std::stop_token());
             send(WorkspaceAction::MergeFinished{branch, std::move(result)});
         } catch (const core::WriteWarnings& warnings) {

@@ -66,8 +66,9 @@ AppEffect AppReducer::checkoutPullRequest(AppState& state, const core::PullReque
     if (!state.workspace) return AppEffect::none();
     state.overlay.reset();
     const std::string& path = state.workspace->path;
-    auto job = [repository = dependencies_.repository, path, pullRequest](AppEffect::Send send, std::stop_token) {
+    auto job = [repository = dependencies_.repository, path, pullRequest](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             const std::string branch = repository->checkoutPullRequest(path, pullRequest.number, pullRequest.headBranch,
                                                                        pullRequest.isFromFork, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{core::Text::toastPullRequestCheckedOut(branch)});

@@ -108,8 +108,9 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
     ++workspace.discardsRunning;
     return AppEffect::write("discard", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, files = std::move(files),
-                             submodulesKept = submodules > 0](AppEffect::Send send, std::stop_token) {
+                             submodulesKept = submodules > 0](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             std::string reference = repository->discard(path, files, std::stop_token());
             send(WorkspaceAction::Discarded{DiscardRecord{std::move(reference), discardedPaths(files)},
                                             submodulesKept});
@@ -198,8 +199,9 @@ AppEffect AppReducer::undo(AppState& state) const {
         workspace.restoringDiscard = record;
         return AppEffect::write("undo", writeLane(workspace.path),
                                 [repository, path = workspace.path, record = std::move(record)](
-                                    AppEffect::Send send, std::stop_token) {
+                                    AppEffect::Send send, std::stop_token stop) {
             try {
+                GivenUp::unlessGivenUp(stop);
                 send(WorkspaceAction::Restored{
                     repository->restoreSnapshot(path, record.reference, record.paths, std::stop_token())});
             } catch (const core::RestoreKeptEdits& failed) {
@@ -219,8 +221,9 @@ AppEffect AppReducer::undo(AppState& state) const {
     // since, the write refuses and says so.
     core::ShownHead shown = workspace.shownHead();
     return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
-                                                                      shown)](AppEffect::Send send, std::stop_token) {
+                                                                      shown)](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             send(WorkspaceAction::UndoneCommit{repository->undoLastCommit(path, shown, std::stop_token()),
                                                shown.commit});
         } catch (...) {
@@ -324,8 +327,9 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
 AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) const {
     return AppEffect::write("ignore", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path,
-                             file = std::move(file)](AppEffect::Send send, std::stop_token) {
+                             file = std::move(file)](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             repository->ignore(path, file, std::stop_token());
             send(WorkspaceAction::Ignored{file.path, file.kind != core::ChangeKind::untracked});
         } catch (...) {

@@ -46,7 +46,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
                             [repository = dependencies_.repository, path = workspace.path,
                              amending = workspace.isAmending, message = std::move(message),
                              selection = std::move(selection),
-                             summary = std::move(summary)](AppEffect::Send send, std::stop_token) {
+                             summary = std::move(summary)](AppEffect::Send send, std::stop_token stop) {
         const auto made = [&](std::string notice) {
             if (amending) {
                 send(WorkspaceAction::Amended{summary, std::move(notice)});
@@ -55,6 +55,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
             }
         };
         try {
+            GivenUp::unlessGivenUp(stop);
             if (amending) {
                 repository->amend(path, message, selection, std::stop_token());
             } else {

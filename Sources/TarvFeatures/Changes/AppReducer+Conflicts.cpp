@@ -135,8 +135,9 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
     return AppEffect::write("conflict-write", writeLane(workspace.path),
                             [files = dependencies_.files, repository = dependencies_.repository,
                              repositoryPath = workspace.path, path, text = std::move(text), known = std::move(known),
-                             resolved = !document.hasConflicts()](AppEffect::Send send, std::stop_token) {
+                             resolved = !document.hasConflicts()](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             std::optional<core::Bytes> onDisk;
             try {
                 onDisk = readConflicted(*files, repositoryPath, path);
@@ -183,8 +184,9 @@ AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::stri
                                       core::ConflictResolution resolution) const {
     return AppEffect::write("conflict", writeLane(workspace.path),
                             [repository = dependencies_.repository, repositoryPath = workspace.path, path,
-                             resolution](AppEffect::Send send, std::stop_token) {
+                             resolution](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             repository->resolve(repositoryPath, path, resolution, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
@@ -196,8 +198,9 @@ AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::stri
 AppEffect AppReducer::markResolved(WorkspaceState& workspace, const std::string& path) const {
     return AppEffect::write("conflict", writeLane(workspace.path),
                             [repository = dependencies_.repository, repositoryPath = workspace.path,
-                             path](AppEffect::Send send, std::stop_token) {
+                             path](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             repository->markResolved(repositoryPath, {path}, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {

@@ -35,8 +35,9 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
     std::string lane = AppReducer::writeLane(path);
     return AppEffect::write("operation", std::move(lane),
                             [repository = std::move(repository), path = std::move(path), kind = std::move(kind),
-                             operation = std::move(operation)](AppEffect::Send send, std::stop_token) {
+                             operation = std::move(operation)](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             core::OperationResult result = operation(*repository, path, std::stop_token());
             send(WorkspaceAction::OperationFinished{kind, std::move(result)});
         } catch (const core::WriteWarnings& warnings) {
@@ -147,8 +148,9 @@ AppEffect AppReducer::reset(AppState& state, const std::string& commit, core::Re
 AppEffect AppReducer::abortOperation(AppState& state) const {
     const std::string& path = state.workspace->path;
     return AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path](
-                                                          AppEffect::Send send, std::stop_token) {
+                                                          AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             repository->abortOperation(path, std::stop_token());
             send(WorkspaceAction::OperationAborted{});
         } catch (...) {

@@ -81,8 +81,9 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
     }
     return AppEffect::write("worktreeChange", writeLane(open),
                             [repository = dependencies_.repository, files = dependencies_.files, open,
-                             target = worktree.path](AppEffect::Send send, std::stop_token) {
+                             target = worktree.path](AppEffect::Send send, std::stop_token stop) {
         try {
+            GivenUp::unlessGivenUp(stop);
             if (sameFolder(*files, target, open)) {
                 send(AppAction::Notice{core::Text::worktreeCannotRemove(), true});
                 return;
@@ -99,8 +100,9 @@ AppEffect AppReducer::addWorktree(AppState&, const NewWorktreeState& prompt) con
     return AppEffect::write("worktreeChange", writeLane(prompt.repositoryPath),
                           [repository = dependencies_.repository, repositoryPath = prompt.repositoryPath,
                            destination = prompt.destination(),
-                           branch = core::trimmed(prompt.branch.text())](AppEffect::Send send, std::stop_token) {
+                           branch = core::trimmed(prompt.branch.text())](AppEffect::Send send, std::stop_token stop) {
                               try {
+                                  GivenUp::unlessGivenUp(stop);
                                   repository->addWorktree(repositoryPath, destination, branch, std::stop_token());
                                   send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeCreated(destination)});
                               } catch (...) {

@@ -37,11 +37,12 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
     std::string lane = AppReducer::writeLane(path);
     return AppEffect::write("stash", std::move(lane),
                             [repository = std::move(repository), path = std::move(path), write = std::move(write),
-                             done = std::move(done)](AppEffect::Send send, std::stop_token) {
+                             done = std::move(done)](AppEffect::Send send, std::stop_token stop) {
         std::optional<std::string> failure;
         std::exception_ptr error;
         std::string warnings;
         try {
+            GivenUp::unlessGivenUp(stop);
             write(*repository, path);
         } catch (const core::WriteWarnings& reported) {
             warnings = ErrorText::describe(reported);

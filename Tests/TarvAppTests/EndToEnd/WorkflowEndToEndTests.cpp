@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Support/ProcessTestUtil.hpp"
+#include "Support/TurnHolder.hpp"
 #include "TarvInTmux.hpp"
 
 namespace tarv::app {
@@ -295,6 +296,35 @@ TEST_F(Workflow, QuittingDuringAPushSaysHowItEnded) {
         }
         t->tmux->typeLine("clear");
     }
+}
+
+// Quit while a discard waits for the repository's turn, which another
+// process holds, with a commit queued behind it: the program ends without
+// waiting for the holder, nothing is written, and what it prints after the
+// end names both writes as given up.
+TEST_F(Workflow, QuittingGivesUpTheWritesWaitingForTheTurnAndNamesThem) {
+    t->writeFile("README.md", "# changed\n");
+    const std::string head = trimmed(t->git({"rev-parse", "HEAD"}));
+    t->start();
+    ASSERT_TRUE(t->tmux->waitForText("README.md")) << t->tmux->capture();
+    tarv::testing::TurnHolder holder(t->repository + "/.git/tarv-write-turn");
+    t->tmux->sendLiteral("d");
+    ASSERT_TRUE(t->tmux->waitForText("Discard changes?")) << t->tmux->capture();
+    t->tmux->sendKeys({"Enter"});
+    ASSERT_TRUE(t->tmux->waitForText("process " + std::to_string(holder.pid()))) << t->tmux->capture();
+    t->tmux->sendLiteral("c");
+    t->tmux->sendLiteral("Never made");
+    t->tmux->sendKeys({"C-s"});
+    t->tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(t->tmux->waitForText("c message")) << t->tmux->capture();
+    t->tmux->sendLiteral("q");
+    EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+    EXPECT_TRUE(t->tmux->waitForText("tarv: The waiting discard and commit were given up: nothing was done"))
+        << t->tmux->capture();
+    EXPECT_FALSE(tarv::testing::processIsGone(holder.pid())) << "the holder was waited for";
+    holder.release();
+    EXPECT_EQ(processReadFile(t->repository + "/README.md"), "# changed\n");
+    EXPECT_EQ(trimmed(t->git({"rev-parse", "HEAD"})), head);
 }
 
 // A discard keeps a snapshot reference; undo brings the change back.

@@ -31,10 +31,11 @@ struct Fixture {
           executor(std::make_shared<LiveEffectExecutor>(queue, limits)) {}
 
     std::stop_source start(std::function<void()> body, std::optional<std::string> lane = std::nullopt,
-                           std::chrono::milliseconds delay = 0ms) {
+                           std::chrono::milliseconds delay = 0ms,
+                           std::optional<std::stop_source> write = std::nullopt) {
         std::stop_source stop;
         executor->start(EffectExecutor::Job{stop, [body = std::move(body)](std::stop_token) { body(); },
-                                            [this] { ++ended; }, std::move(lane), delay});
+                                            [this] { ++ended; }, std::move(lane), delay, std::move(write)});
         return stop;
     }
 
@@ -99,6 +100,58 @@ TEST(LiveEffectExecutorTest, ALaterJobOfALaneWaitsWhileOthersRunAndAStoppedOneNe
     ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 4 && f.executor->runningCount() == 0; }));
     EXPECT_TRUE(secondRan);
     EXPECT_FALSE(stoppedRan) << "a job stopped before it started ran";
+}
+
+// Giving up the waiting writes of one lane, or of every lane: each still
+// runs, in order, seeing its write stop; the write running is untouched,
+// and so are a read waiting in the lane and the writes of a lane not named.
+// A job stopped before its turn still never runs.
+TEST(LiveEffectExecutorTest, GivingUpALanesWaitingWritesRunsThemInOrderWithTheirStop) {
+    for (const bool everyLane : {false, true}) {
+        SCOPED_TRACE(everyLane ? "every lane" : "one lane");
+        Fixture f;
+        Gate gate;
+        std::mutex mutex;
+        std::vector<std::string> ran;  // name, and "!" when its write stop was requested
+        std::atomic<int> running{0};
+        const auto job = [&](const std::string& name, const std::string& lane, bool write) {
+            std::stop_source writeStop;
+            const bool blocks = name.ends_with("running");
+            std::stop_source stop = f.start(
+                [&, name, blocks, token = writeStop.get_token()] {
+                    if (blocks) {
+                        ++running;
+                        gate.wait();
+                    }
+                    std::lock_guard lock(mutex);
+                    ran.push_back(name + (token.stop_requested() ? "!" : ""));
+                },
+                lane, 0ms, write ? std::optional(writeStop) : std::nullopt);
+            return stop;
+        };
+        job("r running", "writes /r", true);
+        job("r1", "writes /r", true);
+        job("r read", "writes /r", false);
+        std::stop_source cancelled = job("r cancelled", "writes /r", true);
+        job("r2", "writes /r", true);
+        job("o running", "writes /o", true);
+        job("o1", "writes /o", true);
+        ASSERT_TRUE(f.pumpUntil([&] { return running == 2; }));
+        cancelled.request_stop();
+
+        if (everyLane) {
+            f.executor->giveUpEveryWaiting();
+        } else {
+            f.executor->giveUpWaiting("writes /r");
+        }
+        gate.open();
+        ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 7 && f.executor->runningCount() == 0; }));
+        std::vector<std::string> inR;
+        std::vector<std::string> inO;
+        for (const auto& name : ran) (name.starts_with("r") ? inR : inO).push_back(name);
+        EXPECT_EQ(inR, (std::vector<std::string>{"r running", "r1!", "r read", "r2!"}));
+        EXPECT_EQ(inO, (std::vector<std::string>{"o running", everyLane ? "o1!" : "o1"}));
+    }
 }
 
 TEST(LiveEffectExecutorTest, WorkersAreReusedAndABlockedPoolStillRunsAJobThatWaitedItsPatience) {

@@ -225,6 +225,35 @@ TEST(StoreTest, AWriteIsNeverStoppedAndReportsAfterItWasReplacedOrCancelled) {
               (std::vector<std::string>{"switch a", "switch b", "cancel", "switch a-done", "switch b-done"}));
 }
 
+// Giving up a lane's waiting writes before the effect's own jobs start:
+// each waiting write still runs, in order, and sees its stop, so it says it
+// was given up. The write running, a read of the lane, another lane's
+// write and the write the same effect starts are left alone; a write
+// interrupted while it waited still never runs.
+TEST(StoreTest, GivingUpALanesWaitingWritesLetsEachSayItWasGivenUp) {
+    const auto writeIn = [](const std::string& id, std::string lane) {
+        return TestEffect::write(id, std::move(lane), [id](TestEffect::Send send, std::stop_token stop) {
+            send(id + (stop.stop_requested() ? " given up" : " done"));
+        });
+    };
+    ManualStore s([&](const std::string& a) {
+        if (a == "give up") return TestEffect::merge(TestEffect::giveUpWaiting("L"), writeIn("after", "L"));
+        if (a == "interrupt") return TestEffect::interrupt("interrupted");
+        if (a == "read") return inLane(a, "read done", false);
+        if (a.starts_with("m")) return writeIn(a, "M");
+        return writeIn(a, "L");
+    });
+    for (const char* action : {"running", "w1", "read", "interrupted", "w2", "m1", "m2", "interrupt", "give up"}) {
+        s.store.send(action);
+    }
+    s.executor->runAllJobs();
+    s.executor->drain();
+    EXPECT_TRUE(s.executor->job(3).skipped);
+    const std::vector<std::string> log(s.store.state().log.begin() + 9, s.store.state().log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"running done", "w1 given up", "read done", "w2 given up", "m1 done",
+                                             "m2 done", "after done"}));
+}
+
 TEST(StoreTest, AnActionOfAJobStoppedWhileTheActionWaitsInTheQueueIsDropped) {
     ManualStore s([](const std::string& a) { return a.starts_with("open") ? sendsOnce("remote", a + "-remote") : TestEffect::none(); });
     s.store.send("open a");

@@ -154,7 +154,7 @@ TEST(WorktreeAddTest, AddsTheTrimmedBranchInTheFolderBesideTheRepository) {
         const NewWorktreeState prompt(core::EditableText("  feature/login ", false), "/work/app/");
         const AppEffect effect = d.reducer.addWorktree(d.state, prompt);
         EXPECT_EQ(DirectReducer::ids(effect), Ids{"worktreeChange"});
-        EXPECT_EQ(DirectReducer::run(effect, DirectReducer::stopped()), Actions{c.reported});
+        EXPECT_EQ(DirectReducer::run(effect), Actions{c.reported});
         EXPECT_EQ(d.fakes.repository->calls(),
                   (std::vector<std::string>{"addWorktree /work/app/ /work/app-feature-login feature/login"}));
     }

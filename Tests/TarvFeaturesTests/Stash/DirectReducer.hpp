@@ -40,8 +40,9 @@ struct DirectReducer {
     }
 
     // Runs the effect's jobs in order (the toast timer excepted) with `stop`
-    // as their token (give a stopped one to play a job replaced while it
-    // runs) and returns what they sent, in order.
+    // as their token (give a stopped one to play a job stopped before it
+    // ran: a write then reports as given up) and returns what they sent, in
+    // order.
     static std::vector<AppAction> run(const AppEffect& effect, std::stop_token stop = {}) {
         std::vector<AppAction> sent;
         for (const auto& job : effect.jobs) {

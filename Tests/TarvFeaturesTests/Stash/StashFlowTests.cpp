@@ -263,10 +263,12 @@ TEST(StashRestoreTest, RestoreClosesThePickerAndAFailureStillReloadsTheList) {
     }
 }
 
-// Records, per stash write, whether the token it was handed could ever stop.
+// Records, per stash write, whether the token it was handed could ever stop,
+// and requests `replaced` meanwhile: the job is replaced while its git runs.
 class TokenWatchingRepository final : public tarv::testing::FakeRepository {
 public:
     std::atomic<int> stoppable = 0;
+    std::stop_source replaced;
     void stash(const std::string& r, const std::string& m, std::stop_token s) override {
         note(s);
         FakeRepository::stash(r, m, s);
@@ -283,6 +285,7 @@ public:
 private:
     void note(const std::stop_token& stop) {
         if (stop.stop_possible()) ++stoppable;
+        replaced.request_stop();
     }
 };
 
@@ -297,7 +300,8 @@ TEST(StashJobTest, AStashJobReplacedWhileItRunsStillFinishesItsWriteAndReports) 
         (d.state.workspace->isStashing = false, d.reducer.stashChanges(d.state)),
     };
     for (const auto& write : writes) {
-        const Actions sent = DirectReducer::run(write, DirectReducer::stopped());
+        repository->replaced = std::stop_source();
+        const Actions sent = DirectReducer::run(write, repository->replaced.get_token());
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_TRUE(std::holds_alternative<WorkspaceAction>(sent[1].value));
     }

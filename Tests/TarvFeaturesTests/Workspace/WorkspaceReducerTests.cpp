@@ -274,8 +274,8 @@ TEST(NavigationTest, ScrollingMovesTheWindowNotTheSelection) {
 
 // What a write waiting for another program's turn knows is shown until no
 // write waits; another repository's says nothing here. Stopping the wait
-// asks the client to give up the repository's waits, and only while one
-// is shown.
+// gives up the writes queued in the repository's lane and asks the client
+// to give up the repository's waits, and only while one is shown.
 TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeStopped) {
     using Holders = std::vector<core::MarkHolder>;
     const Holders copy{{4242, "tarv", true}};
@@ -285,19 +285,20 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
         WorkspaceAction action;
         std::optional<Holders> after;
         Ids jobs;
+        Ids givenUpLanes;
         Paths calls;
     };
     const Case cases[] = {
-        {"a wait begins", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/r", copy}, copy, {}, {}},
+        {"a wait begins", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/r", copy}, copy, {}, {}, {}},
         {"holders nobody can see", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/r", Holders{}}, Holders{},
-         {}, {}},
+         {}, {}, {}},
         {"another repository's wait", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/other", copy},
-         std::nullopt, {}, {}},
-        {"the wait ends", copy, WorkspaceAction::WriteTurnWaitChanged{"/r", std::nullopt}, std::nullopt, {}, {}},
+         std::nullopt, {}, {}, {}},
+        {"the wait ends", copy, WorkspaceAction::WriteTurnWaitChanged{"/r", std::nullopt}, std::nullopt, {}, {}, {}},
         {"stopped by the user", copy, WorkspaceAction::StopWaitingForWriteTurn{}, copy, {"-"},
-         {"cancelWriteTurnWaits /r"}},
+         {AppReducer::writeLane("/r")}, {"cancelWriteTurnWaits /r"}},
         {"stopped with nothing waiting", std::nullopt, WorkspaceAction::StopWaitingForWriteTurn{}, std::nullopt, {},
-         {}},
+         {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +306,7 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
         state.workspace->writeTurnHolders = c.before;
         AppStoreHarness h(std::move(state));
         EXPECT_EQ(sendWorkspace(h, c.action), c.jobs);
+        EXPECT_EQ(h.lastGivenUpLanes(), c.givenUpLanes);
         EXPECT_EQ(ws(h).writeTurnHolders, c.after);
         h.settle();
         EXPECT_EQ(h.fakes.repository->calls(), c.calls);
@@ -351,6 +353,11 @@ TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWaitingWrites) {
         AppStoreHarness h(std::move(state));
         h.send(AppAction(AppAction::OpenRepository{"/other"}));
         settleKeepingToast(h);
+        Ids givenUpLanes;
+        for (const auto& reduction : h.log().reductions) {
+            givenUpLanes.insert(givenUpLanes.end(), reduction.givenUpLanes.begin(), reduction.givenUpLanes.end());
+        }
+        EXPECT_EQ(givenUpLanes, waits ? Ids{AppReducer::writeLane("/r")} : Ids{});
         const auto& calls = h.fakes.repository->calls();
         const bool gaveUp = std::find(calls.begin(), calls.end(), "cancelWriteTurnWaits /r") != calls.end();
         EXPECT_EQ(gaveUp, waits);
