@@ -17,7 +17,12 @@ TurnHolder::TurnHolder(const std::string& turn) {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(input[0], 0);
-        ::dup2(fd, 9);
+        // dup2 onto itself would leave the descriptor closed at exec.
+        if (fd == 9) {
+            ::fcntl(fd, F_SETFD, 0);
+        } else {
+            ::dup2(fd, 9);
+        }
         ::execl("/bin/sh", "sh", "-c", "exec cat >/dev/null", static_cast<char*>(nullptr));
         ::_exit(127);
     }
