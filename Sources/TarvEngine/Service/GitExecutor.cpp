@@ -82,8 +82,13 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
     spec.timeout = options.timeout;
-    spec.inheritedDescriptors = heldDescriptors;
-    spec.keeperHoldsDescriptors = true;
+    // Only a git that writes is kept: a read ends with this program, which
+    // holds the turn itself while it lives, so a keeper (one more process
+    // per git) would keep nothing.
+    if (!options.readOnly) {
+        spec.inheritedDescriptors = heldDescriptors;
+        spec.keeperHoldsDescriptors = true;
+    }
     spec.outlivesCaller = !options.readOnly;
     return spec;
 }

@@ -59,11 +59,13 @@ struct GitExecutor {
     std::optional<GitEnvironment::Isolation> isolation = std::nullopt;
     std::optional<GitEnvironment::Askpass> askpass = std::nullopt;
     std::map<std::string, std::string> extraEnvironment = {};
-    // Descriptors held for every git this executor starts, by a keeper of
-    // that git (ProcessSpec::keeperHoldsDescriptors): the repository's write
-    // turn and the owner mark of a piece of work, each held until the last
-    // of its gits ends, even one that outlives this program, and never by
-    // what a git or its hooks leave running. A git that writes while any is
+    // Descriptors held for every git this executor starts that writes
+    // (`Options::readOnly` false), by a keeper of that git
+    // (ProcessSpec::keeperHoldsDescriptors): the repository's write turn and
+    // the owner mark of a piece of work, each held until the last of its
+    // gits ends, even one that outlives this program, and never by what a
+    // git or its hooks leave running. A read ends with this program, which
+    // holds them itself meanwhile. A git that writes while any is
     // held leaves git's upkeep (gc, maintenance) to later commands.
     std::vector<int> heldDescriptors = {};
 
