@@ -369,10 +369,9 @@ void FakeRepository::renameBranch(const std::string& repository, const std::stri
     record("renameBranch", {repository, from, to});
 }
 
-std::optional<std::string> FakeRepository::deleteBranch(const std::string& repository, const std::string& name,
-                                                        bool force, std::stop_token) {
+void FakeRepository::deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                  std::stop_token) {
     record("deleteBranch", {repository, name, flag(force)});
-    return answers.removedOtherTip;
 }
 
 void FakeRepository::createBranch(const std::string& repository, const std::string& name,

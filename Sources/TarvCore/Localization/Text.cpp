@@ -356,9 +356,13 @@ Text Text::operationStillWorking(::tarv::core::RepositoryOperation operation,
     return Text(Value(std::in_place_type<OperationStillWorking>, OperationStillWorking{operation, std::move(holders)}));
 }
 
-Text Text::toastBranchDeletedMoved(std::string branch, std::string commit) {
-    return Text(Value(std::in_place_type<ToastBranchDeletedMoved>,
-                      ToastBranchDeletedMoved{std::move(branch), std::move(commit)}));
+Text Text::branchMovedNotDeleted(std::string branch) {
+    return Text(Value(std::in_place_type<DeleteBranchRefused>, DeleteBranchRefused{std::move(branch), std::nullopt}));
+}
+
+Text Text::branchNotFullyMerged(std::string branch, std::string into) {
+    return Text(Value(std::in_place_type<DeleteBranchRefused>,
+                      DeleteBranchRefused{std::move(branch), std::move(into)}));
 }
 
 Text Text::gitFolderWithoutWorkingTree(std::string path) {

@@ -837,13 +837,13 @@ struct Text {
         bool operator==(const WritesGivenUp&) const = default;
     };
 
-    // A branch deleted after another program committed on it since its tip
-    // was read: git removed `commit`, kept under the deleted branch's
-    // backup.
-    struct ToastBranchDeletedMoved {
+    // A branch deletion refused with the branch as it was: the branch moved
+    // after its tip was read (`unmergedInto` none), or it is not fully
+    // merged into `unmergedInto`.
+    struct DeleteBranchRefused {
         std::string branch;
-        std::string commit;
-        bool operator==(const ToastBranchDeletedMoved&) const = default;
+        std::optional<std::string> unmergedInto;
+        bool operator==(const DeleteBranchRefused&) const = default;
     };
 
     struct GitFolderWithoutWorkingTree {
@@ -956,7 +956,7 @@ struct Text {
         OperationStillWorking,
         WriteTurnWaiting,
         WritesGivenUp,
-        ToastBranchDeletedMoved,
+        DeleteBranchRefused,
         GitFolderWithoutWorkingTree,
         Plain
     >;
@@ -1051,7 +1051,9 @@ struct Text {
     static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders,
                                  std::vector<::tarv::core::WriteKind> writes);
     static Text writesGivenUp(std::vector<::tarv::core::WriteKind> writes, std::optional<std::string> left);
-    static Text toastBranchDeletedMoved(std::string branch, std::string commit);
+    // The two faces of DeleteBranchRefused.
+    static Text branchMovedNotDeleted(std::string branch);
+    static Text branchNotFullyMerged(std::string branch, std::string into);
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);
     static Text hint(::tarv::core::HintItem item);

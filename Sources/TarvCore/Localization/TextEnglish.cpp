@@ -5,6 +5,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Localization/TextPieces.hpp"
 #include "TarvCore/Models/HostingDefaults.hpp"
+#include "TarvCore/Rules/BackupNames.hpp"
 
 namespace tarv::core {
 
@@ -377,9 +378,13 @@ struct English {
         if (t.left) return what + " in " + *t.left + was + " given up as you left it: nothing was done";
         return what + was + " given up: nothing was done";
     }
-    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
-        return "Branch " + t.branch + " deleted; it had moved to " + t.commit.substr(0, 7) +
-               " meanwhile, which is kept in refs/tarv/backups/deleted/" + t.branch;
+    std::string operator()(const Text::DeleteBranchRefused& t) const {
+        if (t.unmergedInto) {
+            return "The branch “" + t.branch + "” was not deleted: it is not fully merged into " + *t.unmergedInto;
+        }
+        return "The branch “" + t.branch +
+               "” was not deleted: it moved since it was read. Nothing was lost; look at it again before you "
+               "delete it.";
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::englishHint(t.item);
@@ -458,14 +463,14 @@ struct English {
     }
     std::string operator()(const Text::DeleteBranchBody& t) const {
         return "The local branch “" + t.branch +
-               "” will be deleted. Its last commit is kept in refs/tarv/backups/deleted/" + t.branch +
+               "” will be deleted. Its last commit is kept in " + BackupNames::deletedBranch(t.branch) +
                " in case you need it back.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
         return "Branch “" + t.branch +
                "” has commits that are in no other branch. Deleting it may lose them from your visible history "
-               "(they stay in refs/tarv/backups/deleted/" +
-               t.branch + "). Delete it anyway?";
+               "(they stay in " +
+               BackupNames::deletedBranch(t.branch) + "). Delete it anyway?";
     }
     std::string operator()(const Text::ToastBranchRenamed& t) const {
         return "Branch renamed to " + t.branch;

@@ -5,6 +5,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Localization/TextPieces.hpp"
 #include "TarvCore/Models/HostingDefaults.hpp"
+#include "TarvCore/Rules/BackupNames.hpp"
 
 namespace tarv::core {
 
@@ -380,9 +381,13 @@ struct Spanish {
         if (t.left) return what + " en " + *t.left + was + " al dejarlo: no se hizo nada";
         return what + was + ": no se hizo nada";
     }
-    std::string operator()(const Text::ToastBranchDeletedMoved& t) const {
-        return "Rama " + t.branch + " eliminada; mientras tanto se había movido a " + t.commit.substr(0, 7) +
-               ", que se guarda en refs/tarv/backups/deleted/" + t.branch;
+    std::string operator()(const Text::DeleteBranchRefused& t) const {
+        if (t.unmergedInto) {
+            return "La rama «" + t.branch + "» no se ha eliminado: no está fusionada del todo en " + *t.unmergedInto;
+        }
+        return "La rama «" + t.branch +
+               "» no se ha eliminado: se movió después de leerla. No se ha perdido nada; vuelve a mirarla antes de "
+               "eliminarla.";
     }
     std::string operator()(const Text::Hint& t) const {
         return Text::spanishHint(t.item);
@@ -462,14 +467,14 @@ struct Spanish {
     }
     std::string operator()(const Text::DeleteBranchBody& t) const {
         return "Se eliminará la rama local «" + t.branch +
-               "». Su último commit queda guardado en refs/tarv/backups/deleted/" + t.branch +
+               "». Su último commit queda guardado en " + BackupNames::deletedBranch(t.branch) +
                " por si necesitas recuperarla.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
         return "La rama «" + t.branch +
                "» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu historial "
-               "visible (quedan guardados en refs/tarv/backups/deleted/" +
-               t.branch + "). ¿Eliminarla de todos modos?";
+               "visible (quedan guardados en " +
+               BackupNames::deletedBranch(t.branch) + "). ¿Eliminarla de todos modos?";
     }
     std::string operator()(const Text::ToastBranchRenamed& t) const {
         return "Rama renombrada a " + t.branch;

@@ -106,12 +106,11 @@ public:
                                             const std::string& branch, bool fromFork, std::stop_token stop) = 0;
     virtual void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                               std::stop_token stop) = 0;
-    // Returns the commit git removed when it was not the tip read just
-    // before (another program committed on the branch in between); it is
-    // kept under the backup of the deleted branch as well. None when git
-    // removed the tip read.
-    virtual std::optional<std::string> deleteBranch(const std::string& repository, const std::string& name,
-                                                    bool force, std::stop_token stop) = 0;
+    // Deletes the branch only where it still holds the tip read first;
+    // refuses with core::BranchNotDeleted when it is not fully merged (not
+    // `force`) or moved meanwhile.
+    virtual void deleteBranch(const std::string& repository, const std::string& name, bool force,
+                              std::stop_token stop) = 0;
     virtual void createBranch(const std::string& repository, const std::string& name,
                               const std::optional<std::string>& startPoint, std::stop_token stop) = 0;
     // Undoes the commit the screen showed at the tip of HEAD, keeping its

@@ -1,9 +1,9 @@
 #include "TarvEngine/Commands/BackupRefs.hpp"
 
-#include <map>
 #include <string_view>
 
 #include "TarvCore/Text/Split.hpp"
+#include "TarvEngine/Commands/BackupPlan.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 
@@ -11,23 +11,20 @@ namespace tarv::engine {
 
 std::string BackupRefs::transaction(const std::string& repository, const std::string& backup,
                                     const std::string& commit, std::stop_token stop) const {
-    // The backup and its numbered siblings, each with the commit it holds.
-    auto listing = executor.run({"for-each-ref", "--format=%(refname) %(objectname)", backup, backup + "-*"},
-                                repository, stop);
-    std::map<std::string, std::string, std::less<>> held;
+    // Every ref of the backup's folder, each with the commit it holds.
+    const std::string folder = backup.substr(0, backup.rfind('/') + 1);
+    auto listing = executor.run({"for-each-ref", "--format=%(refname) %(objectname)", folder}, repository, stop);
+    BackupPlan::Held held;
     bytes::forEachPiece(listing.stdoutBytes(), '\n', [&](std::string_view line) {
         const std::size_t space = line.rfind(' ');
         if (space != std::string_view::npos) held.emplace(line.substr(0, space), line.substr(space + 1));
     });
-
-    const auto taken = held.find(backup);
-    if (taken == held.end()) return "start\ncreate " + backup + " " + commit + "\n";
-    if (taken->second == commit) return "start\nverify " + backup + " " + commit + "\n";
-    int number = 1;
-    while (held.contains(backup + "-" + std::to_string(number))) ++number;
-    const std::string older = backup + "-" + std::to_string(number);
-    return "start\ncreate " + older + " " + taken->second + "\nupdate " + backup + " " + commit + " " +
-           taken->second + "\n";
+    // git refuses, even within one transaction, to create a ref where refs
+    // lie below it as in a folder: those move out of the way first, in a
+    // transaction of their own that loses nothing whatever follows.
+    const std::string unfolding = BackupPlan::unfolding(held, backup);
+    if (!unfolding.empty()) write(repository, unfolding, stop);
+    return BackupPlan::keeping(held, backup, commit);
 }
 
 void BackupRefs::write(const std::string& repository, const std::string& lines, std::stop_token stop) const {

@@ -19,7 +19,10 @@ struct BackupRefs {
     GitExecutor executor;
 
     // The ref transaction (the "start" and update lines of
-    // `update-ref --stdin`) that keeps `commit` under `backup`.
+    // `update-ref --stdin`) that keeps `commit` under `backup`
+    // (BackupPlan::keeping). Refs an earlier version filed below `backup`
+    // as a folder are first moved to flat names beside it, a write of its
+    // own (BackupPlan::unfolding) that `withdraw` leaves in place.
     std::string transaction(const std::string& repository, const std::string& backup, const std::string& commit,
                             std::stop_token stop) const;
 

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
@@ -154,7 +155,7 @@ std::string GitRemoteCommands::switchToPullRequest(const std::string& repository
         auto contained =
             executor.run({"merge-base", "--is-ancestor", oldTip, head}, repository, write::reading({0, 1}), stop);
         if (contained.exitCode != 0) {
-            BackupRefs{executor}.keep(repository, "refs/tarv/backups/deleted/" + local, oldTip, stop);
+            BackupRefs{executor}.keep(repository, core::BackupNames::deletedBranch(local), oldTip, stop);
         }
     }
     // Refused by git when the branch is checked out in another worktree.

@@ -46,9 +46,9 @@ struct GitRemoteCommands {
     // head `branch` of "origin", tracked. From a fork: the local branch
     // "pr/<number>", fast-forwarded when it is checked out; otherwise set to
     // the pull request's head, after keeping its old tip under
-    // refs/tarv/backups/deleted/pr/<number> (see BackupRefs) when it has
-    // commits the pull request lacks (a backup that cannot be written stops
-    // the checkout with the branch untouched).
+    // core::BackupNames::deletedBranch("pr/<number>") (see BackupRefs) when
+    // it has commits the pull request lacks (a backup that cannot be written
+    // stops the checkout with the branch untouched).
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) const;
     // The half that talks to the remote (300 s), after refusing a number

@@ -1,8 +1,11 @@
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
+#include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvCore/Text/Unicode.hpp"
 #include "TarvCore/Text/Utf8.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
+#include "TarvEngine/Commands/BranchDeletionChecks.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
@@ -95,60 +98,63 @@ void GitWriteCommands::createTag(const std::string& repository, const std::strin
     executor.run({"tag", "-a", name, "-m", name, commit}, repository, write::writing(), stop);
 }
 
-std::optional<std::string> GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name,
-                                                          bool force, std::stop_token stop) const {
+void GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                    std::stop_token stop) const {
     requireRevision(name);
     auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (write::trimmedOutput(current) == name) write::refuse(WriteMessages::deletingCurrentBranch);
 
-    auto tipResult =
-        executor.run({"rev-parse", "--verify", "-q", "refs/heads/" + name}, repository, write::reading({0, 1}), stop);
+    const std::string ref = "refs/heads/" + name;
+    auto tipResult = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}), stop);
     const std::string tip = write::trimmedOutput(tipResult);
     if (tip.empty()) {
         write::refuse(WriteMessages::branchMissingPrefix, name, WriteMessages::missingSuffix);
     }
-
-    // The backup is written before git deletes the branch, so that the
-    // branch is never gone without it, whenever the program stops. A backup
-    // name that clashes with another backup ("feature" beside "feature/x")
-    // refuses the deletion here, with the branch and its settings untouched.
-    // An older backup of the same name is kept under a numbered name.
-    const BackupRefs backups{executor};
-    const std::string backupName = "refs/tarv/backups/deleted/" + name;
-    const std::string backup = backups.transaction(repository, backupName, tip, stop);
-    backups.write(repository, backup, stop);
-    core::ProcessResult deleted;
-    try {
-        deleted = executor.run({"branch", force ? "-D" : "-d", name}, repository, write::writing(), stop);
-    } catch (...) {
-        // git refused (a branch not merged, a branch checked out elsewhere):
-        // the branch is still there at its tip, and the backup goes again.
-        backups.withdrawWhereKept(repository, backup, "refs/heads/" + name, tip);
-        throw;
+    // git's own checks, as `git branch -d` makes them: the deletion below
+    // makes none.
+    const BranchDeletionChecks checks{executor};
+    if (const auto worktree = checks.worktreeUsing(repository, name, stop)) {
+        const auto text = [&](std::string_view prefix, std::string_view at) {
+            return std::string(prefix) + name + std::string(at) + *worktree;
+        };
+        throw core::GitError::invalidArgument(
+            text(WriteMessages::branchInUsePrefix.spanish, WriteMessages::branchInUseAt.spanish),
+            text(WriteMessages::branchInUsePrefix.english, WriteMessages::branchInUseAt.english));
     }
-    // git deletes whatever the branch holds when it runs: a commit made on
-    // it since the tip was read is kept too, under the plain backup name
-    // (the tip read moves to a numbered one), whatever is cancelled.
-    const std::optional<std::string> removed = removedTip(repository, deleted.stdoutBytes(), tip);
-    if (removed) backups.keep(repository, backupName, *removed, std::stop_token{});
-    return removed;
-}
+    if (!force) {
+        if (auto into = checks.unmergedInto(repository, name, tip, stop)) {
+            throw core::BranchNotDeleted(name, std::move(into));
+        }
+    }
 
-std::optional<std::string> GitWriteCommands::removedTip(const std::string& repository, std::string_view said,
-                                                        const std::string& tip) const {
-    // "Deleted branch <name> (was <abbreviated id>)."
-    const std::size_t open = said.rfind("(was ");
-    const std::size_t close = said.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-    const std::string_view abbreviated = said.substr(open + 5, close - open - 5);
-    if (abbreviated.empty() || tip.starts_with(abbreviated)) return std::nullopt;
-    // The abbreviation git printed is unique; as an option it is refused.
-    if (abbreviated.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-    auto resolved = executor.run({"rev-parse", "--verify", "-q", std::string(abbreviated) + "^{commit}"}, repository,
-                                 write::reading({0, 1}), std::stop_token{});
-    const std::string commit = write::trimmedOutput(resolved);
-    if (commit.empty()) return std::nullopt;
-    return commit;
+    // The backup is written before the branch goes, so that the branch is
+    // never gone without it, whenever the program stops; an older backup of
+    // the same name is kept under a numbered name. The branch is then
+    // deleted only where it still holds the tip read and kept: a commit
+    // made on it meanwhile makes git refuse, and nothing is deleted.
+    const BackupRefs backups{executor};
+    const std::string backup = backups.transaction(repository, core::BackupNames::deletedBranch(name), tip, stop);
+    backups.write(repository, backup, stop);
+    try {
+        executor.run({"update-ref", "--no-deref", "-d", ref, tip}, repository, write::writing(), stop);
+    } catch (...) {
+        // The branch is still there: where it still holds the tip kept, the
+        // backup goes again; where it moved, the backup stays (the tip read
+        // may be on it no more) and the user is told.
+        auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}),
+                                std::stop_token{});
+        if (write::trimmedOutput(now) == tip) {
+            backups.withdrawQuietly(repository, backup);
+            throw;
+        }
+        throw core::BranchNotDeleted(name, std::nullopt);
+    }
+    // As git does once the branch is gone: its settings go with it.
+    const std::vector<std::string> forget{"config", "--remove-section", "branch." + name};
+    auto forgotten = executor.run(forget, repository, write::writing({0, 128}), std::stop_token{});
+    if (forgotten.exitCode != 0 && forgotten.stderrString().find("no such section") == std::string::npos) {
+        throw core::WriteWarnings("git config --remove-section branch." + name, forgotten.stderrString());
+    }
 }
 
 void GitWriteCommands::deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const {
@@ -160,7 +166,7 @@ void GitWriteCommands::deleteTag(const std::string& repository, const std::strin
         write::refuse(WriteMessages::tagMissingPrefix, name, WriteMessages::missingSuffix);
     }
     const BackupRefs backups{executor};
-    const std::string backup = backups.transaction(repository, "refs/tarv/backups/tags/" + name, commit, stop);
+    const std::string backup = backups.transaction(repository, core::BackupNames::deletedTag(name), commit, stop);
     backups.write(repository, backup, stop);
     // A deletion git refuses keeps the backup: one backup too many is
     // harmless, and the commit stays kept whatever the tag does next.

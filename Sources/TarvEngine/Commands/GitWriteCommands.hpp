@@ -117,23 +117,27 @@ struct GitWriteCommands {
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                       std::stop_token stop) const;
 
-    // Deletes a local branch ("-d", or "-D" when `force`) and keeps its tip
-    // under refs/tarv/backups/deleted/<name> (an older backup of that name
-    // moves to a numbered name, see BackupRefs). The backup is written before
-    // git runs, so the branch never ends up deleted without it: a backup
-    // that cannot be written refuses the deletion, and when git refuses it
-    // the backup goes again; the error is thrown. When git removed another
-    // tip than the one kept (another program committed on the branch in
-    // between; git names the tip it removed), that tip is kept too, under
-    // the plain name, and returned; none when git removed the tip kept.
-    std::optional<std::string> deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                            std::stop_token stop) const;
+    // Deletes a local branch and keeps its tip under
+    // core::BackupNames::deletedBranch(name) (an older backup of that name
+    // moves to a numbered name, see BackupRefs), making first the checks
+    // `git branch` makes: not the current branch, not in use in a worktree
+    // (refused naming it), and unless `force`, merged into its upstream or
+    // else HEAD (core::BranchNotDeleted otherwise). The backup is written
+    // before the branch goes, so the branch never ends up deleted without
+    // it: a backup that cannot be written refuses the deletion. The branch
+    // is deleted only at the tip read first: when it moved meanwhile (a
+    // commit landed on it), nothing is deleted, the backup stays and
+    // core::BranchNotDeleted says so; when git refuses otherwise, the
+    // backup goes again. Its settings (branch.<name>) go after it; settings
+    // that cannot be removed are told as core::WriteWarnings.
+    void deleteBranch(const std::string& repository, const std::string& name, bool force,
+                      std::stop_token stop) const;
 
     // An annotated tag `name` on `commit` whose message is its name.
     void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                    std::stop_token stop) const;
 
-    // Keeps the tagged commit under refs/tarv/backups/tags/<name> (see
+    // Keeps the tagged commit under core::BackupNames::deletedTag(name) (see
     // BackupRefs), then deletes the tag; when git refuses, the backup goes
     // again.
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const;
@@ -295,10 +299,6 @@ private:
     // remote-tracking ref has under `detachedBackup`; none when HEAD is on a
     // branch or has nothing of its own.
     std::optional<KeptBackup> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
-    // The commit a branch deletion removed, from git's words `said`, when it
-    // is not `tip`; none when it is, or when git names none.
-    std::optional<std::string> removedTip(const std::string& repository, std::string_view said,
-                                          const std::string& tip) const;
     // Takes back the backup `lines` of a rebase that git refused, where HEAD
     // is still where it was `before` (on its branch, unless it was detached:
     // a rebase in progress detaches it). Never fails.

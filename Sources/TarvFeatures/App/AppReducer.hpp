@@ -313,8 +313,9 @@ public:
     // never stopped half-way), then sends
     // `branchOperationDone` (with `done` or what `write` says instead) or
     // `branchOperationFailed`; with
-    // `unforcedDelete`, git's "not fully merged" refusal sends
-    // `deleteNeedsForce` for that branch instead.
+    // `unforcedDelete`, the refusal of a branch that is not fully merged
+    // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
+    // instead.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
                         std::optional<std::string> unforcedDelete = std::nullopt) const;
     // What follows every change of branch heads: `isRefreshing` and the jobs

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
@@ -98,6 +99,11 @@ std::string describe(const std::exception& error, core::Language language) {
     if (const auto* git = dynamic_cast<const core::GitError*>(&error)) return describeGit(*git, language);
     if (const auto* process = dynamic_cast<const core::ProcessError*>(&error)) {
         return describeProcess(*process, language);
+    }
+    if (const auto* refused = dynamic_cast<const core::BranchNotDeleted*>(&error)) {
+        return (refused->unmergedInto ? core::Text::branchNotFullyMerged(refused->branch, *refused->unmergedInto)
+                                      : core::Text::branchMovedNotDeleted(refused->branch))
+            .render(language);
     }
     if (const auto* hosting = dynamic_cast<const core::HostingError*>(&error)) return hosting->description();
     if (const auto* remote = dynamic_cast<const core::RemoteFailure*>(&error)) return remote->description();

@@ -25,6 +25,8 @@ namespace tarv::features::ErrorText {
 //                   timedOut: "La operación tardó demasiado y se canceló." /
 //                   "The operation took too long and was cancelled.";
 //                   cancelled: "Operación cancelada" / "Operation cancelled"
+//   BranchNotDeleted  the text branchNotFullyMerged or
+//                   branchMovedNotDeleted of its branch
 //   WriteWarnings   git's own lines (the write happened; a job that
 //                   reports it as such says so first)
 //   anything else   the error's own description (`description()` where the

@@ -1,5 +1,5 @@
 // Branches: switching, creating, renaming and deleting (with the forced
-// confirmation for a branch git calls not fully merged), merging another
+// confirmation for a branch that is not fully merged), merging another
 // branch into the current one, and what their outcomes do to the workspace.
 //
 // A running write is never stopped: a later request with the same job id
@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -38,9 +39,6 @@ bool blockedByLocalChanges(const std::string& message) {
     return false;
 }
 
-// git's own words when a branch holds commits that no other branch has.
-constexpr const char* notFullyMerged = "not fully merged";
-
 }  // namespace
 
 AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
@@ -55,14 +53,16 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
         } catch (const core::WriteWarnings& warnings) {
             send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
-        } catch (...) {
-            if (FolderGone::report(std::current_exception(), path, send)) return;
-            std::string message = ErrorText::describe(std::current_exception());
-            if (unforcedDelete && message.find(notFullyMerged) != std::string::npos) {
+        } catch (const core::BranchNotDeleted& refused) {
+            if (unforcedDelete && refused.unmergedInto) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
             } else {
-                send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{std::move(message)}));
+                send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(refused)});
             }
+        } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
+            send(GivenUp::reported(std::current_exception(),
+                                   WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -115,11 +115,8 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
     return branchJob(
         *state.workspace, core::Text::toastBranchDeleted(name),
         [name, force](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            // A tip git removed other than the one read first (another
-            // program committed meanwhile) is kept too, and named.
-            const std::optional<std::string> removed = repository.deleteBranch(path, name, force, stop);
-            return removed ? std::optional<core::Text>(core::Text::toastBranchDeletedMoved(name, *removed))
-                           : std::nullopt;
+            repository.deleteBranch(path, name, force, stop);
+            return std::optional<core::Text>();
         },
         force ? std::nullopt : std::optional<std::string>(name));
 }

@@ -119,7 +119,7 @@ std::vector<Text> payloadSamples() {
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
         Text::writeTurnWaiting({{12, "tarv", true}}, {WriteKind::commit}),
         Text::writesGivenUp({WriteKind::commit}, std::nullopt),
-        Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
+        Text::branchMovedNotDeleted("topic"),
         Text::gitFolderWithoutWorkingTree("/srv/r.git"),
     };
 }
@@ -208,6 +208,12 @@ std::vector<Rendered> renderedSamples() {
          "case you need it back.",
          "Se eliminará la rama local «topic». Su último commit queda guardado en refs/tarv/backups/deleted/topic "
          "por si necesitas recuperarla."},
+        // The backup named is the ref written: one flat component.
+        {Text::deleteBranchForceBody("team/x"),
+         "Branch “team/x” has commits that are in no other branch. Deleting it may lose them from your visible "
+         "history (they stay in refs/tarv/backups/deleted/team%2Fx). Delete it anyway?",
+         "La rama «team/x» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu "
+         "historial visible (quedan guardados en refs/tarv/backups/deleted/team%2Fx). ¿Eliminarla de todos modos?"},
         {Text::onboardingGitTooOld("2.20.1", "2.30.0"),
          "Your git (2.20.1) is older than the recommended minimum (2.30.0). You can continue, but update with: sudo "
          "apt install git",
@@ -335,10 +341,14 @@ std::vector<Rendered> renderedSamples() {
          "2 archivos tienen conflictos (marcados con !). Abre el menú del archivo (clic derecho) para quedarte con "
          "tu versión o con la suya, o resuélvelo en tu editor y márcalo como resuelto. Después pulsa «Continuar "
          "rebase». También puedes abortar desde el banner."},
-        {Text::toastBranchDeletedMoved("topic", "0123456789abcdef0123456789abcdef01234567"),
-         "Branch topic deleted; it had moved to 0123456 meanwhile, which is kept in refs/tarv/backups/deleted/topic",
-         "Rama topic eliminada; mientras tanto se había movido a 0123456, que se guarda en "
-         "refs/tarv/backups/deleted/topic"},
+        {Text::branchMovedNotDeleted("topic"),
+         "The branch “topic” was not deleted: it moved since it was read. Nothing was lost; look at it again before "
+         "you delete it.",
+         "La rama «topic» no se ha eliminado: se movió después de leerla. No se ha perdido nada; vuelve a mirarla "
+         "antes de eliminarla."},
+        {Text::branchNotFullyMerged("topic", "origin/topic"),
+         "The branch “topic” was not deleted: it is not fully merged into origin/topic",
+         "La rama «topic» no se ha eliminado: no está fusionada del todo en origin/topic"},
         // Waits for the repository's write turn: which of the user's writes
         // wait, and what holds the turn in a reader's words.
         {Text::writeTurnWaiting({copyCommitting}, {WriteKind::commit}),

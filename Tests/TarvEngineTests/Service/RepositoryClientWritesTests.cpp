@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -163,7 +164,7 @@ TEST_F(RepositoryClientWrites, BranchesAreCreatedRenamedSwitchedAndDeletedWithAB
     client->deleteBranch(path, "renamed", false, none);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/renamed"), second);
     // An unmerged branch needs the forced deletion.
-    EXPECT_THROW(client->deleteBranch(path, "older", false, none), core::GitError);
+    EXPECT_THROW(client->deleteBranch(path, "older", false, none), core::BranchNotDeleted);
     std::vector<std::string> names;
     for (const auto& branch : client->branches(path, none)) names.push_back(branch.name);
     EXPECT_EQ(names.size(), 2u);

@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "Support/FileSystemErrors.hpp"
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Rules/BackupNames.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
@@ -20,6 +23,17 @@ namespace {
 using core::ChangeKind;
 using core::FileChange;
 using testing::refusal;
+
+// The refusal of a branch deletion `action` throws; none when it throws
+// none.
+std::optional<core::BranchNotDeleted> notDeleted(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::BranchNotDeleted& refused) {
+        return refused;
+    }
+    return std::nullopt;
+}
 
 struct BranchTest : testing::RealRepository {
     std::string base;
@@ -132,31 +146,175 @@ TEST_F(BranchTest, DeletionKeepsTheTipAndCanBeUndone) {
               "No se puede eliminar la rama en la que estás");
     EXPECT_EQ(refusal([&] { writes.deleteBranch(repo.path(), "absent", false, none); }), "La rama absent no existe");
 
-    // Not merged: git refuses "-d", nothing is backed up.
-    auto unmerged = testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", false, none); });
-    EXPECT_EQ(unmerged.command, "git branch -d topic");
+    // Not merged into HEAD: refused as git refuses it, nothing is backed up.
+    const auto unmerged = notDeleted([&] { writes.deleteBranch(repo.path(), "topic", false, none); });
+    ASSERT_TRUE(unmerged);
+    EXPECT_EQ(unmerged->unmergedInto, "HEAD");
     EXPECT_EQ(repo.revParse("refs/heads/topic"), tip);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/topic"}).exitCode, 1);
 
-    EXPECT_EQ(writes.deleteBranch(repo.path(), "topic", true, none), std::nullopt);
+    writes.deleteBranch(repo.path(), "topic", true, none);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/heads/topic"}).exitCode, 1);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), tip);
 }
 
-// "feature" cannot be backed up beside the backup of "feature/x" (a ref
-// cannot be both a file and a folder): the branch must survive, with its
-// settings, and the failure be reported.
+// A backup that cannot be written (another program holds its ref locked)
+// refuses the deletion: the branch survives with its settings, and the
+// failure is reported.
 TEST_F(BranchTest, ABranchWhoseBackupCannotBeWrittenIsNotLost) {
-    repo.git({"branch", "feature/x"});
-    writes.deleteBranch(repo.path(), "feature/x", true, none);
     repo.git({"branch", "feature"});
     repo.setConfig("branch.feature.description", "keep me");
+    repo.writeFile(".git/refs/tarv/backups/deleted/feature.lock", "");
 
     auto failure = testing::commandFailure([&] { writes.deleteBranch(repo.path(), "feature", true, none); });
+    EXPECT_EQ(failure.command, "git update-ref --stdin");
     EXPECT_NE(failure.stderr.find("refs/tarv/backups/deleted/feature"), std::string::npos) << failure.stderr;
     EXPECT_EQ(repo.revParse("refs/heads/feature"), base);
     EXPECT_EQ(repo.git({"config", "branch.feature.description"}), "keep me\n");
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/feature/x"), base);
+}
+
+// Backups of names that are folders of one another ("a", "a/b", "a/b/c")
+// or hold "%" never clash, in whichever order they are deleted; backups an
+// earlier version filed in a folder where a new one goes move beside it.
+// Every tip deleted stays held under refs/tarv/backups/.
+TEST_F(BranchTest, BackupsOfNestedNamesNeverClash) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        // Backups filed by an earlier version, below the folder of the
+        // deletions, each on a commit of its own.
+        std::vector<std::string> filed = {};
+    };
+    const Case cases[] = {
+        {"outer first", {"a", "a/b", "a/b/c"}},
+        {"inner first", {"a/b/c", "a/b", "a"}},
+        {"percent signs", {"50%", "50%/x", "a%2Fb", "a/b"}},
+        {"percent signs the other way", {"a/b", "a%2Fb", "50%/x", "50%"}},
+        {"filed in a folder earlier", {"a", "a/b"}, {"a/b", "a/b-1", "a/c/d"}},
+    };
+    const std::string tree = repo.revParse(base + "^{tree}");
+    int made = 0;
+    const auto commit = [&](const std::string& message) {
+        std::string id = repo.git({"commit-tree", "-p", base, "-m", message + std::to_string(++made), tree});
+        id.pop_back();
+        return id;
+    };
+    struct Kind {
+        const char* name;
+        std::string folder;
+        std::function<void(const std::string&, const std::string&)> make;
+        std::function<void(const std::string&)> remove;
+        std::function<std::string(const std::string&)> backup;
+    };
+    const Kind kinds[] = {
+        {"branches", "refs/tarv/backups/deleted/",
+         [&](const std::string& name, const std::string& id) { repo.git({"branch", name, id}); },
+         [&](const std::string& name) { writes.deleteBranch(repo.path(), name, true, none); },
+         [](const std::string& name) { return core::BackupNames::deletedBranch(name); }},
+        {"tags", "refs/tarv/backups/tags/",
+         [&](const std::string& name, const std::string& id) { repo.git({"tag", name, id}); },
+         [&](const std::string& name) { writes.deleteTag(repo.path(), name, none); },
+         [](const std::string& name) { return core::BackupNames::deletedTag(name); }},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            std::vector<std::string> kept;
+            for (const auto& old : c.filed) {
+                kept.push_back(commit(old));
+                repo.git({"update-ref", kind.folder + old, kept.back()});
+            }
+            for (const auto& name : c.names) {
+                kept.push_back(commit(name));
+                kind.make(name, kept.back());
+                kind.remove(name);
+                EXPECT_EQ(repo.revParse(kind.backup(name)), kept.back()) << name;
+            }
+            const std::string held =
+                repo.git({"for-each-ref", "--format=%(objectname)", "refs/tarv/backups/"});
+            for (const auto& id : kept) EXPECT_NE(held.find(id), std::string::npos) << id;
+            // Cleared for the next case.
+            std::string clear;
+            const std::string refs = repo.git({"for-each-ref", "--format=%(refname)", "refs/tarv/"});
+            for (const auto& ref : core::text::split(refs, '\n')) {
+                if (!ref.empty()) clear += "delete " + std::string(ref) + "\n";
+            }
+            repo.run({"update-ref", "--stdin"}, std::nullopt, clear);
+        }
+    }
+}
+
+// As git refuses it, a branch in use in another worktree is not deleted,
+// forced or not: checked out there, or with HEAD detached there by a rebase
+// or a bisection of it. The refusal names the worktree; nothing is written.
+TEST_F(BranchTest, ABranchInUseInAnotherWorktreeIsNotDeleted) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> inWorktree;
+    };
+    const Case cases[] = {
+        {"checked out there", {}},
+        {"rebased there", {{"rebase", "--exec", "false", "HEAD~1"}}},
+        {"bisected there", {{"bisect", "start", "HEAD", "HEAD~2"}}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = repo.root() + "/wt" + std::to_string(++number);
+        repo.git({"worktree", "add", "-q", "-b", "topic", folder});
+        for (const char* message : {"1", "2", "3"}) repo.git({"commit", "-q", "--allow-empty", "-m", message}, folder);
+        for (const auto& command : c.inWorktree) repo.run(command, folder);
+        const std::string tip = repo.revParse("refs/heads/topic");
+        for (const bool force : {false, true}) {
+            const std::string said = refusal([&] { writes.deleteBranch(repo.path(), "topic", force, none); });
+            EXPECT_TRUE(said.starts_with("No se puede eliminar la rama topic: está en uso en el worktree ")) << said;
+            EXPECT_TRUE(said.ends_with("/wt" + std::to_string(number))) << said;
+        }
+        EXPECT_EQ(repo.revParse("refs/heads/topic"), tip);
+        EXPECT_EQ(repo.git({"for-each-ref", "refs/tarv/"}), "");
+        repo.git({"worktree", "remove", "--force", folder});
+        repo.git({"branch", "-D", "topic"});
+    }
+}
+
+// As git does: a branch with an upstream that resolves must be merged there
+// (being in HEAD is not enough), else in HEAD; and the branch's settings go
+// with it.
+TEST_F(BranchTest, AnUnforcedDeletionLooksWhereGitLooksAndTakesTheSettingsAlong) {
+    repo.git({"remote", "add", "origin", repo.root() + "/remote.git"});
+    repo.writeFile("t.txt", "t\n");
+    repo.git({"add", "t.txt"});
+    const std::string ahead = repo.commit("ahead");
+    repo.git({"reset", "-q", "--hard", base});
+    struct Case {
+        const char* name;
+        std::optional<std::string> upstreamAt;
+        std::string headAt;
+        std::optional<std::string> unmergedInto;
+    };
+    const Case cases[] = {
+        {"in its upstream, not in HEAD", ahead, base, std::nullopt},
+        {"in HEAD, not in its upstream", base, ahead, "origin/topic"},
+        {"an upstream gone, in HEAD", std::nullopt, ahead, std::nullopt},
+        {"an upstream gone, not in HEAD", std::nullopt, base, "HEAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"reset", "-q", "--hard", c.headAt});
+        repo.git({"branch", "topic", ahead});
+        repo.setConfig("branch.topic.remote", "origin");
+        repo.setConfig("branch.topic.merge", "refs/heads/topic");
+        repo.setConfig("branch.topic.description", "mine");
+        if (c.upstreamAt) repo.git({"update-ref", "refs/remotes/origin/topic", *c.upstreamAt});
+        const auto refused = notDeleted([&] { writes.deleteBranch(repo.path(), "topic", false, none); });
+        EXPECT_EQ(refused ? refused->unmergedInto : std::nullopt, c.unmergedInto);
+        const bool deleted = repo.run({"rev-parse", "--verify", "-q", "refs/heads/topic"}).exitCode == 1;
+        EXPECT_EQ(deleted, !c.unmergedInto);
+        EXPECT_EQ(repo.run({"config", "--get-regexp", "^branch\\.topic\\."}).exitCode, deleted ? 1 : 0);
+        if (!deleted) writes.deleteBranch(repo.path(), "topic", true, none);
+        EXPECT_EQ(repo.run({"config", "--get-regexp", "^branch\\.topic\\."}).exitCode, 1);
+        repo.run({"update-ref", "-d", "refs/remotes/origin/topic"});
+    }
 }
 
 TEST_F(BranchTest, TagDeletionKeepsThePeeledCommit) {
@@ -208,7 +366,8 @@ TEST_F(BranchTest, ARefusedSwitchLeavesNoBackupBehind) {
 
 // The backup of a deleted branch is there before git deletes the branch, so
 // a program stopped in between still has it; when git refuses the deletion
-// the backup goes again and an older backup of that name is as it was.
+// (another program holds the branch's ref locked) the backup goes again and
+// an older backup of that name is as it was.
 TEST_F(BranchTest, ABranchBackupIsWrittenBeforeGitDeletesTheBranch) {
     const std::string backup = "refs/tarv/backups/deleted/topic";
     const auto topicWith = [&](const std::string& text) {
@@ -221,7 +380,7 @@ TEST_F(BranchTest, ABranchBackupIsWrittenBeforeGitDeletesTheBranch) {
     const std::string first = topicWith("first\n");
     bool backedUpBeforeGit = false;
     const GitWriteCommands watched{testing::executorWithWriteBefore(
-        repo, [](const auto& command) { return command.size() > 1 && command[0] == "branch" && command[1] == "-D"; },
+        repo, [](const auto& command) { return command.size() > 2 && command[0] == "update-ref" && command[2] == "-d"; },
         [&] { backedUpBeforeGit = repo.run({"rev-parse", "--verify", "-q", backup}).out == first + "\n"; })};
     watched.deleteBranch(repo.path(), "topic", true, none);
     EXPECT_TRUE(backedUpBeforeGit);
@@ -229,8 +388,10 @@ TEST_F(BranchTest, ABranchBackupIsWrittenBeforeGitDeletesTheBranch) {
 
     const std::string second = topicWith("second\n");
     const std::string before = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
-    EXPECT_EQ(testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", false, none); }).command,
-              "git branch -d topic");
+    repo.writeFile(".git/refs/heads/topic.lock", "");
+    EXPECT_EQ(testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", true, none); }).command,
+              "git update-ref --no-deref -d refs/heads/topic " + second);
+    repo.removeFile(".git/refs/heads/topic.lock");
     EXPECT_EQ(repo.revParse("refs/heads/topic"), second);
     EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"}), before);
 }
@@ -418,12 +579,12 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
 
 // Another program writes between two gits of one write: between a
 // restore's apply and its removal from the list (which then takes another
-// stash of the list), and between a deletion's look at the branch and git's
-// deletion (which then removes a commit made meanwhile). Nothing is lost: the
-// stash git took goes back with the very next git, under its own message;
-// the commit git removed is kept under the deleted branch's backup and
-// named. The stash being restored is kept under the dropped-stash backup
-// from before git applies it until it is done.
+// stash of the list), and between a deletion's look at the branch and the
+// deletion (a commit lands on the branch). Nothing is lost: the stash git
+// took goes back with the very next git, under its own message; the branch
+// that moved is not deleted, and the refusal says so. The stash being
+// restored is kept under the dropped-stash backup from before git applies
+// it until it is done.
 TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
     const std::string dropped(GitWriteCommands::droppedStashBackup);
     const auto absent = [&](const std::string& ref) {
@@ -478,16 +639,18 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
         std::string made;
         auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
         const GitWriteCommands racing{testing::executorCalling(repo, recorder, [&](const auto& command) {
-            if (!commandIs(command, {"branch", "-D"})) return;
+            if (!commandIs(command, {"update-ref", "--no-deref", "-d"})) return;
             const std::string tree = repo.revParse(read + "^{tree}");
             made = repo.git({"commit-tree", "-p", read, "-m", "made meanwhile", tree});
             made.pop_back();
             repo.git({"update-ref", "refs/heads/topic", made, read});
         })};
-        EXPECT_EQ(racing.deleteBranch(repo.path(), "topic", true, none), made);
-        EXPECT_TRUE(absent("refs/heads/topic"));
-        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), made);
-        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic-1"), read);
+        const auto refused = notDeleted([&] { racing.deleteBranch(repo.path(), "topic", true, none); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->branch, "topic");
+        EXPECT_EQ(refused->unmergedInto, std::nullopt);
+        EXPECT_EQ(repo.revParse("refs/heads/topic"), made);
+        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), read);
     }
 }
 

@@ -167,7 +167,7 @@ TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string third = publish(second, "pr three");
     EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 7, "", true, none), "pr/7");
     EXPECT_EQ(repo.revParse("refs/heads/pr/7"), third);
-    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/pr/7"}).exitCode, 1);
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/pr%2F7"}).exitCode, 1);
 
     // A local commit of the user's own on pr/7, and the pull request
     // rewritten meanwhile: the branch follows the pull request, the user's
@@ -178,7 +178,7 @@ TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string rewritten = publish(base, "pr rewritten");
     EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 7, "", true, none), "pr/7");
     EXPECT_EQ(repo.revParse("refs/heads/pr/7"), rewritten);
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/pr/7"), mine);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/pr%2F7"), mine);
 
     // No such pull request: classified, nothing changed.
     repo.git({"switch", "-q", "main"});
@@ -187,8 +187,8 @@ TEST_F(RemoteTest, PullRequestFromAFork) {
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
 }
 
-// When the backup of the old pr/N cannot be written, the branch is left as
-// it was and the checkout stops.
+// When the backup of the old pr/N cannot be written (another program holds
+// its ref locked), the branch is left as it was and the checkout stops.
 TEST_F(RemoteTest, PullRequestCheckoutStopsWhenTheBackupCannotBeWritten) {
     repo.git({"push", "-q", "origin", "HEAD:refs/pull/5/head"});
     repo.git({"branch", "pr/5"});
@@ -196,7 +196,7 @@ TEST_F(RemoteTest, PullRequestCheckoutStopsWhenTheBackupCannotBeWritten) {
     repo.writeFile("mine.txt", "mine\n");
     const std::string mine = repo.commitAll("mine");
     repo.git({"switch", "-q", "main"});
-    repo.git({"update-ref", "refs/tarv/backups/deleted/pr/5/x", "HEAD"});
+    repo.writeFile(".git/refs/tarv/backups/deleted/pr%2F5.lock", "");
     testing::commandFailure([&] { remotes.checkoutPullRequest(repo.path(), 5, "", true, none); });
     EXPECT_EQ(repo.revParse("refs/heads/pr/5"), mine);
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");

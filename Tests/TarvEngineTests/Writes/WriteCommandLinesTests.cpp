@@ -222,9 +222,10 @@ TEST_F(WriteCommandLinesTest, PathGroupsStayWithinTheArgumentBudget) {
     EXPECT_EQ(PathChunks::split(huge).size(), 3u);
 }
 
-// The backup of a deleted branch is written before git deletes it: a backup
-// that cannot be written refuses the deletion before git runs, and a
-// deletion git refuses takes the backup back (the branch still at its tip).
+// The backup of a deleted branch is written before the branch goes: a
+// backup that cannot be written refuses the deletion before it is tried,
+// and a deletion git refuses takes the backup back (the branch still at its
+// tip).
 TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitRefuses) {
     const std::string write = "start\ncreate refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
     const std::string withdraw = "start\ndelete refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
@@ -236,8 +237,10 @@ TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitR
     };
     const std::vector<Case> cases = {
         {"the backup fails", true, "git update-ref --stdin", {}},
-        {"git refuses", false, "git branch -D topic",
-         {{"branch", "-D", "topic"}, {"rev-parse", "--verify", "-q", "refs/heads/topic"}, {"update-ref", "--stdin"}}},
+        {"git refuses", false, "git update-ref --no-deref -d refs/heads/topic abc123",
+         {{"update-ref", "--no-deref", "-d", "refs/heads/topic", "abc123"},
+          {"rev-parse", "--verify", "-q", "refs/heads/topic"},
+          {"update-ref", "--stdin"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +254,7 @@ TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitR
             if (c.backupFails && spec.stdin == core::toBytes(write)) {
                 return GitScriptedRunner::result(1, "", "error: disk full");
             }
-            if (arguments[0] == "branch") return GitScriptedRunner::result(1, "", "error: not allowed");
+            if (arguments.size() > 2 && arguments[2] == "-d") return GitScriptedRunner::result(1, "", "error: locked");
             return core::ProcessResult{};
         });
         const GitWriteCommands scripted{
@@ -260,12 +263,14 @@ TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitR
                   c.failedCommand);
         std::vector<Arguments> expected{{"symbolic-ref", "--short", "-q", "HEAD"},
                                         {"rev-parse", "--verify", "-q", "refs/heads/topic"},
+                                        {"worktree", "list", "--porcelain"},
+                                        {"rev-parse", "--git-common-dir"},
                                         {"for-each-ref", "--format=%(refname) %(objectname)",
-                                         "refs/tarv/backups/deleted/topic", "refs/tarv/backups/deleted/topic-*"},
+                                         "refs/tarv/backups/deleted/"},
                                         {"update-ref", "--stdin"}};
         expected.insert(expected.end(), c.after.begin(), c.after.end());
         EXPECT_EQ(commands(), expected);
-        EXPECT_EQ(runner->specs()[3].stdin, core::toBytes(write));
+        EXPECT_EQ(runner->specs()[5].stdin, core::toBytes(write));
         if (!c.after.empty()) {
             EXPECT_EQ(runner->specs().back().stdin, core::toBytes(withdraw));
         }

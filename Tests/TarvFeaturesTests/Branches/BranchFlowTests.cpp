@@ -1,6 +1,6 @@
 // The branch flow through the store: each request's git call and outcome,
 // the reloads after a change of branch heads, the forced confirmation for a
-// branch git calls not fully merged, the stash suggestion when local changes
+// branch that is not fully merged, the stash suggestion when local changes
 // are in the way, merges with their results and the prepared merge message,
 // and the writes of one id that are never stopped half-way by the next one.
 #include <gtest/gtest.h>
@@ -11,9 +11,11 @@
 
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 
 namespace tarv::features {
 namespace {
@@ -100,9 +102,8 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
-// A switch that left commits of a detached HEAD behind, and a deletion
-// whose git removed another tip than the one read first (another program
-// committed meanwhile), say where what they left is kept.
+// A switch that left commits of a detached HEAD behind says where they are
+// kept.
 TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
     struct Case {
         const char* name;
@@ -114,8 +115,6 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
         {"switch from a detached HEAD", WorkspaceAction::SwitchBranch{"main"},
          [](auto& answers) { answers.leftBehindBackup = "refs/tarv/backups/detached"; },
          core::Text::toastSwitchedKeepingDetached()},
-        {"deletion beside a commit", WorkspaceAction::DeleteBranch{"topic", true},
-         [](auto& answers) { answers.removedOtherTip = sha40; }, core::Text::toastBranchDeletedMoved("topic", sha40)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,26 +130,34 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
     }
 }
 
+// Only the refusal of an unforced deletion of a branch that is not fully
+// merged asks to force it; a branch that moved meanwhile, and any other
+// failure (whatever its words), is told.
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {
     struct Case {
         const char* name;
         bool force;
-        std::string message;
+        std::exception_ptr error;
         std::optional<Overlay> overlay;
     };
-    const std::string unmerged = "error: the branch 'topic' is not fully merged.";
+    const auto told = [](const std::exception_ptr& error) {
+        return Overlay::message(core::Text::errorTitle(), core::Text::raw(ErrorText::describe(error)));
+    };
+    const auto unmerged = std::make_exception_ptr(core::BranchNotDeleted("topic", "HEAD"));
+    const auto moved = std::make_exception_ptr(core::BranchNotDeleted("topic", std::nullopt));
+    const auto gitWords = std::make_exception_ptr(gitSays("error: the branch 'topic' is not fully merged."));
+    const auto missing = std::make_exception_ptr(gitSays("fatal: branch 'topic' not found"));
     const Case cases[] = {
         {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true})},
-        {"forced, same words", true, unmerged, Overlay::message(core::Text::errorTitle(), core::Text::raw(unmerged))},
-        {"unforced, another refusal", false, "fatal: branch 'topic' not found",
-         Overlay::message(core::Text::errorTitle(), core::Text::raw("fatal: branch 'topic' not found"))},
-        {"the phrase is matched exactly", false, "error: Not Fully Merged",
-         Overlay::message(core::Text::errorTitle(), core::Text::raw("error: Not Fully Merged"))},
+        {"forced, not fully merged", true, unmerged, told(unmerged)},
+        {"unforced, moved meanwhile", false, moved, told(moved)},
+        {"unforced, git's words in another failure", false, gitWords, told(gitWords)},
+        {"unforced, another refusal", false, missing, told(missing)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h(onMain());
-        h.fakes.repository->fail("deleteBranch", gitSays(c.message));
+        h.fakes.repository->failWith("deleteBranch", c.error);
         sendWorkspace(h, WorkspaceAction::DeleteBranch{"topic", c.force});
         h.runJob("branch");
         h.drain();
@@ -162,7 +169,7 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
 
 TEST(BranchFlowTest, ConfirmingTheForcedDeletionDeletesWithForce) {
     AppStoreHarness h(onMain());
-    h.fakes.repository->fail("deleteBranch", gitSays("error: the branch 'topic' is not fully merged."));
+    h.fakes.repository->fail("deleteBranch", core::BranchNotDeleted("topic", "HEAD"));
     sendWorkspace(h, WorkspaceAction::DeleteBranch{"topic", false});
     h.runJob("branch");
     h.drain();

@@ -306,10 +306,9 @@ public:
         see(s);
         return FakeRepository::switchBranch(r, b, s);
     }
-    std::optional<std::string> deleteBranch(const std::string& r, const std::string& n, bool f,
-                                            std::stop_token s) override {
+    void deleteBranch(const std::string& r, const std::string& n, bool f, std::stop_token s) override {
         see(s);
-        return FakeRepository::deleteBranch(r, n, f, s);
+        FakeRepository::deleteBranch(r, n, f, s);
     }
 
 private:
