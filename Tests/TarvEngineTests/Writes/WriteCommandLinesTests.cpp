@@ -159,10 +159,13 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
     EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
     EXPECT_EQ(specs[9].stdin, core::toBytes("Fix\n\nBody"));
-    // Every git from the lock on holds the owner mark; git's commit (and so
-    // its hooks) leaves its upkeep to other commands.
+    // Every git from the lock on that writes holds the owner mark (a read
+    // ends with the program, which holds it meanwhile); git's commit (and
+    // so its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(specs[i].inheritedDescriptors.size(), i >= 2 ? 1u : 0u) << i;
+        const bool writes = i == 4 || i == 6 || i == 7 || i == 9;
+        EXPECT_EQ(specs[i].inheritedDescriptors.size(), writes ? 1u : 0u) << i;
+        EXPECT_EQ(specs[i].environment.count("GIT_OPTIONAL_LOCKS"), writes ? 0u : 1u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), 0u) << i;
     }
     EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
