@@ -77,6 +77,22 @@ inline const engine::GitEnvironment::Isolation& sharedHome() {
     return isolation;
 }
 
+// The variables of a git run by hand in the shared home, with an author
+// and committer, for benchmarks that make their repositories with git.
+inline const std::map<std::string, std::string>& authoredGitEnvironment() {
+    static const std::map<std::string, std::string> environment = [] {
+        const auto& home = sharedHome();
+        return std::map<std::string, std::string>{{"HOME", home.home},
+                                                  {"GIT_CONFIG_GLOBAL", home.globalConfig},
+                                                  {"GIT_CONFIG_NOSYSTEM", "1"},
+                                                  {"GIT_AUTHOR_NAME", "Bench"},
+                                                  {"GIT_AUTHOR_EMAIL", "bench@example.com"},
+                                                  {"GIT_COMMITTER_NAME", "Bench"},
+                                                  {"GIT_COMMITTER_EMAIL", "bench@example.com"}};
+    }();
+    return environment;
+}
+
 // A private home whose global git configuration holds `configuration`
 // (written afresh).
 inline engine::GitEnvironment::Isolation privateHome(const std::string& name, const std::string& configuration) {

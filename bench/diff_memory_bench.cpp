@@ -55,22 +55,8 @@ std::size_t fileBytes() {
     return static_cast<std::size_t>(megabytes > 0 ? megabytes : 96) << 20;
 }
 
-const std::map<std::string, std::string>& gitEnvironment() {
-    static const std::map<std::string, std::string> environment = [] {
-        const auto& home = bench::sharedHome();
-        return std::map<std::string, std::string>{{"HOME", home.home},
-                                                  {"GIT_CONFIG_GLOBAL", home.globalConfig},
-                                                  {"GIT_CONFIG_NOSYSTEM", "1"},
-                                                  {"GIT_AUTHOR_NAME", "Bench"},
-                                                  {"GIT_AUTHOR_EMAIL", "bench@example.com"},
-                                                  {"GIT_COMMITTER_NAME", "Bench"},
-                                                  {"GIT_COMMITTER_EMAIL", "bench@example.com"}};
-    }();
-    return environment;
-}
-
 void git(const std::vector<std::string>& arguments, const std::string& directory) {
-    if (bench::runGitDirectly(arguments, directory, gitEnvironment()) != 0) {
+    if (bench::runGitDirectly(arguments, directory, bench::authoredGitEnvironment()) != 0) {
         throw std::runtime_error("git " + arguments.front() + " failed");
     }
 }
@@ -237,7 +223,7 @@ void report(benchmark::State& state, double diffBytes, double peak) {
 double diffTextBytes(const std::string& path) {
     return static_cast<double>(
         bench::runGit({"diff", "--no-index", "--no-color", "--no-ext-diff", "-U3", "--", "/dev/null", "big.txt"}, path,
-                      gitEnvironment())
+                      bench::authoredGitEnvironment())
             .outputBytes);
 }
 
@@ -278,7 +264,7 @@ void BM_ShowOneLine(benchmark::State& state) {
 void BM_ShowRewritten(benchmark::State& state) {
     const std::string path = repositoryWithRewrittenFile(static_cast<std::size_t>(state.range(0)));
     const double diffBytes = static_cast<double>(
-        bench::runGit({"diff", "--no-color", "--no-ext-diff", "-U3", "--", "big.txt"}, path, gitEnvironment())
+        bench::runGit({"diff", "--no-color", "--no-ext-diff", "-U3", "--", "big.txt"}, path, bench::authoredGitEnvironment())
             .outputBytes);
     measureShown(state, diffBytes, false, [&](features::DiffViewState& view, ui::DiffLineCache& cache) {
         view.begin("big.txt");

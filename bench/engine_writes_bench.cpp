@@ -38,9 +38,10 @@
 //                   (after another copy's, with A=1); gits: the processes
 //                   the client starts per write, kept: those a keeper
 //                   starts, kept_reads: those of them that only read
-//   BM_KeeperCost:  one git run ("rev-parse HEAD") whose write turn a keeper
-//                   holds / the same git run without one; keeper_ms is what
-//                   the keeper adds to each git of a write
+//   BM_KeeperCost:  one git run as a write's ("rev-parse HEAD", not read-only)
+//                   whose write turn a keeper holds / the same git run
+//                   without one; keeper_ms is what the keeper adds to each
+//                   git of a write that writes
 //
 // Path lists: the engine hands them to git on standard input (the commit's
 // "add" as pathspecs, the snapshot's and the discard's update-index and
@@ -491,7 +492,8 @@ void BM_KeeperCost(benchmark::State& state) {
     double keptMs = 0, plainMs = 0;
     const auto timed = [&](const GitExecutor& git) {
         const auto start = Clock::now();
-        git.run({"rev-parse", "HEAD"}, repository, std::stop_token{});
+        // Run as a write's git, which alone is kept.
+        git.run({"rev-parse", "HEAD"}, repository, GitExecutor::Options{.readOnly = false}, std::stop_token{});
         return millisecondsSince(start);
     };
     timed(kept);

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "BenchGit.hpp"
+#include "LiveApp.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvCore/Ports/AccountStore.hpp"
 #include "TarvEngine/Service/GitClientLive.hpp"
@@ -60,23 +61,9 @@ namespace fs = std::filesystem;
 
 enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all };
 
-const std::map<std::string, std::string>& gitEnvironment() {
-    static const std::map<std::string, std::string> environment = [] {
-        const auto& home = bench::sharedHome();
-        return std::map<std::string, std::string>{{"HOME", home.home},
-                                                  {"GIT_CONFIG_GLOBAL", home.globalConfig},
-                                                  {"GIT_CONFIG_NOSYSTEM", "1"},
-                                                  {"GIT_AUTHOR_NAME", "Bench"},
-                                                  {"GIT_AUTHOR_EMAIL", "bench@example.com"},
-                                                  {"GIT_COMMITTER_NAME", "Bench"},
-                                                  {"GIT_COMMITTER_EMAIL", "bench@example.com"}};
-    }();
-    return environment;
-}
-
 // git's exit code does not matter for the merge, which stops on the conflict.
 int git(const std::vector<std::string>& arguments, const std::string& directory) {
-    return bench::runGitDirectly(arguments, directory, gitEnvironment());
+    return bench::runGitDirectly(arguments, directory, bench::authoredGitEnvironment());
 }
 
 void sparse(const std::string& path, std::uintmax_t size) {
@@ -119,21 +106,10 @@ std::string repository(Fixture fixture) {
     return path;
 }
 
-// A home whose configuration has an identity and a default branch, so that
-// the environment check passes as on a set-up machine.
 const engine::GitEnvironment::Isolation& home() {
-    static const auto isolation = bench::privateHome(
-        "git-folder-memory-home",
-        "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n");
+    static const auto isolation = bench::configuredHome("git-folder-memory-home");
     return isolation;
 }
-
-class NoAccount final : public core::AccountStore {
-public:
-    std::optional<core::GitHubSession> load(std::stop_token) override { return std::nullopt; }
-    void save(const core::GitHubSession&, std::stop_token) override {}
-    void remove(std::stop_token) override {}
-};
 
 // The application reducer, noting what of the first screen has come in.
 struct Watching {
@@ -166,26 +142,9 @@ struct Watching {
 // Opens `path` as the program does and waits for the first screen; its time
 // in milliseconds.
 double openToFirstScreen(const std::string& path) {
-    auto runner = std::make_shared<system::PosixProcessRunner>();
-    auto files = std::make_shared<system::LocalFileStore>();
-    auto clock = std::make_shared<system::SystemClock>();
-    auto provider = std::make_shared<engine::GitExecutorProvider>(
-        engine::GitLocator::fromEnvironment(runner, std::make_shared<system::LocalFileSystem>()), runner, home(),
-        std::nullopt);
-    auto client = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock);
     const std::string stateFolder = bench::dataFolder() + "/git-folder-memory-state";
     fs::create_directories(stateFolder);
-    features::Dependencies dependencies{std::make_shared<engine::GitClientLive>(provider),
-                                        client,
-                                        std::make_shared<storage::JSONRepositoryRegistry>(stateFolder),
-                                        std::make_shared<system::InotifyWatcher>(),
-                                        nullptr,
-                                        runner,
-                                        clock,
-                                        files,
-                                        std::make_shared<system::NullCredentialBroker>(),
-                                        nullptr,
-                                        std::make_shared<NoAccount>()};
+    auto [client, dependencies] = bench::liveApp(home(), stateFolder);
     auto queue = std::make_shared<core::MainQueue>();
     auto executor = std::make_shared<features::LiveEffectExecutor>(queue);
     auto seen = std::make_shared<Watching::Seen>();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchGit.hpp"
+#include "LiveApp.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvCore/Ports/AccountStore.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
@@ -59,11 +60,8 @@ const std::string& repository() {
     return path;
 }
 
-// A home whose configuration has an identity and a default branch, so that
-// the environment check passes as on a set-up machine.
 const engine::GitEnvironment::Isolation& home() {
-    static const auto isolation = bench::privateHome(
-        "launch-home", "[user]\n\tname = Bench\n\temail = bench@example.com\n[init]\n\tdefaultBranch = main\n");
+    static const auto isolation = bench::configuredHome("launch-home");
     return isolation;
 }
 
@@ -129,13 +127,6 @@ double launchThroughGit() {
 
 // ---- tarv --------------------------------------------------------------
 
-class NoAccount final : public core::AccountStore {
-public:
-    std::optional<core::GitHubSession> load(std::stop_token) override { return std::nullopt; }
-    void save(const core::GitHubSession&, std::stop_token) override {}
-    void remove(std::stop_token) override {}
-};
-
 // The application reducer, noting when the open's status and first history
 // page have been reduced.
 struct Watching {
@@ -158,24 +149,7 @@ struct Watching {
 };
 
 double launchThroughTarv(const std::string& stateFolder) {
-    auto runner = std::make_shared<system::PosixProcessRunner>();
-    auto files = std::make_shared<system::LocalFileStore>();
-    auto clock = std::make_shared<system::SystemClock>();
-    auto provider = std::make_shared<engine::GitExecutorProvider>(
-        engine::GitLocator::fromEnvironment(runner, std::make_shared<system::LocalFileSystem>()), runner, home(),
-        std::nullopt);
-    auto client = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock);
-    features::Dependencies dependencies{std::make_shared<engine::GitClientLive>(provider),
-                                        client,
-                                        std::make_shared<storage::JSONRepositoryRegistry>(stateFolder),
-                                        std::make_shared<system::InotifyWatcher>(),
-                                        nullptr,
-                                        runner,
-                                        clock,
-                                        files,
-                                        std::make_shared<system::NullCredentialBroker>(),
-                                        nullptr,
-                                        std::make_shared<NoAccount>()};
+    auto [client, dependencies] = bench::liveApp(home(), stateFolder);
     auto queue = std::make_shared<core::MainQueue>();
     auto executor = std::make_shared<features::LiveEffectExecutor>(queue);
     auto seen = std::make_shared<Watching::Seen>();
