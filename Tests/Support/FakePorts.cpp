@@ -369,9 +369,10 @@ void FakeRepository::renameBranch(const std::string& repository, const std::stri
     record("renameBranch", {repository, from, to});
 }
 
-void FakeRepository::deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                  std::stop_token) {
+std::string FakeRepository::deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                         std::stop_token) {
     record("deleteBranch", {repository, name, flag(force)});
+    return answers.deletedBranchBackup.value_or("refs/tarv/backups/deleted/" + name);
 }
 
 void FakeRepository::createBranch(const std::string& repository, const std::string& name,

@@ -137,6 +137,9 @@ public:
         // What switchBranch answers: the backup of commits a detached HEAD
         // left behind.
         std::optional<std::string> leftBehindBackup;
+        // What deleteBranch says keeps the tip; none: the plain backup name
+        // of the branch.
+        std::optional<std::string> deletedBranchBackup;
         // What settleLeftovers answers: whether a commit was completed, and
         // the commits it could not settle.
         bool interruptedCommitFinished = false;
@@ -223,8 +226,8 @@ public:
                                     bool fromFork, std::stop_token stop) override;
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                       std::stop_token stop) override;
-    void deleteBranch(const std::string& repository, const std::string& name, bool force,
-                      std::stop_token stop) override;
+    std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
+                             std::stop_token stop) override;
     void createBranch(const std::string& repository, const std::string& name,
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,

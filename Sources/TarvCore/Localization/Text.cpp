@@ -35,6 +35,8 @@ template <class Case>
 concept HasOnto = std::same_as<decltype(Case::onto), std::string>;
 template <class Case>
 concept HasTarget = std::same_as<decltype(Case::target), std::string>;
+template <class Case>
+concept HasKeptIn = std::same_as<decltype(Case::keptIn), std::optional<std::string>>;
 // The cases whose `name` is a ref's.
 template <class Case>
 concept NamesARef = std::is_same_v<Case, Text::ConflictCurrentLabel> ||
@@ -51,6 +53,9 @@ void showNames(Case& payload, Text::NameShown shown) {
     if constexpr (HasRemote<Case>) payload.remote = shown(payload.remote);
     if constexpr (HasOnto<Case>) payload.onto = shown(payload.onto);
     if constexpr (HasTarget<Case>) payload.target = shown(payload.target);
+    if constexpr (HasKeptIn<Case>) {
+        if (payload.keptIn) payload.keptIn = shown(*payload.keptIn);
+    }
     if constexpr (NamesARef<Case>) payload.name = shown(payload.name);
 }
 
@@ -465,8 +470,9 @@ Text Text::toastBranchRenamed(std::string branch) {
     return Text(Value(std::in_place_type<ToastBranchRenamed>, ToastBranchRenamed{std::move(branch)}));
 }
 
-Text Text::toastBranchDeleted(std::string branch) {
-    return Text(Value(std::in_place_type<ToastBranchDeleted>, ToastBranchDeleted{std::move(branch)}));
+Text Text::toastBranchDeleted(std::string branch, std::optional<std::string> keptIn) {
+    return Text(
+        Value(std::in_place_type<ToastBranchDeleted>, ToastBranchDeleted{std::move(branch), std::move(keptIn)}));
 }
 
 Text Text::newBranchWillBe(std::string name) {

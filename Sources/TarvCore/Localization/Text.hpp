@@ -673,6 +673,9 @@ struct Text {
 
     struct ToastBranchDeleted {
         std::string branch;
+        // The backup that keeps the tip, named where it is not the one the
+        // confirmation named (BackupNames::deletedBranch(branch)).
+        std::optional<std::string> keptIn;
         bool operator==(const ToastBranchDeleted&) const = default;
     };
 
@@ -1080,7 +1083,7 @@ struct Text {
     static Text deleteBranchBody(std::string branch);
     static Text deleteBranchForceBody(std::string branch);
     static Text toastBranchRenamed(std::string branch);
-    static Text toastBranchDeleted(std::string branch);
+    static Text toastBranchDeleted(std::string branch, std::optional<std::string> keptIn = std::nullopt);
     static Text newBranchWillBe(std::string name);
     static Text discardBody(std::int64_t count);
     static Text toastCommitted(std::string summary);

@@ -476,6 +476,7 @@ struct English {
         return "Branch renamed to " + t.branch;
     }
     std::string operator()(const Text::ToastBranchDeleted& t) const {
+        if (t.keptIn) return "Branch " + t.branch + " deleted (backup in " + *t.keptIn + ")";
         return "Branch " + t.branch + " deleted";
     }
     std::string operator()(const Text::NewBranchWillBe& t) const {

@@ -480,6 +480,7 @@ struct Spanish {
         return "Rama renombrada a " + t.branch;
     }
     std::string operator()(const Text::ToastBranchDeleted& t) const {
+        if (t.keptIn) return "Rama " + t.branch + " eliminada (respaldo en " + *t.keptIn + ")";
         return "Rama " + t.branch + " eliminada";
     }
     std::string operator()(const Text::NewBranchWillBe& t) const {

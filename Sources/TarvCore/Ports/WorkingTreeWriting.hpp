@@ -108,9 +108,11 @@ public:
                               std::stop_token stop) = 0;
     // Deletes the branch only where it still holds the tip read first;
     // refuses with core::BranchNotDeleted when it is not fully merged (not
-    // `force`) or moved meanwhile.
-    virtual void deleteBranch(const std::string& repository, const std::string& name, bool force,
-                              std::stop_token stop) = 0;
+    // `force`) or moved meanwhile. Returns the ref that keeps its tip
+    // (BackupNames::deletedBranch(name) unless that clashed with a backup
+    // already there).
+    virtual std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                     std::stop_token stop) = 0;
     virtual void createBranch(const std::string& repository, const std::string& name,
                               const std::optional<std::string>& startPoint, std::stop_token stop) = 0;
     // Undoes the commit the screen showed at the tip of HEAD, keeping its

@@ -49,9 +49,6 @@ bool isValid(std::string_view name) {
     // "HEAD" would name the branch after the symbolic ref git keeps beside
     // every branch (refs/remotes/<remote>/HEAD among them).
     if (name.empty() || name == "@" || name == "HEAD") return false;
-    // A branch "refs/x" is refs/heads/refs/x, while "refs/x" itself names
-    // another ref: every later use of the name is ambiguous.
-    if (startsWith(name, "refs/")) return false;
     if (startsWith(name, "-") || startsWith(name, "/")) return false;
     if (endsWith(name, "/") || endsWith(name, ".") || endsWith(name, ".lock")) return false;
     if (contains(name, "..") || contains(name, "//") || contains(name, "@{")) return false;

@@ -13,9 +13,8 @@ std::string sanitize(std::string_view name);
 // name: git's reference-name rules (no "..", "//", "@{", no leading "-" or
 // "/", no trailing "/" or ".", no component starting with "." or ending with
 // ".lock", none of space ~ ^ : ? * [ \ DEL and no control characters),
-// neither "@" nor "HEAD" alone, and not beginning with "refs/" (the name
-// would be ambiguous with the ref it spells). Nothing `git check-ref-format
-// --branch` refuses passes.
+// and neither "@" nor "HEAD" alone. Nothing `git check-ref-format --branch`
+// refuses passes.
 bool isValid(std::string_view name);
 
 }  // namespace tarv::core::BranchNameRules

@@ -1,20 +1,30 @@
 #include "TarvEngine/Commands/BackupPlan.hpp"
 
-#include <string_view>
-#include <vector>
-
 #include "TarvCore/Rules/BackupNames.hpp"
 
 namespace tarv::engine {
 
 namespace {
 
-// Whether `name` holds a commit or is the folder of refs held below it.
-bool taken(const BackupPlan::Held& held, const std::string& name) {
-    if (held.contains(name)) return true;
+bool holdsBelow(const BackupPlan::Held& held, const std::string& name) {
     const std::string folder = name + "/";
     const auto below = held.lower_bound(folder);
     return below != held.end() && below->first.starts_with(folder);
+}
+
+// Whether `name` holds a commit or is the folder of refs held below it.
+bool taken(const BackupPlan::Held& held, const std::string& name) {
+    return held.contains(name) || holdsBelow(held, name);
+}
+
+// Whether a held ref stands where `name` needs a folder (at "a" for
+// "a/b"), or lies below `name` as in a folder; `name` itself may be held.
+bool clashes(const BackupPlan::Held& held, std::string_view folder, const std::string& name) {
+    for (std::size_t slash = name.find('/', folder.size()); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        if (held.contains(std::string_view(name).substr(0, slash))) return true;
+    }
+    return holdsBelow(held, name);
 }
 
 std::string firstFreeNumbered(const BackupPlan::Held& held, const std::string& name) {
@@ -25,25 +35,12 @@ std::string firstFreeNumbered(const BackupPlan::Held& held, const std::string& n
 
 }  // namespace
 
-std::string BackupPlan::unfolding(Held& held, const std::string& backup) {
-    const std::string folder = backup + "/";
-    std::vector<std::pair<std::string, std::string>> filed;
-    for (auto it = held.lower_bound(folder); it != held.end() && it->first.starts_with(folder);) {
-        filed.emplace_back(it->first, it->second);
-        it = held.erase(it);
-    }
-    if (filed.empty()) return {};
-    std::string lines = "start\n";
-    for (const auto& [ref, commit] : filed) {
-        lines += "delete " + ref + " " + commit + "\n";
-        std::string flat = backup + core::BackupNames::flat(std::string_view(ref).substr(backup.size()));
-        const auto there = held.find(flat);
-        if (there != held.end() && there->second == commit) continue;
-        if (taken(held, flat)) flat = firstFreeNumbered(held, flat);
-        lines += "create " + flat + " " + commit + "\n";
-        held.emplace(std::move(flat), commit);
-    }
-    return lines;
+std::string BackupPlan::named(const Held& held, std::string_view folder, std::string_view name) {
+    std::string plain = std::string(folder) + std::string(name);
+    if (core::BackupNames::fits(name) && !clashes(held, folder, plain)) return plain;
+    std::string flat = std::string(folder) + core::BackupNames::flat(name);
+    if (!clashes(held, folder, flat)) return flat;
+    return firstFreeNumbered(held, flat);
 }
 
 std::string BackupPlan::keeping(const Held& held, const std::string& backup, const std::string& commit) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace tarv::engine {
 
@@ -13,15 +14,15 @@ struct BackupPlan {
     // and whatever lies below them.
     using Held = std::map<std::string, std::string, std::less<>>;
 
-    // The ref transaction ("start" and update lines of `update-ref
-    // --stdin`) that moves the refs filed below `backup` + "/" to flat names
-    // beside it; empty when nothing lies below. Earlier versions filed the
-    // backup of branch "a/b" there, in the way of the backup of "a" now:
-    // "<backup>/b/c" moves to "<backup>%2Fb%2Fc" (see core::BackupNames).
-    // A flat name that holds another commit keeps it (it was written later);
-    // the moved commit takes the first free numbered name instead. `held`
-    // becomes what the folder holds once the lines are carried out.
-    static std::string unfolding(Held& held, const std::string& backup);
+    // Where the backup of branch or tag `name` goes in `folder` (which ends
+    // in "/"; `held` lists all of it): `folder` + `name` when that is free,
+    // else `folder` + core::BackupNames::flat(name) when that is, else the
+    // first free numbered name after that ("<flat>-1", ...). A name is free
+    // when each of its components fits a file name and no held ref is a
+    // folder of it or lies below it as in a folder: git keeps refs as files,
+    // so the backups of "a" and "a/b" cannot both have their own names. A
+    // name that holds a commit is free: `keeping` moves that one on.
+    static std::string named(const Held& held, std::string_view folder, std::string_view name);
 
     // The ref transaction that keeps `commit` under `backup`: creates it;
     // only verifies it when it already holds `commit`; else moves the commit

@@ -9,22 +9,37 @@
 
 namespace tarv::engine {
 
-std::string BackupRefs::transaction(const std::string& repository, const std::string& backup,
-                                    const std::string& commit, std::stop_token stop) const {
-    // Every ref of the backup's folder, each with the commit it holds.
-    const std::string folder = backup.substr(0, backup.rfind('/') + 1);
-    auto listing = executor.run({"for-each-ref", "--format=%(refname) %(objectname)", folder}, repository, stop);
+namespace {
+
+// Every ref in `folder` (ending in "/"), each with the commit it holds.
+BackupPlan::Held heldIn(const GitExecutor& executor, const std::string& repository, std::string_view folder,
+                        std::stop_token stop) {
+    auto listing =
+        executor.run({"for-each-ref", "--format=%(refname) %(objectname)", std::string(folder)}, repository, stop);
     BackupPlan::Held held;
     bytes::forEachPiece(listing.stdoutBytes(), '\n', [&](std::string_view line) {
         const std::size_t space = line.rfind(' ');
         if (space != std::string_view::npos) held.emplace(line.substr(0, space), line.substr(space + 1));
     });
-    // git refuses, even within one transaction, to create a ref where refs
-    // lie below it as in a folder: those move out of the way first, in a
-    // transaction of their own that loses nothing whatever follows.
-    const std::string unfolding = BackupPlan::unfolding(held, backup);
-    if (!unfolding.empty()) write(repository, unfolding, stop);
-    return BackupPlan::keeping(held, backup, commit);
+    return held;
+}
+
+}  // namespace
+
+std::string BackupRefs::transaction(const std::string& repository, const std::string& backup,
+                                    const std::string& commit, std::stop_token stop) const {
+    const std::string folder = backup.substr(0, backup.rfind('/') + 1);
+    return BackupPlan::keeping(heldIn(executor, repository, folder, stop), backup, commit);
+}
+
+BackupRefs::Named BackupRefs::transactionFor(const std::string& repository, std::string_view folder,
+                                             std::string_view name, const std::string& commit,
+                                             std::stop_token stop) const {
+    // The whole folder: a clash may come from any level of the name.
+    const BackupPlan::Held held = heldIn(executor, repository, folder, stop);
+    std::string ref = BackupPlan::named(held, folder, name);
+    std::string lines = BackupPlan::keeping(held, ref, commit);
+    return {std::move(ref), std::move(lines)};
 }
 
 void BackupRefs::write(const std::string& repository, const std::string& lines, std::stop_token stop) const {

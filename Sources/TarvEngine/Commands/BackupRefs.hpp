@@ -2,6 +2,7 @@
 
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "TarvEngine/Service/GitExecutor.hpp"
 
@@ -20,11 +21,18 @@ struct BackupRefs {
 
     // The ref transaction (the "start" and update lines of
     // `update-ref --stdin`) that keeps `commit` under `backup`
-    // (BackupPlan::keeping). Refs an earlier version filed below `backup`
-    // as a folder are first moved to flat names beside it, a write of its
-    // own (BackupPlan::unfolding) that `withdraw` leaves in place.
+    // (BackupPlan::keeping).
     std::string transaction(const std::string& repository, const std::string& backup, const std::string& commit,
                             std::stop_token stop) const;
+
+    // A backup of branch or tag `name` in `folder` (ending in "/"): where it
+    // goes (BackupPlan::named) and the transaction that keeps `commit` there.
+    struct Named {
+        std::string ref;
+        std::string lines;
+    };
+    Named transactionFor(const std::string& repository, std::string_view folder, std::string_view name,
+                         const std::string& commit, std::stop_token stop) const;
 
     // Carries out `lines`, all or nothing.
     void write(const std::string& repository, const std::string& lines, std::stop_token stop) const;

@@ -42,6 +42,52 @@ void requireRemote(const std::string& name, const std::string& url) {
     }
 }
 
+// The fork half of `switchToPullRequest`: the local branch "pr/<number>"
+// at `head`, checked out.
+std::string switchToForkBranch(const GitExecutor& executor, const std::string& repository, std::int64_t number,
+                               const std::string& head, std::stop_token stop) {
+    const std::string local = "pr/" + std::to_string(number);
+    auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
+    if (write::trimmedOutput(current) == local) {
+        executor.run({"merge", "--ff-only", head}, repository, write::writing(), stop);
+        return local;
+    }
+
+    // A local branch of that name may hold commits of the user's own: its
+    // old tip is kept under a backup when the pull request's head does not
+    // contain it, and only then is the branch moved.
+    auto existing =
+        executor.run({"rev-parse", "--verify", "-q", "refs/heads/" + local}, repository, write::reading({0, 1}), stop);
+    const std::string oldTip = write::trimmedOutput(existing);
+    if (!oldTip.empty()) {
+        auto contained =
+            executor.run({"merge-base", "--is-ancestor", oldTip, head}, repository, write::reading({0, 1}), stop);
+        if (contained.exitCode != 0) {
+            const BackupRefs backups{executor};
+            backups.write(
+                repository,
+                backups.transactionFor(repository, core::BackupNames::deletedFolder, local, oldTip, stop).lines, stop);
+        }
+    }
+    // Refused by git when the branch is checked out in another worktree.
+    executor.run({"branch", "-f", local, head}, repository, write::writing(), stop);
+    executor.run({"switch", local}, repository, write::writing(), stop);
+    return local;
+}
+
+// Removes the ref the pull request's head was fetched to, where it still
+// names `head` (another fetch of the same pull request may have moved it
+// since, for a checkout of its own). Never fails: a ref left over is
+// harmless, and the next fetch reuses it.
+void forgetPullRequestRef(const GitExecutor& executor, const std::string& repository, std::int64_t number,
+                          const std::string& head) {
+    try {
+        executor.run({"update-ref", "--no-deref", "-d", GitRemoteCommands::pullRequestRef(number), head}, repository,
+                     write::writing(), std::stop_token{});
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 void GitRemoteCommands::fetch(const std::string& repository, std::stop_token stop) const {
@@ -110,7 +156,11 @@ std::string GitRemoteCommands::fetchPullRequest(const std::string& repository, s
         // branch never reaches the refspec: "HEAD" would make it
         // refs/remotes/origin/HEAD, whose link git writes through, moving
         // the branch it points at (origin/main) to the pull request's head.
-        if (!core::BranchNameRules::isValid(branch)) write::refuse(WriteMessages::invalidBranchName, branch);
+        // Nor does one that spells a ref ("refs/heads/main"): checked out,
+        // it would name two refs from then on, and the user never chose it.
+        if (!core::BranchNameRules::isValid(branch) || branch.starts_with("refs/")) {
+            write::refuse(WriteMessages::invalidBranchName, branch);
+        }
         classified(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
                    repository, 300s, stop);
         return {};
@@ -138,30 +188,14 @@ std::string GitRemoteCommands::switchToPullRequest(const std::string& repository
         return branch;
     }
 
-    const std::string local = "pr/" + std::to_string(number);
-    auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (write::trimmedOutput(current) == local) {
-        executor.run({"merge", "--ff-only", head}, repository, write::writing(), stop);
+    try {
+        const std::string local = switchToForkBranch(executor, repository, number, head, stop);
+        forgetPullRequestRef(executor, repository, number, head);
         return local;
+    } catch (...) {
+        forgetPullRequestRef(executor, repository, number, head);
+        throw;
     }
-
-    // A local branch of that name may hold commits of the user's own: its
-    // old tip is kept under a backup when the pull request's head does not
-    // contain it, and only then is the branch moved.
-    auto existing =
-        executor.run({"rev-parse", "--verify", "-q", "refs/heads/" + local}, repository, write::reading({0, 1}), stop);
-    const std::string oldTip = write::trimmedOutput(existing);
-    if (!oldTip.empty()) {
-        auto contained =
-            executor.run({"merge-base", "--is-ancestor", oldTip, head}, repository, write::reading({0, 1}), stop);
-        if (contained.exitCode != 0) {
-            BackupRefs{executor}.keep(repository, core::BackupNames::deletedBranch(local), oldTip, stop);
-        }
-    }
-    // Refused by git when the branch is checked out in another worktree.
-    executor.run({"branch", "-f", local, head}, repository, write::writing(), stop);
-    executor.run({"switch", local}, repository, write::writing(), stop);
-    return local;
 }
 
 }  // namespace tarv::engine

@@ -45,10 +45,11 @@ struct GitRemoteCommands {
     // two halves below, one after the other. From the same repository: the
     // head `branch` of "origin", tracked. From a fork: the local branch
     // "pr/<number>", fast-forwarded when it is checked out; otherwise set to
-    // the pull request's head, after keeping its old tip under
-    // core::BackupNames::deletedBranch("pr/<number>") (see BackupRefs) when
-    // it has commits the pull request lacks (a backup that cannot be written
-    // stops the checkout with the branch untouched).
+    // the pull request's head, after keeping its old tip under a backup of
+    // "pr/<number>" in core::BackupNames::deletedFolder (BackupPlan::named,
+    // see BackupRefs) when it has commits the pull request lacks (a backup
+    // that cannot be written stops the checkout with the branch untouched).
+    // `pullRequestRef(number)` is removed again at the end.
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) const;
     // The half that talks to the remote (300 s), after refusing a number
@@ -65,7 +66,10 @@ struct GitRemoteCommands {
         return "refs/tarv/pull/" + std::to_string(number) + "/head";
     }
     // The local half: switches to the pull request's branch; `head` is what
-    // `fetchPullRequest` returned.
+    // `fetchPullRequest` returned. From a fork, `pullRequestRef(number)` goes
+    // at its end (where it still names `head`), whatever git did: the
+    // branch holds the head now, or the checkout failed and a new one
+    // fetches again.
     std::string switchToPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, const std::string& head, std::stop_token stop) const;
 };

@@ -98,8 +98,8 @@ void GitWriteCommands::createTag(const std::string& repository, const std::strin
     executor.run({"tag", "-a", name, "-m", name, commit}, repository, write::writing(), stop);
 }
 
-void GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                    std::stop_token stop) const {
+std::string GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                           std::stop_token stop) const {
     requireRevision(name);
     auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (write::trimmedOutput(current) == name) write::refuse(WriteMessages::deletingCurrentBranch);
@@ -133,7 +133,9 @@ void GitWriteCommands::deleteBranch(const std::string& repository, const std::st
     // deleted only where it still holds the tip read and kept: a commit
     // made on it meanwhile makes git refuse, and nothing is deleted.
     const BackupRefs backups{executor};
-    const std::string backup = backups.transaction(repository, core::BackupNames::deletedBranch(name), tip, stop);
+    const BackupRefs::Named kept =
+        backups.transactionFor(repository, core::BackupNames::deletedFolder, name, tip, stop);
+    const std::string& backup = kept.lines;
     backups.write(repository, backup, stop);
     try {
         executor.run({"update-ref", "--no-deref", "-d", ref, tip}, repository, write::writing(), stop);
@@ -155,6 +157,7 @@ void GitWriteCommands::deleteBranch(const std::string& repository, const std::st
     if (forgotten.exitCode != 0 && forgotten.stderrString().find("no such section") == std::string::npos) {
         throw core::WriteWarnings("git config --remove-section branch." + name, forgotten.stderrString());
     }
+    return kept.ref;
 }
 
 void GitWriteCommands::deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const {
@@ -166,8 +169,8 @@ void GitWriteCommands::deleteTag(const std::string& repository, const std::strin
         write::refuse(WriteMessages::tagMissingPrefix, name, WriteMessages::missingSuffix);
     }
     const BackupRefs backups{executor};
-    const std::string backup = backups.transaction(repository, core::BackupNames::deletedTag(name), commit, stop);
-    backups.write(repository, backup, stop);
+    backups.write(repository, backups.transactionFor(repository, core::BackupNames::tagsFolder, name, commit, stop).lines,
+                  stop);
     // A deletion git refuses keeps the backup: one backup too many is
     // harmless, and the commit stays kept whatever the tag does next.
     executor.run({"tag", "-d", name}, repository, write::writing(), stop);

@@ -117,9 +117,10 @@ struct GitWriteCommands {
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                       std::stop_token stop) const;
 
-    // Deletes a local branch and keeps its tip under
-    // core::BackupNames::deletedBranch(name) (an older backup of that name
-    // moves to a numbered name, see BackupRefs), making first the checks
+    // Deletes a local branch and keeps its tip under a backup, returned:
+    // core::BackupNames::deletedBranch(name) unless that clashes with a
+    // backup already there (BackupPlan::named); an older backup of the same
+    // name moves to a numbered name (see BackupRefs). It makes first the checks
     // `git branch` makes: not the current branch, not in use in a worktree
     // (refused naming it), and unless `force`, merged into its upstream or
     // else HEAD (core::BranchNotDeleted otherwise). The backup is written
@@ -130,16 +131,16 @@ struct GitWriteCommands {
     // core::BranchNotDeleted says so; when git refuses otherwise, the
     // backup goes again. Its settings (branch.<name>) go after it; settings
     // that cannot be removed are told as core::WriteWarnings.
-    void deleteBranch(const std::string& repository, const std::string& name, bool force,
-                      std::stop_token stop) const;
+    std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
+                             std::stop_token stop) const;
 
     // An annotated tag `name` on `commit` whose message is its name.
     void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                    std::stop_token stop) const;
 
-    // Keeps the tagged commit under core::BackupNames::deletedTag(name) (see
-    // BackupRefs), then deletes the tag; when git refuses, the backup goes
-    // again.
+    // Keeps the tagged commit under core::BackupNames::deletedTag(name), or
+    // another name in its folder where that clashes (BackupPlan::named, see
+    // BackupRefs), then deletes the tag; when git refuses, the backup stays.
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const;
 
     // --- Stashes, worktrees, ignoring -------------------------------------

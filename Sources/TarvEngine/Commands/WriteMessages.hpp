@@ -163,7 +163,7 @@ inline constexpr Refusal branchMissingPrefix{"La rama ", "The branch "};
 // "No se puede eliminar la rama " + name + ": está en uso en el worktree " +
 // path: checked out there, or being rebased or bisected there.
 inline constexpr Refusal branchInUsePrefix{"No se puede eliminar la rama ", "Cannot delete branch "};
-inline constexpr Refusal branchInUseAt{": está en uso en el worktree ", ": it is checked out at "};
+inline constexpr Refusal branchInUseAt{": está en uso en el worktree ", ": it is in use in the worktree "};
 inline constexpr Refusal tagMissingPrefix{"La etiqueta ", "The tag "};
 inline constexpr Refusal missingSuffix{" no existe", " does not exist"};
 

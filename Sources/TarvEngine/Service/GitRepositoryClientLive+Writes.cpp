@@ -324,10 +324,10 @@ void GitRepositoryClientLive::renameBranch(const std::string& repository, const 
     });
 }
 
-void GitRepositoryClientLive::deleteBranch(const std::string& repository, const std::string& name, bool force,
-                                           std::stop_token stop) {
-    queued(repository, stop, [&](const GitExecutor& executor) {
-        GitWriteCommands{executor}.deleteBranch(repository, name, force, stop);
+std::string GitRepositoryClientLive::deleteBranch(const std::string& repository, const std::string& name, bool force,
+                                                  std::stop_token stop) {
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        return GitWriteCommands{executor}.deleteBranch(repository, name, force, stop);
     });
 }
 

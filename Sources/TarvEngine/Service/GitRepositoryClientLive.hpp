@@ -164,8 +164,8 @@ public:
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) override;
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
                       std::stop_token stop) override;
-    void deleteBranch(const std::string& repository, const std::string& name, bool force,
-                      std::stop_token stop) override;
+    std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
+                             std::stop_token stop) override;
 
     // --- Operations in progress and history (+Operations) -----------------
 

@@ -295,7 +295,8 @@ public:
                      std::string warnings = {}) const;
     AppEffect renameBranch(AppState& state, const std::string& from, const std::string& to) const;
     AppEffect deleteBranch(AppState& state, const std::string& name, bool force) const;
-    AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;
+    AppEffect deleteNeedsForce(AppState& state, const std::string& branch,
+                               const std::optional<std::string>& unmergedInto) const;
     AppEffect switchBranch(AppState& state, const std::string& branch) const;
     AppEffect createBranch(AppState& state, const std::string& name, const std::optional<std::string>& from) const;
     // The toast of a branch write that happened; git's problems on the way,
@@ -315,7 +316,7 @@ public:
     // `branchOperationFailed`; with
     // `unforcedDelete`, the refusal of a branch that is not fully merged
     // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
-    // instead.
+    // (and where it is not merged) instead.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
                         std::optional<std::string> unforcedDelete = std::nullopt) const;
     // What follows every change of branch heads: `isRefreshing` and the jobs

@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
+#include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
@@ -55,7 +56,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
         } catch (const core::BranchNotDeleted& refused) {
             if (unforcedDelete && refused.unmergedInto) {
-                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
+                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete, refused.unmergedInto});
             } else {
                 send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(refused)});
             }
@@ -115,15 +116,22 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
     return branchJob(
         *state.workspace, core::Text::toastBranchDeleted(name),
         [name, force](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            repository.deleteBranch(path, name, force, stop);
-            return std::optional<core::Text>();
+            // The confirmation named the plain backup; a backup that had to
+            // go elsewhere is named in the toast.
+            const std::string kept = repository.deleteBranch(path, name, force, stop);
+            if (kept == core::BackupNames::deletedBranch(name)) return std::optional<core::Text>();
+            return std::optional<core::Text>(core::Text::toastBranchDeleted(name, kept));
         },
         force ? std::nullopt : std::optional<std::string>(name));
 }
 
-AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch) const {
+AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch,
+                                       const std::optional<std::string>& unmergedInto) const {
     state.overlay = DeleteBranchState{branch, true};
-    return AppEffect::none();
+    // The confirmation says why in general words; the toast names the
+    // branch git's rule compared it with.
+    if (!unmergedInto) return AppEffect::none();
+    return showToast(state, core::Text::branchNotFullyMerged(branch, *unmergedInto), false);
 }
 
 AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std::string warnings) const {

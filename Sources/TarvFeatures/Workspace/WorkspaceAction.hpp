@@ -432,8 +432,11 @@ struct WorkspaceAction {
         bool force = false;
         bool operator==(const DeleteBranch&) const = default;
     };
+    // `unmergedInto`: where git's rule found the branch not merged (its
+    // upstream, else HEAD), said beside the forced confirmation.
     struct DeleteNeedsForce {
         std::string branch;
+        std::optional<std::string> unmergedInto = std::nullopt;
         bool operator==(const DeleteNeedsForce&) const = default;
     };
     struct SwitchBranch {

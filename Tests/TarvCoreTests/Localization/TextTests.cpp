@@ -208,12 +208,16 @@ std::vector<Rendered> renderedSamples() {
          "case you need it back.",
          "Se eliminará la rama local «topic». Su último commit queda guardado en refs/tarv/backups/deleted/topic "
          "por si necesitas recuperarla."},
-        // The backup named is the ref written: one flat component.
         {Text::deleteBranchForceBody("team/x"),
          "Branch “team/x” has commits that are in no other branch. Deleting it may lose them from your visible "
-         "history (they stay in refs/tarv/backups/deleted/team%2Fx). Delete it anyway?",
+         "history (they stay in refs/tarv/backups/deleted/team/x). Delete it anyway?",
          "La rama «team/x» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu "
-         "historial visible (quedan guardados en refs/tarv/backups/deleted/team%2Fx). ¿Eliminarla de todos modos?"},
+         "historial visible (quedan guardados en refs/tarv/backups/deleted/team/x). ¿Eliminarla de todos modos?"},
+        {Text::toastBranchDeleted("a"), "Branch a deleted", "Rama a eliminada"},
+        // A backup that had to go elsewhere than the confirmation said.
+        {Text::toastBranchDeleted("a", "refs/tarv/backups/deleted/a%"),
+         "Branch a deleted (backup in refs/tarv/backups/deleted/a%)",
+         "Rama a eliminada (respaldo en refs/tarv/backups/deleted/a%)"},
         {Text::onboardingGitTooOld("2.20.1", "2.30.0"),
          "Your git (2.20.1) is older than the recommended minimum (2.30.0). You can continue, but update with: sudo "
          "apt install git",

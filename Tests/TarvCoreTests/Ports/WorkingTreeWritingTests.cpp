@@ -53,7 +53,7 @@ public:
                 (const std::string&, std::int64_t, const std::string&, bool, std::stop_token), (override));
     MOCK_METHOD(void, renameBranch, (const std::string&, const std::string&, const std::string&, std::stop_token),
                 (override));
-    MOCK_METHOD(void, deleteBranch, (const std::string&, const std::string&, bool, std::stop_token),
+    MOCK_METHOD(std::string, deleteBranch, (const std::string&, const std::string&, bool, std::stop_token),
                 (override));
     MOCK_METHOD(void, createBranch,
                 (const std::string&, const std::string&, const std::optional<std::string>&, std::stop_token),

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvEngine/Commands/BackupPlan.hpp"
 
 namespace tarv::engine {
@@ -23,7 +24,7 @@ TEST(BackupPlan, KeepingNumbersTheOlderCommitPastNamesAndFolders) {
         {"numbered names taken",
          {{folder + "a", "old"}, {folder + "a-1", "x"}, {folder + "a-2", "y"}},
          "start\ncreate " + folder + "a-3 old\nupdate " + folder + "a new old\n"},
-        {"a numbered name that is a folder of an earlier layout",
+        {"a numbered name that is a folder",
          {{folder + "a", "old"}, {folder + "a-1/b", "x"}},
          "start\ncreate " + folder + "a-2 old\nupdate " + folder + "a new old\n"},
         {"siblings that only start alike", {{folder + "ab", "x"}, {folder + "a%2Fb", "y"}},
@@ -35,40 +36,34 @@ TEST(BackupPlan, KeepingNumbersTheOlderCommitPastNamesAndFolders) {
     }
 }
 
-TEST(BackupPlan, UnfoldingMovesWhatLiesBelowToFlatNamesAndLosesNothing) {
+// The backup's own name wherever no held ref is a file where it needs a
+// folder or a folder where it needs a file; another name only then.
+TEST(BackupPlan, NamedTakesTheNameItselfWhereItIsFree) {
     struct Case {
         const char* name;
         BackupPlan::Held held;
-        std::string lines;
-        BackupPlan::Held after;
+        std::string branch;
+        std::string backup;
     };
+    const std::string longComponent(core::BackupNames::maxComponent + 1, 'x');
     const Case cases[] = {
-        {"nothing below", {{folder + "a", "x"}, {folder + "ab/c", "y"}}, "",
-         {{folder + "a", "x"}, {folder + "ab/c", "y"}}},
-        {"one level and two",
-         {{folder + "a/b", "x"}, {folder + "a/b/c", "y"}, {folder + "a/b-1", "z"}},
-         "start\ndelete " + folder + "a/b x\ncreate " + folder + "a%2Fb x\ndelete " + folder + "a/b-1 z\ncreate " +
-             folder + "a%2Fb-1 z\ndelete " + folder + "a/b/c y\ncreate " + folder + "a%2Fb%2Fc y\n",
-         {{folder + "a%2Fb", "x"}, {folder + "a%2Fb-1", "z"}, {folder + "a%2Fb%2Fc", "y"}}},
-        {"a percent sign below", {{folder + "a/5%", "x"}},
-         "start\ndelete " + folder + "a/5% x\ncreate " + folder + "a%2F5%25 x\n", {{folder + "a%2F5%25", "x"}}},
-        {"the flat name holds the same commit", {{folder + "a/b", "x"}, {folder + "a%2Fb", "x"}},
-         "start\ndelete " + folder + "a/b x\n", {{folder + "a%2Fb", "x"}}},
-        {"the flat name holds a later commit",
-         {{folder + "a/b", "old"}, {folder + "a%2Fb", "new"}, {folder + "a%2Fb-1", "older"}},
-         "start\ndelete " + folder + "a/b old\ncreate " + folder + "a%2Fb-2 old\n",
-         {{folder + "a%2Fb", "new"}, {folder + "a%2Fb-1", "older"}, {folder + "a%2Fb-2", "old"}}},
-        {"two moved commits meet on one name",
-         {{folder + "a/b", "p"}, {folder + "a/b-1", "q"}, {folder + "a%2Fb", "new"}},
-         "start\ndelete " + folder + "a/b p\ncreate " + folder + "a%2Fb-1 p\ndelete " + folder + "a/b-1 q\ncreate " +
-             folder + "a%2Fb-1-1 q\n",
-         {{folder + "a%2Fb", "new"}, {folder + "a%2Fb-1", "p"}, {folder + "a%2Fb-1-1", "q"}}},
+        {"nothing held", {}, "feature/x", "feature/x"},
+        {"an older backup of the name", {{folder + "feature/x", "old"}}, "feature/x", "feature/x"},
+        {"an escaped backup of the name", {{folder + "feature%2Fx", "old"}}, "feature/x", "feature/x"},
+        {"names that only start alike", {{folder + "ab", "x"}, {folder + "a-1/c", "y"}, {folder + "a/bc", "z"}},
+         "a/b", "a/b"},
+        {"a file where a folder goes", {{folder + "a", "x"}}, "a/b", "a%2Fb"},
+        {"a file two levels up", {{folder + "a", "x"}}, "a/b/c", "a%2Fb%2Fc"},
+        {"a folder where a file goes", {{folder + "a/b", "x"}}, "a", "a%"},
+        {"an escaped backup where the name clashes", {{folder + "a", "x"}, {folder + "a%2Fb", "y"}}, "a/b",
+         "a%2Fb"},
+        {"the flat name clashes too", {{folder + "a", "x"}, {folder + "a%2Fb/c", "y"}}, "a/b", "a%2Fb-1"},
+        {"a component too long for a file name", {}, "a/" + longComponent,
+         core::BackupNames::flat("a/" + longComponent)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BackupPlan::Held held = c.held;
-        EXPECT_EQ(BackupPlan::unfolding(held, folder + "a"), c.lines);
-        EXPECT_EQ(held, c.after);
+        EXPECT_EQ(BackupPlan::named(c.held, folder, c.branch), folder + c.backup);
     }
 }
 

@@ -14,11 +14,10 @@ namespace {
 TEST(BranchNameAgainstGit, TheRuleAcceptsWhatGitAcceptsForABranch) {
     tarv::testing::TempGitRepo folder(tarv::testing::TempGitRepo::Start::emptyFolder);
     // "@" is left out: git reads it as HEAD, the rule refuses it outright.
-    // So are names beginning with "refs/", which git takes for a branch but
-    // which would read as a ref of their own wherever git is given a name.
     const std::string names[] = {
         "main", "feature/x", "v1.2", "a.b/c", "a@b", "@x", "x", "a-", "head", "HEADx", "HEAD/x", "x/HEAD",
         "origin/HEAD", "FETCH_HEAD", "heads/x", "a./b", "a.lock.b", "fix-\u00E9t\u00E9",
+        "refs/heads/x", "refs/x",
         "HEAD", "-x", "-", "--x", "", ".x", "a/.b", "x.lock", "a.lock/b", "a/b.lock/c", ".lock", "x/", "/x", "x.",
         "a..b", "a//b", "a@{b", "@{-1}", "a b", "a~b", "a^b", "a:b", "a?b", "a*b", "a[b", "a\\b", "a\tb",
         "a\x7f" "b", "a\nb", " x", "x ",
@@ -29,7 +28,6 @@ TEST(BranchNameAgainstGit, TheRuleAcceptsWhatGitAcceptsForABranch) {
         EXPECT_EQ(core::BranchNameRules::isValid(name), git.exitCode == 0)
             << "\"" << name << "\": git says " << git.exitCode << " " << git.err;
     }
-    EXPECT_FALSE(core::BranchNameRules::isValid("refs/heads/x"));
 }
 
 }  // namespace

@@ -173,25 +173,45 @@ TEST_F(BranchTest, ABranchWhoseBackupCannotBeWrittenIsNotLost) {
     EXPECT_EQ(repo.git({"config", "branch.feature.description"}), "keep me\n");
 }
 
-// Backups of names that are folders of one another ("a", "a/b", "a/b/c")
-// or hold "%" never clash, in whichever order they are deleted; backups an
-// earlier version filed in a folder where a new one goes move beside it.
-// Every tip deleted stays held under refs/tarv/backups/.
-TEST_F(BranchTest, BackupsOfNestedNamesNeverClash) {
+// A branch or tag of 249 characters in 50 components: its backup as one
+// escaped component would be 347 bytes, more than a file name holds.
+std::string longName(char last) {
+    std::string name = "abcd";
+    for (int i = 1; i < 50; ++i) name += "/abc" + std::string(1, i == 49 ? last : 'd');
+    return name;
+}
+
+// Each deletion's backup goes to the folder + the name where that is free,
+// else to another name in the folder (the clash is a file and a folder of
+// one name: "a" and "a/b", in either order), and names of any length stay
+// deletable. Backups already there (older deletions, or an escaped name an
+// earlier version wrote) stay held. Every tip deleted stays held.
+TEST_F(BranchTest, BackupsTakeTheirOwnNameWhereItIsFree) {
+    struct Step {
+        std::string name;
+        std::string backup;  // below the folder
+    };
     struct Case {
         const char* name;
-        std::vector<std::string> names;
-        // Backups filed by an earlier version, below the folder of the
-        // deletions, each on a commit of its own.
+        std::vector<Step> steps;
+        // Backups already there, each on a commit of its own.
         std::vector<std::string> filed = {};
     };
+    const std::string tooLong = core::BackupNames::flat(longName('d'));
     const Case cases[] = {
-        {"outer first", {"a", "a/b", "a/b/c"}},
-        {"inner first", {"a/b/c", "a/b", "a"}},
-        {"percent signs", {"50%", "50%/x", "a%2Fb", "a/b"}},
-        {"percent signs the other way", {"a/b", "a%2Fb", "50%/x", "50%"}},
-        {"filed in a folder earlier", {"a", "a/b"}, {"a/b", "a/b-1", "a/c/d"}},
+        {"a free name", {{"feature/x", "feature/x"}, {"main2", "main2"}}},
+        {"a, then a/b", {{"a", "a"}, {"a/b", "a%2Fb"}, {"a/b/c", "a%2Fb%2Fc"}}},
+        {"a/b, then a", {{"a/b", "a/b"}, {"a", "a%"}}},
+        {"the same name twice", {{"x/y", "x/y"}, {"x/y", "x/y"}}},
+        {"an escaped backup of the name is there", {{"feature/x", "feature/x"}}, {"feature%2Fx"}},
+        {"an escaped backup where the name clashes", {{"a/b", "a%2Fb"}, {"a/b", "a%2Fb"}}, {"a", "a%2Fb"}},
+        {"an over-long name, free", {{longName('d'), longName('d')}}},
+        {"an over-long name that clashes",
+         {{longName('d'), tooLong}, {longName('e'), core::BackupNames::flat(longName('e'))}},
+         {"abcd"}},
     };
+    ASSERT_LE(tooLong.size(), core::BackupNames::maxComponent);
+    ASSERT_NE(tooLong, core::BackupNames::flat(longName('e')));
     const std::string tree = repo.revParse(base + "^{tree}");
     int made = 0;
     const auto commit = [&](const std::string& message) {
@@ -203,18 +223,19 @@ TEST_F(BranchTest, BackupsOfNestedNamesNeverClash) {
         const char* name;
         std::string folder;
         std::function<void(const std::string&, const std::string&)> make;
-        std::function<void(const std::string&)> remove;
-        std::function<std::string(const std::string&)> backup;
+        // Deletes and returns the backup it names, if it names one.
+        std::function<std::optional<std::string>(const std::string&)> remove;
     };
     const Kind kinds[] = {
-        {"branches", "refs/tarv/backups/deleted/",
-         [&](const std::string& name, const std::string& id) { repo.git({"branch", name, id}); },
-         [&](const std::string& name) { writes.deleteBranch(repo.path(), name, true, none); },
-         [](const std::string& name) { return core::BackupNames::deletedBranch(name); }},
-        {"tags", "refs/tarv/backups/tags/",
-         [&](const std::string& name, const std::string& id) { repo.git({"tag", name, id}); },
-         [&](const std::string& name) { writes.deleteTag(repo.path(), name, none); },
-         [](const std::string& name) { return core::BackupNames::deletedTag(name); }},
+        {"branches", std::string(core::BackupNames::deletedFolder),
+         [&](const std::string& name, const std::string& id) { repo.git({"branch", "-f", name, id}); },
+         [&](const std::string& name) { return std::optional(writes.deleteBranch(repo.path(), name, true, none)); }},
+        {"tags", std::string(core::BackupNames::tagsFolder),
+         [&](const std::string& name, const std::string& id) { repo.git({"tag", "-f", name, id}); },
+         [&](const std::string& name) {
+             writes.deleteTag(repo.path(), name, none);
+             return std::optional<std::string>();
+         }},
     };
     for (const auto& kind : kinds) {
         for (const auto& c : cases) {
@@ -224,11 +245,15 @@ TEST_F(BranchTest, BackupsOfNestedNamesNeverClash) {
                 kept.push_back(commit(old));
                 repo.git({"update-ref", kind.folder + old, kept.back()});
             }
-            for (const auto& name : c.names) {
-                kept.push_back(commit(name));
-                kind.make(name, kept.back());
-                kind.remove(name);
-                EXPECT_EQ(repo.revParse(kind.backup(name)), kept.back()) << name;
+            for (const auto& step : c.steps) {
+                kept.push_back(commit(step.name));
+                kind.make(step.name, kept.back());
+                const std::optional<std::string> said = kind.remove(step.name);
+                const std::string backup = kind.folder + step.backup;
+                EXPECT_EQ(repo.revParse(backup), kept.back()) << step.name;
+                if (said) {
+                    EXPECT_EQ(*said, backup);
+                }
             }
             const std::string held =
                 repo.git({"for-each-ref", "--format=%(objectname)", "refs/tarv/backups/"});
@@ -242,6 +267,30 @@ TEST_F(BranchTest, BackupsOfNestedNamesNeverClash) {
             repo.run({"update-ref", "--stdin"}, std::nullopt, clear);
         }
     }
+}
+
+// A deletion git refuses takes its backup back also where it took the place
+// of an escaped backup an earlier version wrote: that one is where it was.
+TEST_F(BranchTest, ARefusedDeletionGivesAnEscapedBackupItsPlaceBack) {
+    const std::string folder(core::BackupNames::deletedFolder);
+    repo.git({"update-ref", folder + "a", base});
+    repo.git({"switch", "-q", "-c", "a/b"});
+    repo.writeFile("b.txt", "older\n");
+    const std::string older = repo.commitAll("older a/b");
+    repo.git({"update-ref", folder + "a%2Fb", older});
+    repo.writeFile("b.txt", "b\n");
+    const std::string tip = repo.commitAll("a/b");
+    repo.git({"switch", "-q", "main"});
+    const std::string before = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/"});
+
+    repo.writeFile(".git/refs/heads/a/b.lock", "");
+    testing::commandFailure([&] { writes.deleteBranch(repo.path(), "a/b", true, none); });
+    repo.removeFile(".git/refs/heads/a/b.lock");
+    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/"}), before);
+
+    EXPECT_EQ(writes.deleteBranch(repo.path(), "a/b", true, none), folder + "a%2Fb");
+    EXPECT_EQ(repo.revParse(folder + "a%2Fb"), tip);
+    EXPECT_EQ(repo.revParse(folder + "a%2Fb-1"), older);
 }
 
 // As git refuses it, a branch in use in another worktree is not deleted,

@@ -167,7 +167,7 @@ TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string third = publish(second, "pr three");
     EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 7, "", true, none), "pr/7");
     EXPECT_EQ(repo.revParse("refs/heads/pr/7"), third);
-    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/pr%2F7"}).exitCode, 1);
+    EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/pr/7"}).exitCode, 1);
 
     // A local commit of the user's own on pr/7, and the pull request
     // rewritten meanwhile: the branch follows the pull request, the user's
@@ -178,7 +178,17 @@ TEST_F(RemoteTest, PullRequestFromAFork) {
     const std::string rewritten = publish(base, "pr rewritten");
     EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 7, "", true, none), "pr/7");
     EXPECT_EQ(repo.revParse("refs/heads/pr/7"), rewritten);
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/pr%2F7"), mine);
+    EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/pr/7"), mine);
+
+    // The ref the head was fetched to goes once the branch holds it, and
+    // also when the checkout fails.
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/tarv/pull/"}), "");
+    repo.git({"switch", "-q", "main"});
+    repo.git({"worktree", "add", "-q", repo.root() + "/elsewhere", "pr/7"});
+    publish(rewritten, "pr in use elsewhere");
+    testing::commandFailure([&] { remotes.checkoutPullRequest(repo.path(), 7, "", true, none); });
+    EXPECT_EQ(repo.revParse("refs/heads/pr/7"), rewritten);
+    EXPECT_EQ(repo.git({"for-each-ref", "refs/tarv/pull/"}), "");
 
     // No such pull request: classified, nothing changed.
     repo.git({"switch", "-q", "main"});
@@ -196,7 +206,7 @@ TEST_F(RemoteTest, PullRequestCheckoutStopsWhenTheBackupCannotBeWritten) {
     repo.writeFile("mine.txt", "mine\n");
     const std::string mine = repo.commitAll("mine");
     repo.git({"switch", "-q", "main"});
-    repo.writeFile(".git/refs/tarv/backups/deleted/pr%2F5.lock", "");
+    repo.writeFile(".git/refs/tarv/backups/deleted/pr/5.lock", "");
     testing::commandFailure([&] { remotes.checkoutPullRequest(repo.path(), 5, "", true, none); });
     EXPECT_EQ(repo.revParse("refs/heads/pr/5"), mine);
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");

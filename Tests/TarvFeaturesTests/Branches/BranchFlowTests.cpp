@@ -115,6 +115,10 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
         {"switch from a detached HEAD", WorkspaceAction::SwitchBranch{"main"},
          [](auto& answers) { answers.leftBehindBackup = "refs/tarv/backups/detached"; },
          core::Text::toastSwitchedKeepingDetached()},
+        {"a deletion whose backup could not take the name the confirmation said",
+         WorkspaceAction::DeleteBranch{"a", true},
+         [](auto& answers) { answers.deletedBranchBackup = "refs/tarv/backups/deleted/a%"; },
+         core::Text::toastBranchDeleted("a", "refs/tarv/backups/deleted/a%")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,14 +135,16 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
 }
 
 // Only the refusal of an unforced deletion of a branch that is not fully
-// merged asks to force it; a branch that moved meanwhile, and any other
-// failure (whatever its words), is told.
+// merged asks to force it, and the toast says into what it is not merged; a
+// branch that moved meanwhile, and any other failure (whatever its words),
+// is told.
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {
     struct Case {
         const char* name;
         bool force;
         std::exception_ptr error;
         std::optional<Overlay> overlay;
+        std::optional<core::Text> toast = std::nullopt;
     };
     const auto told = [](const std::exception_ptr& error) {
         return Overlay::message(core::Text::errorTitle(), core::Text::raw(ErrorText::describe(error)));
@@ -148,7 +154,8 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
     const auto gitWords = std::make_exception_ptr(gitSays("error: the branch 'topic' is not fully merged."));
     const auto missing = std::make_exception_ptr(gitSays("fatal: branch 'topic' not found"));
     const Case cases[] = {
-        {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true})},
+        {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}),
+         core::Text::branchNotFullyMerged("topic", "HEAD")},
         {"forced, not fully merged", true, unmerged, told(unmerged)},
         {"unforced, moved meanwhile", false, moved, told(moved)},
         {"unforced, git's words in another failure", false, gitWords, told(gitWords)},
@@ -162,7 +169,8 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
         h.runJob("branch");
         h.drain();
         EXPECT_TRUE(h.state().overlay == c.overlay);
-        EXPECT_TRUE(h.lastJobIds().empty()) << "nothing reloads after a refusal";
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        EXPECT_EQ(h.lastJobIds(), c.toast ? Ids{"toast"} : Ids{}) << "nothing reloads after a refusal";
         EXPECT_EQ(ws(h).changes.selectedPath, "a.txt");
     }
 }

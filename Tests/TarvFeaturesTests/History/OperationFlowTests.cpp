@@ -306,9 +306,9 @@ public:
         see(s);
         return FakeRepository::switchBranch(r, b, s);
     }
-    void deleteBranch(const std::string& r, const std::string& n, bool f, std::stop_token s) override {
+    std::string deleteBranch(const std::string& r, const std::string& n, bool f, std::stop_token s) override {
         see(s);
-        FakeRepository::deleteBranch(r, n, f, s);
+        return FakeRepository::deleteBranch(r, n, f, s);
     }
 
 private:
