@@ -425,7 +425,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::cloneInvalidDestination:
         return "Enter the folder to clone into";
     case Text::Plain::clipboardToolMissing:
-        return "no clipboard tool: install wl-copy, xclip or xsel";
+        return "No clipboard tool: install wl-copy, xclip or xsel";
     case Text::Plain::openInEditorNoDesktop:
         return "No graphical session to open an editor in (set TARV_EDITOR) · v opens the file in the terminal";
     case Text::Plain::openInEditorNoOpener:
@@ -484,11 +484,18 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::discardStoppedPartway:
         return "The discard stopped part-way. These files were already discarded; u brings them back:";
     case Text::Plain::toastUndoneCommitDraftKept:
-        return "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone";
+        return "Commit undone; draft kept, message in refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "The merge message git prepared is too long to edit here";
     case Text::Plain::credentialsRouteChangedByRepository:
         return "This repository's own settings change how git reaches GitHub, so the session's token is not given here.";
+    case Text::Plain::syncNoBranchDuringOperation:
+        return "No branch is checked out: finish or abort the operation first";
+    case Text::Plain::syncNoBranch:
+        return "No branch is checked out: switch to a branch first";
+    case Text::Plain::commitSubmodule:
+        return "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit "
+               "them)";
     }
     return {};
 }
@@ -915,7 +922,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::cloneInvalidDestination:
         return "Escribe la carpeta donde clonar";
     case Text::Plain::clipboardToolMissing:
-        return "no hay herramienta de portapapeles: instala wl-copy, xclip o xsel";
+        return "No hay herramienta de portapapeles: instala wl-copy, xclip o xsel";
     case Text::Plain::openInEditorNoDesktop:
         return "No hay sesión gráfica donde abrir un editor (define TARV_EDITOR) · v abre el archivo en la terminal";
     case Text::Plain::openInEditorNoOpener:
@@ -975,11 +982,18 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     case Text::Plain::toastUndoneCommitDraftKept:
-        return "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone";
+        return "Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     case Text::Plain::credentialsRouteChangedByRepository:
         return "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión.";
+    case Text::Plain::syncNoBranchDuringOperation:
+        return "No hay ninguna rama activa: termina o aborta la operación primero";
+    case Text::Plain::syncNoBranch:
+        return "No hay ninguna rama activa: cambia a una rama primero";
+    case Text::Plain::commitSubmodule:
+        return "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo "
+               "para hacer commit de ellos)";
     }
     return {};
 }

@@ -24,6 +24,15 @@ struct FileChange {
     bool hasUnstagedChanges = true;
     // The path is a submodule: its changes are inside another repository.
     bool isSubmodule = false;
+    // For a submodule: the commit checked out in it is not the one the
+    // index records, a change this repository can commit.
+    bool submoduleCommitChanged = false;
+
+    // A submodule whose changes are all inside it (edited or untracked
+    // files), its commit the recorded one: there is nothing here to commit.
+    bool changesOnlyInside() const {
+        return isSubmodule && !submoduleCommitChanged && !hasStagedChanges && kind == ChangeKind::modified;
+    }
 
     // Everything up to and including the last "/"; empty when there is none.
     std::string directory() const {
@@ -45,6 +54,6 @@ template <>
 struct std::hash<tarv::core::FileChange> {
     std::size_t operator()(const tarv::core::FileChange& f) const {
         return tarv::core::hashValues(f.path, f.originalPath, f.kind, f.hasStagedChanges, f.hasUnstagedChanges,
-                                       f.isSubmodule);
+                                       f.isSubmodule, f.submoduleCommitChanged);
     }
 };

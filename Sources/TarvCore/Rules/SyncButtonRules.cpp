@@ -6,10 +6,24 @@
 
 namespace tarv::core::SyncButtonRules {
 
+namespace {
+
+SyncButtonModel fetchModel(const SyncContext& context) {
+    Text subtitle = context.lastFetched
+                        ? Text::syncLastFetched(RelativeTime::between(*context.lastFetched, context.now))
+                        : Text::syncNeverFetched();
+    return {SyncAction::fetch, Text::syncFetch(context.remoteName), std::move(subtitle)};
+}
+
+}  // namespace
+
 SyncButtonModel model(const SyncContext& context) {
     if (!context.hasRemote) {
         return {SyncAction::publishRepository, Text::syncPublishRepository(), Text::syncNoRemote()};
     }
+    // With no branch checked out there is nothing to publish or push, and
+    // nothing to pull into: only a fetch is offered.
+    if (!context.hasBranch) return fetchModel(context);
     if (!context.hasUpstream) {
         return {SyncAction::publishBranch, Text::syncPublishBranch(), Text::syncPublishBranchHint(context.remoteName)};
     }
@@ -21,10 +35,7 @@ SyncButtonModel model(const SyncContext& context) {
     if (context.ahead >= 1) {
         return {SyncAction::push, Text::syncPush(context.remoteName), Text::syncCommitsToPush(context.ahead)};
     }
-    Text subtitle = context.lastFetched
-                        ? Text::syncLastFetched(RelativeTime::between(*context.lastFetched, context.now))
-                        : Text::syncNeverFetched();
-    return {SyncAction::fetch, Text::syncFetch(context.remoteName), std::move(subtitle)};
+    return fetchModel(context);
 }
 
 }  // namespace tarv::core::SyncButtonRules

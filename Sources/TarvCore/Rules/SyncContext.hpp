@@ -10,6 +10,9 @@ namespace tarv::core {
 struct SyncContext {
     // A remote URL is known for the repository.
     bool hasRemote = false;
+    // A branch is checked out: false on a detached HEAD (as while a rebase
+    // stands stopped), where there is no branch to publish, pull or push.
+    bool hasBranch = true;
     // The current branch has an upstream branch.
     bool hasUpstream = false;
     // Commits on the branch that are not on its upstream.

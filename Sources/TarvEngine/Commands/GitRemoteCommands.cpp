@@ -116,6 +116,8 @@ void GitRemoteCommands::fastForward(const std::string& repository, std::stop_tok
 
 void GitRemoteCommands::push(const std::string& repository, const std::string& branch, bool setUpstream,
                              std::stop_token stop) const {
+    // A detached HEAD is no branch: nothing is pushed under its name.
+    if (branch == "HEAD") write::refuse(WriteMessages::pushWithoutBranch);
     std::vector<std::string> arguments{"push", "--follow-tags"};
     if (setUpstream) {
         GitWriteCommands::requireRevision(branch);

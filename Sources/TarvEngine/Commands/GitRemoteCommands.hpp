@@ -32,7 +32,8 @@ struct GitRemoteCommands {
     // pull's ("Not possible to fast-forward", no upstream...).
     void fastForward(const std::string& repository, std::stop_token stop) const;
     // "push --follow-tags", with `setUpstream` also "-u origin <branch>"
-    // (600 s). The branch must not read as an option.
+    // (600 s). The branch must not read as an option, and "HEAD" (no branch
+    // checked out) is refused before git runs.
     void push(const std::string& repository, const std::string& branch, bool setUpstream, std::stop_token stop) const;
     // "clone -- <url> <destination>" in this process's folder (1800 s).
     void clone(const std::string& url, const std::string& destination, std::stop_token stop) const;

@@ -45,6 +45,9 @@ inline constexpr Refusal mergeInRange{"Hay commits de merge en medio: no se pued
                                       "There are merge commits in between: it cannot be rewritten safely"};
 inline constexpr Refusal invalidScriptFolder{"Carpeta temporal inválida: ", "Invalid temporary folder: "};
 inline constexpr Refusal invalidRemote{"Remoto inválido: ", "Invalid remote: "};
+// HEAD names no branch to push to: git would be asked for refs/heads/HEAD.
+inline constexpr Refusal pushWithoutBranch{"No hay ninguna rama activa: no hay nada que subir",
+                                           "No branch is checked out: there is nothing to push"};
 inline constexpr Refusal invalidPullRequestNumber{"Número de PR inválido: ", "Invalid PR number: "};
 inline constexpr Refusal undoPublished{"Ese commit ya se subió; no se puede deshacer desde aquí",
                                        "That commit was already pushed; it cannot be undone here"};

@@ -62,7 +62,10 @@ FileChange change(std::string_view path, std::optional<std::string_view> origina
                   std::string_view submodule) {
     char x = xy.size() > 0 ? xy[0] : '.';
     char y = xy.size() > 1 ? xy[1] : '.';
-    FileChange file{std::string(path), std::nullopt, kind(x, y), x != '.', y != '.', submodule.starts_with('S')};
+    // "S<c><m><u>": a submodule, its commit changed (C), tracked changes
+    // inside (M), untracked files inside (U).
+    FileChange file{std::string(path), std::nullopt, kind(x, y), x != '.', y != '.', submodule.starts_with('S'),
+                    submodule.starts_with("SC")};
     if (original) file.originalPath = std::string(*original);
     return file;
 }

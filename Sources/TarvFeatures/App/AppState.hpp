@@ -71,6 +71,12 @@ struct AppState {
     bool launchHandled = false;
     // Credential prompts waiting while they cannot be shown.
     std::vector<core::CredentialPrompt> pendingCredentials;
+    // The prompt of a running clone while git's questions hold the screen
+    // (a question replaces the prompt): it comes back when they end and the
+    // clone's result lands in it, whichever comes first. Absent while the
+    // prompt is on screen and once the clone has ended; a clone whose prompt
+    // the user closed has none, and its result is dropped.
+    std::optional<ClonePromptState> cloneAside;
 
     explicit AppState(core::Language language = core::Language::en);
 

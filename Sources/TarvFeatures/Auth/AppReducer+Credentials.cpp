@@ -29,7 +29,7 @@ AppEffect AppReducer::credentialRequested(AppState& state, core::CredentialPromp
         state.pendingCredentials.push_back(std::move(prompt));
         return AppEffect::none();
     }
-    state.overlay = CredentialQueue::shown(state, std::move(prompt));
+    CredentialQueue::show(state, std::move(prompt));
     return AppEffect::none();
 }
 

@@ -20,6 +20,7 @@ void store(WorkspaceState& workspace, const Lines& lines) {
     const auto& diff = changes.diff.diff();
     if (!changes.selectedPath || !diff) return;
     const std::string& path = *changes.selectedPath;
+    if (changes.insideSubmodules.contains(path)) return;
     const std::vector<core::LineRef> all = diff->changeLines();
     Lines chosen;
     std::copy_if(all.begin(), all.end(), std::inserter(chosen, chosen.end()),

@@ -38,7 +38,8 @@ inline constexpr std::size_t conflictFileLimit = std::size_t{16} << 20;
 //
 // Invariants kept by its writers: a path has a `partial` entry only while
 // `included` holds it; `knownPaths` is the path set of the last status
-// applied, and `included` and `partial` hold no path outside it.
+// applied, and `included` and `partial` hold no path outside it;
+// `insideSubmodules` holds known paths only, none of them included.
 //
 // The queries are pure. Those that look files up return pointers into the
 // status they are given (valid while that status is unchanged), so that the
@@ -54,6 +55,9 @@ struct ChangesState {
     std::set<std::string> included;
     // The paths of the last status applied.
     std::set<std::string> knownPaths;
+    // The submodules of the last status whose changes are all inside them
+    // (FileChange::changesOnlyInside): listed, never part of a commit.
+    std::set<std::string> insideSubmodules;
     // Line-level selections, by path.
     std::map<std::string, PartialFileSelection> partial;
     core::ListScroll list;

@@ -36,19 +36,21 @@ bool VisibleFiles::statusIsApplied() const { return changes_.knownPaths.size() =
 VisibleFiles::Inclusion VisibleFiles::inclusion() const {
     if (count_ == 0 || changes_.included.empty()) return Inclusion::none;
     if (everyFile_ && statusIsApplied()) {
-        const bool every = changes_.included.size() == changes_.knownPaths.size() && changes_.partial.empty();
+        const bool every = changes_.included.size() + changes_.insideSubmodules.size() == changes_.knownPaths.size() &&
+                           changes_.partial.empty();
         return every ? Inclusion::all : Inclusion::some;
     }
     bool every = true;
     bool any = false;
     for (std::int64_t i = 0; i < count_; ++i) {
         const std::string& path = (*this)[i].path;
+        if (changes_.insideSubmodules.contains(path)) continue;  // never included
         const bool included = changes_.included.contains(path);
         any = any || included;
         every = every && included && !changes_.partial.contains(path);
     }
-    if (every) return Inclusion::all;
-    return any ? Inclusion::some : Inclusion::none;
+    if (!any) return Inclusion::none;
+    return every ? Inclusion::all : Inclusion::some;
 }
 
 bool VisibleFiles::isIncluded(const std::string& path) const {

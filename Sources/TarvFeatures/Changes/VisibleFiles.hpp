@@ -37,7 +37,9 @@ public:
     std::optional<std::int64_t> indexOf(const std::string& path) const;
 
     // The include-all box: every row included and none partly ("all"), at
-    // least one included ("some"), otherwise (or without rows) "none".
+    // least one included ("some"), otherwise (or without rows) "none". A
+    // submodule with changes only inside it is never included and counts
+    // for neither.
     Inclusion inclusion() const;
     // Whether a row's path is included: answered without a lookup when
     // nothing or (with the status applied) everything is included.

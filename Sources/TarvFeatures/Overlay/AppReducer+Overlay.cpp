@@ -6,6 +6,10 @@
 // act whatever is open: opening a repository (created, cloned), a fix button
 // and a finished publish. Closing an overlay cancels the jobs that only fed
 // it.
+//
+// A clone's result is dropped only when the user closed its prompt. When
+// git's questions took the prompt's place (AppState::cloneAside), the clone
+// still lands: it opens, or its prompt comes back with the failure.
 #include <utility>
 #include <variant>
 
@@ -21,7 +25,26 @@ namespace {
 // The open overlay's state when it is of kind `Payload`; null otherwise.
 template <class Payload>
 Payload* openAs(AppState& state) {
-    return std::get_if<Payload>(&state.overlay->value);
+    return state.overlay ? std::get_if<Payload>(&state.overlay->value) : nullptr;
+}
+
+// Whether `action` is the result of a clone.
+bool endsClone(const OverlayAction& action) {
+    return std::holds_alternative<OverlayAction::CloneFinished>(action.value) ||
+           std::holds_alternative<OverlayAction::CloneFailed>(action.value);
+}
+
+// The prompt a clone's failure is shown in: the open clone prompt; else the
+// one set aside, brought back unless a question or the sign-in is on screen
+// (then it shows the failure when it returns); null when the user closed it.
+ClonePromptState* failedClonePrompt(AppState& state) {
+    if (auto* open = openAs<ClonePromptState>(state)) return open;
+    if (!state.cloneAside) return nullptr;
+    const bool questionShown = state.overlay && (state.overlay->kind() == Overlay::Kind::credentials ||
+                                                 state.overlay->kind() == Overlay::Kind::signIn);
+    if (questionShown) return &*state.cloneAside;
+    state.overlay = *std::exchange(state.cloneAside, std::nullopt);
+    return openAs<ClonePromptState>(state);
 }
 
 // Runs `body(list, rows)` on the open overlay's list, for the kinds that
@@ -85,9 +108,12 @@ struct OverlayDispatch {
         return AppEffect::none();
     }
 
-    AppEffect operator()(const OverlayAction::CloneFinished& a) { return reducer.open(state, a.path); }
+    AppEffect operator()(const OverlayAction::CloneFinished& a) {
+        state.cloneAside.reset();
+        return reducer.open(state, a.path);
+    }
     AppEffect operator()(OverlayAction::CloneFailed& a) {
-        auto* prompt = openAs<ClonePromptState>(state);
+        auto* prompt = failedClonePrompt(state);
         if (prompt == nullptr) return AppEffect::none();
         prompt->isCloning = false;
         prompt->error = std::move(a.text);
@@ -224,7 +250,7 @@ struct OverlayDispatch {
 }  // namespace
 
 AppEffect AppReducer::reduceOverlay(AppState& state, OverlayAction action) const {
-    if (!state.overlay) return AppEffect::none();
+    if (!state.overlay && !(state.cloneAside && endsClone(action))) return AppEffect::none();
     return std::visit(OverlayDispatch{*this, dependencies_, state}, action.value);
 }
 

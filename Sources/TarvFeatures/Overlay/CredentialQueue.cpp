@@ -39,10 +39,17 @@ CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt
     return shownState;
 }
 
+void show(AppState& state, core::CredentialPrompt prompt) {
+    const auto* clone = state.overlay ? std::get_if<ClonePromptState>(&state.overlay->value) : nullptr;
+    if (clone != nullptr && clone->isCloning) state.cloneAside = *clone;
+    state.overlay = shown(state, std::move(prompt));
+}
+
 void advance(AppState& state) {
     auto& pending = state.pendingCredentials;
     if (pending.empty()) {
         state.overlay.reset();
+        if (state.cloneAside) state.overlay = *std::exchange(state.cloneAside, std::nullopt);
         return;
     }
     core::CredentialPrompt next = std::move(pending.front());

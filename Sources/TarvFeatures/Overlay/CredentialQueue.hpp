@@ -39,8 +39,13 @@ Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::i
 // the workspace's remote.
 CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt);
 
-// Shows the oldest queued prompt with an empty answer, or closes the overlay
-// when none is queued.
+// Puts `prompt` on screen in place of whatever overlay is open. The prompt
+// of a running clone is set aside (`AppState::cloneAside`) rather than lost:
+// the clone goes on, and its prompt returns when the questions end.
+void show(AppState& state, core::CredentialPrompt prompt);
+
+// Shows the oldest queued prompt with an empty answer; when none is queued,
+// brings back a clone prompt set aside, or closes the overlay.
 void advance(AppState& state);
 
 // The id of the prompt on screen; none without a credentials overlay.

@@ -78,6 +78,8 @@ AppEffect AppReducer::openClone(AppState& state) const {
         };
         effect = AppEffect::run("cloneRepositories", std::move(job));
     }
+    // The new prompt is the one a clone's result lands in from now on.
+    state.cloneAside.reset();
     state.overlay = std::move(prompt);
     return effect;
 }

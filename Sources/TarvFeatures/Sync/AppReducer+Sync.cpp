@@ -32,9 +32,13 @@ namespace {
 
 using Work = std::function<void(std::stop_token)>;
 
-// The branch that push and publish act on: the current one, or "HEAD" on a
-// detached head.
+// The branch that push and publish act on: the current one (a sync never
+// pushes without one, see AppReducer::sync).
 std::string pushedBranch(const WorkspaceState& workspace) { return workspace.status.branch.head.value_or("HEAD"); }
+
+bool pushes(core::SyncAction action) {
+    return action == core::SyncAction::push || action == core::SyncAction::publishBranch;
+}
 
 // One remote operation on the repository at `path` as the job "sync",
 // reporting exactly one outcome. A stopped background fetch reports nothing
@@ -114,6 +118,15 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     WorkspaceState& workspace = *state.workspace;
     if (workspace.sync.activity) return AppEffect::none();
     if (action == core::SyncAction::publishRepository) return openPublish(state, workspace.name);
+    if (pushes(action) && !workspace.status.branch.head) {
+        // No branch is checked out (a detached HEAD, as while a rebase
+        // stands stopped): there is nothing to push, and git would be asked
+        // for a branch named HEAD. Before the first status nothing is known.
+        if (!workspace.isStatusLoaded) return AppEffect::none();
+        const bool operation = workspace.status.operation.has_value();
+        return showToast(state, operation ? core::Text::syncNoBranchDuringOperation() : core::Text::syncNoBranch(),
+                         true);
+    }
 
     auto repository = dependencies_.repository;
     const std::string path = workspace.path;

@@ -100,7 +100,7 @@ void AppReducer::toggleInclude(WorkspaceState& workspace, const std::string& pat
     // A path the last status did not list would only be dropped by the next
     // one; leaving it out keeps `included` within the known paths, which
     // spares every status with the same paths a pass over it.
-    if (!changes.knownPaths.contains(path)) return;
+    if (!changes.knownPaths.contains(path) || changes.insideSubmodules.contains(path)) return;
     changes.partial.erase(path);
     if (!changes.included.erase(path)) changes.included.insert(path);
 }
@@ -109,11 +109,14 @@ void AppReducer::toggleAll(WorkspaceState& workspace) const {
     ChangesState& changes = workspace.changes;
     const auto visible = changes.visibleFiles(workspace.status);
     bool allIncluded = true;
+    // A submodule with changes only inside it is never included.
+    const auto includable = [&](const std::string& path) { return !changes.insideSubmodules.contains(path); };
     for (std::int64_t row = 0; row < visible.size() && allIncluded; ++row) {
-        allIncluded = changes.included.contains(visible[row].path);
+        allIncluded = !includable(visible[row].path) || changes.included.contains(visible[row].path);
     }
     for (std::int64_t row = 0; row < visible.size(); ++row) {
         const std::string& path = visible[row].path;
+        if (!includable(path)) continue;
         changes.partial.erase(path);
         if (allIncluded) {
             changes.included.erase(path);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -78,6 +79,25 @@ void reconcilePaths(ChangesState& changes, const std::vector<core::FileChange>& 
     }
 }
 
+// A submodule whose changes are all inside it has nothing here to commit (a
+// commit of it fails with git's whole status): it is listed but never
+// included, so the commit's count leaves it out. One that gets a change
+// this repository can commit (a new commit checked out in it) is included
+// as a file seen for the first time is.
+void keepSubmodulesOut(ChangesState& changes, const std::vector<core::FileChange>& files) {
+    std::set<std::string> before = std::exchange(changes.insideSubmodules, {});
+    for (const auto& file : files) {
+        if (!file.isSubmodule) continue;
+        if (file.changesOnlyInside()) {
+            changes.insideSubmodules.insert(file.path);
+            changes.included.erase(file.path);
+            changes.partial.erase(file.path);
+        } else if (before.contains(file.path)) {
+            changes.included.insert(file.path);
+        }
+    }
+}
+
 // The selected path stays while the file list shows it; otherwise the first
 // visible file is selected, or nothing (with an empty diff pane).
 void reconcileSelection(WorkspaceState& workspace) {
@@ -123,6 +143,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     workspace.isStatusLoaded = true;
     workspace.isRefreshing = false;
     reconcilePaths(workspace.changes, workspace.status.files);
+    keepSubmodulesOut(workspace.changes, workspace.status.files);
     reconcileSelection(workspace);
     syncFileListSelection(workspace);
 

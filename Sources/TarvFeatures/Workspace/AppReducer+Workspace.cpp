@@ -196,6 +196,10 @@ struct Dispatch {
 
     // ---- Inclusion and line selection ---------------------------------
     AppEffect operator()(WA::ToggleInclude& a) {
+        if (workspace.changes.insideSubmodules.contains(a.path)) {
+            state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::commitSubmodule());
+            return AppEffect::none();
+        }
         reducer.toggleInclude(workspace, a.path);
         return AppEffect::none();
     }

@@ -48,6 +48,7 @@ std::string WorkspaceState::currentBranch() const {
 core::SyncContext WorkspaceState::syncContext() const {
     core::SyncContext context;
     context.hasRemote = remoteURL.has_value();
+    context.hasBranch = status.branch.head.has_value();
     context.hasUpstream = status.branch.upstream.has_value();
     context.ahead = status.branch.ahead;
     context.behind = status.branch.behind;

@@ -226,7 +226,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::cloneInvalidDestination, 312, "Enter the folder to clone into", "Escribe la carpeta donde clonar"},
     {Text::Plain::undoUnfinished, 313, "Undo stopped before the end · u finishes it", "El deshacer se detuvo antes de terminar · u lo completa"},
     {Text::Plain::discardSubmodule, 314, "Nothing to discard from here: a submodule's changes are inside it (open the submodule to discard them)", "Nada que descartar desde aquí: los cambios de un submódulo están dentro de él (ábrelo para descartarlos)"},
-    {Text::Plain::clipboardToolMissing, 315, "no clipboard tool: install wl-copy, xclip or xsel", "no hay herramienta de portapapeles: instala wl-copy, xclip o xsel"},
+    {Text::Plain::clipboardToolMissing, 315, "No clipboard tool: install wl-copy, xclip or xsel", "No hay herramienta de portapapeles: instala wl-copy, xclip o xsel"},
     {Text::Plain::openInEditorNoDesktop, 316, "No graphical session to open an editor in (set TARV_EDITOR) · v opens the file in the terminal", "No hay sesión gráfica donde abrir un editor (define TARV_EDITOR) · v abre el archivo en la terminal"},
     {Text::Plain::openInEditorNoOpener, 317, "xdg-open was not found to open the editor · v opens the file in the terminal", "No se encontró xdg-open para abrir el editor · v abre el archivo en la terminal"},
     {Text::Plain::undoKeptEditsTitle, 318, "Changes restored; later edits kept first", "Cambios recuperados; antes se guardaron las ediciones posteriores"},
@@ -255,9 +255,12 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::remoteAddressUnshowable, 341, "The server's new address holds characters that cannot be shown, so origin was not changed. Check the address on the server's site and set it yourself: git remote set-url origin <URL>", "La nueva dirección que dio el servidor contiene caracteres que no se pueden mostrar, así que origin no cambió. Revisa la dirección en el sitio del servidor y cámbiala tú: git remote set-url origin <URL>"},
     {Text::Plain::writeNoticeTitle, 342, "Done, with a notice", "Hecho, con un aviso"},
     {Text::Plain::discardStoppedPartway, 343, "The discard stopped part-way. These files were already discarded; u brings them back:", "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:"},
-    {Text::Plain::toastUndoneCommitDraftKept, 344, "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone", "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone"},
+    {Text::Plain::toastUndoneCommitDraftKept, 344, "Commit undone; draft kept, message in refs/tarv/backups/undone", "Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone"},
     {Text::Plain::mergeMessageTooLong, 345, "The merge message git prepared is too long to edit here", "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí"},
     {Text::Plain::credentialsRouteChangedByRepository, 346, "This repository's own settings change how git reaches GitHub, so the session's token is not given here.", "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión."},
+    {Text::Plain::syncNoBranchDuringOperation, 347, "No branch is checked out: finish or abort the operation first", "No hay ninguna rama activa: termina o aborta la operación primero"},
+    {Text::Plain::syncNoBranch, 348, "No branch is checked out: switch to a branch first", "No hay ninguna rama activa: cambia a una rama primero"},
+    {Text::Plain::commitSubmodule, 349, "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit them)", "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo para hacer commit de ellos)"},
 
 };
 

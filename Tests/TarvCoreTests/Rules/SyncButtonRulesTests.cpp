@@ -29,6 +29,12 @@ TEST(SyncButtonRules, FirstMatchingRowDecides) {
     const std::int64_t now = 1'700'000'000;
     SyncContext upstream = context(true, false, 3, 0);
     upstream.remoteName = "upstream";
+    // A rebase stopped on a conflict: HEAD detached, no upstream, and the
+    // rebased commits counted nowhere.
+    SyncContext detached = context(true, false, 0, 0, now - 90, now);
+    detached.hasBranch = false;
+    SyncContext detachedNoRemote = detached;
+    detachedNoRemote.hasRemote = false;
     const std::vector<Row> rows = {
         {"no remote", context(false, true, 2, 5, now - 10, now),
          {SyncAction::publishRepository, Text::syncPublishRepository(), Text::syncNoRemote()}},
@@ -36,6 +42,10 @@ TEST(SyncButtonRules, FirstMatchingRowDecides) {
          {SyncAction::publishBranch, Text::syncPublishBranch(), Text::syncPublishBranchHint("origin")}},
         {"no upstream, other remote", upstream,
          {SyncAction::publishBranch, Text::syncPublishBranch(), Text::syncPublishBranchHint("upstream")}},
+        {"detached: nothing to publish, only a fetch", detached,
+         {SyncAction::fetch, Text::syncFetch("origin"), Text::syncLastFetched(RelativeTime::minutes(1))}},
+        {"detached without a remote", detachedNoRemote,
+         {SyncAction::publishRepository, Text::syncPublishRepository(), Text::syncNoRemote()}},
         {"ahead and behind pulls first", context(true, true, 2, 1),
          {SyncAction::pull, Text::syncPull("origin"), Text::syncCommitsToPull(1)}},
         {"ahead", context(true, true, 4, 0),

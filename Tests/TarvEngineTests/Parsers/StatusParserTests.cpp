@@ -80,6 +80,32 @@ TEST(StatusParser, KindsAndFlagsFromXY) {
     }
 }
 
+// Records git 2.39 wrote for a submodule: edits inside it leave nothing to
+// commit here; a new commit checked out in it, or one staged, does.
+TEST(StatusParser, SubmodulesSayWhetherTheirCommitChanged) {
+    struct Case {
+        const char* record;
+        bool commitChanged;
+        bool onlyInside;
+    };
+    const Case cases[] = {
+        {"1 .M S.M. 160000 160000 160000 15ac 15ac sub", false, true},
+        {"1 .M S.MU 160000 160000 160000 15ac 15ac sub", false, true},
+        {"1 .M S..U 160000 160000 160000 15ac 15ac sub", false, true},
+        {"1 .M SC.. 160000 160000 160000 15ac 15ac sub", true, false},
+        {"1 .M SCM. 160000 160000 160000 15ac 15ac sub", true, false},
+        {"1 MM S.M. 160000 160000 160000 15ac 7e24 sub", false, false},
+        {"1 .M N... 100644 100644 100644 0123 0123 sub", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const auto status = StatusParser::parse(records({c.record}));
+        ASSERT_EQ(status.files.size(), 1u);
+        EXPECT_EQ(status.files[0].submoduleCommitChanged, c.commitChanged);
+        EXPECT_EQ(status.files[0].changesOnlyInside(), c.onlyInside);
+    }
+}
+
 TEST(StatusParser, PathsKeepBlanksNewlinesAndBytes) {
     std::string latin1 = "caf\xe9 menu.txt";
     auto status = StatusParser::parse(records({ordinary(".M", " two  blanks "), ordinary("M.", "line\nbreak"),

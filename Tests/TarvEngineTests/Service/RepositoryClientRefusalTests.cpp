@@ -85,6 +85,11 @@ TEST(RepositoryClientRefusals, EveryRefusalComesBeforeAnyGitProcessAndFreesTheQu
         {"remote name", [](auto& c) { c.addRemote(repo, "a..b", "https://h/r.git", none); },
          "Remoto inválido: a..b https://h/r.git"},
         {"upstream branch", [](auto& c) { c.push(repo, "-f", true, none); }, "Revisión inválida: -f"},
+        // A detached HEAD: nothing is ever pushed to a branch named HEAD.
+        {"publish with no branch", [](auto& c) { c.push(repo, "HEAD", true, none); },
+         "No hay ninguna rama activa: no hay nada que subir"},
+        {"push with no branch", [](auto& c) { c.push(repo, "HEAD", false, none); },
+         "No hay ninguna rama activa: no hay nada que subir"},
     };
     for (const auto& c : cases) {
         RecordingClient recording;

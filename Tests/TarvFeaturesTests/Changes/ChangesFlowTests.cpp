@@ -456,6 +456,48 @@ TEST(DiscardTest, SubmodulesAreLeftOut) {
     EXPECT_EQ(h.state().toast->text, core::Text::toastDiscardedSubmodulesKept());
 }
 
+// Edits inside a submodule leave nothing here to commit (git would refuse
+// with its whole status): the submodule is listed but never included, so the
+// commit's count and the commit leave it out, and including it says why. A
+// new commit checked out in a submodule is a change this repository commits.
+TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
+    auto inside = changed("sub");
+    inside.isSubmodule = true;
+    auto moved = changed("sub2");
+    moved.isSubmodule = true;
+    moved.submoduleCommitChanged = true;
+    core::WorkingTreeStatus status = statusOf({changed("a"), inside, moved});
+    status.branch.head = "main";
+    AppStoreHarness h(withWorkspace());
+    sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
+    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(ws(h).includedCount(), 2);
+
+    sendWorkspace(h, WorkspaceAction::ToggleInclude{"sub"});
+    EXPECT_EQ(overlayBody(h), core::Text::commitSubmodule());
+    EXPECT_EQ(ws(h).includedCount(), 2);
+    // Excluding and including all again never takes it in.
+    sendWorkspace(h, WorkspaceAction::ToggleAll{});
+    EXPECT_EQ(ws(h).includedCount(), 0);
+    sendWorkspace(h, WorkspaceAction::ToggleAll{});
+    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(ws(h).changes.visibleFiles(ws(h).status).inclusion(), VisibleFiles::Inclusion::all);
+
+    AppState state = h.state();
+    state.overlay.reset();
+    state.workspace->summary.setText("bump");
+    AppStoreHarness committing(std::move(state));
+    EXPECT_EQ(sendWorkspace(committing, WorkspaceAction::Commit{}), (Ids{"commit"}));
+    committing.runJob("commit");
+    EXPECT_EQ(committing.fakes.repository->calls(), (Paths{"commit /r bump a,sub2 main"}));
+
+    // A new commit checked out in it: now there is something to commit.
+    inside.submoduleCommitChanged = true;
+    status.files[1] = inside;
+    sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
+    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub", "sub2"}));
+}
+
 TEST(DiscardTest, ASecondDiscardNeverStopsTheFirstAndBothAreReduced) {
     tarv::testing::FakePorts fakes;
     auto repository = std::make_shared<StopWatchingRepository>();

@@ -136,5 +136,57 @@ TEST(CredentialQueueTest, PromptsQueuedBehindTheSignInFollowWhatReplacesIt) {
     }
 }
 
+// A clone over http asks for a password: the question takes the clone
+// prompt's place while the clone runs. Only the user closing the prompt
+// drops the clone's result.
+TEST(CredentialQueueTest, AClonesQuestionDoesNotLoseTheClonesResult) {
+    struct Case {
+        const char* name;
+        std::vector<AppAction> after;
+        const char* workspace;
+        std::optional<Overlay::Kind> shown;
+        std::optional<core::Text> cloneError;
+    };
+    const auto finished = OverlayAction::CloneFinished{"/cloned"};
+    const auto failed = OverlayAction::CloneFailed{core::Text::raw("denied")};
+    const auto answered = OverlayAction::Submitted{};
+    const auto dismissed = OverlayAction::Dismiss{};
+    const Case cases[] = {
+        {"answered, the clone opens", {answered, finished}, "/cloned", std::nullopt, std::nullopt},
+        {"the clone lands under the question", {finished}, "/cloned", std::nullopt, std::nullopt},
+        {"answered, the prompt is back", {answered}, "/r", Overlay::Kind::clone, std::nullopt},
+        {"cancelled, the failure shows in the prompt", {dismissed, failed}, "/r", Overlay::Kind::clone,
+         core::Text::raw("denied")},
+        {"a failure under the question shows when it ends", {failed, dismissed}, "/r", Overlay::Kind::clone,
+         core::Text::raw("denied")},
+        {"a failure replaces what the user opened since", {AppAction::Command{core::AppCommand::help}, failed}, "/r",
+         Overlay::Kind::clone, core::Text::raw("denied")},
+        {"the user closed the prompt: dropped", {answered, dismissed, finished}, "/r", std::nullopt, std::nullopt},
+        {"the user closed the prompt: a failure too", {answered, dismissed, failed}, "/r", std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.onboarding.step = OnboardingState::Step::done();
+        ClonePromptState cloning("/src");
+        cloning.isCloning = true;
+        state.overlay = cloning;
+        AppStoreHarness h(std::move(state));
+        h.send(AppAction::CredentialRequested{promptOf(1)});
+        ASSERT_EQ(promptShownID(h), 1);
+        for (const AppAction& action : c.after) h.send(action);
+        EXPECT_EQ(h.state().workspace->path, c.workspace);
+        EXPECT_EQ(kindShown(h), c.shown);
+        if (kindShown(h) == Overlay::Kind::clone) {
+            const auto& prompt = std::get<ClonePromptState>(h.state().overlay->value);
+            EXPECT_EQ(prompt.error, c.cloneError);
+            EXPECT_EQ(prompt.isCloning, !c.cloneError.has_value());
+            EXPECT_EQ(prompt.destination.text(), "/src");
+        }
+        EXPECT_FALSE(h.state().cloneAside && kindShown(h) != Overlay::Kind::credentials);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::features

@@ -114,7 +114,8 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         {"status", "status", WorkspaceAction::FilesChanged{}, "status"},
         {"fetch", "fetch", WorkspaceAction::Sync{core::SyncAction::fetch}, "sync"},
         {"pull", "pull", WorkspaceAction::Sync{core::SyncAction::pull}, "sync"},
-        {"push", "push", WorkspaceAction::Sync{core::SyncAction::push}, "sync"},
+        {"push", "push", WorkspaceAction::Sync{core::SyncAction::push}, "sync",
+         [](WorkspaceState& workspace) { workspace.status.branch.head = "main"; }},
         {"discard", "discard", WorkspaceAction::DiscardConfirmed{{file}}, "discard"},
         {"undo of a discard", "restoreSnapshot", WorkspaceAction::Undo{}, "undo",
          [](WorkspaceState& workspace) {

@@ -69,8 +69,6 @@ TEST(SyncStartTest, OneVisibleSyncAtATimeOnTheCurrentBranch) {
          {"push /r main false"}},
         {"publish the branch", syncing(), WorkspaceAction::Sync{SyncAction::publishBranch}, Activity::pushing,
          {"sync"}, {"push /r main true"}},
-        {"push on a detached head", syncing(std::nullopt, std::nullopt), WorkspaceAction::Sync{SyncAction::push},
-         Activity::pushing, {"sync"}, {"push /r HEAD false"}},
         {"push command with an upstream", syncing(), AppAction::Command{C::push}, Activity::pushing, {"sync"},
          {"push /r main false"}},
         {"push command without an upstream publishes", syncing(std::nullopt, "topic", false),
@@ -93,6 +91,44 @@ TEST(SyncStartTest, OneVisibleSyncAtATimeOnTheCurrentBranch) {
         EXPECT_EQ(h.lastJobIds(), c.jobs);
         h.runJob("sync");
         EXPECT_EQ(h.fakes.repository->calls(), c.calls);
+    }
+}
+
+// A detached HEAD (a rebase stopped on a conflict) has no branch to push or
+// publish: the button offers a fetch, and a push asked for says why nothing
+// is pushed, never running one for a branch named HEAD.
+TEST(SyncStartTest, WithNoBranchCheckedOutNothingIsPushed) {
+    using C = core::AppCommand;
+    struct Case {
+        const char* name;
+        AppAction action;
+        bool duringRebase;
+        std::optional<core::Text> toast;
+        Calls calls;
+    };
+    const auto stopped = core::Text::syncNoBranchDuringOperation();
+    const Case cases[] = {
+        {"the sync button fetches", AppAction::Command{C::sync}, true, std::nullopt, {"fetch /r"}},
+        {"push command", AppAction::Command{C::push}, true, stopped, {}},
+        {"push", WorkspaceAction::Sync{SyncAction::push}, true, stopped, {}},
+        {"publish the branch", WorkspaceAction::Sync{SyncAction::publishBranch}, true, stopped, {}},
+        {"a detached checkout", AppAction::Command{C::push}, false, core::Text::syncNoBranch(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = syncing(std::nullopt, std::nullopt, false);
+        state.workspace->isStatusLoaded = true;
+        if (c.duringRebase) state.workspace->status.operation = core::RepositoryOperation::rebase;
+        AppStoreHarness h(std::move(state));
+        h.send(c.action);
+        EXPECT_EQ(ws(h).sync.activity.has_value(), c.calls.size() == 1);
+        h.runJob("sync");
+        EXPECT_EQ(h.fakes.repository->calls(), c.calls);
+        ASSERT_EQ(h.state().toast.has_value(), c.toast.has_value());
+        if (c.toast) {
+            EXPECT_EQ(h.state().toast->text, *c.toast);
+            EXPECT_TRUE(h.state().toast->isError);
+        }
     }
 }
 

@@ -155,6 +155,7 @@ TEST(WorkspaceStateTests, CurrentBranchAndRemote) {
 
 TEST(WorkspaceStateTests, SyncContextComesFromTheStatusAndTheSyncState) {
     WorkspaceState workspace("/r", "r", std::string("https://example.com/me/r.git"));
+    workspace.status.branch.head = "main";
     workspace.status.branch.upstream = "origin/main";
     workspace.status.branch.ahead = 3;
     workspace.status.branch.behind = 1;
@@ -170,8 +171,11 @@ TEST(WorkspaceStateTests, SyncContextComesFromTheStatusAndTheSyncState) {
     expected.remoteName = "origin";
     EXPECT_EQ(workspace.syncContext(), expected);
 
+    // No branch named (a detached HEAD, or no status yet).
     const WorkspaceState bare("/b", "b", std::nullopt);
-    EXPECT_EQ(bare.syncContext(), core::SyncContext{});
+    core::SyncContext noBranch;
+    noBranch.hasBranch = false;
+    EXPECT_EQ(bare.syncContext(), noBranch);
 }
 
 TEST(WorkspaceStateTests, IncludedCountAndUnresolvedConflicts) {

@@ -141,5 +141,35 @@ TEST(HintBar, ToastCoversTheRowAndDismissesOnClick) {
     EXPECT_TRUE(drawHints(threeFiles(), 30).hits.regions().empty());
 }
 
+// The toast after undoing a commit while a draft is in the box says where the
+// commit's message went: the whole ref shows in a hint row of 80 columns,
+// and the commit named after it in one of 120.
+TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
+    const struct {
+        std::int64_t width;
+        core::Language language;
+        std::string row;
+    } cases[] = {
+        {80, core::Language::en,
+         " Commit undone; draft kept, message in refs/tarv/backups/undone · 1234567 Pars… "},
+        {120, core::Language::en,
+         " Commit undone; draft kept, message in refs/tarv/backups/undone · 1234567 Parse quoted names" +
+             std::string(28, ' ')},
+        {80, core::Language::es,
+         " Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone · 1234… "},
+        {120, core::Language::es,
+         " Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone · 1234567 Parse quoted names" +
+             std::string(20, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        AppState state = threeFiles();
+        // As the undo composes it: what happened, then the commit taken back.
+        const std::string said = core::Text::toastUndoneCommitDraftKept().render(c.language);
+        state.toast = features::Toast{1, core::Text::raw(said + " \u00B7 1234567 Parse quoted names"), false};
+        EXPECT_EQ(fixtures::row(drawHints(state, c.width, Keymap::standard(), c.language), 13), c.row);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::ui
