@@ -83,12 +83,10 @@ void GitRemoteCommands::fastForward(const std::string& repository, std::stop_tok
 
 void GitRemoteCommands::push(const std::string& repository, const std::string& branch, bool setUpstream,
                              std::stop_token stop) const {
+    if (setUpstream) GitWriteCommands::requireRevision(branch);
     std::vector<std::string> arguments{"push", SubmoduleFetches{executor}.pushRecursion(repository, stop),
                                        "--follow-tags"};
-    if (setUpstream) {
-        GitWriteCommands::requireRevision(branch);
-        arguments.insert(arguments.end(), {"-u", "origin", branch});
-    }
+    if (setUpstream) arguments.insert(arguments.end(), {"-u", "origin", branch});
     classified(executor, arguments, repository, 600s, stop);
 }
 

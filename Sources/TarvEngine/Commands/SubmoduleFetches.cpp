@@ -57,11 +57,17 @@ std::optional<core::ProcessResult> bounded(const GitExecutor& executor, const st
     }
 }
 
-// The checked-out submodules of the repository in `folder` (none without a
-// ".gitmodules" there, which every submodule git adds brings).
-std::vector<Submodule> populated(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
+// Whether the working tree in `folder` has a ".gitmodules", which every
+// submodule git adds brings: without one no git of the program looks for
+// submodules.
+bool mayHaveSubmodules(const std::string& folder) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / ".gitmodules", error)) return {};
+    return std::filesystem::is_regular_file(std::filesystem::path(folder) / ".gitmodules", error);
+}
+
+// The checked-out submodules of the repository in `folder`.
+std::vector<Submodule> populated(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
+    if (!mayHaveSubmodules(folder)) return {};
     const auto listing = bounded(executor,
                                  {"submodule", "foreach", "--quiet", R"(printf '%s\0%s\0' "$name" "$sm_path")"},
                                  folder, {0}, maxListing, stop);
@@ -214,7 +220,8 @@ void SubmoduleFetches::fetchAt(const std::string& folder, const std::vector<std:
 }
 
 std::string SubmoduleFetches::pushRecursion(const std::string& repository, std::stop_token stop) const {
-    return settings(executor, repository, stop).pushChecks() ? "--recurse-submodules=check" : "--recurse-submodules=no";
+    const bool checks = mayHaveSubmodules(repository) && settings(executor, repository, stop).pushChecks();
+    return checks ? "--recurse-submodules=check" : "--recurse-submodules=no";
 }
 
 }  // namespace tarv::engine

@@ -38,7 +38,8 @@ struct SubmoduleFetches {
     // The option that keeps a push in `repository` out of its submodules:
     // "--recurse-submodules=check" where git would have checked or pushed
     // them (git then refuses a push whose recorded submodule commits are on
-    // no remote of theirs), else "--recurse-submodules=no".
+    // no remote of theirs), else "--recurse-submodules=no" (at once, with
+    // no ".gitmodules" in `repository`).
     std::string pushRecursion(const std::string& repository, std::stop_token stop) const;
 
     static constexpr int maxDepth = 16;
