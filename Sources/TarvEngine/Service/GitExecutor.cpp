@@ -140,7 +140,9 @@ std::optional<core::ProcessResult> GitExecutor::runBounded(const std::vector<std
                                                            const Options& options, std::size_t maxOutput,
                                                            std::stop_token stop) const {
     auto streaming = std::dynamic_pointer_cast<core::ProcessStreaming>(runner);
-    if (!streaming || options.contactsRemote || options.stdin) {
+    // Only a plain read streams: a write runs to its end whatever becomes
+    // of this program, and input goes in before output is read.
+    if (!streaming || !options.readOnly || options.contactsRemote || options.stdin) {
         core::ProcessResult whole = run(arguments, directory, options, stop);
         if (whole.stdout.size() > maxOutput) return std::nullopt;
         return whole;

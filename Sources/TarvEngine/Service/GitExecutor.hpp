@@ -100,8 +100,9 @@ struct GitExecutor {
 
     // As `run`, for a git whose standard output is read only up to
     // `maxOutput` bytes: none when it writes more, in which case git is
-    // ended there and no more than the bound was ever held (with a runner
-    // that streams; another one's output is held whole first).
+    // ended there and no more than the bound was ever held (for a read
+    // without input, on a runner that streams; otherwise the output is held
+    // whole first).
     std::optional<core::ProcessResult> runBounded(const std::vector<std::string>& arguments,
                                                   const std::optional<std::string>& directory, const Options& options,
                                                   std::size_t maxOutput, std::stop_token stop) const;
