@@ -1,6 +1,7 @@
 #include "TarvEngine/Commands/SubmoduleFetches.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,8 @@ namespace tarv::engine {
 
 namespace {
 
+// The largest ".gitmodules" whose submodules are looked for.
+constexpr std::uintmax_t maxGitmodulesBytes = 16 * 1024 * 1024;
 // The most of a listing of submodules or settings that is read.
 constexpr std::size_t maxListing = 1024 * 1024;
 // The most of the remote-tracking branches' listing that is read.
@@ -58,11 +61,14 @@ std::optional<core::ProcessResult> bounded(const GitExecutor& executor, const st
 }
 
 // Whether the working tree in `folder` has a ".gitmodules", which every
-// submodule git adds brings: without one no git of the program looks for
-// submodules.
+// submodule git adds brings, of a size a person's submodules make: without
+// one no git of the program looks for submodules.
 bool mayHaveSubmodules(const std::string& folder) {
+    const std::filesystem::path file = std::filesystem::path(folder) / ".gitmodules";
     std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(folder) / ".gitmodules", error);
+    if (!std::filesystem::is_regular_file(file, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    return !error && size <= maxGitmodulesBytes;
 }
 
 // The checked-out submodules of the repository in `folder`.

@@ -30,8 +30,10 @@ struct SubmoduleFetches {
     // demand, one lacking a commit that a fetched remote-tracking branch
     // records for it), the same with "fetch" (and "--prune" when
     // `arguments` has it) in that submodule, and so on into its own, to
-    // `maxDepth` levels. A submodule whose fetch fails does not keep the
-    // others from theirs: the first failure is thrown once all were tried.
+    // `maxDepth` levels. Submodules are looked for only where a
+    // ".gitmodules" of a sane size (16 MiB at most) is. A submodule whose
+    // fetch fails does not keep the others from theirs: the first failure
+    // is thrown once all were tried.
     void fetch(const std::string& repository, const std::vector<std::string>& arguments, const NetworkGit& network,
                std::stop_token stop) const;
 
