@@ -6,11 +6,13 @@
 
 namespace tarv::core {
 
-// The keys with which an askpass program proves to the program that the git
-// asking is one it started for a remote. Each key is made for one such git
-// and is valid from `issue` until `revoke`, so a process that learns it
-// (a hook, a helper, anything started by that git) cannot ask once that git
-// has ended. Both calls may come from any thread.
+// The keys with which an askpass program shows the program that the asker
+// was started by a git it started for a remote: that git, or a hook or
+// program of the repository's that the git runs, which sees the key while
+// the git runs. Each key is made for one such git and is valid from `issue`
+// until `revoke`, so a process that learns it (a hook, a helper, anything
+// started by that git) cannot ask once that git has ended. Both calls may
+// come from any thread.
 class AskpassKeys {
 public:
     virtual ~AskpassKeys() = default;

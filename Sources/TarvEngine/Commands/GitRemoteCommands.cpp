@@ -6,6 +6,7 @@
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/SubmoduleFetches.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
@@ -34,6 +35,18 @@ core::ProcessResult classified(const GitExecutor& executor, const std::vector<st
         }
         throw;
     }
+}
+
+// A fetch with git's recursion off, and the submodules git would have
+// fetched each fetched by a git of its own (SubmoduleFetches).
+void fetchWithSubmodules(const GitExecutor& executor, const std::vector<std::string>& arguments,
+                         const std::string& repository, std::chrono::milliseconds timeout, std::stop_token stop) {
+    SubmoduleFetches{executor}.fetch(
+        repository, arguments,
+        [&](const std::string& folder, const std::vector<std::string>& own) {
+            classified(executor, own, folder, timeout, stop);
+        },
+        stop);
 }
 
 void requireRemote(const std::string& name, const std::string& url) {
@@ -91,7 +104,7 @@ void forgetPullRequestRef(const GitExecutor& executor, const std::string& reposi
 }  // namespace
 
 void GitRemoteCommands::fetch(const std::string& repository, std::stop_token stop) const {
-    classified(executor, {"fetch", "--prune"}, repository, 300s, stop);
+    fetchWithSubmodules(executor, {"fetch", "--prune"}, repository, 300s, stop);
 }
 
 void GitRemoteCommands::pull(const std::string& repository, std::stop_token stop) const {
@@ -100,7 +113,7 @@ void GitRemoteCommands::pull(const std::string& repository, std::stop_token stop
 }
 
 void GitRemoteCommands::fetchForPull(const std::string& repository, std::stop_token stop) const {
-    classified(executor, {"fetch"}, repository, 600s, stop);
+    fetchWithSubmodules(executor, {"fetch"}, repository, 600s, stop);
 }
 
 void GitRemoteCommands::fastForward(const std::string& repository, std::stop_token stop) const {
@@ -118,11 +131,10 @@ void GitRemoteCommands::push(const std::string& repository, const std::string& b
                              std::stop_token stop) const {
     // A detached HEAD is no branch: nothing is pushed under its name.
     if (branch == "HEAD") write::refuse(WriteMessages::pushWithoutBranch);
-    std::vector<std::string> arguments{"push", "--follow-tags"};
-    if (setUpstream) {
-        GitWriteCommands::requireRevision(branch);
-        arguments.insert(arguments.end(), {"-u", "origin", branch});
-    }
+    if (setUpstream) GitWriteCommands::requireRevision(branch);
+    std::vector<std::string> arguments{"push", SubmoduleFetches{executor}.pushRecursion(repository, stop),
+                                       "--follow-tags"};
+    if (setUpstream) arguments.insert(arguments.end(), {"-u", "origin", branch});
     classified(executor, arguments, repository, 600s, stop);
 }
 
@@ -163,16 +175,16 @@ std::string GitRemoteCommands::fetchPullRequest(const std::string& repository, s
         if (!core::BranchNameRules::isValid(branch) || branch.starts_with("refs/")) {
             write::refuse(WriteMessages::invalidBranchName, branch);
         }
-        classified(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
-                   repository, 300s, stop);
+        fetchWithSubmodules(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},
+                            repository, 300s, stop);
         return {};
     }
     // The head goes into a ref of its own, read back from there: FETCH_HEAD
     // is anybody's, and a fetch of another copy of the program, or of a
     // shell, may rewrite it between this fetch and the read.
     const std::string kept = pullRequestRef(number);
-    classified(executor, {"fetch", "origin", "+refs/pull/" + std::to_string(number) + "/head:" + kept}, repository,
-               300s, stop);
+    fetchWithSubmodules(executor, {"fetch", "origin", "+refs/pull/" + std::to_string(number) + "/head:" + kept},
+                        repository, 300s, stop);
     return write::trimmedOutput(executor.run({"rev-parse", "--verify", kept + "^{commit}"}, repository, stop));
 }
 

@@ -15,16 +15,19 @@ namespace tarv::engine {
 // the RemoteFailure that GitFailureClassifier finds in git's error output
 // instead of git's raw failure; local steps throw GitError::commandFailed;
 // refusals are GitError::invalidArgument before git runs; process errors pass
-// through. Holds no state.
+// through. No network git goes into a submodule (its configuration is not
+// what the route check read): a fetch fetches them with gits of their own
+// (SubmoduleFetches) and a push at most checks them. Holds no state.
 struct GitRemoteCommands {
     GitExecutor executor;
 
-    // "fetch --prune" (300 s).
+    // "fetch --prune" (300 s), and the submodules git would have fetched.
     void fetch(const std::string& repository, std::stop_token stop) const;
     // A pull in its two halves, `fetchForPull` then `fastForward`: divergent
     // histories are refused, never merged.
     void pull(const std::string& repository, std::stop_token stop) const;
-    // "fetch" (600 s) from the current branch's remote: the half of a pull
+    // "fetch" (600 s) from the current branch's remote, and the submodules
+    // git would have fetched: the half of a pull
     // that waits on the network and that a stop ends without loss.
     void fetchForPull(const std::string& repository, std::stop_token stop) const;
     // "merge --ff-only @{upstream}", without a time limit: the half of a pull
@@ -32,8 +35,9 @@ struct GitRemoteCommands {
     // pull's ("Not possible to fast-forward", no upstream...).
     void fastForward(const std::string& repository, std::stop_token stop) const;
     // "push --follow-tags", with `setUpstream` also "-u origin <branch>"
-    // (600 s). The branch must not read as an option, and "HEAD" (no branch
-    // checked out) is refused before git runs.
+    // (600 s), pushing no submodule (SubmoduleFetches::pushRecursion). The
+    // branch must not read as an option, and "HEAD" (no branch checked out)
+    // is refused before git runs.
     void push(const std::string& repository, const std::string& branch, bool setUpstream, std::stop_token stop) const;
     // "clone -- <url> <destination>" in this process's folder (1800 s).
     void clone(const std::string& url, const std::string& destination, std::stop_token stop) const;

@@ -32,7 +32,8 @@ struct GitEnvironment {
         std::string git;  // GIT_ASKPASS
         std::string ssh;  // SSH_ASKPASS
         // The variables with which the askpass programs reach the program
-        // (where to ask, and the token that proves the asker is its git).
+        // (where to ask, and the key that shows the asker was started by
+        // one of its gits: that git itself, or a hook or program it runs).
         std::map<std::string, std::string> bridge = {};
         // Where each git that gets the bridge takes its own key from: one
         // issued for that git and revoked once it has ended, put into the

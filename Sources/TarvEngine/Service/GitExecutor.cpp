@@ -1,10 +1,12 @@
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string_view>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Ports/ProcessStreaming.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Environment/HostingRoute.hpp"
 
@@ -130,6 +132,37 @@ core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
     }
     core::ProcessResult result = runner->run(request, stop);
     key.reset();
+    return checked(arguments, options, std::move(result));
+}
+
+std::optional<core::ProcessResult> GitExecutor::runBounded(const std::vector<std::string>& arguments,
+                                                           const std::optional<std::string>& directory,
+                                                           const Options& options, std::size_t maxOutput,
+                                                           std::stop_token stop) const {
+    auto streaming = std::dynamic_pointer_cast<core::ProcessStreaming>(runner);
+    // Only a plain read streams: a write runs to its end whatever becomes
+    // of this program, and input goes in before output is read.
+    if (!streaming || !options.readOnly || options.contactsRemote || options.stdin) {
+        core::ProcessResult whole = run(arguments, directory, options, stop);
+        if (whole.stdout.size() > maxOutput) return std::nullopt;
+        return whole;
+    }
+    // Read a piece at a time: past the bound the stream is dropped, which
+    // ends git, so no more than the bound is ever held.
+    const std::unique_ptr<core::ProcessStream> stream = streaming->start(spec(arguments, directory, options));
+    core::Bytes output;
+    std::array<std::uint8_t, 64 * 1024> piece{};
+    while (const std::size_t got = stream->read(piece, stop)) {
+        if (got > maxOutput - output.size()) return std::nullopt;
+        output.insert(output.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    core::ProcessResult result = stream->finish(stop);
+    result.stdout = std::move(output);
+    return checked(arguments, options, std::move(result));
+}
+
+core::ProcessResult GitExecutor::checked(const std::vector<std::string>& arguments, const Options& options,
+                                         core::ProcessResult result) {
     if (options.allowedExitCodes.contains(result.exitCode)) return result;
 
     std::string command = "git";
@@ -149,8 +182,10 @@ core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
 
 bool GitExecutor::routeChangedByRepository(const std::optional<std::string>& directory, std::stop_token stop) const {
     try {
-        const core::ProcessResult listing = run(HostingRoute::listingArguments(), directory, Options{}, stop);
-        return HostingRoute::changedByRepository(listing.stdoutString());
+        const std::optional<core::ProcessResult> listing =
+            runBounded(HostingRoute::listingArguments(), directory, Options{}, HostingRoute::maxListingBytes, stop);
+        // A listing past the bound is no configuration the check can vouch for.
+        return !listing || HostingRoute::changedByRepository(listing->stdoutBytes());
     } catch (const core::GitError&) {
         // The configuration could not be read: nothing says where git goes.
         return true;

@@ -48,9 +48,16 @@ struct GitExecutor {
         bool searchesAbove = false;
         // Whether the command may contact a remote (fetch, pull, push,
         // clone, ls-remote). Only such a command gets the askpass programs
-        // and their bridge: every other git, and whatever it starts (hooks,
-        // a core.fsmonitor program), runs without them, so nothing the
-        // repository names can reach the bridge or its token.
+        // and their bridge; every other git, and whatever it starts (hooks,
+        // a core.fsmonitor program), runs without them. What a network git
+        // starts does see the bridge: its hooks (reference-transaction,
+        // pre-push) and the programs the repository names for it
+        // (remote.<name>.uploadpack, core.sshCommand) run with the user's
+        // rights and can ask it in git's words, as git's own hooks can ask
+        // the user's credential helpers. The bridge answers with the token
+        // only git's own prompt for the hosting host, and only for a git
+        // whose route there no configuration it reads has changed (see
+        // `run`); every other question goes to the user as what it is.
         bool contactsRemote = false;
     };
 
@@ -75,8 +82,12 @@ struct GitExecutor {
     // when the call contacts a remote (with a key of its own from
     // `askpass->keys`, revoked when the run is over, granting what the git
     // was started with: its helpers set aside or not, and whether the
-    // repository's own configuration changes how it reaches the hosting
-    // service, read by one more git first when the helpers are set aside).
+    // configuration git reads in `directory` changes how it reaches the
+    // hosting service, read by one more git first when the helpers are set
+    // aside). That check covers `directory`'s repository alone: a git that
+    // contacts a remote must not enter another (a submodule), which the
+    // caller ensures (GitRemoteCommands turns git's recursion off and
+    // fetches each submodule with a git of its own, checked there).
     // Returns the result
     // untouched when its exit code is allowed; throws GitError::commandFailed
     // otherwise, with git's standard error (or, when that is empty, its short
@@ -86,6 +97,15 @@ struct GitExecutor {
                             const Options& options, std::stop_token stop) const;
     core::ProcessResult run(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,
                             std::stop_token stop) const;
+
+    // As `run`, for a git whose standard output is read only up to
+    // `maxOutput` bytes: none when it writes more, in which case git is
+    // ended there and no more than the bound was ever held (for a read
+    // without input, on a runner that streams; otherwise the output is held
+    // whole first).
+    std::optional<core::ProcessResult> runBounded(const std::vector<std::string>& arguments,
+                                                  const std::optional<std::string>& directory, const Options& options,
+                                                  std::size_t maxOutput, std::stop_token stop) const;
 
     // The process request `run` hands to the runner.
     core::ProcessSpec spec(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,
@@ -103,8 +123,12 @@ private:
                            const Options& options, bool helpersSetAside) const;
     // Whether the configuration git reads in `directory` changes how it
     // reaches the hosting service (HostingRoute); true when git cannot
-    // read it.
+    // read it or its listing is past HostingRoute::maxListingBytes.
     bool routeChangedByRepository(const std::optional<std::string>& directory, std::stop_token stop) const;
+    // `result` when its exit code is allowed; GitError::commandFailed
+    // otherwise.
+    static core::ProcessResult checked(const std::vector<std::string>& arguments, const Options& options,
+                                       core::ProcessResult result);
 };
 
 }  // namespace tarv::engine

@@ -138,7 +138,7 @@ TEST(LiveDependencies, OnlyTheGitsThatContactARemoteReachTheAskpassServer) {
     ASSERT_GT(runs.size(), reads.size());
     std::vector<std::string> fetches;
     for (std::size_t n = reads.size(); n < runs.size(); ++n) {
-        if (runs[n].find(" fetch --prune|") != std::string::npos) {
+        if (runs[n].find(" fetch --no-recurse-submodules --prune|") != std::string::npos) {
             fetches.push_back(runs[n]);
         } else {
             EXPECT_NE(runs[n].find("|socket=unset|token=unset|askpass=unset|ssh=unset"), std::string::npos) << runs[n];

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -24,8 +25,11 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvApp/Composition/SignedInAccountStore.hpp"
 #include "TarvCore/Errors/SecretStoreError.hpp"
+#include "TarvCore/Ports/ProcessStreaming.hpp"
 #include "TarvCore/Rules/CredentialPromptParser.hpp"
+#include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Environment/HostingRoute.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
@@ -134,8 +138,9 @@ TEST(TokenRules, HelpersAreSetAsideWhileTheProgramAnswersWithASession) {
 // Asks the askpass bridge in git's words for the hosting host, with the key
 // a git that contacts a remote was given, the moment that git is about to
 // start (after the program read whether it answers with a session, and
-// just as a sign-in completes); then runs it.
-class AskingRunner final : public core::ProcessRunning {
+// just as a sign-in completes); then runs it. Streams as the program's
+// runner does.
+class AskingRunner final : public core::ProcessRunning, public core::ProcessStreaming {
 public:
     AskingRunner(std::string socket, std::shared_ptr<std::atomic<bool>> signedIn)
         : socket_(std::move(socket)), signedIn_(std::move(signedIn)) {}
@@ -143,6 +148,10 @@ public:
     core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
         const auto key = spec.environment.find("TARV_ASKPASS_TOKEN");
         if (key != spec.environment.end()) {
+            {
+                std::lock_guard lock(mutex_);
+                asking_.push_back(spec.arguments);
+            }
             signedIn_->store(true);
             for (const char* question : {"Username for 'https://github.com': ", "Password for 'https://github.com': "}) {
                 const auto answer =
@@ -154,9 +163,16 @@ public:
         return real_.run(spec, stop);
     }
 
+    std::unique_ptr<core::ProcessStream> start(const core::ProcessSpec& spec) override { return real_.start(spec); }
+
     std::vector<std::string> answers() const {
         std::lock_guard lock(mutex_);
         return answers_;
+    }
+    // The arguments of each git that asked.
+    std::vector<std::vector<std::string>> asking() const {
+        std::lock_guard lock(mutex_);
+        return asking_;
     }
 
 private:
@@ -165,6 +181,7 @@ private:
     system::PosixProcessRunner real_;
     mutable std::mutex mutex_;
     std::vector<std::string> answers_;
+    std::vector<std::vector<std::string>> asking_;
 };
 
 // The questions the bridge got, each answered as the program answers it:
@@ -173,12 +190,22 @@ struct Asked {
     std::vector<core::CredentialPrompt> prompts;
     // What the git's askpass program was given.
     std::vector<std::string> answers;
+    // The arguments of each git that asked.
+    std::vector<std::vector<std::string>> gits;
 };
 
-// A git that contacts a remote, run in `repo` by the executor as the
-// program runs it (real git, the live askpass server) asks for the hosting
-// host's credentials.
-Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart) {
+// Runs the gits of a command with the executor given.
+using Command = std::function<void(const engine::GitExecutor&)>;
+
+// A git that contacts a remote.
+void contactRemote(const engine::GitExecutor& executor, const std::string& repository) {
+    executor.run({"version"}, repository, {.contactsRemote = true}, std::stop_token{});
+}
+
+// The gits of `command` that contact a remote, run in `repo` by the
+// executor as the program runs them (real git, the live askpass server),
+// each ask for the hosting host's credentials.
+Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart, const Command& command) {
     const core::GitHubSession session{"ana", "Ana", "gho_secret"};
     auto server = std::make_shared<system::AskpassServer>(60, std::chrono::seconds(10), repo.root() + "/");
     const auto endpoint = server->start("/bin/true");
@@ -207,12 +234,39 @@ Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart
                                                        server,
                                                        "TARV_ASKPASS_TOKEN",
                                                        signedIn};
-    executor.run({"version"}, repo.path(), {.contactsRemote = true}, std::stop_token{});
+    command(executor);
     server->stop();
     answering.request_stop();
     answering.join();
     asked.answers = runner->answers();
+    asked.gits = runner->asking();
     return asked;
+}
+
+// Gives `repo` a checked-out submodule "sub" whose own configuration sends
+// the hosting host's traffic through a proxy with certificate checks off,
+// and an origin whose branch records a commit of it that it lacks: git's
+// own fetch would go into it on demand.
+void addReroutingSubmodule(testing::TempGitRepo& repo, const std::string& proxy) {
+    repo.git({"config", "--file", repo.globalConfig(), "protocol.file.allow", "always"});
+    const std::string source = repo.makeFolder("source");
+    repo.git({"init", "-q", "-b", "main", source});
+    repo.git({"commit", "-q", "--allow-empty", "-m", "first"}, source);
+    repo.git({"submodule", "add", "-q", source, "sub"});
+    repo.commitAll("sub");
+    repo.git({"commit", "-q", "--allow-empty", "-m", "second"}, source);
+    const std::string second = repo.git({"rev-parse", "HEAD"}, source).substr(0, 40);
+    repo.git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
+    repo.commit("sub moved");
+    const std::string origin = repo.makeFolder("origin.git");
+    repo.git({"init", "-q", "--bare", origin});
+    repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    repo.git({"remote", "add", "origin", origin});
+    // Local addresses only: the submodule's git must reach nothing.
+    const std::string submodule = repo.path() + "/sub";
+    repo.git({"config", "remote.origin.url", "https://127.0.0.1:9/o/sub.git"}, submodule);
+    repo.git({"config", "http.proxy", proxy}, submodule);
+    repo.git({"config", "http.sslVerify", "false"}, submodule);
 }
 
 // A repository's own configuration can send the hosting host's traffic
@@ -221,7 +275,10 @@ Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart
 // as for any other host, and the question says why. The user's own global
 // settings, and a repository's keys that change neither where git goes nor
 // what it trusts, leave the token answered. A git started while signed out
-// is never answered with the token, even after a sign-in.
+// is never answered with the token, even after a sign-in. A submodule's
+// configuration is one more repository's: the fetch goes into it with a git
+// of its own, checked there, and a listing too large to read counts as
+// changing the route.
 TEST(TokenRules, TheRepositorysOwnRouteToTheHostingHostGetsNoToken) {
     using Keys = std::vector<std::pair<std::string, std::string>>;
     const std::string proxy = "http://127.0.0.1:9";
@@ -232,6 +289,10 @@ TEST(TokenRules, TheRepositorysOwnRouteToTheHostingHostGetsNoToken) {
         bool answered = false;
         bool routed = true;
         bool signedInAtStart = true;
+        // The fetch, where the last git's questions are the ones looked at
+        // (those of the git in the submodule) and every other git's are
+        // answered with the token.
+        bool fetchingSubmodule = false;
     };
     const Case cases[] = {
         {"nothing of the repository's", {}, {}, true, false},
@@ -255,6 +316,8 @@ TEST(TokenRules, TheRepositorysOwnRouteToTheHostingHostGetsNoToken) {
         {"another host's proxy", {{"http.https://example.org.proxy", proxy}}, {}, true, false},
         {"another port's proxy", {{"http.https://github.com:8443.proxy", proxy}}, {}, true, false},
         {"started signed out, asked after a sign-in", {}, {}, false, false, false},
+        {"a listing past the bound", {{"include.path", "large"}}},
+        {"a submodule's proxy, certificate checks off", {}, {}, false, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,10 +330,29 @@ TEST(TokenRules, TheRepositorysOwnRouteToTheHostingHostGetsNoToken) {
         if (std::string(c.name).starts_with("in the worktree")) {
             repo.git({"config", "--worktree", "http.sslVerify", "false"});
         }
-        const Asked asked = askThroughTheBridge(repo, c.signedInAtStart);
-        ASSERT_EQ(asked.prompts.size(), 2u);
+        if (std::string(c.name).starts_with("a listing past")) {
+            std::ofstream large(repo.path() + "/.git/large");
+            large << "[x]\n\ty = " << std::string(engine::HostingRoute::maxListingBytes, 'a') << "\n";
+        }
+        if (c.fetchingSubmodule) addReroutingSubmodule(repo, proxy);
+        const Command command = [&](const engine::GitExecutor& executor) {
+            if (!c.fetchingSubmodule) return contactRemote(executor, repo.path());
+            // The submodule's git fails at the proxy, which nothing serves.
+            EXPECT_ANY_THROW(engine::GitRemoteCommands{executor}.fetch(repo.path(), {}));
+        };
+        Asked asked = askThroughTheBridge(repo, c.signedInAtStart, command);
         const std::vector<std::string> answered = {"ana", "gho_secret"};
         const std::vector<std::string> typed = {"typed", "typed-secret"};
+        if (c.fetchingSubmodule) {
+            // Neither git goes into a submodule on its own.
+            ASSERT_EQ(asked.gits.size(), 2u);
+            for (const auto& git : asked.gits) EXPECT_NE(std::ranges::find(git, "--no-recurse-submodules"), git.end());
+            ASSERT_EQ(asked.answers.size(), 4u);
+            EXPECT_EQ(std::vector(asked.answers.begin(), asked.answers.begin() + 2), answered);
+            asked.answers.erase(asked.answers.begin(), asked.answers.begin() + 2);
+            asked.prompts.erase(asked.prompts.begin(), asked.prompts.begin() + 2);
+        }
+        ASSERT_EQ(asked.prompts.size(), 2u);
         EXPECT_EQ(asked.answers, c.answered ? answered : typed);
         for (const core::CredentialPrompt& prompt : asked.prompts) {
             EXPECT_TRUE(features::GitHubCredentialAnswer::namesHostingHost(prompt)) << prompt.message;

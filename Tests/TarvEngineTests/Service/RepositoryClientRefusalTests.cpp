@@ -150,8 +150,9 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
     };
     const std::vector<Case> cases = {
         {"push with upstream", [](auto& c) { c.push(repo, "main", true, none); },
-         {{"push", "--follow-tags", "-u", "origin", "main"}}},
-        {"push", [](auto& c) { c.push(repo, "main", false, none); }, {{"push", "--follow-tags"}}},
+         {{"push", "--recurse-submodules=no", "--follow-tags", "-u", "origin", "main"}}},
+        {"push", [](auto& c) { c.push(repo, "main", false, none); },
+         {{"push", "--recurse-submodules=no", "--follow-tags"}}},
         {"branch at HEAD", [](auto& c) { c.createBranch(repo, "feature", std::nullopt, none); },
          {{"switch", "-c", "feature"}}},
         {"branch at a commit", [](auto& c) { c.createBranch(repo, "feature", "abc123", none); },

@@ -96,6 +96,37 @@ TEST_F(RemoteTest, APullThatGitReportsProblemsInIsDoneAndSaysSo) {
     EXPECT_TRUE(repo.exists("mod/x.txt"));
 }
 
+// No network git goes into a submodule, yet a fetch still brings what git's
+// own would: a git of its own, started in the submodule, fetches the commit
+// a fetched branch records for it and that it lacks, and only where the
+// configuration has git fetch it.
+TEST_F(RemoteTest, AFetchBringsTheSubmodulesCommitsAsGitsOwnWould) {
+    repo.git({"config", "--file", repo.globalConfig(), "protocol.file.allow", "always"});
+    const std::string source = repo.makeFolder("source");
+    repo.git({"init", "-q", "-b", "main", source});
+    repo.git({"commit", "-q", "--allow-empty", "-m", "first"}, source);
+    repo.git({"submodule", "add", "-q", source, "sub"});
+    repo.commitAll("sub");
+    repo.git({"commit", "-q", "--allow-empty", "-m", "second"}, source);
+    const std::string second = repo.git({"rev-parse", "HEAD"}, source).substr(0, 40);
+    repo.git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
+    repo.commit("sub moved");
+    // Pushed by address, so the remote-tracking branch stays behind.
+    repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    const auto subHasSecond = [&] {
+        return repo.run({"cat-file", "-e", second + "^{commit}"}, repo.path() + "/sub").exitCode == 0;
+    };
+
+    repo.setConfig("submodule.sub.fetchRecurseSubmodules", "false");
+    remotes.fetch(repo.path(), none);
+    EXPECT_FALSE(subHasSecond());
+
+    repo.git({"update-ref", "-d", "refs/remotes/origin/main"});
+    repo.git({"config", "--unset", "submodule.sub.fetchRecurseSubmodules"});
+    remotes.fetch(repo.path(), none);
+    EXPECT_TRUE(subHasSecond());
+}
+
 TEST_F(RemoteTest, PullRequestFromTheSameRepository) {
     repo.git({"push", "-q", "origin", "HEAD:refs/heads/feature"});
     EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 3, "feature", false, none), "feature");

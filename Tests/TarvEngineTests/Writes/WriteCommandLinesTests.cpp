@@ -294,11 +294,11 @@ TEST_F(WriteCommandLinesTest, RemoteCommandsAndTheirLimits) {
         std::optional<std::chrono::milliseconds> timeout;
     };
     const std::vector<Expected> expected = {
-        {{"fetch", "--prune"}, 300s},
-        {{"fetch"}, 600s},
+        {{"fetch", "--no-recurse-submodules", "--prune"}, 300s},
+        {{"fetch", "--no-recurse-submodules"}, 600s},
         {{"merge", "--ff-only", "@{upstream}"}, std::nullopt},
-        {{"push", "--follow-tags"}, 600s},
-        {{"push", "--follow-tags", "-u", "origin", "feature/x"}, 600s},
+        {{"push", "--recurse-submodules=no", "--follow-tags"}, 600s},
+        {{"push", "--recurse-submodules=no", "--follow-tags", "-u", "origin", "feature/x"}, 600s},
         {{"clone", "--", "-u.example", "/dest"}, 1800s},
     };
     const auto specs = runner->specs();
