@@ -10,6 +10,10 @@
 //   2 merge message: .git/MERGE_MSG a sparse file of 64 MiB less one byte
 //   3 conflicted file: "c.txt" a sparse file of 3 GiB
 //   4 all three together
+//   5 huge subject: the tip of main a commit whose subject is one line of
+//     300 MiB (its object compressed, so small on the disk)
+//   6 included configuration: .git/config includes a file of 300 MB (one
+//     comment line), which every git of the opening reads
 //
 // A measure opens the repository through the store with the live adapters
 // (fresh for every measure, as a new start of the program has them) and runs
@@ -59,7 +63,7 @@ using namespace tarv;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all };
+enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all, hugeSubject, includedConfig };
 
 // git's exit code does not matter for the merge, which stops on the conflict.
 int git(const std::vector<std::string>& arguments, const std::string& directory) {
@@ -70,6 +74,43 @@ void sparse(const std::string& path, std::uintmax_t size) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << "x";
     fs::resize_file(path, size);
+}
+
+// Writes `head`, then `size` bytes of one letter and `tail` to `path`, a
+// megabyte at a time.
+void longLine(const std::string& path, const std::string& head, std::uintmax_t size, const std::string& tail) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    const std::string block(1 << 20, 's');
+    for (std::uintmax_t left = size; left > 0; left -= std::min<std::uintmax_t>(left, block.size())) {
+        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(left, block.size())));
+    }
+    out << tail;
+}
+
+// The output of `git <arguments>` in `directory`, its last line break cut.
+std::string gitOutput(const std::vector<std::string>& arguments, const std::string& directory) {
+    std::string command = "cd '" + directory + "' && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git";
+    for (const auto& argument : arguments) command += " '" + argument + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A commit on top of main whose subject is one line of `size` bytes.
+void hugeSubjectCommit(const std::string& path, std::uintmax_t size) {
+    const std::string object = path + "/.git/huge-commit";
+    longLine(object,
+             "tree " + gitOutput({"rev-parse", "HEAD^{tree}"}, path) + "\nparent " + gitOutput({"rev-parse", "HEAD"}, path) +
+                 "\nauthor A <a@example.com> 1600000000 +0000\ncommitter C <c@example.com> 1600000000 +0000\n\n",
+             size, "\n");
+    const std::string commit = gitOutput({"hash-object", "-t", "commit", "-w", object}, path);
+    fs::remove(object);
+    // The merge in progress stays: MERGE_HEAD is what it merges.
+    git({"update-ref", "refs/heads/main", commit}, path);
 }
 
 // The repository with a merge stopped on "c.txt", and `fixture` put in place.
@@ -102,6 +143,11 @@ std::string repository(Fixture fixture) {
     if (fixture == conflictedFile || fixture == all) {
         fs::remove(path + "/c.txt");
         sparse(path + "/c.txt", 3072 * mebibyte);
+    }
+    if (fixture == hugeSubject) hugeSubjectCommit(path, 300 * mebibyte);
+    if (fixture == includedConfig) {
+        longLine(path + "/.git/included", "# ", 300'000'000, "\n");
+        git({"config", "include.path", path + "/.git/included"}, path);
     }
     return path;
 }
@@ -246,7 +292,7 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenWithLargeFiles)
-    ->DenseRange(replaceRefs, all)
+    ->DenseRange(replaceRefs, includedConfig)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
