@@ -124,9 +124,16 @@ void showIn(T& value, Text::NameShown shown) {
 }
 
 // The cases whose text is a message of several lines (git's words, an
-// error's description): each line is shown, the line breaks kept.
+// error's description): each line is shown, the line breaks kept, and the
+// tabs that start a line are its indentation, four spaces each.
 template <class Case>
 concept OfLines = std::is_same_v<Case, Text::Raw>;
+
+std::string shownLine(std::string_view line, Text::NameShown shown) {
+    std::string out;
+    for (; !line.empty() && line.front() == '\t'; line.remove_prefix(1)) out += "    ";
+    return out + shown(line);
+}
 
 template <class Case>
 concept CarriesText = !std::is_same_v<Case, Text::Plain> && memberCount<Case>() > 0;
@@ -137,9 +144,9 @@ void showNames(Case& payload, Text::NameShown shown) {
         std::string lines;
         std::size_t start = 0;
         for (std::size_t end; (end = payload.text.find('\n', start)) != std::string::npos; start = end + 1) {
-            lines += shown(std::string_view(payload.text).substr(start, end - start)) + "\n";
+            lines += shownLine(std::string_view(payload.text).substr(start, end - start), shown) + "\n";
         }
-        payload.text = lines + shown(std::string_view(payload.text).substr(start));
+        payload.text = lines + shownLine(std::string_view(payload.text).substr(start), shown);
     } else {
         showIn(payload, shown);
     }

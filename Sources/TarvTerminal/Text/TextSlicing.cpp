@@ -116,6 +116,20 @@ std::string withVisibleControls(std::string_view text) {
     return out;
 }
 
+std::string withVisibleControlsByLine(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end - start);
+        // Tabs that start a line are its indentation (git's hints).
+        for (; !line.empty() && line.front() == '\t'; line.remove_prefix(1)) out += "    ";
+        out += withVisibleControls(line);
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        start = end + 1;
+    }
+}
+
 std::string slice(std::string_view text, std::int64_t startColumn, std::int64_t width) {
     std::string out;
     if (width < 1) return out;

@@ -25,6 +25,11 @@ std::string displayable(std::string_view text, std::int64_t tabWidth = 4);
 // left as it is. Only the drawing changes: the bytes kept for git do not.
 std::string withVisibleControls(std::string_view text);
 
+// A text of several lines (git's words, a message) shown by the same rule
+// line by line: its line breaks ("\n") stay, to be drawn as lines, and the
+// tabs that start a line are its indentation, four spaces each.
+std::string withVisibleControlsByLine(std::string_view text);
+
 // The part of `text` covering the columns startColumn ..< startColumn + width.
 // A double-width character cut by either edge is replaced by a space; the
 // result is never wider than `width` and is not padded at the end.
