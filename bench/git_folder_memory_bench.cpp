@@ -24,7 +24,8 @@
 //
 // BM_OpenWithLargeFiles/<fixture> runs the fixture and the plain repository
 // alternately. Counters: `peak_MB` and `ms` (the fixture), `plain_peak_MB`
-// and `plain_ms` (the plain repository), `x_time` (ms over plain_ms).
+// and `plain_ms` (the plain repository), `x_time` (ms over plain_ms),
+// `subject_KB` (the longest subject of the first history page as held).
 // Repositories live under $TARV_BENCH_DATA (default /tmp/tarv-bench-data).
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -185,9 +186,16 @@ struct Watching {
     }
 };
 
-// Opens `path` as the program does and waits for the first screen; its time
-// in milliseconds.
-double openToFirstScreen(const std::string& path) {
+struct Measure {
+    double peakBytes = 0;
+    double milliseconds = 0;
+    // The longest subject of the first history page, in bytes, as held.
+    double subjectBytes = 0;
+};
+
+// Opens `path` as the program does and waits for the first screen: its time
+// in milliseconds and the longest subject held.
+Measure openToFirstScreen(const std::string& path) {
     const std::string stateFolder = bench::dataFolder() + "/git-folder-memory-state";
     fs::create_directories(stateFolder);
     auto [client, dependencies] = bench::liveApp(home(), stateFolder);
@@ -212,12 +220,18 @@ double openToFirstScreen(const std::string& path) {
         ::poll(&descriptor, 1, 100);
         queue->drain();
     }
-    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Measure measure;
+    measure.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (store.state().workspace) {
+        for (const auto& commit : store.state().workspace->history.commits) {
+            measure.subjectBytes = std::max(measure.subjectBytes, static_cast<double>(commit.summary.size()));
+        }
+    }
     store.cancelEffects();
     client->closeHistoryStreams();
     executor->waitForIdle(std::chrono::seconds(60));
     queue->drain();
-    return elapsed;
+    return measure;
 }
 
 long statusKilobytes(const char* field) {
@@ -229,11 +243,6 @@ long statusKilobytes(const char* field) {
     }
     return 0;
 }
-
-struct Measure {
-    double peakBytes = 0;
-    double milliseconds = 0;
-};
 
 // Opens `path` in a fresh child: the growth of its peak resident size over
 // its size at the start, and the time to the first screen.
@@ -248,7 +257,7 @@ Measure measureInChild(const std::string& path) {
         int code = 0;
         Measure measure;
         try {
-            measure.milliseconds = openToFirstScreen(path);
+            measure = openToFirstScreen(path);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
             code = 1;
@@ -280,6 +289,7 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
         const Measure without = measureInChild(plainPath);
         total.peakBytes = std::max(total.peakBytes, withFiles.peakBytes);
         total.milliseconds += withFiles.milliseconds;
+        total.subjectBytes = std::max(total.subjectBytes, withFiles.subjectBytes);
         plain.peakBytes = std::max(plain.peakBytes, without.peakBytes);
         plain.milliseconds += without.milliseconds;
     }
@@ -289,6 +299,7 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
     state.counters["plain_peak_MB"] = plain.peakBytes / (1 << 20);
     state.counters["plain_ms"] = plain.milliseconds / iterations;
     state.counters["x_time"] = total.milliseconds / plain.milliseconds;
+    state.counters["subject_KB"] = total.subjectBytes / 1024;
 }
 
 BENCHMARK(BM_OpenWithLargeFiles)
