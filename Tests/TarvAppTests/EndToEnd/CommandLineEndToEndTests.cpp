@@ -266,7 +266,7 @@ TEST_F(TarvCommandLine, DoctorPrintsConfigValuesInert) {
     ASSERT_EQ(lines.size(), 6u) << out.out;
     EXPECT_EQ(lines[2],
               " ✓ identity     Eve\\u001B]0;owned\\u0007\\u202E <eve@example.com\\u001B]52;c;aGk=\\u001B\\>");
-    EXPECT_EQ(lines[3], " ✓ credentials  helper: store\\x9B2J");
+    EXPECT_EQ(lines[3], " ✓ credentials  helper: store\xef\xbf\xbd" "2J");  // read from git repaired
     EXPECT_EQ(lines[5], " ✓ terminal     xterm\\u001B[5m · 16 colors");
 }
 
