@@ -1,6 +1,7 @@
 #include "TarvCore/Localization/Text.hpp"
 
 #include <concepts>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,12 @@ Text::Value copyOf(const Text::Value& value) {
 // never by its member's name.
 
 // Stands for any member in a braced initializer, to count a structure's
-// members (unevaluated only).
+// members; only ever named in a requirement, never run.
 struct AnyMember {
     template <class T>
-    operator T&() const&&;
+    [[noreturn]] operator T&() const&& {
+        std::abort();
+    }
 };
 
 template <class Case, std::size_t... I>
