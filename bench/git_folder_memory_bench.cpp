@@ -10,6 +10,10 @@
 //   2 merge message: .git/MERGE_MSG a sparse file of 64 MiB less one byte
 //   3 conflicted file: "c.txt" a sparse file of 3 GiB
 //   4 all three together
+//   5 huge subject: the tip of main a commit whose subject is one line of
+//     300 MiB (its object compressed, so small on the disk)
+//   6 included configuration: .git/config includes a file of 300 MB (one
+//     comment line), which every git of the opening reads
 //
 // A measure opens the repository through the store with the live adapters
 // (fresh for every measure, as a new start of the program has them) and runs
@@ -20,7 +24,8 @@
 //
 // BM_OpenWithLargeFiles/<fixture> runs the fixture and the plain repository
 // alternately. Counters: `peak_MB` and `ms` (the fixture), `plain_peak_MB`
-// and `plain_ms` (the plain repository), `x_time` (ms over plain_ms).
+// and `plain_ms` (the plain repository), `x_time` (ms over plain_ms),
+// `subject_KB` (the longest subject of the first history page as held).
 // Repositories live under $TARV_BENCH_DATA (default /tmp/tarv-bench-data).
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -59,7 +64,7 @@ using namespace tarv;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all };
+enum Fixture { none, replaceRefs, mergeMessage, conflictedFile, all, hugeSubject, includedConfig };
 
 // git's exit code does not matter for the merge, which stops on the conflict.
 int git(const std::vector<std::string>& arguments, const std::string& directory) {
@@ -70,6 +75,43 @@ void sparse(const std::string& path, std::uintmax_t size) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << "x";
     fs::resize_file(path, size);
+}
+
+// Writes `head`, then `size` bytes of one letter and `tail` to `path`, a
+// megabyte at a time.
+void longLine(const std::string& path, const std::string& head, std::uintmax_t size, const std::string& tail) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    const std::string block(1 << 20, 's');
+    for (std::uintmax_t left = size; left > 0; left -= std::min<std::uintmax_t>(left, block.size())) {
+        out.write(block.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(left, block.size())));
+    }
+    out << tail;
+}
+
+// The output of `git <arguments>` in `directory`, its last line break cut.
+std::string gitOutput(const std::vector<std::string>& arguments, const std::string& directory) {
+    std::string command = "cd '" + directory + "' && GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git";
+    for (const auto& argument : arguments) command += " '" + argument + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A commit on top of main whose subject is one line of `size` bytes.
+void hugeSubjectCommit(const std::string& path, std::uintmax_t size) {
+    const std::string object = path + "/.git/huge-commit";
+    longLine(object,
+             "tree " + gitOutput({"rev-parse", "HEAD^{tree}"}, path) + "\nparent " + gitOutput({"rev-parse", "HEAD"}, path) +
+                 "\nauthor A <a@example.com> 1600000000 +0000\ncommitter C <c@example.com> 1600000000 +0000\n\n",
+             size, "\n");
+    const std::string commit = gitOutput({"hash-object", "-t", "commit", "-w", object}, path);
+    fs::remove(object);
+    // The merge in progress stays: MERGE_HEAD is what it merges.
+    git({"update-ref", "refs/heads/main", commit}, path);
 }
 
 // The repository with a merge stopped on "c.txt", and `fixture` put in place.
@@ -102,6 +144,11 @@ std::string repository(Fixture fixture) {
     if (fixture == conflictedFile || fixture == all) {
         fs::remove(path + "/c.txt");
         sparse(path + "/c.txt", 3072 * mebibyte);
+    }
+    if (fixture == hugeSubject) hugeSubjectCommit(path, 300 * mebibyte);
+    if (fixture == includedConfig) {
+        longLine(path + "/.git/included", "# ", 300'000'000, "\n");
+        git({"config", "include.path", path + "/.git/included"}, path);
     }
     return path;
 }
@@ -139,9 +186,16 @@ struct Watching {
     }
 };
 
-// Opens `path` as the program does and waits for the first screen; its time
-// in milliseconds.
-double openToFirstScreen(const std::string& path) {
+struct Measure {
+    double peakBytes = 0;
+    double milliseconds = 0;
+    // The longest subject of the first history page, in bytes, as held.
+    double subjectBytes = 0;
+};
+
+// Opens `path` as the program does and waits for the first screen: its time
+// in milliseconds and the longest subject held.
+Measure openToFirstScreen(const std::string& path) {
     const std::string stateFolder = bench::dataFolder() + "/git-folder-memory-state";
     fs::create_directories(stateFolder);
     auto [client, dependencies] = bench::liveApp(home(), stateFolder);
@@ -166,12 +220,18 @@ double openToFirstScreen(const std::string& path) {
         ::poll(&descriptor, 1, 100);
         queue->drain();
     }
-    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Measure measure;
+    measure.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (store.state().workspace) {
+        for (const auto& commit : store.state().workspace->history.commits) {
+            measure.subjectBytes = std::max(measure.subjectBytes, static_cast<double>(commit.summary.size()));
+        }
+    }
     store.cancelEffects();
     client->closeHistoryStreams();
     executor->waitForIdle(std::chrono::seconds(60));
     queue->drain();
-    return elapsed;
+    return measure;
 }
 
 long statusKilobytes(const char* field) {
@@ -183,11 +243,6 @@ long statusKilobytes(const char* field) {
     }
     return 0;
 }
-
-struct Measure {
-    double peakBytes = 0;
-    double milliseconds = 0;
-};
 
 // Opens `path` in a fresh child: the growth of its peak resident size over
 // its size at the start, and the time to the first screen.
@@ -202,7 +257,7 @@ Measure measureInChild(const std::string& path) {
         int code = 0;
         Measure measure;
         try {
-            measure.milliseconds = openToFirstScreen(path);
+            measure = openToFirstScreen(path);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
             code = 1;
@@ -234,6 +289,7 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
         const Measure without = measureInChild(plainPath);
         total.peakBytes = std::max(total.peakBytes, withFiles.peakBytes);
         total.milliseconds += withFiles.milliseconds;
+        total.subjectBytes = std::max(total.subjectBytes, withFiles.subjectBytes);
         plain.peakBytes = std::max(plain.peakBytes, without.peakBytes);
         plain.milliseconds += without.milliseconds;
     }
@@ -243,10 +299,11 @@ void BM_OpenWithLargeFiles(benchmark::State& state) {
     state.counters["plain_peak_MB"] = plain.peakBytes / (1 << 20);
     state.counters["plain_ms"] = plain.milliseconds / iterations;
     state.counters["x_time"] = total.milliseconds / plain.milliseconds;
+    state.counters["subject_KB"] = total.subjectBytes / 1024;
 }
 
 BENCHMARK(BM_OpenWithLargeFiles)
-    ->DenseRange(replaceRefs, all)
+    ->DenseRange(replaceRefs, includedConfig)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

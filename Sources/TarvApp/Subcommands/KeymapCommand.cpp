@@ -39,13 +39,19 @@ Loaded load(core::KeymapStore& store) {
     return loaded;
 }
 
+// A text with the path, the file's keys and chords it names printed inert,
+// as the interface draws them.
+std::string inert(const Text& text, core::Language language) {
+    return text.withNamesShown(&terminal::InertText::line).value_or(text).render(language);
+}
+
 std::vector<std::string> lines(const std::string& path, const Loaded& loaded, const std::vector<Shortcut>& shortcuts,
                                core::Language language) {
     std::vector<std::string> out;
-    out.push_back(Text::keymapFile(path, loaded.exists).render(language));
-    if (loaded.malformed) out.push_back(cross + Text::keymapMalformed(path).render(language));
+    out.push_back(inert(Text::keymapFile(path, loaded.exists), language));
+    if (loaded.malformed) out.push_back(cross + inert(Text::keymapMalformed(path), language));
     for (const core::KeymapProblem& problem : loaded.resolved.problems) {
-        out.push_back(cross + Text::keymapProblem(problem).render(language));
+        out.push_back(cross + inert(Text::keymapProblem(problem), language));
     }
     out.emplace_back();
     std::size_t identifierWidth = 0;
@@ -59,9 +65,6 @@ std::vector<std::string> lines(const std::string& path, const Loaded& loaded, co
     }
     out.emplace_back();
     out.push_back(Text::keymapUsage().render(language));
-    // The path, the file's keys and chords named in the problems: printed
-    // inert, as the interface draws them.
-    for (std::string& line : out) line = terminal::InertText::line(line);
     return out;
 }
 

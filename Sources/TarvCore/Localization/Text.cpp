@@ -1,6 +1,10 @@
 #include "TarvCore/Localization/Text.hpp"
 
 #include <concepts>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -25,40 +29,131 @@ Text::Value copyOf(const Text::Value& value) {
         value);
 }
 
+// Every text a payload carries is from outside (a name, a path, an author,
+// a subject, git's or a server's words) or the program's own words, which
+// the rule leaves as they are; so every one is shown, found by its type
+// (a string, or one inside an optional, a list, a variant or a structure),
+// never by its member's name.
+
+// Stands for any member in a braced initializer, to count a structure's
+// members; only ever named in a requirement, never run.
+struct AnyMember {
+    template <class T>
+    [[noreturn]] operator T&() const&& {
+        std::abort();
+    }
+};
+
+template <class Case, std::size_t... I>
+constexpr bool bracedFrom(std::index_sequence<I...>) {
+    return requires { Case{(void(I), AnyMember{})...}; };
+}
+
+// The members of an aggregate, up to eight (one more fails to compile where
+// it is visited, so a larger payload is never passed over).
+template <class Case, std::size_t N = 9>
+constexpr std::size_t memberCount() {
+    if constexpr (N == 0) {
+        return 0;
+    } else if constexpr (bracedFrom<Case>(std::make_index_sequence<N>{})) {
+        return N;
+    } else {
+        return memberCount<Case, N - 1>();
+    }
+}
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... T>
+struct IsVariant<std::variant<T...>> : std::true_type {};
+
+template <class T>
+void showIn(T& value, Text::NameShown shown);
+
+template <class Case, class F>
+void forEachMember(Case& c, F&& f) {
+    constexpr std::size_t count = memberCount<Case>();
+    static_assert(count <= 8, "a payload of more than eight members: extend forEachMember");
+    if constexpr (count == 1) {
+        auto& [a] = c;
+        f(a);
+    } else if constexpr (count == 2) {
+        auto& [a, b] = c;
+        f(a), f(b);
+    } else if constexpr (count == 3) {
+        auto& [a, b, d] = c;
+        f(a), f(b), f(d);
+    } else if constexpr (count == 4) {
+        auto& [a, b, d, e] = c;
+        f(a), f(b), f(d), f(e);
+    } else if constexpr (count == 5) {
+        auto& [a, b, d, e, g] = c;
+        f(a), f(b), f(d), f(e), f(g);
+    } else if constexpr (count == 6) {
+        auto& [a, b, d, e, g, h] = c;
+        f(a), f(b), f(d), f(e), f(g), f(h);
+    } else if constexpr (count == 7) {
+        auto& [a, b, d, e, g, h, i] = c;
+        f(a), f(b), f(d), f(e), f(g), f(h), f(i);
+    } else if constexpr (count == 8) {
+        auto& [a, b, d, e, g, h, i, j] = c;
+        f(a), f(b), f(d), f(e), f(g), f(h), f(i), f(j);
+    }
+}
+
+template <class T>
+void showIn(T& value, Text::NameShown shown) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        value = shown(value);
+    } else if constexpr (IsOptional<T>::value) {
+        if (value) showIn(*value, shown);
+    } else if constexpr (IsVector<T>::value) {
+        for (auto& item : value) showIn(item, shown);
+    } else if constexpr (IsVariant<T>::value) {
+        std::visit([shown](auto& alternative) { showIn(alternative, shown); }, value);
+    } else if constexpr (std::is_class_v<T> && std::is_aggregate_v<T>) {
+        forEachMember(value, [shown](auto& member) { showIn(member, shown); });
+    } else if constexpr (std::is_class_v<T> && requires { value.value; }) {
+        showIn(value.value, shown);  // a case wrapped in a structure of its own
+    }
+}
+
+// The cases whose text is a message of several lines (git's words, an
+// error's description): each line is shown, the line breaks kept, and the
+// tabs that start a line are its indentation, four spaces each.
 template <class Case>
-concept HasBranch = std::same_as<decltype(Case::branch), std::string>;
-template <class Case>
-concept HasTag = std::same_as<decltype(Case::tag), std::string>;
-template <class Case>
-concept HasRemote = std::same_as<decltype(Case::remote), std::string>;
-template <class Case>
-concept HasOnto = std::same_as<decltype(Case::onto), std::string>;
-template <class Case>
-concept HasTarget = std::same_as<decltype(Case::target), std::string>;
-template <class Case>
-concept HasKeptIn = std::same_as<decltype(Case::keptIn), std::optional<std::string>>;
-// The cases whose `name` is a ref's.
-template <class Case>
-concept NamesARef = std::is_same_v<Case, Text::ConflictCurrentLabel> ||
-                    std::is_same_v<Case, Text::ConflictIncomingLabel> || std::is_same_v<Case, Text::NewBranchWillBe>;
+concept OfLines = std::is_same_v<Case, Text::Raw>;
+
+std::string shownLine(std::string_view line, Text::NameShown shown) {
+    std::string out;
+    for (; !line.empty() && line.front() == '\t'; line.remove_prefix(1)) out += "    ";
+    return out + shown(line);
+}
 
 template <class Case>
-concept CarriesNames =
-    HasBranch<Case> || HasTag<Case> || HasRemote<Case> || HasOnto<Case> || HasTarget<Case> || NamesARef<Case>;
+concept CarriesText = !std::is_same_v<Case, Text::Plain> && memberCount<Case>() > 0;
 
 template <class Case>
 void showNames(Case& payload, Text::NameShown shown) {
-    if constexpr (HasBranch<Case>) payload.branch = shown(payload.branch);
-    if constexpr (HasTag<Case>) payload.tag = shown(payload.tag);
-    if constexpr (HasRemote<Case>) payload.remote = shown(payload.remote);
-    if constexpr (HasOnto<Case>) payload.onto = shown(payload.onto);
-    if constexpr (HasTarget<Case>) payload.target = shown(payload.target);
-    if constexpr (HasKeptIn<Case>) {
-        if (payload.keptIn) payload.keptIn = shown(*payload.keptIn);
+    if constexpr (OfLines<Case>) {
+        std::string lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = payload.text.find('\n', start)) != std::string::npos; start = end + 1) {
+            lines += shownLine(std::string_view(payload.text).substr(start, end - start), shown) + "\n";
+        }
+        payload.text = lines + shownLine(std::string_view(payload.text).substr(start), shown);
+    } else {
+        showIn(payload, shown);
     }
-    if constexpr (NamesARef<Case>) payload.name = shown(payload.name);
 }
-
 }  // namespace
 
 Text::Text(Value value) : value(std::move(value)) {}
@@ -89,7 +184,7 @@ std::optional<Text> Text::withNamesShown(NameShown shown) const {
     return std::visit(
         [shown](const auto& payload) -> std::optional<Text> {
             using Case = std::decay_t<decltype(payload)>;
-            if constexpr (CarriesNames<Case>) {
+            if constexpr (CarriesText<Case>) {
                 Case copy(payload);
                 showNames(copy, shown);
                 return Text(Value(std::in_place_type<Case>, std::move(copy)));

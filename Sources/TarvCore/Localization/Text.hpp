@@ -986,12 +986,12 @@ struct Text {
     // The case's declaration position, 0 to caseCount - 1.
     std::size_t caseIndex() const;
 
-    // How the interface shows a ref name.
+    // How the interface shows a text from outside.
     using NameShown = std::string (*)(std::string_view name);
-    // The same text with every ref name it carries (a branch, tag or remote,
-    // the base of a rebase, the target of a reset, the label of a conflict's
-    // side, a branch about to be made) as `shown` makes it; none when it
-    // carries no name.
+    // The same text with every text it carries (names, paths, authors,
+    // subjects, messages: every string of its payload, found by type, and
+    // each line of a message of several lines) as `shown` makes it; none
+    // when it carries none.
     std::optional<Text> withNamesShown(NameShown shown) const;
 
     // One factory per case, named as the case.

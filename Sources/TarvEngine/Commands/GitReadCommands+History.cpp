@@ -1,5 +1,6 @@
 #include "TarvCore/Concurrency/Siblings.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Commands/BoundedListing.hpp"
 #include "TarvEngine/Parsers/CommitFilesParser.hpp"
 #include "TarvEngine/Parsers/LogParser.hpp"
 
@@ -12,9 +13,10 @@ std::vector<std::string> GitReadCommands::historyArguments(std::int64_t skip, st
 
 std::vector<core::Commit> GitReadCommands::history(const std::string& path, std::int64_t skip, std::int64_t limit,
                                                    std::stop_token stop) const {
-    auto result = executor.run(historyArguments(skip, limit), path, {.allowedExitCodes = {0, 128}}, stop);
-    if (result.exitCode != 0) return {};
-    return LogParser::parse(result.stdoutBytes());
+    const auto listing = BoundedListing::run(executor, historyArguments(skip, limit), path,
+                                             {.allowedExitCodes = {0, 128}}, LogParser::separators, stop);
+    if (listing.exitCode != 0) return {};
+    return LogParser::parse(listing.output);
 }
 
 std::vector<core::CommitFile> GitReadCommands::files(const std::string& sha, const std::string& path,

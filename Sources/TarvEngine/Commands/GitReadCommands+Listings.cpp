@@ -1,4 +1,5 @@
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Commands/BoundedListing.hpp"
 #include "TarvEngine/Parsers/RefParser.hpp"
 #include "TarvEngine/Parsers/StashParser.hpp"
 #include "TarvEngine/Parsers/TagParser.hpp"
@@ -7,28 +8,31 @@
 namespace tarv::engine {
 
 std::vector<core::Branch> GitReadCommands::branches(const std::string& path, std::stop_token stop) const {
-    auto result = executor.run({"for-each-ref", "--sort=-committerdate", "--format=" + std::string(RefParser::format),
-                                "refs/heads", "refs/remotes"},
-                               path, stop);
-    return RefParser::parse(result.stdoutBytes());
+    const auto listing = BoundedListing::run(executor,
+                                             {"for-each-ref", "--sort=-committerdate",
+                                              "--format=" + std::string(RefParser::format), "refs/heads", "refs/remotes"},
+                                             path, {}, std::string_view("\n\x1f", 2), stop);
+    return RefParser::parse(listing.output);
 }
 
 std::vector<core::StashEntry> GitReadCommands::stashes(const std::string& path, std::stop_token stop) const {
-    auto result = executor.run({"stash", "list", "-z", "--format=" + std::string(StashParser::format)}, path, stop);
-    return StashParser::parse(result.stdoutBytes());
+    const auto listing = BoundedListing::run(executor, {"stash", "list", "-z", "--format=" + std::string(StashParser::format)},
+                                             path, {}, std::string_view("\0\x1f", 2), stop);
+    return StashParser::parse(listing.output);
 }
 
 std::vector<core::Tag> GitReadCommands::tags(const std::string& path, std::stop_token stop) const {
-    auto result = executor.run(
+    const auto listing = BoundedListing::run(
+        executor,
         {"for-each-ref", "--sort=-creatordate", "--format=%(refname:short)%00%(*objectname)%00%(objectname)",
          "refs/tags"},
-        path, stop);
-    return TagParser::parse(result.stdoutBytes());
+        path, {}, std::string_view("\n\0", 2), stop);
+    return TagParser::parse(listing.output);
 }
 
 std::vector<core::Worktree> GitReadCommands::worktrees(const std::string& path, std::stop_token stop) const {
-    auto result = executor.run({"worktree", "list", "--porcelain"}, path, stop);
-    return WorktreeParser::parse(result.stdoutBytes());
+    const auto listing = BoundedListing::run(executor, {"worktree", "list", "--porcelain"}, path, {}, "\n", stop);
+    return WorktreeParser::parse(listing.output);
 }
 
 }  // namespace tarv::engine

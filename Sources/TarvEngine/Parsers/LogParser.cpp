@@ -17,7 +17,10 @@ std::vector<core::Commit> LogParser::parse(std::string_view output) {
         if (!timestamp) return;
         core::Commit commit;
         commit.sha = std::string(core::text::trimmedView(fields[0]));
-        bytes::forEachPiece(fields[1], ' ', [&](std::string_view parent) { commit.parents.emplace_back(parent); });
+        bytes::forEachPiece(fields[1], ' ', [&](std::string_view parent) {
+            // A list cut short (BoundedFields) ends in a piece of an id.
+            if (!parent.ends_with("\xE2\x80\xA6")) commit.parents.emplace_back(parent);
+        });
         commit.authorName = std::string(fields[2]);
         commit.authorEmail = std::string(fields[3]);
         commit.timestamp = *timestamp;

@@ -16,7 +16,8 @@ HistoryStream::HistoryStream(std::unique_ptr<core::ProcessStream> process, std::
       repository_(std::move(repository)),
       arguments_(std::move(arguments)),
       origin_(std::move(origin)),
-      position_(skip) {}
+      position_(skip),
+      fields_(LogParser::separators) {}
 
 bool HistoryStream::continues(const std::string& repository, const std::vector<std::string>& arguments,
                               std::int64_t skip) const {
@@ -43,22 +44,16 @@ std::optional<std::vector<core::Commit>> HistoryStream::next(std::int64_t limit,
 }
 
 void HistoryStream::fill(std::int64_t limit, std::stop_token stop) {
+    std::string chunk(readSize, '\0');
     while (completeRecords_ < limit && !outputEnded_) {
-        const std::size_t old = pending_.size();
-        pending_.resize(old + readSize);
-        std::size_t count = 0;
-        try {
-            auto* start = reinterpret_cast<std::uint8_t*>(pending_.data() + old);
-            count = process_->read(std::span<std::uint8_t>(start, readSize), stop);
-        } catch (...) {
-            pending_.resize(old);
-            throw;
-        }
-        pending_.resize(old + count);
+        auto* start = reinterpret_cast<std::uint8_t*>(chunk.data());
+        const std::size_t count = process_->read(std::span<std::uint8_t>(start, readSize), stop);
         if (count == 0) {
             outputEnded_ = true;
             break;
         }
+        const std::size_t old = pending_.size();
+        fields_.append(pending_, std::string_view(chunk).substr(0, count));
         completeRecords_ += static_cast<std::int64_t>(bytes::count(std::string_view(pending_).substr(old), '\0'));
     }
 }

@@ -10,6 +10,7 @@
 
 #include "TarvCore/Models/Commit.hpp"
 #include "TarvCore/Ports/ProcessStream.hpp"
+#include "TarvEngine/Parsers/BoundedFields.hpp"
 
 namespace tarv::engine {
 
@@ -18,8 +19,10 @@ namespace tarv::engine {
 // - `position()` commits have been handed out; the next page starts there,
 //   exactly where `--skip=position()` of the same command would start.
 // - `pending` holds bytes read from git but not handed out yet: less than
-//   one read (16 KiB) beyond the last page's end. Everything else waits in
-//   git's pipe, where git waits too once it is full.
+//   one read (16 KiB) beyond the last page's end, each field of a record
+//   bounded (BoundedFields) as it is read, so a huge subject or name is
+//   never held. Everything else waits in git's pipe, where git waits too
+//   once it is full.
 // One caller at a time.
 class HistoryStream {
 public:
@@ -43,6 +46,9 @@ public:
     const std::string& origin() const { return origin_; }
     std::int64_t position() const { return position_; }
     Clock::time_point lastUsed() const { return lastUsed_; }
+    // The bytes kept between pages (read ahead of the last page, and the
+    // room reserved for them).
+    std::size_t heldBytes() const { return pending_.capacity(); }
 
     // The next at most `limit` commits, as `--skip=position() --max-count=
     // limit` would list them (fewer at the end of the history). None when
@@ -64,6 +70,7 @@ private:
     std::string origin_;
     std::int64_t position_;
     std::string pending_;
+    BoundedFields fields_;
     std::int64_t completeRecords_ = 0;
     bool outputEnded_ = false;
     std::optional<std::int32_t> exitCode_;

@@ -2,6 +2,7 @@
 
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Ports/ProcessStreaming.hpp"
+#include "TarvEngine/Commands/BoundedListing.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Parsers/LogParser.hpp"
 
@@ -39,9 +40,10 @@ std::vector<std::string> streamArguments(std::int64_t skip, const std::vector<st
 std::vector<core::Commit> plainPage(const GitExecutor& executor, const std::string& repository, std::int64_t skip,
                                     std::int64_t limit, const std::vector<std::string>& paths,
                                     std::stop_token stop) {
-    auto result = executor.run(pageArguments(skip, limit, paths), repository, {.allowedExitCodes = {0, 128}}, stop);
-    if (result.exitCode != 0) return {};
-    return LogParser::parse(result.stdoutBytes());
+    const auto listing = BoundedListing::run(executor, pageArguments(skip, limit, paths), repository,
+                                             {.allowedExitCodes = {0, 128}}, LogParser::separators, stop);
+    if (listing.exitCode != 0) return {};
+    return LogParser::parse(listing.output);
 }
 
 bool isCancellation(const core::ProcessError& error) {

@@ -9,9 +9,9 @@
 namespace tarv::terminal::InertText {
 
 std::string line(std::string_view text) {
-    // The same path as a row of the interface: made displayable, then drawn
-    // on a canvas, which keeps only what a cell may hold.
-    const std::string shown = TextSlicing::displayable(text);
+    // The same path as a name in the interface: shown by the one rule, then
+    // drawn on a canvas, which keeps only what a cell may hold.
+    const std::string shown = TextSlicing::withVisibleControls(text);
     Canvas canvas(Size{std::max<std::int64_t>(DisplayWidth::width(shown), 1), 1});
     const std::int64_t drawn = canvas.draw(shown, Point{0, 0}, Style{});
     std::string out;

@@ -5,13 +5,13 @@
 
 namespace tarv::terminal::InertText {
 
-// `text` as the interface would draw it on one row, for printing outside
-// the interface: tabs expanded, every control character (C0, DEL, C1; so
-// ESC, and with it every CSI, OSC or DCS sequence, and line breaks) shown as
-// "·", invalid UTF-8 as U+FFFD, and characters that take no column on their
-// own (bidi controls and other format characters, lone combining marks)
-// left out. Printing the result can neither start an escape sequence nor
-// reorder what follows it.
+// `text` as the interface draws a name on one row, for printing outside
+// the interface: every control character (ESC with it, so every CSI, OSC or
+// DCS sequence, tabs and line breaks) and every character a terminal draws
+// as nothing (bidi controls and other format characters) written out as its
+// mark, a byte that is no UTF-8 as its own (TextSlicing::withVisibleControls).
+// Printing the result can neither start an escape sequence nor reorder what
+// follows it.
 std::string line(std::string_view text);
 
 }  // namespace tarv::terminal::InertText

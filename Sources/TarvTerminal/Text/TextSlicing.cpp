@@ -36,6 +36,28 @@ void appendEscaped(std::string& out, char32_t scalar) {
     out += digits.size() > 4 ? "\\u{" + digits + "}" : "\\u" + digits;
 }
 
+// Whether a scalar is drawn as its mark: a control, or a character a
+// terminal draws as nothing.
+bool isMarked(char32_t scalar) { return DisplayWidth::isControl(scalar) || DisplayWidth::isInvisible(scalar); }
+
+// "\xFF": a byte that is no UTF-8.
+void appendByte(std::string& out, unsigned char byte) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+}
+
+// Whether what follows a backslash at `at` could be read with it as a mark:
+// a "u" or an "x", another backslash, or a character drawn as a mark.
+bool startsAMark(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return false;
+    const char next = text[at];
+    if (next == 'u' || next == 'x' || next == '\\') return true;
+    const Utf8::Decoded d = Utf8::decode(text, at);
+    return !d.valid || isMarked(d.scalar);
+}
+
 }  // namespace
 
 std::string displayable(std::string_view text, std::int64_t tabWidth) {
@@ -80,16 +102,32 @@ std::string withVisibleControls(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const Utf8::Decoded d = Utf8::decode(text, i);
-        if (d.valid && DisplayWidth::isControl(d.scalar)) {
-            out.append(middleDot);
-        } else if (d.valid && DisplayWidth::isInvisible(d.scalar)) {
+        if (!d.valid) {
+            for (std::size_t b = 0; b < d.length; ++b) appendByte(out, static_cast<unsigned char>(text[i + b]));
+        } else if (isMarked(d.scalar)) {
             appendEscaped(out, d.scalar);
+        } else if (d.scalar == '\\' && startsAMark(text, i + 1)) {
+            out.append("\\\\");
         } else {
             out.append(text.substr(i, d.length));
         }
         i += d.length;
     }
     return out;
+}
+
+std::string withVisibleControlsByLine(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end - start);
+        // Tabs that start a line are its indentation (git's hints).
+        for (; !line.empty() && line.front() == '\t'; line.remove_prefix(1)) out += "    ";
+        out += withVisibleControls(line);
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        start = end + 1;
+    }
 }
 
 std::string slice(std::string_view text, std::int64_t startColumn, std::int64_t width) {

@@ -142,9 +142,8 @@ void draw(UIFrame& frame, const features::AppState& state, const BranchPickerSta
     const std::int64_t x = std::min(segment.minX(), std::max<std::int64_t>(screen.width - 54, 0));
     const Rect box(x, 2, std::min<std::int64_t>(screen.width - x - 1, std::max<std::int64_t>(segment.size.width + 20, 54)),
                    std::min<std::int64_t>(screen.height - 4, 22));
-    // Names as shown: one holding a zero-width character must not pass for
-    // another.
-    const std::string current = terminal::TextSlicing::withVisibleControls(state.workspace->currentBranch());
+    // Shown as every name in a text is (UIFrame::text).
+    const std::string& current = state.workspace->currentBranch();
     DialogFrame::backdrop(frame);
     const Rect inner = PopoverView::draw(frame, box, frame.text(title(picker.mode, current)));
     if (inner.size.height < 5) return;

@@ -7,6 +7,7 @@
 #include "TarvFeatures/Overlay/ClonePromptState.hpp"
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/ToolbarView.hpp"
@@ -59,7 +60,7 @@ void rows(UIFrame& frame, const ClonePromptState& prompt, const std::vector<core
         const std::string label =
             frame.text(repository.isPrivate ? core::Text::repositoryPrivate() : core::Text::repositoryPublic());
         const std::string glyph = repository.isPrivate ? "\U0001F512" : "\U0001F310";
-        frame.canvas.draw(" " + glyph + " " + repository.fullName, row.origin, style,
+        frame.canvas.draw(" " + glyph + " " + terminal::TextSlicing::withVisibleControls(repository.fullName), row.origin, style,
                           std::max<std::int64_t>(row.size.width - terminal::DisplayWidth::width(label) - 2, 1));
         frame.canvas.drawRightAligned(label, row.maxX() - 1, row.minY(),
                                       style.with(s.theme.textSecondary.color(), std::nullopt));

@@ -78,8 +78,8 @@ void confirmDiscard(UIFrame& frame, const std::vector<core::FileChange>& files) 
 
 void confirmDeleteBranch(UIFrame& frame, const features::DeleteBranchState& prompt) {
     const terminal::Size screen = frame.canvas.bounds().size;
-    // A name holding a zero-width character must not pass for another.
-    const std::string name = terminal::TextSlicing::withVisibleControls(prompt.name);
+    // Shown as every name in a text is (UIFrame::text).
+    const std::string& name = prompt.name;
     const core::Text body =
         prompt.needsForce ? core::Text::deleteBranchForceBody(name) : core::Text::deleteBranchBody(name);
     const auto lines = wrap(frame.text(body), std::min<std::int64_t>(screen.width - 8, 62));

@@ -55,7 +55,7 @@ void newBranch(UIFrame& frame, const features::NewBranchState& prompt) {
                                           std::min<std::int64_t>(screen.height - 2, 9));
     core::Text title = core::Text::newBranchTitle();
     if (prompt.renaming) {
-        title = core::Text::renameBranchTitle(terminal::TextSlicing::withVisibleControls(*prompt.renaming));
+        title = core::Text::renameBranchTitle(*prompt.renaming);
     } else if (prompt.start) {
         title = core::Text::newBranchFromCommit(prompt.start->substr(0, 7));
     }

@@ -112,7 +112,7 @@ void drawCommit(UIFrame& frame, const core::Commit& commit, const std::string& t
                 const Style& style, std::int64_t x, std::int64_t y, std::int64_t width) {
     const ThemeStyles& s = frame.styles;
     frame.canvas.fill(Rect(x, y, width, 2), style);
-    frame.canvas.draw(Truncation::tail(commit.summary, width - 2), Point{x + 1, y},
+    frame.canvas.draw(Truncation::tail(terminal::TextSlicing::withVisibleControls(commit.summary), width - 2), Point{x + 1, y},
                       style.with(std::nullopt, std::nullopt, terminal::Attributes::bold));
     frame.canvas.draw(authorDot, Point{x + 1, y + 1}, style.with(avatarColor(commit.authorEmail), std::nullopt));
     std::int64_t tagWidth = 0;
@@ -123,7 +123,7 @@ void drawCommit(UIFrame& frame, const core::Commit& commit, const std::string& t
                               style.with(s.theme.warning.color(), std::nullopt, terminal::Attributes::bold));
         }
     }
-    const std::string author = commit.authorName + std::string(separator) +
+    const std::string author = terminal::TextSlicing::withVisibleControls(commit.authorName) + std::string(separator) +
                                frame.text(core::Text::relative(core::RelativeTime::between(commit.timestamp, frame.now)));
     frame.canvas.draw(Truncation::tail(author, std::max<std::int64_t>(1, width - 4 - tagWidth)),
                       Point{x + 3 + tagWidth, y + 1}, style.with(s.theme.textSecondary.color(), std::nullopt));
@@ -194,7 +194,8 @@ void drawCommitFiles(UIFrame& frame, const features::WorkspaceState& ws, Rect re
         const auto count = static_cast<std::int64_t>(history.files.size());
         if (history.filesError) {
             // The files could not be read: git's message, never "0 files".
-            const auto lines = terminal::TextWrapping::wrap(*history.filesError, rect.size.width - 2);
+            const auto lines = terminal::TextWrapping::wrap(terminal::TextSlicing::withVisibleControlsByLine(*history.filesError),
+                                                            rect.size.width - 2);
             for (std::size_t i = 0; i < lines.size() && static_cast<std::int64_t>(i) < rect.size.height; ++i) {
                 canvas.draw(lines[i], Point{rect.minX() + 1, rect.minY() + static_cast<std::int64_t>(i)},
                             onSurface(s, s.danger));
@@ -235,7 +236,7 @@ void drawCommitHeader(UIFrame& frame, const features::WorkspaceState& ws, Rect r
     if (commit == nullptr || rect.size.height < 2) return;
     frame.canvas.withClip(rect, [&](terminal::Canvas& canvas) {
         const std::int64_t y = rect.minY();
-        canvas.draw(Truncation::tail(commit->summary, rect.size.width - 14), Point{rect.minX() + 1, y}, s.bold);
+        canvas.draw(Truncation::tail(terminal::TextSlicing::withVisibleControls(commit->summary), rect.size.width - 14), Point{rect.minX() + 1, y}, s.bold);
         if (!ws.history.files.empty()) {
             std::int64_t additions = 0;
             std::int64_t deletions = 0;
@@ -252,7 +253,7 @@ void drawCommitHeader(UIFrame& frame, const features::WorkspaceState& ws, Rect r
         }
         canvas.draw(authorDot, Point{rect.minX() + 1, y + 1}, s.background.with(avatarColor(commit->authorEmail), std::nullopt));
         const std::string line =
-            commit->authorName + std::string(separator) +
+            terminal::TextSlicing::withVisibleControls(commit->authorName) + std::string(separator) +
             frame.text(core::Text::relative(core::RelativeTime::between(commit->timestamp, frame.now))) +
             std::string(separator) + commit->shortSHA();
         canvas.draw(Truncation::tail(line, rect.size.width - 4), Point{rect.minX() + 3, y + 1}, s.dim);

@@ -7,6 +7,7 @@
 #include "TarvCore/Localization/RelativeTime.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/ToolbarView.hpp"
 
@@ -56,7 +57,7 @@ void rows(UIFrame& frame, const features::AppState& state, const features::Branc
                 frame.canvas.draw(mark->glyph, Point{row.minX() + 1, row.minY()}, mark->style);
             }
         }
-        frame.canvas.draw("#" + std::to_string(pr.number) + " " + pr.title, Point{row.minX() + 3, row.minY()}, style,
+        frame.canvas.draw("#" + std::to_string(pr.number) + " " + terminal::TextSlicing::withVisibleControls(pr.title), Point{row.minX() + 3, row.minY()}, style,
                           std::max<std::int64_t>(row.size.width - terminal::DisplayWidth::width(right) - 4, 1));
         frame.canvas.drawRightAligned(right, row.maxX() - 1, row.minY(),
                                       style.with(frame.styles.theme.textSecondary.color(), std::nullopt));

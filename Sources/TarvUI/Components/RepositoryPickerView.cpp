@@ -6,6 +6,7 @@
 
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Repositories/RepositoryRows.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PopoverView.hpp"
 #include "TarvUI/Components/RepositoryGlyph.hpp"
@@ -40,7 +41,7 @@ void footer(UIFrame& frame, const Rect& c) {
 void entryRow(UIFrame& frame, const features::AppState& state, const features::RepositoryPickerState& picker,
               const core::RepositoryEntry& entry, std::int64_t index, const Rect& row) {
     const terminal::Style style = DialogFrame::listRow(frame, row, index, picker.list.selected);
-    frame.canvas.draw(" " + std::string(repositoryGlyph(entry)) + " " + entry.name, row.origin, style,
+    frame.canvas.draw(" " + std::string(repositoryGlyph(entry)) + " " + terminal::TextSlicing::withVisibleControls(entry.name), row.origin, style,
                       row.size.width - 3);
     if (state.workspace && state.workspace->path == entry.path) {
         const bool clean = state.workspace->status.files.empty();

@@ -8,6 +8,7 @@
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/Grapheme.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 
@@ -156,7 +157,8 @@ void show(UIFrame& frame, const SignInState::Status::Waiting& waiting, Rows& row
     rows.skip();
     const Rect note = rows.take();
     DialogFrame::drawWrapped(frame, text, instructions.origin, width, lines, s.popover);
-    const std::string code = spaced(DialogFrame::bounded(waiting.code.userCode, codeLimit));
+    const std::string code =
+        spaced(terminal::TextSlicing::withVisibleControls(DialogFrame::bounded(waiting.code.userCode, codeLimit)));
     const std::int64_t x =
         codeRow.minX() + std::max<std::int64_t>((codeRow.size.width - terminal::DisplayWidth::width(code)) / 2, 0);
     const terminal::Attributes bold{terminal::Attributes::bold};

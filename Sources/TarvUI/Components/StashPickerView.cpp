@@ -21,7 +21,8 @@ void draw(UIFrame& frame, const features::AppState& state, const features::Stash
         const auto& entry = picker.entries[static_cast<std::size_t>(i)];
         const std::string age = frame.text(core::Text::relative(core::RelativeTime::between(entry.timestamp, state.now)));
         const std::string branch = terminal::TextSlicing::withVisibleControls(entry.branch.value_or("?"));
-        const std::string label = " \u2387 " + branch + "  " + entry.message;
+        const std::string label =
+            " \u2387 " + branch + "  " + terminal::TextSlicing::withVisibleControls(entry.message);
         frame.canvas.draw(label, row.origin, style,
                           std::max<std::int64_t>(row.size.width - terminal::DisplayWidth::width(age) - 3, 1));
         PickerDialog::drawRight(frame, row, style, age);

@@ -71,7 +71,7 @@ void drawRepository(UIFrame& frame, const features::AppState& state, const featu
                     core::Text::currentRepository());
     std::string value(visibilityGlyph(state, ws));
     value += ' ';
-    value += ws.name;
+    value += terminal::TextSlicing::withVisibleControls(ws.name);
     frame.canvas.draw(value, Point{segment.minX() + 1, 1}, frame.styles.toolbarValue, segment.size.width - 4);
 }
 

@@ -5,9 +5,9 @@
 namespace tarv::ui {
 
 std::string UIFrame::text(const core::Text& text) const {
-    // A ref name in a text (a toast, a title, a confirmation, a button) shows
-    // its invisible characters as the branch picker does, so that names
-    // that look alike are told apart wherever they appear.
+    // Every text from outside in a text (a toast, a title, a confirmation,
+    // a button, git's words) is shown as the lists show names, so that
+    // names that look alike are told apart wherever they appear.
     if (const auto shown = text.withNamesShown(&terminal::TextSlicing::withVisibleControls)) {
         return shown->render(language);
     }

@@ -50,8 +50,10 @@ struct UIFrame {
         : canvas(size), viewports(viewports), styles(std::move(styles)), language(language), now(now),
           tick(tick), keymap(keymap) {}
 
-    // A text rendered in the frame's language, the ref names it carries
-    // shown as every name is (TextSlicing::withVisibleControls).
+    // A text rendered in the frame's language, every text from outside it
+    // carries shown as every name is (TextSlicing::withVisibleControls; a
+    // message of several lines line by line). Give it names as they are,
+    // never already shown.
     std::string text(const core::Text& text) const;
 
     // The part of a one-line text that fits `width` columns with the cursor

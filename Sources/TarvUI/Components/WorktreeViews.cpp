@@ -38,7 +38,8 @@ void picker(UIFrame& frame, const features::AppState& state, const features::Wor
         const std::string right = marks(frame, state, worktree);
         const std::int64_t pathWidth =
             std::max<std::int64_t>(row.size.width - terminal::DisplayWidth::width(right) - 3, 1);
-        frame.canvas.draw(" " + terminal::TextTruncation::middle(worktree.path, pathWidth, std::nullopt), row.origin,
+        frame.canvas.draw(" " + terminal::TextTruncation::middle(
+                                          terminal::TextSlicing::withVisibleControls(worktree.path), pathWidth, std::nullopt), row.origin,
                           style);
         PickerDialog::drawRight(frame, row, style, right);
     });

@@ -140,7 +140,7 @@ TEST_F(TarvCommandLine, UsageAndOptionErrorsFollowTheInterfaceLanguage) {
 TEST_F(TarvCommandLine, AnUnknownOptionIsEchoedInert) {
     const auto out = run({"-\x1b]0;owned\x07\xe2\x80\xae"});
     EXPECT_EQ(out.exitCode, 2);
-    EXPECT_EQ(out.err.rfind("tarv: unknown option '-·]0;owned·'\n", 0), 0u) << out.err;
+    EXPECT_EQ(out.err.rfind("tarv: unknown option '-\\u001B]0;owned\\u0007\\u202E'\n", 0), 0u) << out.err;
 }
 
 TEST_F(TarvCommandLine, StartedAsTheAskpassProgramItOnlyRelays) {
@@ -264,9 +264,10 @@ TEST_F(TarvCommandLine, DoctorPrintsConfigValuesInert) {
     EXPECT_EQ(out.out.find("\xe2\x80\xae"), std::string::npos) << out.out;
     const auto lines = linesOf(out.out);
     ASSERT_EQ(lines.size(), 6u) << out.out;
-    EXPECT_EQ(lines[2], " ✓ identity     Eve·]0;owned· <eve@example.com·]52;c;aGk=·\\>");
-    EXPECT_EQ(lines[3], " ✓ credentials  helper: store\xef\xbf\xbd" "2J");
-    EXPECT_EQ(lines[5], " ✓ terminal     xterm·[5m · 16 colors");
+    EXPECT_EQ(lines[2],
+              " ✓ identity     Eve\\u001B]0;owned\\u0007\\u202E <eve@example.com\\u001B]52;c;aGk=\\u001B\\>");
+    EXPECT_EQ(lines[3], " ✓ credentials  helper: store\xef\xbf\xbd" "2J");  // read from git repaired
+    EXPECT_EQ(lines[5], " ✓ terminal     xterm\\u001B[5m · 16 colors");
 }
 
 TEST_F(TarvCommandLine, KeymapPrintsTheFilesKeysAndChordsInert) {
@@ -278,8 +279,8 @@ TEST_F(TarvCommandLine, KeymapPrintsTheFilesKeysAndChordsInert) {
     EXPECT_EQ(out.exitCode, 0);
     EXPECT_EQ(out.out.find('\x1b'), std::string::npos) << out.out;
     EXPECT_EQ(out.out.find("\xe2\x80\xae"), std::string::npos) << out.out;
-    EXPECT_NE(out.out.find("·]0;owned·"), std::string::npos) << out.out;
-    EXPECT_NE(out.out.find("·[2J"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("\\u001B]0;owned\\u0007"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("\\u001B[2J\\u202E"), std::string::npos) << out.out;
 }
 
 TEST_F(TarvCommandLine, ProbesTakeTheirLanguageFromTheEnvironmentOnly) {

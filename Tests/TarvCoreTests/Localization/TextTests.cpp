@@ -484,5 +484,35 @@ TEST(Text, OperationNamesAndTitles) {
     EXPECT_EQ(Text::operationTitle(RepositoryOperation::revert), "Revert");
 }
 
+std::string bracketed(std::string_view text) { return "<" + std::string(text) + ">"; }
+
+// Every text a payload carries is shown, wherever it sits (a second name,
+// an optional, a list, a holder's command, each line of a message), found
+// by its type rather than its member's name.
+TEST(Text, WithNamesShownReachesEveryTextOfAPayload) {
+    struct Case {
+        Text text;
+        std::vector<std::string> shown;
+    };
+    MarkHolder holder;
+    holder.pid = 7;
+    holder.command = "git commit";
+    holder.name = "git";
+    const Case cases[] = {
+        {Text::branchNotFullyMerged("topic", "main"), {"<topic>", "<main>"}},
+        {Text::toastRepositoriesMissing({"/a", "/b"}), {"</a>", "</b>"}},
+        {Text::credentialsUsername(std::string("https://host")), {"<https://host>"}},
+        {Text::unsettledCommit({holder}, "failed", false), {"<git commit>"}},
+        {Text::raw("error: one\n\thint: two"), {"<error: one>\n    <hint: two>"}},
+    };
+    for (const Case& c : cases) {
+        const auto shown = c.text.withNamesShown(&bracketed);
+        ASSERT_TRUE(shown) << c.text.render(Language::en);
+        const std::string rendered = shown->render(Language::en);
+        for (const std::string& part : c.shown) EXPECT_NE(rendered.find(part), std::string::npos) << rendered;
+    }
+    EXPECT_FALSE(Text::tagsTitle().withNamesShown(&bracketed));
+}
+
 }  // namespace
 }  // namespace tarv::core

@@ -14,7 +14,12 @@
 #include <system_error>
 
 #include "TarvEngine/Safety/RestoreJournal.hpp"
+#include "TarvCore/Ports/ProcessStreaming.hpp"
+#include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Parsers/BoundedFields.hpp"
+#include "TarvEngine/Parsers/LogParser.hpp"
 #include "TarvEngine/Service/HistoryOrigin.hpp"
+#include "TarvEngine/Service/HistoryStream.hpp"
 #include "TarvEngineTests/Commands/ForwardedDiskFiles.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
@@ -190,6 +195,77 @@ TEST(GitFolderFiles, LargeFilesAreNotHeldPastTheReadersBound) {
         EXPECT_LE(files.handedOver + answered, c.bound)
             << "handed over " << files.handedOver << ", answered " << answered;
     }
+}
+
+// Writes `head`, then `size` bytes of one repeated letter and `tail` to
+// `path`, a megabyte at a time.
+void writeLongLine(const std::string& path, const std::string& head, std::size_t size, const std::string& tail) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    const std::string block(std::size_t{1} << 20, 's');
+    for (std::size_t left = size; left > 0; left -= std::min(left, block.size())) {
+        out.write(block.data(), static_cast<std::streamsize>(std::min(left, block.size())));
+    }
+    out << tail;
+}
+
+// A commit whose subject is one line of 300 MiB and whose author's name is
+// a MiB, and a stash whose message is one line of 300 MiB: each listing
+// holds a prefix of each, cut with "…", never the line (nor, for the
+// kept-open history, anything between pages).
+TEST(GitFolderFiles, HugeSubjectsAndNamesAreHeldAsAPrefix) {
+    constexpr std::size_t huge = std::size_t{300} << 20;
+    tarv::testing::TempGitRepo repo;
+    repo.writeFile("a.txt", "a\n");
+    const std::string first = repo.commitAll("first");
+    const std::string tree = repo.revParse("HEAD^{tree}");
+    const std::string file = repo.makeFolder("object") + "/commit";
+    writeLongLine(file,
+                  "tree " + tree + "\nparent " + first + "\nauthor " + std::string(std::size_t{1} << 20, 'a') +
+                      " <a@example.com> 1600000000 +0000\ncommitter C <c@example.com> 1600000000 +0000\n\n",
+                  huge, "\n");
+    std::string commit = repo.git({"hash-object", "-t", "commit", "-w", file});
+    commit.pop_back();
+    repo.git({"update-ref", "refs/heads/main", commit});
+    repo.git({"update-ref", "refs/stash", first});
+    writeLongLine(repo.path() + "/.git/logs/refs/stash",
+                  std::string(40, '0') + " " + first + " C <c@example.com> 1600000000 +0000\tOn main: ", huge, "\n");
+    std::filesystem::remove(file);
+
+    // Two fields of a few KiB, and for the stream less than one read ahead.
+    const std::size_t bound = 2 * (BoundedFields::nameLimit + 3) + 2 * HistoryStream::readSize;
+    const GitExecutor executor = testing::realExecutor(repo);
+    const auto held = [](const std::vector<core::Commit>& commits) {
+        EXPECT_FALSE(commits.empty());
+        std::size_t bytes = 0;
+        for (const auto& commit : commits) bytes += commit.summary.size() + commit.authorName.size();
+        return commits.empty() || !commits[0].summary.ends_with("\u2026") ? huge : bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::size_t()> read;
+    };
+    const Case cases[] = {
+        {"a page of the kept-open history, and what the stream keeps",
+         [&] {
+             auto streaming = std::dynamic_pointer_cast<core::ProcessStreaming>(executor.runner);
+             HistoryStream stream(streaming->start(executor.spec({"log", "-z", "--format=" +
+                                                                  std::string(LogParser::format)},
+                                                                 repo.path(), {})),
+                                  repo.path(), {}, "", 0);
+             const auto page = stream.next(1, {});
+             return page ? held(*page) + stream.heldBytes() : huge;
+         }},
+        {"a plain page of the history", [&] { return held(GitReadCommands{executor}.history(repo.path(), 0, 2, {})); }},
+        {"the live client's history", [&] { return held(testing::liveClient(repo)->history(repo.path(), 0, 2, {})); }},
+        {"the stash list",
+         [&] {
+             const auto stashes = GitReadCommands{executor}.stashes(repo.path(), {});
+             EXPECT_EQ(stashes.size(), 1u);
+             return stashes.empty() || !stashes[0].message.ends_with("\u2026") ? huge : stashes[0].message.size();
+         }},
+    };
+    for (const Case& c : cases) EXPECT_LE(c.read(), bound) << c.name;
 }
 
 }  // namespace

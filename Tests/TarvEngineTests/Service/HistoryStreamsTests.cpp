@@ -31,7 +31,8 @@ using Commits = std::vector<core::Commit>;
 using Paths = std::vector<std::string>;
 const std::stop_token none;
 
-// The live runner, counting the streams it starts and the plain log runs;
+// The live runner, counting the streams it starts and the plain log runs
+// (a page with its count, which is read as a stream too, bounded);
 // its streams honour a stop request at every read (as a stream may), and
 // can be told to stop their reader after some reads.
 class CountingRunner final : public core::ProcessRunning, public core::ProcessStreaming {
@@ -41,7 +42,7 @@ public:
         return real_.run(spec, stop);
     }
     std::unique_ptr<core::ProcessStream> start(const core::ProcessSpec& spec) override {
-        ++streams;
+        ++(isPage(spec) ? plainLogs : streams);
         return std::make_unique<Stream>(real_.start(spec), *this);
     }
 
@@ -65,6 +66,10 @@ private:
         std::unique_ptr<core::ProcessStream> real;
         CountingRunner& runner;
     };
+    static bool isPage(const core::ProcessSpec& spec) {
+        return std::any_of(spec.arguments.begin(), spec.arguments.end(),
+                           [](const std::string& argument) { return argument.starts_with("--max-count="); });
+    }
     static bool isLog(const core::ProcessSpec& spec) {
         return std::find(spec.arguments.begin(), spec.arguments.end(), "log") != spec.arguments.end();
     }

@@ -104,22 +104,32 @@ TEST(TextSlicing, DisplayableTable) {
 }
 
 // Names keep every character visible: a control or a character drawn as
-// nothing is never dropped, so two names that differ only by one never look
-// the same.
+// nothing is never dropped and never drawn as a character a name may hold,
+// so two names that differ only by one never look the same; a backslash
+// typed in a name is never read as the start of a mark.
 TEST(TextSlicing, WithVisibleControlsTable) {
     struct Case {
         std::string text;
         std::string expected;
     };
     const Case cases[] = {
-        {"a\nb.txt", "a\xC2\xB7" "b.txt"},
+        {"a\nb.txt", "a\\u000Ab.txt"},
         {"ab.txt", "ab.txt"},
-        {"a\tb", "a\xC2\xB7" "b"},                                 // a tab is not widened to spaces
-        {"a\r\nb", "a\xC2\xB7\xC2\xB7" "b"},                      // one dot per control
-        {"\x1b[31m", "\xC2\xB7[31m"},
-        {"\x7f\xC2\x9B", "\xC2\xB7\xC2\xB7"},                      // DEL and C1
-        {"\xC3\n\xE6\xBC\xA2", "\xC3\xC2\xB7\xE6\xBC\xA2"},   // a cut sequence stays, the break shows
+        {"a\xC2\xB7" "b", "a\xC2\xB7" "b"},                          // a real middle dot stays
+        {"a\tb", "a\\u0009b"},                                    // a tab is not widened to spaces
+        {"a\r\nb", "a\\u000D\\u000Ab"},
+        {"\x1b[31m", "\\u001B[31m"},
+        {"\x7f\xC2\x9B", "\\u007F\\u009B"},                          // DEL and C1
+        {"\xC3\n\xE6\xBC\xA2", "\\xC3\\u000A\xE6\xBC\xA2"},         // a cut sequence spelt out too
+        {"ok\xFFz", "ok\\xFFz"},
         {"e\xCC\x81", "e\xCC\x81"},
+        // A backslash that a mark could be read from is doubled; others stay.
+        {"a\\u001B", "a\\\\u001B"},
+        {"a\\xFF", "a\\\\xFF"},
+        {"a\\\\b", "a\\\\\\b"},
+        {"a\\\x1b", "a\\\\\\u001B"},
+        {"C:\\Temp\\b", "C:\\Temp\\b"},
+        {"end\\", "end\\"},
         // Drawn as nothing, so written out: "ma<ZWSP>in" is not "main".
         {"ma\xE2\x80\x8Bin", "ma\\u200Bin"},
         {"ma\xE2\x80\x8Din", "ma\\u200Din"},                          // a joiner, which joins the "a"

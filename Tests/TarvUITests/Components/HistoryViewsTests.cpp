@@ -91,8 +91,8 @@ TEST(HistoryViews, CommitListGolden) {
         rule40,
         " Fix the parser                         ",
         " \xE2\x97\x8F Ada \xC2\xB7 2 minutes ago                  ",
-        " Merge ]0;x branch                      ",
-        " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86 rc Linus [31mT \xC2\xB7 3 days ago ",
+        " Merge \\u001B]0;x\\u0007 branch\\u009B    ",
+        " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86 rc Linus \\u001B[31mT \xC2\xB7 3 d\xE2\x80\xA6 ",
         " Initial commit with a very long summa\xE2\x80\xA6 ",
         " \xE2\x97\x8F \xE2\x97\x86 v1.0\\u200B Zo\xC3\xAB \xC2\xB7 1 year ago        ",
     };
@@ -106,11 +106,11 @@ TEST(HistoryViews, CommitListGolden) {
     EXPECT_EQ(cellAt(frame, 0, 1).style, s.border.with(std::nullopt, theme.surface.color()));
     EXPECT_EQ(cellAt(frame, 1, 2).style, s.surface.with(std::nullopt, std::nullopt, bold));
     EXPECT_EQ(cellAt(frame, 1, 3).style.foreground, Color::hex(0xB083F0));
-    EXPECT_EQ(cellAt(frame, 30, 4).style, s.selectedFocused);
+    EXPECT_EQ(cellAt(frame, 38, 4).style, s.selectedFocused);
     EXPECT_EQ(cellAt(frame, 3, 5).style, s.selectedFocused.with(theme.warning.color(), std::nullopt, bold));
     EXPECT_EQ(cellAt(frame, 15, 5).style, s.selectedFocused.with(theme.textSecondary.color(), std::nullopt));
     // Without the focus the selection keeps its highlight, in `selected`.
-    EXPECT_EQ(cellAt(drawn(View::list, sample(), 40, 8, false), 30, 4).style, s.selected);
+    EXPECT_EQ(cellAt(drawn(View::list, sample(), 40, 8, false), 38, 4).style, s.selected);
 }
 
 TEST(HistoryViews, CommitRegions) {
@@ -142,7 +142,7 @@ TEST(HistoryViews, TagsAndAuthorByWidth) {
         std::string row;
     };
     const Case cases[] = {
-        {40, " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86 rc Linus [31mT \xC2\xB7 3 days ago "},
+        {40, " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86 rc Linus \\u001B[31mT \xC2\xB7 3 d\xE2\x80\xA6 "},
         {20, " \xE2\x97\x8F \xE2\x97\x86 v1.0 \xE2\x97\x86\xE2\x80\xA6 Linus\xE2\x80\xA6 "},
         {10, " \xE2\x97\x8F Linus\xE2\x80\xA6 "},
         {8, " \xE2\x97\x8F Lin\xE2\x80\xA6 "},
@@ -209,13 +209,13 @@ TEST(HistoryViews, CommitFilesThatFailedShowTheError) {
     EXPECT_EQ(screenRows(drawn(View::files, ws, 30, 4)), expected);
 }
 
-// A line break in a committed file's name is shown, not dropped: the two
-// files below read differently.
+// A line break in a committed file's name is shown as its mark, not dropped
+// nor drawn as a dot: the two files below read differently.
 TEST(HistoryViews, CommitFilesShowControlCharactersOfNames) {
     WorkspaceState ws("/r", "r", std::nullopt);
     ws.history.files = {CommitFile{"a\nb.txt", ChangeKind::added, 1, 0}, CommitFile{"ab.txt", ChangeKind::added, 1, 0}};
     const std::vector<std::string> expected = {
-        " \xE2\x9C\x9A a\xC2\xB7" "b.txt          ",
+        " \xE2\x9C\x9A a\\u000Ab.txt     ",
         " \xE2\x9C\x9A ab.txt           ",
     };
     const auto rows = screenRows(drawn(View::files, ws, 20, 4));
@@ -246,8 +246,8 @@ TEST(HistoryViews, FileKindGlyphs) {
 TEST(HistoryViews, CommitHeader) {
     const UIFrame frame = drawn(View::header, sample(), 40, 2);
     const std::vector<std::string> expected = {
-        " Merge ]0;x branch               +13 \xE2\x88\x92" "3 ",
-        " \xE2\x97\x8F Linus [31mT \xC2\xB7 3 days ago \xC2\xB7 bbbbbbb   ",
+        " Merge \\u001B]0;x\\u0007 br\xE2\x80\xA6      +13 \xE2\x88\x92" "3 ",
+        " \xE2\x97\x8F Linus \\u001B[31mT \xC2\xB7 3 days ago \xC2\xB7 bb\xE2\x80\xA6 ",
     };
     EXPECT_EQ(screenRows(frame), expected);
     const ThemeStyles s(theme, false);
@@ -262,7 +262,7 @@ TEST(HistoryViews, CommitHeader) {
     EXPECT_TRUE(screenRows(drawn(View::header, binary, 40, 2))[0].ends_with("+0 \xE2\x88\x92" "0 "));
     // No files: no counts.
     binary.history.files.clear();
-    EXPECT_EQ(screenRows(drawn(View::header, binary, 40, 2))[0], " Merge ]0;x branch                      ");
+    EXPECT_EQ(screenRows(drawn(View::header, binary, 40, 2))[0], " Merge \\u001B]0;x\\u0007 br\xE2\x80\xA6             ");
     // No selected commit, or one row only: the background alone.
     WorkspaceState none = sample();
     none.history.list.selected.reset();

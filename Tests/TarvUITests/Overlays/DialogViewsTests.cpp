@@ -60,9 +60,9 @@ TEST(DialogViewsTests, DiscardShowsControlCharactersOfNames) {
     DialogViews::confirmDiscard(frame, {core::FileChange{.path = "a\nb.txt"}, core::FileChange{.path = "ab.txt"},
                                         core::FileChange{.path = "tab\there"}});
     EXPECT_ROWS(frame, 7, {
-        " │ • a·b.txt                                              │ ",
+        " │ • a\\u000Ab.txt                                         │ ",
         " │ • ab.txt                                               │ ",
-        " │ • tab·here                                             │ ",
+        " │ • tab\\u0009here                                        │ ",
     });
 }
 
@@ -441,7 +441,7 @@ TEST(DialogViewsTests, AQuestionOfSshIsShownAsSshsWithoutTheHostingHint) {
         // The first line below the title (the sentence wraps after it).
         const std::string asks = core::Text::credentialsSshAsks("evil.example").render(language);
         EXPECT_NE(row(frame, box.minY() + 2).find(asks.substr(0, 38)), std::string::npos) << shown;
-        EXPECT_NE(shown.find("  (git@evil.example) Password for 'https://github.com':\u00B7]0;x\u00B7"),
+        EXPECT_NE(shown.find("'https://github.com':\\u001B]0;x\\u0007"),
                   std::string::npos)
             << shown;
         EXPECT_FALSE(contains(core::Text::credentialsPassword("https://github.com"))) << shown;

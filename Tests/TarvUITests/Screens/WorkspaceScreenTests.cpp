@@ -339,17 +339,17 @@ TEST(WorkspaceScreen, RepositoryTextNeverReachesTheTerminalAsControls) {
     const UIFrame frame = drawScreen(state, Size{80, 24});
     EXPECT_ROWS(frame, 0, (std::vector<std::string>{
         " Current repository           │ Current branch     │ ↑ Publish repository       ",
-        " ▫ repo]0;pwned             ▾ │ ⎇ main·[5m       ▾ │   No remote configured     ",
+        " ▫ repo\\u001B]0;pwned\\u0007 ▾ │ ⎇ main\\u001B[5m  ▾ │   No remote configured     ",
     }));
     EXPECT_ROWS(frame, 4, (std::vector<std::string>{
-        " ⌕ Filter…                    │ evil·[2J·.txt                             +1 −1 ",
+        " ⌕ Filter…                    │ evil\\u001B[2J\\u0007.txt                   +1 −1 ",
         " ☑ 3 changed files            │ ☑ @@ -1 +1 @@                                   ",
         "──────────────────────────────│ ☑ 1   − rm·[1;1H··8;;http://x·\\                 ",
-        " ☑ evil·[2J·.txt            ◼ │ ☑   1 + tab here·                               ",
-        " ☑ c1·31m.txt               ◼ │   2 2   same                                    ",
-        " ☑ nul··end                 ✚ │                                                 ",
+        " ☑ evil\\u001B[2J\\u0007.txt  ◼ │ ☑   1 + tab here·                               ",
+        " ☑ c1\\u009B31m.txt          ◼ │   2 2   same                                    ",
+        " ☑ nul\\u007F\\u0001end       ✚ │                                                 ",
     }));
-    EXPECT_EQ(fixtures::row(frame, 23), " failed: [31mred0m                                                              ");
+    EXPECT_EQ(fixtures::row(frame, 23), " failed: \\u001B[31mred\\u009B0m                                                  ");
     for (const auto& cell : frame.canvas.grid().cells) {
         for (std::size_t i = 0; i < cell.character.size(); ++i) {
             const auto byte = static_cast<unsigned char>(cell.character[i]);
