@@ -125,13 +125,18 @@ TEST_F(PumpOnPtyWithoutEscapeTimer, KeysTypedWhilePausedAreDroppedAndHalfSequenc
     EXPECT_EQ(collect(2), (std::vector<InputEvent>{key(KeyCode::character("5")), key(KeyCode::character("A"))}));
 }
 
+// The terminal the tests run in (a tmux pane, say) may send this process
+// SIGWINCH of its own at any moment: each signal, whoever sent it, gives
+// the size of the pump's terminal, so every event is that one size.
 TEST_F(PumpOnPty, WindowSizeSignalBecomesResize) {
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 40;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
-    EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::resize(Size{100, 40})});
+    const auto events = collect(1);
+    ASSERT_FALSE(events.empty());
+    for (const auto& event : events) EXPECT_EQ(event, InputEvent::resize(Size{100, 40}));
     size.ws_row = 0;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
