@@ -535,47 +535,68 @@ std::string englishOf(const core::GitError& error) {
     return refused ? refused->englishMessage : error.description();
 }
 
-// A keeper killed while its git runs the commit's pre-commit hook: that git
-// is stopped with it (it never writes without the turn), the commit is over
-// only once that git has ended, says in the program's words that nothing
-// was committed, and leaves the user's index and files as they were; the
-// hook, left running, commits nothing when it ends either.
-TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysNothingWasCommitted) {
-    const std::string seen = repo.home() + "/seen";
-    const std::string go = repo.home() + "/go";
-    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $$ $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" +
-                                                seen + "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
-    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
-    repo.writeFile("a.txt", "changed\n");
-    const std::string head = repo.revParse("HEAD");
-    std::optional<core::GitError> failed;
-    std::jthread committing([&] {
-        try {
-            client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
-        } catch (const core::GitError& error) {
-            failed = error;
-        }
-    });
-    const LetGo letGo(go);
-    eventually([&] { return std::filesystem::exists(seen); });
-    pid_t hook = 0;
-    pid_t git = 0;
-    std::ifstream(seen) >> hook >> git;
-    ::kill(parentOf(git), SIGKILL);
-    committing.join();
+// A keeper killed while its git runs a hook of the commit: that git is
+// stopped with it (it never writes without the turn), and the commit is
+// over only once that git has ended. Killed in the pre-commit hook, the
+// commit says in the program's words that nothing was committed and leaves
+// the user's index and files as they were; killed in the post-commit hook,
+// the commit was made and is finished as one. The hook, left running,
+// changes nothing when it ends.
+TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
+    struct Case {
+        const char* hook;
+        bool made;
+    };
+    for (const Case c : {Case{"pre-commit", false}, Case{"post-commit", true}}) {
+        SCOPED_TRACE(c.hook);
+        const std::string seen = repo.home() + "/seen-" + c.hook;
+        const std::string go = repo.home() + "/go-" + c.hook;
+        const std::string hookPath = path + "/.git/hooks/" + c.hook;
+        repo.writeFile(std::string(".git/hooks/") + c.hook, "#!/bin/sh\necho $$ $PPID > '" + seen + ".new'\nmv '" +
+                                                             seen + ".new' '" + seen + "'\nuntil [ -e '" + go +
+                                                             "' ]; do sleep 0.02; done\n");
+        ::chmod(hookPath.c_str(), 0755);
+        repo.writeFile("a.txt", std::string("changed in ") + c.hook + "\n");
+        const std::string head = repo.revParse("HEAD");
+        std::optional<core::GitError> failed;
+        std::jthread committing([&] {
+            try {
+                client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+            } catch (const core::GitError& error) {
+                failed = error;
+            }
+        });
+        const LetGo letGo(go);
+        eventually([&] { return std::filesystem::exists(seen); });
+        pid_t hook = 0;
+        pid_t git = 0;
+        std::ifstream(seen) >> hook >> git;
+        ::kill(parentOf(git), SIGKILL);
+        committing.join();
 
-    EXPECT_TRUE(tarv::testing::processIsGone(git)) << "the commit was over while its git ran";
-    ASSERT_TRUE(failed);
-    EXPECT_NE(englishOf(*failed).find("git was ended by a signal before the commit was made; nothing was committed"),
-              std::string::npos)
-        << englishOf(*failed);
-    EXPECT_EQ(repo.revParse("HEAD"), head);
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n");
-    EXPECT_TRUE(lockable(turn));
-    std::ofstream(go).put('\n');
-    eventually([&] { return tarv::testing::processIsGone(hook); });
-    EXPECT_EQ(repo.revParse("HEAD"), head);
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n");
+        EXPECT_TRUE(tarv::testing::processIsGone(git)) << "the commit was over while its git ran";
+        const std::string status = c.made ? "" : " M a.txt\n";
+        if (c.made) {
+            EXPECT_FALSE(failed) << englishOf(*failed);
+            EXPECT_EQ(repo.git({"rev-parse", "HEAD~1"}), head + "\n");
+            EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), std::string("changed in ") + c.hook + "\n");
+        } else {
+            ASSERT_TRUE(failed);
+            EXPECT_NE(englishOf(*failed).find(
+                          "git was ended by a signal before the commit was made; nothing was committed"),
+                      std::string::npos)
+                << englishOf(*failed);
+            EXPECT_EQ(repo.revParse("HEAD"), head);
+        }
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+        EXPECT_TRUE(lockable(turn));
+        const std::string after = repo.revParse("HEAD");
+        std::ofstream(go).put('\n');
+        eventually([&] { return tarv::testing::processIsGone(hook); });
+        EXPECT_EQ(repo.revParse("HEAD"), after);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+        std::filesystem::remove(hookPath);
+    }
 }
 
 // A holder that is stopped (SIGSTOP) is named as stopped: it lets go of

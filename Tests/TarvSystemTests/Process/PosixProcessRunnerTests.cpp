@@ -729,7 +729,7 @@ TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsK
         bool killKeeper;
         std::int32_t exitCode;
     };
-    const Case cases[] = {{"the keeper killed", true, 128 + SIGKILL}, {"the group asked to end", false, 0}};
+    const Case cases[] = {{"the keeper killed", true, 128 + SIGKILL}, {"the group asked to end", false, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ProcessTempDir dir;
@@ -739,7 +739,7 @@ TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsK
         HandedPipe turn;
         const ProcessSpec spec = outliving(kept(shell("trap 'touch " + heard + "' TERM; echo $$ > " + started +
                                                       ".new; mv " + started + ".new " + started + "; until [ -e " +
-                                                      go + " ]; do sleep 0.01; done"),
+                                                      go + " ]; do sleep 0.01; done; exit 5"),
                                                 {turn.write}));
         std::atomic<bool> returned = false;
         ProcessResult result;

@@ -137,6 +137,17 @@ TEST_F(PumpOnPty, WindowSizeSignalBecomesResize) {
     const auto events = collect(1);
     ASSERT_FALSE(events.empty());
     for (const auto& event : events) EXPECT_EQ(event, InputEvent::resize(Size{100, 40}));
+    // A terminal of no size gives none; the pump would then take the size
+    // of this process's controlling terminal, which is the invoker's (a
+    // tmux pane, say): this process gives it up (a session's leader cannot
+    // without hanging up its session, and has been started on purpose).
+    if (::getsid(0) != ::getpid()) {
+        const int controlling = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (controlling >= 0) {
+            ::ioctl(controlling, TIOCNOTTY);
+            ::close(controlling);
+        }
+    }
     size.ws_row = 0;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
