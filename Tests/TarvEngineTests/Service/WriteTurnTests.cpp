@@ -192,6 +192,11 @@ TEST_F(WriteTurn, TheGitsOfAWriteHoldTheTurnAndLeaveUpkeepToLater) {
     ASSERT_NE(kept, "") << "git's keeper has no turn";
     const std::string fdinfo = tarv::testing::processReadFile("/proc/" + std::to_string(keeper) + "/fdinfo/" + kept);
     EXPECT_NE(fdinfo.find("lock:"), std::string::npos) << "the keeper's descriptor holds no lock";
+    // Read-write, as a lock on NFS needs: the access mode is the flags' last
+    // octal digit.
+    const auto flags = fdinfo.find("flags:\t");
+    ASSERT_NE(flags, std::string::npos);
+    EXPECT_EQ(fdinfo[fdinfo.find('\n', flags) - 1], '2') << fdinfo;
 
     const int fd = ::open(turn.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -463,7 +468,18 @@ TEST_F(WriteTurn, ATurnFileThatIsNoRegularFileIsRefused) {
         SCOPED_TRACE(names[i]);
         std::filesystem::remove_all(turn);
         makes[i]();
-        EXPECT_THROW(client->createTag(path, "v1", head, none), core::GitError);
+        // Said in the program's words, in both languages.
+        const std::string why =
+            i == 0 ? "' is a symbolic link. Nothing was written." : "' is not a regular file. Nothing was written.";
+        try {
+            client->createTag(path, "v1", head, none);
+            ADD_FAILURE() << "the turn's file was not refused";
+        } catch (const core::GitError& error) {
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr) << error.description();
+            EXPECT_EQ(refused->englishMessage, "The write turn of this repository cannot be taken: '" + turn + why);
+            EXPECT_EQ(refused->message.rfind("No se puede tomar el turno de escritura del repositorio: '", 0), 0u);
+        }
         EXPECT_FALSE(tagged("v1"));
     }
     std::ifstream file(elsewhere);
