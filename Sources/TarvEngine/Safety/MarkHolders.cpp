@@ -43,11 +43,16 @@ using Target = ProcessLook::OpenFile;
 // `locked`, holds the lock on it). Only /proc is read: a descriptor on a
 // file system that does not answer never blocks the look.
 bool holds(int pid, const Target& target, bool locked) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fdinfo";
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     const Directory descriptors(::opendir(folder.c_str()));
     if (!descriptors) return false;
     while (const dirent* entry = ::readdir(descriptors.get())) {
         if (entry->d_name[0] == '.') continue;
+        // Pipes, sockets and the like ("pipe:[…]") are never the file: only
+        // a path is looked at further. Reading the link's text never
+        // reaches the file's own file system.
+        char first = 0;
+        if (::readlink((folder + "/" + entry->d_name).c_str(), &first, 1) != 1 || first != '/') continue;
         const auto opened = ProcessLook::openFile(pid, entry->d_name);
         if (opened.inode == target.inode && opened.mount == target.mount && (!locked || opened.locked)) return true;
     }
