@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <stdexcept>
 
 extern char** environ;
@@ -51,6 +52,19 @@ std::string joinArguments(const std::vector<std::string>& arguments) {
     return text;
 }
 
+// Variables by which a program learns what terminal the tests were started
+// from (a multiplexer, a terminal emulator, its colours and size): a program
+// a test starts sees none of them, so that what it prints does not depend on
+// where `make test` runs.
+bool namesTheInvokersTerminal(const std::string& key) {
+    static const std::set<std::string> names{
+        "TMUX",           "TMUX_PANE",    "STY",          "WINDOW",           "TERM_PROGRAM", "TERM_PROGRAM_VERSION",
+        "COLORTERM",      "NO_COLOR",     "VTE_VERSION",  "KITTY_WINDOW_ID",  "WEZTERM_PANE", "ITERM_SESSION_ID",
+        "WT_SESSION",     "KONSOLE_VERSION", "COLUMNS",   "LINES",            "GPG_TTY",      "SSH_TTY",
+        "TTY"};
+    return names.contains(key);
+}
+
 }  // namespace
 
 TempGitRepo::Output runProgram(const std::string& executable, const std::vector<std::string>& arguments,
@@ -67,6 +81,7 @@ TempGitRepo::Output runProgram(const std::string& executable, const std::vector<
         if (key == "GIT_DIR" || key == "GIT_WORK_TREE" || key == "GIT_INDEX_FILE" || key == "GIT_OBJECT_DIRECTORY" ||
             key == "GIT_CEILING_DIRECTORIES" || key == "GIT_LITERAL_PATHSPECS" || key == "GIT_GLOB_PATHSPECS")
             continue;
+        if (namesTheInvokersTerminal(key)) continue;
         merged[key] = std::string(text.substr(equals + 1));
     }
     for (const auto& [key, value] : environment) merged[key] = value;
@@ -93,8 +108,14 @@ TempGitRepo::Output runProgram(const std::string& executable, const std::vector<
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     if (directory) posix_spawn_file_actions_addchdir_np(&actions, directory->c_str());
 
+    // A session of its own: the invoker's terminal is not the program's
+    // controlling terminal, nor does its resizing signal the program.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    int spawnError = posix_spawnp(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int spawnError = posix_spawnp(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(inPipe[0]);
     close(outPipe[1]);

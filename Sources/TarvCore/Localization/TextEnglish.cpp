@@ -63,6 +63,7 @@ std::string turnHolderName(const MarkHolder& holder) {
     std::string details = "process " + decimal(holder.pid);
     if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
     if (holder.runsHook) details += ", its hook running";
+    if (holder.stopped) details += ", stopped: it lets go only once it is continued or ends";
     if (holder.isThisProgram) return "another copy of Tarv (" + details + ")";
     return programOf(holder) + " (" + details + ")";
 }

@@ -63,6 +63,7 @@ std::string turnHolderName(const MarkHolder& holder) {
     std::string details = "proceso " + decimal(holder.pid);
     if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
     if (holder.runsHook) details += ", con su hook en marcha";
+    if (holder.stopped) details += ", detenido: no soltará el turno hasta que lo reanudes o termine";
     if (holder.isThisProgram) return "otra copia de Tarv (" + details + ")";
     return programOf(holder) + " (" + details + ")";
 }

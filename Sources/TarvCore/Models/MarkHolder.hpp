@@ -25,6 +25,10 @@ struct MarkHolder {
     // Whether it is this very process: another write of this copy (on
     // another worktree of the same repository) holds the turn.
     bool isThisProcess = false;
+    // Whether it is stopped (SIGSTOP, a terminal's ^Z; for a copy of this
+    // program, the git its write runs): it lets go of nothing until it is
+    // continued.
+    bool stopped = false;
 
     bool operator==(const MarkHolder&) const = default;
 };

@@ -39,13 +39,17 @@ struct ProcessSpec {
     // held file locks.
     std::vector<int> inheritedDescriptors = {};
     // Whether `inheritedDescriptors` go to a keeper instead of the child: a
-    // shell (its $0 is `keeperName`) that holds them as its 3, 4, ..., starts
-    // the program with them closed, waits for it and ends with its exit
-    // status. The keeper is the process started (its session, its group,
-    // its id), the program its child. The descriptors are then held exactly
-    // as long as the program runs, also when it outlives this process, and
-    // never by what the program leaves running (a hook's background job, a
-    // daemon). The program is run as the shell runs a command: give a path.
+    // small program of this project (`keeperName`, beside this program's
+    // executable) that holds them as its 3, 4, ..., starts the program with
+    // them closed as its only child, waits for it and ends with its exit
+    // status (128 plus the signal that ended it). The keeper is the process
+    // started (its session, its group, its id), the program its child. The
+    // descriptors are then held exactly as long as the program runs, also
+    // when it outlives this process, and never by what the program leaves
+    // running (a hook's background job, a daemon). A keeper that is killed
+    // stops its program (SIGTERM), and the run is over only once that
+    // program has ended too. The program is run as a shell runs a command:
+    // give a path.
     bool keeperHoldsDescriptors = false;
     // Whether the child must run to its end even when this process dies
     // before it: its input and output then go through files in memory, not
@@ -56,8 +60,8 @@ struct ProcessSpec {
     bool operator==(const ProcessSpec&) const = default;
 };
 
-// The name a keeper (ProcessSpec::keeperHoldsDescriptors) runs under: its
-// command line is "/bin/sh -c <script> tarv-keeper <program> <arguments>".
+// The name of the keeper's executable (ProcessSpec::keeperHoldsDescriptors):
+// its command line is "<folder>/tarv-keeper <count> <program> <arguments>".
 inline constexpr std::string_view keeperName = "tarv-keeper";
 
 }  // namespace tarv::core

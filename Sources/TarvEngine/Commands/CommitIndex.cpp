@@ -181,17 +181,29 @@ void writeRecord(const std::string& index, const Record& record) {
 }
 
 // Refuses a commit whose index lock stayed: the processes that hold it are
-// named, and only when none does is it said that a program that ended left
-// it (git's own advice, to remove the file, is dangerous while a git still
-// writes it).
-[[noreturn]] void refuseLocked(const std::string& lock, int error) {
+// named; when none does but a git works in the repository (at
+// `repository` or its git folder `gitDirectory`), that git is named, as one
+// that may be running a hook; only when there is none either is it said
+// that a program that ended left it (git's own advice, to remove the file,
+// is dangerous while a git still writes it).
+[[noreturn]] void refuseLocked(const std::string& lock, int error, const std::string& repository,
+                               const std::string& gitDirectory) {
     if (error != EEXIST) {
         throw core::GitError::commandFailed("git commit", 128,
                                             "fatal: Unable to create '" + lock + "': " + std::strerror(error));
     }
     using namespace WriteMessages;
     const auto holders = MarkHolders::of(lock);
-    if (holders.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
+    if (holders.empty()) {
+        const auto gits = MarkHolders::gitsWorkingIn({repository, gitDirectory});
+        if (gits.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
+        const auto text = [&](bool spanish) {
+            const auto pick = [spanish](const Refusal& piece) { return spanish ? piece.spanish : piece.english; };
+            return std::string(pick(indexLockGitRunning)) + holderList(gits, pick(holderProcess)) +
+                   std::string(pick(indexLockGitRunningMiddle)) + lock + std::string(pick(indexLockGitRunningAfter));
+        };
+        throw core::GitError::invalidArgument(text(true), text(false));
+    }
     throw core::GitError::invalidArgument(
         std::string(indexLockHeld.spanish) + holderList(holders, holderProcess.spanish) +
             std::string(indexLockHeldAfter.spanish),
@@ -271,7 +283,7 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     executor_.heldDescriptors.push_back(owner_->descriptor());
     const std::string lock = realIndex_ + ".lock";
     lock_ = takeLock(lock, [&] { return settleLockOwner(gitDirectory, stop); });
-    if (lock_ < 0) refuseLocked(lock, errno);
+    if (lock_ < 0) refuseLocked(lock, errno, repository, gitDirectory);
     // Where the file system has no hard links there is no mark: the commit
     // goes on, and a program stopped during it leaves its lock as git would.
     ::link(lock.c_str(), (path_ + std::string(lockMark)).c_str());

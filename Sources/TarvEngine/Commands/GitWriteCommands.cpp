@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
@@ -182,6 +183,19 @@ std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std:
     return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
+// Whether the commit `index` was built for was made, although its git was
+// ended by a signal: HEAD left the commit it was built on for one with the
+// parents it was built for. Asked only once that git has ended, with the
+// user's index still locked.
+bool landed(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
+            std::stop_token stop) {
+    const auto head = executor.run({"rev-parse", "-q", "--verify", "HEAD"}, repository, write::reading({0, 1}), stop);
+    const std::string now = write::trimmedOutput(head);
+    if (now.empty() || now == index.head()) return false;
+    const auto parents = parentsOfHead(executor, repository, stop);
+    return parents && *parents == index.parents();
+}
+
 // After git committed on the private index with `parents`: when they are
 // not the ones the commit was built for (the branch moved without the index
 // lock, by `update-ref` or `reset --soft`), keeps the tip it was built on
@@ -239,7 +253,19 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
 
     stageSelection(marked, repository, std::move(paths), selection.partials, index.environment(), true, stop);
     index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
-    commitIndex(marked, repository, message, amend, index.environment(), stop);
+    try {
+        commitIndex(marked, repository, message, amend, index.environment(), stop);
+    } catch (const core::GitError& error) {
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        const auto signal = failed ? core::endingSignal(*failed) : std::nullopt;
+        if (!signal) throw;
+        if (!landed(marked, repository, index, stop)) {
+            write::refuse(WriteMessages::endedBeforeCommit, core::signalName(*signal),
+                          WriteMessages::endedBeforeCommitAfter);
+        }
+        // The commit was made before git was ended (in its post-commit
+        // hook, say): it is finished as one that git completed.
+    }
     const auto parents = parentsOfHead(marked, repository, stop);
     index.publish(stop);
     reportMovedBranch(marked, repository, index, parents, stop);

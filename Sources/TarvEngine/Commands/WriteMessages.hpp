@@ -110,7 +110,43 @@ inline constexpr Refusal indexLockLeft{
     "borra ",
     "index.lock is in the git folder but no process has it open: a program that ended (a git that crashed or was "
     "killed) left it. Nothing was touched. If no git is working in this repository, remove "};
+// The write turn's file refused ("… '<path>'" + one of the reasons below):
+// nothing was written.
+inline constexpr Refusal turnRefused{"No se puede tomar el turno de escritura del repositorio: '",
+                                     "The write turn of this repository cannot be taken: '"};
+inline constexpr Refusal turnIsLink{"' es un enlace simbólico. No se ha escrito nada.",
+                                    "' is a symbolic link. Nothing was written."};
+inline constexpr Refusal turnNotRegular{"' no es un archivo normal. No se ha escrito nada.",
+                                        "' is not a regular file. Nothing was written."};
+inline constexpr Refusal turnUnopenable{"' no se puede abrir ni crear. No se ha escrito nada. Motivo: ",
+                                        "' cannot be opened or made. Nothing was written. Reason: "};
+inline constexpr Refusal turnUnlockable{
+    "' está en un sistema de archivos que no permite bloquearlo. No se ha escrito nada: sin el turno, otra "
+    "copia de Tarv podría escribir a la vez. Motivo: ",
+    "' is on a file system that does not let it be locked. Nothing was written: without the turn another copy "
+    "of Tarv could write at the same time. Reason: "};
+
+// A commit whose git was ended by a signal (its keeper killed, say) before
+// the commit was made; the signal's name follows.
+inline constexpr Refusal endedBeforeCommit{
+    "git terminó por una señal antes de hacer el commit; no se ha hecho ningún commit (señal ",
+    "git was ended by a signal before the commit was made; nothing was committed (signal "};
+inline constexpr Refusal endedBeforeCommitAfter{")", ")"};
 inline constexpr Refusal indexLockLeftAfter{" y vuelve a intentarlo.", " and try again."};
+// index.lock that no process has open while a git works in this repository
+// (a `git commit` whose pre-commit hook runs has closed it meanwhile):
+// "…" + the gits + "…" + the lock's path + "…".
+inline constexpr Refusal indexLockGitRunning{
+    "index.lock está en la carpeta de git y ningún proceso lo tiene abierto, pero un git trabaja en este "
+    "repositorio (",
+    "index.lock is in the git folder and no process has it open, but a git is working in this repository ("};
+inline constexpr Refusal indexLockGitRunningMiddle{
+    "): puede estar ejecutando un hook, y escribirá el índice cuando el hook termine. No se ha tocado nada; vuelve "
+    "a intentarlo cuando termine. Borra ",
+    "): it may be running a hook, and will write the index when the hook ends. Nothing was touched; try again "
+    "once it ends. Remove "};
+inline constexpr Refusal indexLockGitRunningAfter{" solo si ningún git trabaja en este repositorio.",
+                                                  " only if no git is working in this repository."};
 
 // What changed since the screen showed HEAD; the write refuses and touches
 // nothing. "La rama " + name + " se movió: la pantalla mostraba " + id +

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -33,21 +35,36 @@ int processId(const char* name) {
     return error == std::errc{} && end == text.data() + text.size() ? pid : 0;
 }
 
+// The file a holder is looked for by: its inode and mount as fdinfo tells
+// them (ProcessLook::openFile).
+using Target = ProcessLook::OpenFile;
+
 // Whether one of the descriptors of `pid` is the file `target` (and, when
-// `locked`, holds the lock on it).
-bool holds(int pid, const struct stat& target, bool locked) {
+// `locked`, holds the lock on it). Only /proc is read: a descriptor on a
+// file system that does not answer never blocks the look.
+bool holds(int pid, const Target& target, bool locked) {
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     const Directory descriptors(::opendir(folder.c_str()));
     if (!descriptors) return false;
     while (const dirent* entry = ::readdir(descriptors.get())) {
         if (entry->d_name[0] == '.') continue;
-        struct stat opened {};
-        if (::stat((folder + "/" + entry->d_name).c_str(), &opened) == 0 && opened.st_dev == target.st_dev &&
-            opened.st_ino == target.st_ino && (!locked || ProcessLook::holdsLock(pid, entry->d_name))) {
-            return true;
-        }
+        // Pipes, sockets and the like ("pipe:[…]") are never the file: only
+        // a path is looked at further. Reading the link's text never
+        // reaches the file's own file system.
+        char first = 0;
+        if (::readlink((folder + "/" + entry->d_name).c_str(), &first, 1) != 1 || first != '/') continue;
+        const auto opened = ProcessLook::openFile(pid, entry->d_name);
+        if (opened.inode == target.inode && opened.mount == target.mount && (!locked || opened.locked)) return true;
     }
     return false;
+}
+
+// The file `fd` of this process is open on; none where fdinfo does not
+// tell its inode.
+std::optional<Target> targetOf(int fd) {
+    const auto file = ProcessLook::openFile(::getpid(), std::to_string(fd));
+    if (file.inode == 0) return std::nullopt;
+    return file;
 }
 
 // `text` cut to at most `limit` bytes, never inside a character.
@@ -112,7 +129,7 @@ bool sameBytes(const std::string& a, const std::string& b) {
 
 // The processes with a descriptor on `target` (holding its lock, when
 // `locked`), in the order of their ids.
-std::vector<int> holding(const struct stat& target, bool locked) {
+std::vector<int> holding(const Target& target, bool locked) {
     std::vector<int> pids;
     const Directory processes(::opendir("/proc"));
     if (!processes) return pids;
@@ -134,7 +151,7 @@ std::string shortName(const std::string& program) {
 }
 
 bool isKeeper(const std::vector<std::string>& words) {
-    return words.size() >= 5 && words[1] == "-c" && words[3] == core::keeperName;
+    return words.size() >= 3 && fileName(words[0]) == core::keeperName;
 }
 
 // The subcommand of a git run with `words` ("commit"); empty when it runs none.
@@ -184,6 +201,7 @@ core::MarkHolder describe(int pid) {
     holder.gitCommand = gitSubcommand(words);
     holder.runsHook = !holder.gitCommand.empty() && runsHookUnder(pid);
     holder.isThisProcess = pid == ::getpid();
+    holder.stopped = ProcessLook::isStopped(pid);
     return holder;
 }
 
@@ -196,6 +214,7 @@ void tellRun(core::MarkHolder& holder, int keeper) {
     if (run.gitCommand.empty()) return;
     holder.gitCommand = run.gitCommand;
     holder.runsHook = run.runsHook;
+    holder.stopped = holder.stopped || run.stopped;
 }
 
 // The holders `pids` as the screen names them. A keeper (see
@@ -230,15 +249,41 @@ std::vector<core::MarkHolder> named(const std::vector<int>& pids) {
 }  // namespace
 
 std::vector<core::MarkHolder> of(const std::string& path) {
-    struct stat target {};
-    if (::lstat(path.c_str(), &target) != 0) return {};
-    return named(holding(target, false));
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    const auto target = targetOf(fd);
+    ::close(fd);
+    return target ? named(holding(*target, false)) : std::vector<core::MarkHolder>{};
 }
 
 std::vector<core::MarkHolder> lockHolders(int fd) {
-    struct stat target {};
-    if (::fstat(fd, &target) != 0) return {};
-    return named(holding(target, true));
+    const auto target = targetOf(fd);
+    return target ? named(holding(*target, true)) : std::vector<core::MarkHolder>{};
+}
+
+std::vector<core::MarkHolder> gitsWorkingIn(const std::vector<std::string>& folders) {
+    std::vector<std::string> roots;
+    for (const auto& folder : folders) {
+        char resolved[PATH_MAX];
+        if (::realpath(folder.c_str(), resolved) != nullptr) roots.emplace_back(resolved);
+    }
+    const auto within = [&](const std::string& directory) {
+        return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+            return directory == root || (directory.starts_with(root) && directory[root.size()] == '/');
+        });
+    };
+    std::vector<core::MarkHolder> gits;
+    const Directory processes(::opendir("/proc"));
+    if (!processes) return gits;
+    while (const dirent* entry = ::readdir(processes.get())) {
+        const int pid = processId(entry->d_name);
+        if (pid <= 0 || ProcessLook::parent(pid) == ::getpid()) continue;
+        const auto words = ProcessLook::arguments(pid, 256);
+        if (words.empty() || fileName(words[0]) != "git") continue;
+        if (within(linkTarget("/proc/" + std::to_string(pid) + "/cwd"))) gits.push_back(describe(pid));
+    }
+    std::sort(gits.begin(), gits.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    return gits;
 }
 
 bool runsThisProgram(int pid) {

@@ -38,6 +38,14 @@ bool runsThisProgram(int pid);
 // while a copy of this program is among them (its work is under way).
 std::vector<core::MarkHolder> leftBehind(const std::string& path);
 
+// The gits at work in one of `folders` (a repository's working tree, a
+// folder inside it, its git folder), as `of` names them: those whose
+// working directory is there (git works from the top of the working tree,
+// and its hooks run there too). Never this process's own children (its
+// reads). For telling a lock that a git closed while its hook runs from one
+// that a program that ended left.
+std::vector<core::MarkHolder> gitsWorkingIn(const std::vector<std::string>& folders);
+
 // Waits until the lock on the owner mark `path` is free (or `path` is gone
 // or names another file): every process holding it has closed it or ended,
 // the children they handed it to included, whichever session they run in.

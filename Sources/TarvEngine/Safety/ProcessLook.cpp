@@ -56,14 +56,54 @@ std::vector<std::string> arguments(int pid, std::size_t limit) {
     return words;
 }
 
-int parent(int pid) {
-    // "pid (name) state ppid ...": the name may hold anything, ")" too.
+namespace {
+
+// What follows the name in /proc/PID/stat: "state ppid ...". The name is
+// in parentheses and may hold anything, ")" too.
+std::string afterName(int pid) {
     const std::string stat = readShort(base(pid) + "/stat", 512);
     const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 4 >= stat.size()) return 0;
-    const std::size_t start = close + 4;
-    const std::size_t end = stat.find(' ', start);
-    return number(std::string_view(stat).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (close == std::string::npos || close + 2 >= stat.size()) return {};
+    return stat.substr(close + 2);
+}
+
+// The value of the line "`key`:\t<value>" of an fdinfo text.
+std::string_view field(std::string_view info, std::string_view key) {
+    for (std::size_t at = 0; at < info.size();) {
+        const std::size_t end = std::min(info.find('\n', at), info.size());
+        const std::string_view line = info.substr(at, end - at);
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+            std::string_view value = line.substr(key.size() + 1);
+            while (!value.empty() && (value.front() == '\t' || value.front() == ' ')) value.remove_prefix(1);
+            return value;
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+int parent(int pid) {
+    const std::string rest = afterName(pid);
+    if (rest.size() < 3) return 0;
+    const std::size_t end = rest.find(' ', 2);
+    return number(std::string_view(rest).substr(2, end == std::string::npos ? std::string::npos : end - 2));
+}
+
+bool isStopped(int pid) {
+    const std::string rest = afterName(pid);
+    return !rest.empty() && (rest.front() == 'T' || rest.front() == 't');
+}
+
+OpenFile openFile(int pid, const std::string& fd) {
+    const std::string info = readShort(base(pid) + "/fdinfo/" + fd, 4096);
+    OpenFile file;
+    const std::string_view inode = field(info, "ino");
+    std::from_chars(inode.data(), inode.data() + inode.size(), file.inode);
+    file.mount = number(field(info, "mnt_id"));
+    file.locked = info.starts_with("lock:") || info.find("\nlock:") != std::string::npos;
+    return file;
 }
 
 std::vector<int> children(int pid) {
@@ -85,10 +125,4 @@ std::vector<int> children(int pid) {
     std::sort(found.begin(), found.end());
     return found;
 }
-
-bool holdsLock(int pid, const std::string& fd) {
-    const std::string info = readShort(base(pid) + "/fdinfo/" + fd, 4096);
-    return info.starts_with("lock:") || info.find("\nlock:") != std::string::npos;
-}
-
 }  // namespace tarv::engine::ProcessLook

@@ -19,12 +19,23 @@ std::vector<std::string> arguments(int pid, std::size_t limit = 4096);
 // The process that started `pid`.
 int parent(int pid);
 
+// Whether `pid` is stopped (state T, by SIGSTOP or a terminal's ^Z, or t,
+// stopped by a debugger): it lets go of nothing until it is continued.
+bool isStopped(int pid);
+
+// What the descriptor `fd` of `pid` is open on and whether it holds a
+// lock, from /proc/PID/fdinfo/FD alone: the file itself is never looked
+// at, so a descriptor on a file system that does not answer never blocks
+// the look. `inode` and `mount` are 0 where fdinfo does not tell them.
+struct OpenFile {
+    unsigned long long inode = 0;
+    int mount = 0;
+    bool locked = false;
+};
+OpenFile openFile(int pid, const std::string& fd);
+
 // The processes `pid` started that still run, in the order of their ids.
 std::vector<int> children(int pid);
 
-// Whether the descriptor `fd` of `pid` holds a lock (its fdinfo has a
-// "lock:" line: only the open file that holds a flock shows one, and a
-// process that merely waits for it does not).
-bool holdsLock(int pid, const std::string& fd);
 
 }  // namespace tarv::engine::ProcessLook

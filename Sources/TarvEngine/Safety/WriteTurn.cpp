@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Safety/SharedFileMode.hpp"
 #include "TarvEngine/Safety/TurnLockWait.hpp"
 
@@ -19,23 +21,46 @@ namespace tarv::engine {
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& path, const std::string& why) {
-    throw core::GitError::commandFailed("git", 128, "fatal: cannot take the write turn '" + path + "': " + why);
+// Refuses the turn's file `path` for `why` (followed by `detail`).
+[[noreturn]] void refuse(const std::string& path, const WriteMessages::Refusal& why, std::string_view detail = {}) {
+    const auto text = [&](std::string_view before, std::string_view after) {
+        std::string out(before);
+        ((out += path) += after) += detail;
+        return out;
+    };
+    using WriteMessages::turnRefused;
+    throw core::GitError::invalidArgument(text(turnRefused.spanish, why.spanish),
+                                          text(turnRefused.english, why.english));
 }
 
-constexpr int openFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+[[noreturn]] void refuseUnopenable(const std::string& path, int error) {
+    refuse(path, WriteMessages::turnUnopenable, std::strerror(error));
+}
+
+constexpr int openFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // Refuses a turn's file that is no regular file.
 void requireRegular(const std::string& path, const struct stat& found) {
-    if (S_ISLNK(found.st_mode)) refuse(path, "it is a symbolic link");
-    if (!S_ISREG(found.st_mode)) refuse(path, "it is not a regular file");
+    if (S_ISLNK(found.st_mode)) refuse(path, WriteMessages::turnIsLink);
+    if (!S_ISREG(found.st_mode)) refuse(path, WriteMessages::turnNotRegular);
+}
+
+// Opens the turn's file `path` read-write, as a lock on every file system
+// needs (NFS takes flock as a lock of the file's bytes, which a read-only
+// descriptor cannot hold); read-only where the file is another user's that
+// this one may not write (a repository shared with `core.sharedRepository`
+// that gives others no write), which a local lock still serves.
+int openExisting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | openFlags);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return ::open(path.c_str(), O_RDONLY | openFlags);
 }
 
 // Makes the turn's file, with the permissions git gives its files under
 // `sharing`; -1 (errno EEXIST) when another program made it first.
 int makeTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
     const std::string setting = sharing ? sharing() : std::string();
-    const int fd = ::open(path.c_str(), openFlags | O_CREAT | O_EXCL, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | openFlags | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return -1;
     struct stat made {};
     if (::fstat(fd, &made) == 0) {
@@ -45,29 +70,30 @@ int makeTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
     return fd;
 }
 
-// The turn's file, opened read-only (a lock needs no more, and another
-// user who may write the repository may not write the file), looked at
-// before it is opened and never opened through a link; made when missing.
+// The turn's file (see `openExisting`), looked at before it is opened and
+// never opened through a link; made when missing.
 int openTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
     for (;;) {
         struct stat named {};
         if (::lstat(path.c_str(), &named) == 0) {
             requireRegular(path, named);
-            const int fd = ::open(path.c_str(), openFlags);
+            const int fd = openExisting(path);
             if (fd >= 0) {
                 struct stat opened {};
                 if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) return fd;
                 ::close(fd);
-                refuse(path, "it is not a regular file");
+                refuse(path, WriteMessages::turnNotRegular);
             }
-            if (errno == ELOOP) refuse(path, "it is a symbolic link");
-            if (errno != ENOENT) refuse(path, std::strerror(errno));
+            if (errno == ELOOP) refuse(path, WriteMessages::turnIsLink);
+            // A FIFO or socket refuses O_RDWR|O_NONBLOCK in its own ways.
+            if (errno == ENXIO || errno == EOPNOTSUPP || errno == EISDIR) refuse(path, WriteMessages::turnNotRegular);
+            if (errno != ENOENT) refuseUnopenable(path, errno);
         } else if (errno != ENOENT) {
-            refuse(path, std::strerror(errno));
+            refuseUnopenable(path, errno);
         }
         const int made = makeTurnFile(path, sharing);
         if (made >= 0) return made;
-        if (errno != EEXIST) refuse(path, std::strerror(errno));
+        if (errno != EEXIST) refuseUnopenable(path, errno);
         // Another program made it in between: open that one.
     }
 }
@@ -88,8 +114,11 @@ WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop,
     for (;;) {
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
         WriteTurn turn(openTurnFile(path, sharing));
-        // A file system that cannot lock: the write goes on as before.
-        if (!TurnLockWait::lock(turn.fd_, stop, waiting)) return WriteTurn();
+        // A file system that cannot lock: the write would go on with no
+        // turn, and another copy could write at the same time.
+        if (!TurnLockWait::lock(turn.fd_, stop, waiting)) {
+            refuse(path, WriteMessages::turnUnlockable, std::strerror(errno));
+        }
         if (stillNamed(path, turn.fd_)) return turn;
         // Removed or replaced while it was waited for: the lock on a file
         // nobody else will lock is no turn, the file named now is.

@@ -20,8 +20,8 @@ namespace tarv::engine {
 //
 // The turn is the file the name stands for once the lock is had: a file
 // removed or replaced meanwhile is let go and the one named then is taken.
-// Where the file system cannot lock, the write goes on without the turn, as
-// it did before there was one.
+// Where the file system cannot lock it, the write is refused and says so:
+// it never goes on without the turn unsaid.
 class WriteTurn {
 public:
     // Its name in the git folder.
@@ -40,9 +40,10 @@ public:
     // comes, is found within a fraction of a second. The file is made when
     // missing, with the permissions git gives its files under `sharing`.
     // Throws core::ProcessError::cancelled when `stop` is requested first,
-    // and GitError::commandFailed when the turn's file is there but no
-    // regular file (a link, a folder, a socket, a FIFO) or cannot be opened
-    // or made: nothing is written then.
+    // and GitError::invalidArgument (the program's words, WriteMessages)
+    // when the turn's file is there but no regular file (a link, a folder,
+    // a socket, a FIFO), cannot be opened or made, or cannot be locked:
+    // nothing is written then.
     static WriteTurn take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting,
                           const Sharing& sharing = {});
 

@@ -1,5 +1,7 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 
+#include <string.h>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/ConfigurationError.hpp"
+#include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
@@ -29,11 +32,24 @@ std::string in(core::Language language, const char* spanish, const char* english
     return language == core::Language::es ? spanish : english;
 }
 
+// A git ended by a signal, said in words with the signal's name; what git
+// said before is kept, but not a shell's lone name of the signal ("Killed").
+std::string endedBySignal(const core::GitError::CommandFailed& failure, int signal, core::Language language) {
+    std::string text = in(language, "git terminó por la señal ", "git was ended by the signal ") +
+                       core::signalName(signal) + in(language, " antes de acabar", " before it finished");
+    const char* shellWord = ::strsignal(signal);
+    if (!failure.stderr.empty() && (shellWord == nullptr || failure.stderr != shellWord)) {
+        text += ": " + failure.stderr;
+    }
+    return text;
+}
+
 std::string describeGit(const core::GitError& error, core::Language language) {
     return std::visit(
         [language](const auto& failure) -> std::string {
             using Case = std::decay_t<decltype(failure)>;
             if constexpr (std::is_same_v<Case, core::GitError::CommandFailed>) {
+                if (const auto signal = core::endingSignal(failure)) return endedBySignal(failure, *signal, language);
                 return failure.stderr.empty() ? in(language, "git terminó con error", "git ended with an error")
                                               : failure.stderr;
             } else if constexpr (std::is_same_v<Case, core::GitError::InvalidOutput>) {

@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -190,30 +192,27 @@ int startRelays(Descriptor& out, Descriptor& outWrite, Descriptor& err, Descript
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
-// What a keeper runs (see ProcessSpec::keeperHoldsDescriptors): the program
-// with the `count` descriptors from 3 on closed, then `exit`, so that the
-// shell forks for the program (a shell may exec a last command in its
-// place) and ends with the program's status (128 plus the signal that
-// ended it, as a wait status is reported here).
-std::string keeperScript(std::size_t count) {
-    std::string script = "\"$@\"";
-    for (std::size_t i = 0; i < count; ++i) script += " " + std::to_string(3 + i) + "<&-";
-    return script + "; exit $?";
-}
-
 bool keeps(const core::ProcessSpec& spec) { return spec.keeperHoldsDescriptors && !spec.inheritedDescriptors.empty(); }
 
 // The argument vector of the process started: the program's, or its
-// keeper's.
+// keeper's ("tarv-keeper COUNT PROGRAM ARGUMENTS...").
 std::vector<std::string> argumentsOf(const core::ProcessSpec& spec) {
     std::vector<std::string> strings;
-    strings.reserve(spec.arguments.size() + 5);
-    if (keeps(spec)) {
-        strings = {"/bin/sh", "-c", keeperScript(spec.inheritedDescriptors.size()), std::string(core::keeperName)};
-    }
+    strings.reserve(spec.arguments.size() + 3);
+    if (keeps(spec)) strings = {keeperPath(), std::to_string(spec.inheritedDescriptors.size())};
     strings.push_back(spec.executable);
     strings.insert(strings.end(), spec.arguments.begin(), spec.arguments.end());
     return strings;
+}
+
+// The socket a keeper tells of its program on: this process's end in
+// `ours`, the keeper's in `theirs`. Returns 0 or errno.
+int makeKeptReport(Descriptor& ours, Descriptor& theirs) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return errno;
+    ours.reset(ends[0]);
+    theirs.reset(ends[1]);
+    return 0;
 }
 
 }  // namespace
@@ -224,6 +223,7 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     if (keeps(spec) && spec.executable.starts_with('/') && ::access(spec.executable.c_str(), X_OK) != 0) {
         throwSpawnFailed(errno);
     }
+    if (keeps(spec) && ::access(keeperPath().c_str(), X_OK) != 0) throwSpawnFailed(errno);
 
     const CStringArray argv(argumentsOf(spec));
     const SpawnAttributes attributes(POSIX_SPAWN_SETSID);
@@ -253,10 +253,16 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
         if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
         if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
     }
+    // A keeper gets, after the descriptors it holds, the socket it tells
+    // of its program on.
+    Descriptor keptReport;
+    if (spawnError == 0 && keeps(spec)) spawnError = makeKeptReport(child.kept, keptReport);
+    std::vector<int> inherited = spec.inheritedDescriptors;
+    if (keptReport) inherited.push_back(keptReport.get());
     std::vector<Descriptor> handedOn;
-    for (const int fd : spec.inheritedDescriptors) {
+    for (const int fd : inherited) {
         if (spawnError != 0) break;
-        handedOn.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, int(3 + spec.inheritedDescriptors.size())));
+        handedOn.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, int(3 + inherited.size())));
         if (!handedOn.back()) spawnError = errno;
     }
     if (spawnError == 0) {
@@ -275,7 +281,7 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
         if (spec.currentDirectory) actions.chdir(spec.currentDirectory->c_str());
         spawnError = actions.error();
         if (spawnError == 0) {
-            const std::string& started = keeps(spec) ? std::string("/bin/sh") : spec.executable;
+            const std::string& started = keeps(spec) ? keeperPath() : spec.executable;
             const bool isPath = started.find('/') != std::string::npos;
             spawnError = isPath ? ::posix_spawn(&child.pid, started.c_str(), actions.get(), attributes.get(),
                                                 argv.get(), envp.get())
@@ -328,6 +334,64 @@ bool waitForExit(pid_t pid, const Descriptor& pidfd, Clock::time_point until) {
             std::this_thread::sleep_for(std::min(left, milliseconds(10)));
         }
     }
+}
+
+const std::string& keeperPath() {
+    static const std::string path = [] {
+        char buffer[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        const std::string executable = length > 0 ? std::string(buffer, std::size_t(length)) : std::string();
+        const auto slash = executable.rfind('/');
+        std::string beside = (slash == std::string::npos ? std::string(".") : executable.substr(0, slash)) +
+                             "/tarv-keeper";
+#ifdef TARV_KEEPER_IN_BUILD
+        if (::access(beside.c_str(), X_OK) != 0) return std::string(TARV_KEEPER_IN_BUILD);
+#endif
+        return beside;
+    }();
+    return path;
+}
+
+void KeptProgram::receive() {
+    if (!report_) return;
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    while ((got = ::recvmsg(report_.get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    report_.reset();
+    if (got <= 0) return;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        int fd = -1;
+        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+        program_.reset(fd);
+    }
+}
+
+bool KeptProgram::running() {
+    receive();
+    if (!program_) return false;
+    pollfd entry{program_.get(), POLLIN, 0};
+    while (::poll(&entry, 1, 0) < 0 && errno == EINTR) {
+    }
+    if (entry.revents == 0) return true;
+    program_.reset();
+    return false;
+}
+
+void KeptProgram::await() {
+    if (!running()) return;
+    pollfd entry{program_.get(), POLLIN, 0};
+    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    }
+    program_.reset();
 }
 
 int reap(pid_t pid) {

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <stop_token>
+#include <utility>
 
 #include "TarvCore/Models/ProcessSpec.hpp"
 #include "TarvSystem/Process/Descriptor.hpp"
@@ -34,14 +36,52 @@ using Clock = std::chrono::steady_clock;
 // Where no relay can be started, `out` and `err` are memory files the
 // child writes into, read back from their start once it has ended
 // (`memoryFiles`; pread: the child moves the shared offset).
+//
+// A child started under a keeper (`ProcessSpec::keeperHoldsDescriptors`)
+// is the keeper: `kept` is where the keeper's program, once started, is
+// told (see KeptProgram).
 struct Spawned {
     pid_t pid = 0;
     Descriptor out;
     Descriptor err;
     Descriptor in;
     Descriptor relays;
+    Descriptor kept;
     bool memoryFiles = false;
 };
+
+// The program a keeper runs, which lives on for a moment when its keeper is
+// killed (it is then sent SIGTERM, see Sources/TarvCLI/tarv_keeper.cpp): a
+// run is over only once it has ended too, so that nothing is taken for
+// over, recovered or started next while a git of the write still runs.
+class KeptProgram {
+public:
+    KeptProgram() = default;
+    // `report`: the socket a keeper sends its program's process descriptor
+    // on (Spawned::kept); empty for a child without a keeper.
+    explicit KeptProgram(Descriptor report) : report_(std::move(report)) {}
+
+    // Whether the program was started and has not ended yet. Asked once
+    // the keeper has ended.
+    bool running();
+    // Waits until the program has ended (at once when it never started).
+    // It was sent SIGTERM when its keeper died, so this is short.
+    void await();
+    // A descriptor that becomes readable when the program ends, once
+    // `running` said it runs; -1 otherwise.
+    int endDescriptor() const noexcept { return program_.get(); }
+
+private:
+    void receive();
+
+    Descriptor report_;
+    Descriptor program_;
+};
+
+// The keeper's executable: "tarv-keeper" beside this process's own
+// executable (both are built and installed into one folder); in a build
+// with tests, the one the build made when there is none beside it.
+const std::string& keeperPath();
 
 // Starts the child `spec` describes. `spec.stdin` is not written here;
 // `inputPipe` only says whether the child reads a pipe. Throws

@@ -146,9 +146,10 @@ core::Bytes readBack(const Descriptor& file, Buffer bytes) {
 }
 
 // Gives a child ended early (cancelled) its grace before SIGKILL,
-// reaps it, then throws how the run ended, or returns the child's exit
-// status when it ran to its end.
-int reapEnded(pid_t pid, const Descriptor& pidfd, RunHandle& handle, Ending ending) {
+// reaps it and waits for the program it kept (when it is a keeper), then
+// throws how the run ended, or returns the child's exit status when it ran
+// to its end.
+int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, RunHandle& handle, Ending ending) {
     if (ending == Ending::cancelled &&
         !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
         handle.signalGroup(SIGKILL);
@@ -157,6 +158,7 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, RunHandle& handle, Ending endi
         handle.pid = 0;  // about to be reaped: never signal this pid again
     }
     const int status = reap(pid);
+    kept.await();
 
     if (handle.isCancelled()) throw core::ProcessError::cancelled();
     if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
@@ -187,11 +189,12 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
 // The run of a child that outlives its caller and writes into memory files
 // (where no relay could be started), from its start on: waits for it, reaps
 // it and reads back what it wrote.
-core::ProcessResult finishDetached(const core::ProcessSpec& spec, const child::Spawned& spawned,
+core::ProcessResult finishDetached(const core::ProcessSpec& spec, child::Spawned& spawned,
                                    const Descriptor& pidfd, RunHandle& handle) {
     const pid_t pid = spawned.pid;
     const Ending ending = awaitDetached(spec, pid, pidfd, handle);
-    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, handle, ending))};
+    child::KeptProgram kept(std::move(spawned.kept));
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, handle, ending))};
     result.stdout = readBack(spawned.out, ProcessOutputBuffer());
     result.stderr = readBack(spawned.err, ProcessMessageBuffer());
     return result;
@@ -231,6 +234,11 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
     out.fd = std::move(spawned.out);
     err.fd = std::move(spawned.err);
     in.fd = std::move(spawned.in);
+    // The run is over once the child has ended and, when it is a keeper,
+    // the program it kept too: `ends` tells of the one still awaited.
+    child::KeptProgram kept(std::move(spawned.kept));
+    int ends = pidfd.get();
+    bool keeperGone = false;
 
     Ending ending = Ending::finished;
     try {
@@ -249,6 +257,19 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         bool childGone = false;
         bool pollBroken = false;
         Clock::time_point goneAt{};
+        const auto ended = [&] {
+            if (!keeperGone) {
+                keeperGone = true;
+                if (kept.running()) {
+                    ends = kept.endDescriptor();
+                    return;
+                }
+            } else if (kept.running()) {
+                return;
+            }
+            childGone = true;
+            goneAt = Clock::now();
+        };
 
         for (;;) {
             if (handle.isCancelled()) {
@@ -256,9 +277,9 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 break;
             }
             auto now = Clock::now();
-            if (!childGone && (!pidfd || pollBroken) && hasExited(pid)) {
-                childGone = true;
-                goneAt = now;
+            if (!childGone && (ends < 0 || pollBroken) && hasExited(pid)) {
+                ended();
+                now = Clock::now();
             }
             const bool pipesOpen = out.fd || err.fd || in.fd;
             if (childGone &&
@@ -282,7 +303,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 if (out.fd) outIndex = int(count), entries[count++] = {out.fd.get(), POLLIN, 0};
                 if (err.fd) errIndex = int(count), entries[count++] = {err.fd.get(), POLLIN, 0};
                 if (in.fd) inIndex = int(count), entries[count++] = {in.fd.get(), POLLOUT, 0};
-                if (pidfd && !childGone) pidIndex = int(count), entries[count++] = {pidfd.get(), POLLIN, 0};
+                if (ends >= 0 && !childGone) pidIndex = int(count), entries[count++] = {ends, POLLIN, 0};
             }
             if (count == 0) {
                 // Nothing to poll (no pidfd, or poll itself failed): check back
@@ -304,10 +325,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             if (outIndex >= 0 && entries[outIndex].revents != 0) out.readOnce(scratch);
             if (errIndex >= 0 && entries[errIndex].revents != 0) err.readOnce(scratch);
             if (inIndex >= 0 && entries[inIndex].revents != 0) in.writeOnce();
-            if (pidIndex >= 0 && entries[pidIndex].revents != 0) {
-                childGone = true;
-                goneAt = Clock::now();
-            }
+            if (pidIndex >= 0 && entries[pidIndex].revents != 0) ended();
         }
 
         out.fd.reset();
@@ -320,10 +338,11 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             handle.pid = 0;
         }
         reap(pid);
+        kept.await();
         throw;
     }
 
-    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, handle, ending))};
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, handle, ending))};
     result.stdout = out.bytes.take();
     result.stderr = err.bytes.take();
     return result;

@@ -34,6 +34,10 @@ namespace tarv::system {
 // - Standard output is kept whole (it is parsed); standard error, where git
 //   and the hooks it runs print their messages, only as its first and last
 //   bytes (ProcessMessageBuffer), however much a child prints.
+// - A child started under a keeper (`keeperHoldsDescriptors`) is over only
+//   once the program it keeps has ended too: a keeper that is killed stops
+//   its program, and the run waits for that program's end (its result is
+//   the keeper's, 128 plus the signal that ended it).
 // - Failing to start (no such program, no such working directory) throws
 //   `spawnFailed` with the error number and leaves no descriptor open.
 // - The child is always reaped; feeding a child that stopped reading never

@@ -291,7 +291,7 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     // however late it comes.
     const std::string first = discardEdits();
     std::ofstream(lock).put('x');
-    std::thread release([&] {
+    std::jthread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::filesystem::remove(lock);
     });

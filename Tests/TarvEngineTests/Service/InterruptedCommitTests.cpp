@@ -219,7 +219,7 @@ TEST_F(InterruptedCommit, ADiscardHeldByAProcessLeftRunningIsOfferedOnceItEnds) 
     EXPECT_EQ(client->unfinishedRestore(path, none), std::nullopt);
 
     bool released = false;
-    std::thread waiter([&] { released = client->awaitLeftoversRelease(path, none); });
+    std::jthread waiter([&] { released = client->awaitLeftoversRelease(path, none); });
     testing::untilWaitingFor(program);
     holding.open();
     waiter.join();

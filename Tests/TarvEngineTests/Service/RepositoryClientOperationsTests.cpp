@@ -302,7 +302,7 @@ TEST_F(RepositoryClientOperations, TheStatusNamesAGitLeftWorkingOnTheOperationUn
     EXPECT_EQ(status.operationHolders[0].pid, git.pid());
     EXPECT_NE(status.operationHolders[0].command.find("cat"), std::string::npos);
     bool released = false;
-    std::thread waiter([&] { released = client->awaitOperationRelease(path, none); });
+    std::jthread waiter([&] { released = client->awaitOperationRelease(path, none); });
     testing::untilWaitingFor(git.pid());
     git.first.open();
     waiter.join();

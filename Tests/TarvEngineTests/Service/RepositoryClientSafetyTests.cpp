@@ -284,7 +284,7 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
             // The killed program's git holds the repository's turn: the
             // opening waits for it, naming it, and touches nothing meanwhile.
             const auto before = gitFolderFiles();
-            std::thread opening([&] { settled = client->settleLeftovers(path, none); });
+            std::jthread opening([&] { settled = client->settleLeftovers(path, none); });
             testing::TurnReports reports(*client, path);
             const core::MarkHolder named = reports.awaitHolder(git);
             EXPECT_NE(named.command.find("commit"), std::string::npos) << c.name << ": " << named.command;
@@ -349,7 +349,7 @@ TEST_F(RepositoryClientSafety, ADiscardWhoseGitOutlivesTheProgramIsFoundOnlyOnce
 
     const auto next = testing::liveClient(repo);
     std::optional<core::UnfinishedRestore> found;
-    std::thread opening([&] { found = next->unfinishedRestore(path, none); });
+    std::jthread opening([&] { found = next->unfinishedRestore(path, none); });
     testing::TurnReports reports(*next, path);
     reports.awaitHolder(git);
     std::ofstream(go).put('\n');
@@ -399,9 +399,9 @@ TEST_F(RepositoryClientSafety, TwoCommitsAtOnceKeepBothChanges) {
     auto second = testing::liveClient(repo, gated);
 
     repo.git({"add", "x.txt"});
-    std::thread a([&] { repo.commit("X"); });
+    std::jthread a([&] { repo.commit("X"); });
     eventually([&] { return std::filesystem::exists(started); });
-    std::thread b([&] { second->commitIncluding(path, {"Y", "", {}}, {"y.txt"}, none); });
+    std::jthread b([&] { second->commitIncluding(path, {"Y", "", {}}, {"y.txt"}, none); });
     eventually([&] { return gated->held() == 1; });
     std::ofstream(go).put('\n');
     a.join();
@@ -456,7 +456,7 @@ TEST_F(RepositoryClientSafety, ACommitGoesOnlyOnTheTipTheScreenShowed) {
                 return tarv::testing::GatedRunner::argument("MERGE_HEAD")(request) && !once->exchange(true);
             });
         std::string said = "no error";
-        std::thread committing([&] {
+        std::jthread committing([&] {
             try {
                 testing::liveClient(repo, gated)->commit(path, {"Mine", "", {}}, selection, none);
             } catch (const core::GitError& error) {

@@ -27,8 +27,10 @@
 #include "Support/ProcessTestUtil.hpp"
 #include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
+#include "TarvEngine/Safety/ProcessLook.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
@@ -41,6 +43,19 @@ using tarv::testing::TempGitRepo;
 const std::stop_token none;
 
 using testing::TurnReports;
+
+// Makes the file `go` when it goes: a hook that waits for it goes on
+// however the test ends, and a write's thread can then be joined.
+class LetGo {
+public:
+    explicit LetGo(std::string go) : go_(std::move(go)) {}
+    ~LetGo() { std::ofstream(go_).put('\n'); }
+    LetGo(const LetGo&) = delete;
+    LetGo& operator=(const LetGo&) = delete;
+
+private:
+    std::string go_;
+};
 
 struct WriteTurn : ::testing::Test {
     TempGitRepo repo;
@@ -77,13 +92,13 @@ TEST_F(WriteTurn, AWriteWaitsForTheHolderNamesItCanBeGivenUpAndGoesOnOnceItEnds)
             cancelled[which] = error;
         }
     };
-    std::thread givenUp(tagging, 0);
+    std::jthread givenUp(tagging, 0);
     const core::MarkHolder named = reports.awaitHolder(holder.pid());
     EXPECT_EQ(named.command, "cat");
     EXPECT_EQ(named.name, "cat");
     EXPECT_FALSE(named.isThisProgram);
     EXPECT_FALSE(named.isThisProcess);
-    std::thread queued(tagging, 1);
+    std::jthread queued(tagging, 1);
     eventually([&] { return client->writeQueue()->waiting(path) == 1; });
     client->cancelWriteTurnWaits(path);
     givenUp.join();
@@ -93,7 +108,7 @@ TEST_F(WriteTurn, AWriteWaitsForTheHolderNamesItCanBeGivenUpAndGoesOnOnceItEnds)
     EXPECT_FALSE(tagged("given-up-1"));
     reports.awaitNoWait();
 
-    std::thread waiting([&] { client->createTag(path, "v1", head, none); });
+    std::jthread waiting([&] { client->createTag(path, "v1", head, none); });
     reports.awaitHolder(holder.pid());
     EXPECT_FALSE(tagged("v1"));
     holder.first.open();
@@ -111,7 +126,7 @@ TEST_F(WriteTurn, ALinkedWorktreeSharesTheRepositorysTurn) {
     const std::string head = repo.revParse("HEAD");
     testing::LeftHolder holder(turn, "exec cat >/dev/null");
     TurnReports reports(*client, linked);
-    std::thread waiting([&] { client->createTag(linked, "v1", head, none); });
+    std::jthread waiting([&] { client->createTag(linked, "v1", head, none); });
     reports.awaitHolder(holder.pid());
     EXPECT_FALSE(tagged("v1"));
     holder.first.open();
@@ -152,13 +167,14 @@ pid_t parentOf(pid_t pid) {
 TEST_F(WriteTurn, TheGitsOfAWriteHoldTheTurnAndLeaveUpkeepToLater) {
     const std::string seen = repo.home() + "/seen";
     const std::string go = repo.home() + "/go";
-    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
     repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\n{ echo $$ $PPID; git config gc.auto; } > '" + seen +
-                                                ".new'\nmv '" + seen + ".new' '" + seen + "'\nread _ < '" + go +
-                                                "'\n");
+                                                ".new'\nmv '" + seen + ".new' '" + seen + "'\nuntil [ -e '" + go +
+                                                "' ]; do sleep 0.02; done\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
     repo.writeFile("a.txt", "changed\n");
-    std::thread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+    std::jthread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+    // Whatever ends the test, the hook goes on before the commit is joined.
+    const LetGo letGo(go);
     eventually([&] { return std::filesystem::exists(seen); });
     std::ifstream said(seen);
     pid_t hook = 0;
@@ -176,6 +192,11 @@ TEST_F(WriteTurn, TheGitsOfAWriteHoldTheTurnAndLeaveUpkeepToLater) {
     ASSERT_NE(kept, "") << "git's keeper has no turn";
     const std::string fdinfo = tarv::testing::processReadFile("/proc/" + std::to_string(keeper) + "/fdinfo/" + kept);
     EXPECT_NE(fdinfo.find("lock:"), std::string::npos) << "the keeper's descriptor holds no lock";
+    // Read-write, as a lock on NFS needs: the access mode is the flags' last
+    // octal digit.
+    const auto flags = fdinfo.find("flags:\t");
+    ASSERT_NE(flags, std::string::npos);
+    EXPECT_EQ(fdinfo[fdinfo.find('\n', flags) - 1], '2') << fdinfo;
 
     const int fd = ::open(turn.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -306,7 +327,7 @@ TEST_F(WriteTurn, AWaitingWriteGoesOnHoweverTheTurnIsLetGo) {
         eventually([&] { return !lockable(turn); });
 
         TurnReports reports(*client, path);
-        std::thread waiting([&] { client->createTag(path, tag, "HEAD", none); });
+        std::jthread waiting([&] { client->createTag(path, tag, "HEAD", none); });
         const core::MarkHolder named = reports.awaitHolder(holder);
         EXPECT_EQ(named.isThisProgram, !shell);
         EXPECT_FALSE(named.isThisProcess);
@@ -382,10 +403,10 @@ TEST_F(WriteTurn, AWaitOnThisProgramsOwnWriteNamesThisProcess) {
                                                 "' ]; do sleep 0.02; done\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
     repo.writeFile("a.txt", "changed\n");
-    std::thread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+    std::jthread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
     eventually([&] { return std::filesystem::exists(started); });
     TurnReports reports(*client, linked);
-    std::thread tagging([&] { client->createTag(linked, "v1", "HEAD", none); });
+    std::jthread tagging([&] { client->createTag(linked, "v1", "HEAD", none); });
     const core::MarkHolder named = reports.awaitHolder(::getpid());
     EXPECT_TRUE(named.isThisProcess);
     EXPECT_EQ(named.gitCommand, "commit");
@@ -447,7 +468,18 @@ TEST_F(WriteTurn, ATurnFileThatIsNoRegularFileIsRefused) {
         SCOPED_TRACE(names[i]);
         std::filesystem::remove_all(turn);
         makes[i]();
-        EXPECT_THROW(client->createTag(path, "v1", head, none), core::GitError);
+        // Said in the program's words, in both languages.
+        const std::string why =
+            i == 0 ? "' is a symbolic link. Nothing was written." : "' is not a regular file. Nothing was written.";
+        try {
+            client->createTag(path, "v1", head, none);
+            ADD_FAILURE() << "the turn's file was not refused";
+        } catch (const core::GitError& error) {
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr) << error.description();
+            EXPECT_EQ(refused->englishMessage, "The write turn of this repository cannot be taken: '" + turn + why);
+            EXPECT_EQ(refused->message.rfind("No se puede tomar el turno de escritura del repositorio: '", 0), 0u);
+        }
         EXPECT_FALSE(tagged("v1"));
     }
     std::ifstream file(elsewhere);
@@ -503,7 +535,7 @@ TEST_F(WriteTurn, AStashWaitsForTheDropAKilledCopyLeftRunning) {
 
     repo.writeFile("a.txt", "mine\n");
     TurnReports reports(*client, path);
-    std::thread stashing([&] { client->stash(path, "mine", none); });
+    std::jthread stashing([&] { client->stash(path, "mine", none); });
     reports.awaitHolder(drop);
     std::ofstream(go).put('\n');
     stashing.join();
@@ -511,6 +543,142 @@ TEST_F(WriteTurn, AStashWaitsForTheDropAKilledCopyLeftRunning) {
     EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: tarv: mine\n");
     EXPECT_EQ(repo.git({"show", "stash@{0}:a.txt"}), "mine\n");
     EXPECT_EQ(repo.readFile("a.txt"), "a\n");
+}
+
+// The English words of a refusal.
+std::string englishOf(const core::GitError& error) {
+    const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+    return refused ? refused->englishMessage : error.description();
+}
+
+// A keeper killed while its git runs a hook of the commit: that git is
+// stopped with it (it never writes without the turn), and the commit is
+// over only once that git has ended. Killed in the pre-commit hook, the
+// commit says in the program's words that nothing was committed and leaves
+// the user's index and files as they were; killed in the post-commit hook,
+// the commit was made and is finished as one. The hook, left running,
+// changes nothing when it ends.
+TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
+    struct Case {
+        const char* hook;
+        bool made;
+    };
+    for (const Case c : {Case{"pre-commit", false}, Case{"post-commit", true}}) {
+        SCOPED_TRACE(c.hook);
+        const std::string seen = repo.home() + "/seen-" + c.hook;
+        const std::string go = repo.home() + "/go-" + c.hook;
+        const std::string hookPath = path + "/.git/hooks/" + c.hook;
+        repo.writeFile(std::string(".git/hooks/") + c.hook, "#!/bin/sh\necho $$ $PPID > '" + seen + ".new'\nmv '" +
+                                                             seen + ".new' '" + seen + "'\nuntil [ -e '" + go +
+                                                             "' ]; do sleep 0.02; done\n");
+        ::chmod(hookPath.c_str(), 0755);
+        repo.writeFile("a.txt", std::string("changed in ") + c.hook + "\n");
+        const std::string head = repo.revParse("HEAD");
+        std::optional<core::GitError> failed;
+        std::jthread committing([&] {
+            try {
+                client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+            } catch (const core::GitError& error) {
+                failed = error;
+            }
+        });
+        const LetGo letGo(go);
+        eventually([&] { return std::filesystem::exists(seen); });
+        pid_t hook = 0;
+        pid_t git = 0;
+        std::ifstream(seen) >> hook >> git;
+        ::kill(parentOf(git), SIGKILL);
+        committing.join();
+
+        EXPECT_TRUE(tarv::testing::processIsGone(git)) << "the commit was over while its git ran";
+        const std::string status = c.made ? "" : " M a.txt\n";
+        if (c.made) {
+            EXPECT_FALSE(failed) << englishOf(*failed);
+            EXPECT_EQ(repo.git({"rev-parse", "HEAD~1"}), head + "\n");
+            EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), std::string("changed in ") + c.hook + "\n");
+        } else {
+            ASSERT_TRUE(failed);
+            EXPECT_NE(englishOf(*failed).find(
+                          "git was ended by a signal before the commit was made; nothing was committed"),
+                      std::string::npos)
+                << englishOf(*failed);
+            EXPECT_EQ(repo.revParse("HEAD"), head);
+        }
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+        EXPECT_TRUE(lockable(turn));
+        const std::string after = repo.revParse("HEAD");
+        std::ofstream(go).put('\n');
+        eventually([&] { return tarv::testing::processIsGone(hook); });
+        EXPECT_EQ(repo.revParse("HEAD"), after);
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+        std::filesystem::remove(hookPath);
+    }
+}
+
+// A holder that is stopped (SIGSTOP) is named as stopped: it lets go of
+// nothing until it is continued, and the wait can be given up.
+TEST_F(WriteTurn, AStoppedHolderIsNamedAsStopped) {
+    testing::LeftHolder holder(turn, "exec cat >/dev/null");
+    holder.awaitExec("cat");
+    ::kill(holder.pid(), SIGSTOP);
+    struct Continued {
+        pid_t pid;
+        ~Continued() { ::kill(pid, SIGCONT); }
+    } const continued{holder.pid()};
+    eventually([&] { return ProcessLook::isStopped(holder.pid()); });
+    TurnReports reports(*client, path);
+    std::optional<core::ProcessError> cancelled;
+    std::jthread waiting([&] {
+        try {
+            client->createTag(path, "v1", "HEAD", none);
+        } catch (const core::ProcessError& error) {
+            cancelled = error;
+        }
+    });
+    EXPECT_TRUE(reports.awaitHolder(holder.pid()).stopped);
+    client->cancelWriteTurnWaits(path);
+    waiting.join();
+    EXPECT_EQ(cancelled, core::ProcessError::cancelled());
+    EXPECT_FALSE(tagged("v1"));
+}
+
+// A shell's `git commit -a` whose pre-commit hook runs has closed
+// index.lock meanwhile: a commit here names that git as one that may be
+// running a hook, and never says a program that ended left the lock.
+TEST_F(WriteTurn, AnIndexLockOfAShellsCommitInItsHookNamesThatGit) {
+    const std::string started = repo.home() + "/started";
+    const std::string go = repo.home() + "/go";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started + "'\nuntil [ -e '" + go +
+                                                "' ]; do sleep 0.02; done\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    repo.writeFile("a.txt", "shell\n");
+    repo.writeFile("b.txt", "mine\n");
+    // A shell's git: its parent is the shell, not this process.
+    std::jthread shell([&] {
+        tarv::testing::runProgram("/bin/sh", {"-c", "git commit -qam shell; true"}, path, repo.environment());
+    });
+    const LetGo letGo(go);
+    eventually([&] { return std::filesystem::exists(started); });
+    const std::string lock = path + "/.git/index.lock";
+    ASSERT_TRUE(std::filesystem::exists(lock));
+    ASSERT_TRUE(MarkHolders::of(lock).empty()) << "git has index.lock open during its hook";
+
+    std::optional<core::GitError> refused;
+    try {
+        client->commitIncluding(path, {"Mine", "", {}}, {"b.txt"}, none);
+    } catch (const core::GitError& error) {
+        refused = error;
+    }
+    ASSERT_TRUE(refused);
+    const std::string said = englishOf(*refused);
+    EXPECT_NE(said.find("a git is working in this repository (process "), std::string::npos) << said;
+    EXPECT_NE(said.find("git commit -qam shell"), std::string::npos) << said;
+    EXPECT_NE(said.find("Remove " + lock + " only if no git is working in this repository."), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("a program that ended"), std::string::npos) << said;
+    std::ofstream(go).put('\n');
+    shell.join();
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "shell\n");
 }
 
 }  // namespace

@@ -28,6 +28,17 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "fatal: no", "fatal: no"},
         {"command failed, empty output", std::make_exception_ptr(core::GitError::commandFailed("git x", 1, "")),
          "git terminó con error", "git ended with an error"},
+        // A git ended by a signal is said in words: never a shell's lone
+        // "Killed"; what git itself said is kept.
+        {"command ended by a signal, a shell's word",
+         std::make_exception_ptr(core::GitError::commandFailed("git x", 137, "Killed")),
+         "git terminó por la señal SIGKILL antes de acabar", "git was ended by the signal SIGKILL before it finished"},
+        {"command ended by a signal, git's words",
+         std::make_exception_ptr(core::GitError::commandFailed("git x", 143, "error: half")),
+         "git terminó por la señal SIGTERM antes de acabar: error: half",
+         "git was ended by the signal SIGTERM before it finished: error: half"},
+        {"git's usage code is no signal", std::make_exception_ptr(core::GitError::commandFailed("git x", 129, "usage")),
+         "usage", "usage"},
         {"command failed, only a line break", std::make_exception_ptr(core::GitError::commandFailed("git x", 1, "\n")),
          "\n", "\n"},
         {"command failed, several lines",

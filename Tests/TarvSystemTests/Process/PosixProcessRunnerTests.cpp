@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -524,7 +527,7 @@ TEST(PosixProcessRunnerTest, AKeeperHoldsTheHandedDescriptorsForTheProgramAlone)
     ASSERT_EQ(lines.size(), 5u) << text(result.stdout);
     EXPECT_EQ(lines[0] + lines[1] + lines[2], "012") << "the program has no descriptor of the keeper's";
     EXPECT_EQ(lines[3], "1") << "the program's parent keeps the pipe";
-    EXPECT_NE(lines[4].find(" tarv-keeper /bin/sh -c "), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find("tarv-keeper 1 /bin/sh -c "), std::string::npos) << lines[4];
     EXPECT_EQ(drain(turn.read), "") << "the pipe ends while the background job runs";
     EXPECT_FALSE(testing::processIsGone(std::stoi(testing::processReadFile(dir.file("pid")))));
 }
@@ -683,6 +686,87 @@ TEST(PosixProcessRunnerTest, OnlyAStopOrATimeLimitEndsAChildThatOutlivesTheCalle
               ProcessError::cancelled());
     EXPECT_EQ(runFailing(outliving(withTimeout(shell(kForever), 100ms))), ProcessError::timedOut());
     EXPECT_TRUE(noChildLeft());
+}
+
+// ---- A keeper that ends before its program ------------------------------
+
+// Returns once `condition` holds (the test's time-out catches a hang).
+void until(const std::function<bool()>& condition) {
+    while (!condition()) std::this_thread::sleep_for(1ms);
+}
+
+// The state letter and parent of `pid`, from /proc/PID/stat.
+std::pair<char, pid_t> stateOf(pid_t pid) {
+    const std::string stat = testing::processReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return {state, parent};
+}
+
+// Whether this process holds a process descriptor of `pid`: a wait for its
+// end is under way.
+bool waitsFor(pid_t pid) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fdinfo", error)) {
+        if (testing::processReadFile(entry.path()).find("Pid:\t" + std::to_string(pid) + "\n") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A keeper killed while its program runs sends the program SIGTERM, and
+// the run is over only once the program has ended (the caller keeps what
+// it holds meanwhile); a SIGTERM to the keeper's whole group reaches the
+// program while the keeper, still holding the descriptors, waits for it.
+// The program here takes its time over SIGTERM, as a git removing its
+// locks does.
+TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsKeeperIsSignalled) {
+    struct Case {
+        const char* name;
+        bool killKeeper;
+        std::int32_t exitCode;
+    };
+    const Case cases[] = {{"the keeper killed", true, 128 + SIGKILL}, {"the group asked to end", false, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ProcessTempDir dir;
+        const std::string started = dir.file("started");
+        const std::string heard = dir.file("heard");
+        const std::string go = dir.file("go");
+        HandedPipe turn;
+        const ProcessSpec spec = outliving(kept(shell("trap 'touch " + heard + "' TERM; echo $$ > " + started +
+                                                      ".new; mv " + started + ".new " + started + "; until [ -e " +
+                                                      go + " ]; do sleep 0.01; done; exit 5"),
+                                                {turn.write}));
+        std::atomic<bool> returned = false;
+        ProcessResult result;
+        std::jthread running([&] {
+            result = run(spec);
+            returned = true;
+        });
+        until([&] { return std::filesystem::exists(started); });
+        const pid_t program = std::stoi(testing::processReadFile(started));
+        const pid_t keeper = stateOf(program).second;
+        ::kill(c.killKeeper ? keeper : -keeper, c.killKeeper ? SIGKILL : SIGTERM);
+        until([&] { return std::filesystem::exists(heard); });
+        if (c.killKeeper) {
+            until([&] { return waitsFor(program); });
+        } else {
+            EXPECT_NE(stateOf(keeper).first, 'Z') << "the keeper ended before its program";
+            pollfd end{turn.read, POLLIN, 0};
+            EXPECT_EQ(::poll(&end, 1, 0), 0) << "the keeper let its descriptor go";
+        }
+        EXPECT_FALSE(returned) << "the run was over while its program ran";
+        std::ofstream(go).put('\n');
+        running.join();
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(testing::processIsGone(program));
+        turn.closeWrite();
+        EXPECT_EQ(drain(turn.read), "");
+    }
 }
 
 }  // namespace

@@ -125,13 +125,29 @@ TEST_F(PumpOnPtyWithoutEscapeTimer, KeysTypedWhilePausedAreDroppedAndHalfSequenc
     EXPECT_EQ(collect(2), (std::vector<InputEvent>{key(KeyCode::character("5")), key(KeyCode::character("A"))}));
 }
 
+// The terminal the tests run in (a tmux pane, say) may send this process
+// SIGWINCH of its own at any moment: each signal, whoever sent it, gives
+// the size of the pump's terminal, so every event is that one size.
 TEST_F(PumpOnPty, WindowSizeSignalBecomesResize) {
     winsize size{};
     size.ws_col = 100;
     size.ws_row = 40;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
-    EXPECT_EQ(collect(1), std::vector<InputEvent>{InputEvent::resize(Size{100, 40})});
+    const auto events = collect(1);
+    ASSERT_FALSE(events.empty());
+    for (const auto& event : events) EXPECT_EQ(event, InputEvent::resize(Size{100, 40}));
+    // A terminal of no size gives none; the pump would then take the size
+    // of this process's controlling terminal, which is the invoker's (a
+    // tmux pane, say): this process gives it up (a session's leader cannot
+    // without hanging up its session, and has been started on purpose).
+    if (::getsid(0) != ::getpid()) {
+        const int controlling = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (controlling >= 0) {
+            ::ioctl(controlling, TIOCNOTTY);
+            ::close(controlling);
+        }
+    }
     size.ws_row = 0;
     ioctl(master, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "TarvCore/Errors/GitError.hpp"
+
+namespace tarv::core {
+
+// The signal that ended a git that failed with `failed`, told by an exit
+// code of 128 plus its number; none for an exit of git's own (129 is git's
+// usage code, never taken for SIGHUP).
+std::optional<int> endingSignal(const GitError::CommandFailed& failed);
+
+// The name a signal is known by ("SIGKILL"); "signal N" for a number the
+// system has no name for.
+std::string signalName(int signal);
+
+}  // namespace tarv::core
