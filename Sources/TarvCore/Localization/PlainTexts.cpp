@@ -489,6 +489,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The merge message git prepared is too long to edit here";
     case Text::Plain::credentialsRouteChangedByRepository:
         return "This repository's own settings change how git reaches GitHub, so the session's token is not given here.";
+    case Text::Plain::messageKeptWhileCommitting:
+        return "The message can be edited again once the commit ends";
     }
     return {};
 }
@@ -980,6 +982,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     case Text::Plain::credentialsRouteChangedByRepository:
         return "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión.";
+    case Text::Plain::messageKeptWhileCommitting:
+        return "El mensaje se podrá editar de nuevo cuando termine el commit";
     }
     return {};
 }

@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 106 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 347;
+    static constexpr std::size_t caseCount = 348;
     static constexpr std::size_t payloadCaseCount = 106;
 
     // The payload-free cases, in declaration order.
@@ -274,6 +274,7 @@ struct Text {
         toastUndoneCommitDraftKept,
         mergeMessageTooLong,
         credentialsRouteChangedByRepository,
+        messageKeptWhileCommitting,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1337,6 +1338,7 @@ struct Text {
     static Text toastUndoneCommitDraftKept() { return Text(Plain::toastUndoneCommitDraftKept); }
     static Text mergeMessageTooLong() { return Text(Plain::mergeMessageTooLong); }
     static Text credentialsRouteChangedByRepository() { return Text(Plain::credentialsRouteChangedByRepository); }
+    static Text messageKeptWhileCommitting() { return Text(Plain::messageKeptWhileCommitting); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

@@ -68,7 +68,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
             made(ErrorText::describe(notice));
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())}));
         }
     });
 }

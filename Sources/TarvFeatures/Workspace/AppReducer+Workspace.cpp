@@ -256,6 +256,7 @@ struct Dispatch {
     AppEffect operator()(WA::LeftoversSettled& a) {
         if (a.path != workspace.path) return AppEffect::none();
         workspace.isSettlingLeftovers = false;
+        workspace.leftoversFound = false;
         return reducer.awaitLeftoversRelease(a.path);
     }
     AppEffect operator()(WA::LeftoversReleased& a) {
@@ -263,6 +264,7 @@ struct Dispatch {
         workspace.heldNotice.reset();
         if (!a.released) return AppEffect::none();
         workspace.isSettlingLeftovers = true;
+        workspace.leftoversFound = true;
         return reducer.settleLeftovers(a.path);
     }
     // The operation's other git ended: it is offered as it now stands.
@@ -280,12 +282,14 @@ struct Dispatch {
     // The writes that waited fail as cancelled, and say so as they do.
     AppEffect operator()(WA::StopWaitingForWriteTurn&) {
         if (!workspace.writeTurnHolders) return AppEffect::none();
-        return reducer.stopWaitingForWriteTurn(workspace.path);
+        return reducer.giveUpUnstartedWrites(workspace.path);
     }
     // Reduced as the failure it is, whose error is not shown: nothing was
-    // done, and a notice says so, naming what was given up.
+    // done, and a notice says so, naming what was given up. One of a
+    // repository left since touches nothing of the one open now.
     AppEffect operator()(WA::WriteGivenUp& a) {
         if (!a.failure) return AppEffect::none();
+        if (a.path != workspace.path) return reducer.leftWriteGivenUp(state, a.path, *a.failure);
         const auto before = WritesUnderWay::of(workspace);
         std::optional<Overlay> overlay = state.overlay;
         AppEffect reported = reducer.reduceWorkspace(state, *a.failure);

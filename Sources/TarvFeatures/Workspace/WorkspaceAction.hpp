@@ -539,8 +539,10 @@ struct WorkspaceAction {
     // A write of this program was given up before any git of it ran (the
     // user stopped waiting for the turn, quit or left the repository):
     // `failure` is what it reports as failed, reduced as such but said as
-    // a notice that nothing was done.
+    // a notice that nothing was done. `path` is the write's repository: one
+    // left meanwhile touches nothing of the one open now.
     struct WriteGivenUp {
+        std::string path;
         std::shared_ptr<const WorkspaceAction> failure;
         bool operator==(const WriteGivenUp& other) const;
     };

@@ -258,6 +258,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastUndoneCommitDraftKept, 344, "Commit undone: changes are back in the list; your draft stays in the commit box and the commit's message is kept in refs/tarv/backups/undone", "Commit deshecho: los cambios volvieron a la lista; tu borrador sigue en el cuadro del commit y el mensaje del commit se guarda en refs/tarv/backups/undone"},
     {Text::Plain::mergeMessageTooLong, 345, "The merge message git prepared is too long to edit here", "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí"},
     {Text::Plain::credentialsRouteChangedByRepository, 346, "This repository's own settings change how git reaches GitHub, so the session's token is not given here.", "La configuración propia de este repositorio cambia cómo git llega a GitHub, así que aquí no se da el token de la sesión."},
+    {Text::Plain::messageKeptWhileCommitting, 347, "The message can be edited again once the commit ends", "El mensaje se podrá editar de nuevo cuando termine el commit"},
 
 };
 

@@ -1,8 +1,12 @@
 // Writes that wait for the repository's turn while another process holds
 // it, on a real repository through the live client, the live executor and
 // the main queue, pumped on this thread as the program's loop does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,34 @@
 
 namespace tarv::features {
 namespace {
+
+// A hook that says it started and then waits for the test: it makes
+// `started`, then reads the FIFO `gate` until the test opens and closes it,
+// which the value does at its end too, so a failed test never leaves the
+// hook (and the commit) waiting.
+class HookGate {
+public:
+    explicit HookGate(const std::string& folder) : started_(folder + "/hook-started"), gate_(folder + "/hook-gate") {
+        EXPECT_EQ(::mkfifo(gate_.c_str(), 0600), 0);
+    }
+    ~HookGate() { open(); }
+    HookGate(const HookGate&) = delete;
+    HookGate& operator=(const HookGate&) = delete;
+
+    std::string script() const {
+        return "#!/bin/sh\n: > '" + started_ + "'\ncat '" + gate_ + "' >/dev/null\n";
+    }
+    bool started() const { return std::filesystem::exists(started_); }
+    // Lets the hook go on (nothing when it does not read the gate).
+    void open() {
+        const int fd = ::open(gate_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+
+private:
+    std::string started_;
+    std::string gate_;
+};
 
 // One "Stop waiting" gives up the write that waits for the turn and the
 // one queued behind it in the program's lane: both say so, neither writes,
@@ -59,6 +91,67 @@ TEST(WriteTurnIntegrationTest, OneStopWaitingGivesUpTheWaitingWriteAndTheOneQueu
     holder.release();
     EXPECT_EQ(live.repo.readFile("a.txt"), "changed\n");
     EXPECT_EQ(live.repo.revParse("HEAD"), head);
+}
+
+// A switch to another repository while this program's own commit runs (its
+// hook holds it) and a discard is queued behind it: the commit lands, the
+// discard is given up and said, naming the repository left, and nothing of
+// it is written there; the repository open now is left alone.
+TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsRunningCommit) {
+    testing::LiveStore live;
+    live.repo.writeFile("a.txt", "a\n");
+    live.repo.writeFile("b.txt", "b\n");
+    live.repo.commitAll("Base");
+    live.repo.writeFile("a.txt", "a changed\n");
+    live.repo.writeFile("b.txt", "b changed\n");
+    HookGate hook(live.repo.root());
+    live.repo.writeFile(".git/hooks/pre-commit", hook.script());
+    ASSERT_EQ(::chmod((live.repo.path() + "/.git/hooks/pre-commit").c_str(), 0755), 0);
+    testing::TempGitRepo other;
+    other.writeFile("o.txt", "o\n");
+    other.commitAll("Other");
+    live.connect();
+    AppState state;
+    state.onboarding.step = OnboardingState::Step::done();
+    live.open(std::move(state), live.liveRepository());
+    const auto workspace = [&]() -> const WorkspaceState& { return *live.state().workspace; };
+    live.store->send(AppAction::OpenRepository{live.repo.path()});
+    ASSERT_TRUE(live.pumpUntil([&] {
+        return live.state().workspace && workspace().isStatusLoaded && !workspace().isSettlingLeftovers;
+    }));
+
+    // The commit takes a.txt only, and runs until the test lets its hook go.
+    live.store->send(AppAction(WorkspaceAction::ToggleInclude{"b.txt"}));
+    live.store->send(AppAction(WorkspaceAction::Focus{WorkspaceFocus::summary}));
+    live.store->send(AppAction::Edit{core::TextEdit::insert("Commit a")});
+    ASSERT_TRUE(workspace().canCommit());
+    live.store->send(AppAction(WorkspaceAction::Commit{}));
+    ASSERT_TRUE(live.pumpUntil([&] { return hook.started(); }));
+    std::vector<core::FileChange> discarded;
+    for (const auto& file : workspace().status.files) {
+        if (file.path == "b.txt") discarded.push_back(file);
+    }
+    ASSERT_EQ(discarded.size(), 1u);
+    live.store->send(AppAction(WorkspaceAction::DiscardConfirmed{discarded}));
+
+    live.store->send(AppAction::OpenRepository{other.path()});
+    hook.open();
+    // Both have reported: the discard as given up, or as run.
+    ASSERT_TRUE(live.pumpUntil([&] {
+        const std::size_t discardEnded = live.count<WorkspaceAction::WriteGivenUp>() +
+                                         live.count<WorkspaceAction::Discarded>() +
+                                         live.count<WorkspaceAction::DiscardFailed>();
+        return live.count<WorkspaceAction::Committed>() == 1 && discardEnded == 1;
+    }));
+    EXPECT_EQ(live.repo.readFile("b.txt"), "b changed\n");
+    EXPECT_EQ(live.count<WorkspaceAction::WriteGivenUp>(), 1u);
+    EXPECT_EQ(live.repo.git({"log", "-1", "--format=%s"}), "Commit a\n");
+    EXPECT_EQ(workspace().path, other.path());
+    EXPECT_EQ(workspace().discardsRunning, 0);
+    EXPECT_EQ(live.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::discard});
+    ASSERT_TRUE(live.state().toast.has_value());
+    const std::string left = std::filesystem::path(live.repo.path()).filename().string();
+    EXPECT_EQ(live.state().toast->text, core::Text::writesGivenUp({core::WriteKind::discard}, left));
 }
 
 }  // namespace
