@@ -197,6 +197,10 @@ public:
     AppEffect commitFailed(AppState& state, core::Text text) const;
     // An earlier run's commit, finished at opening: the screen reloads and
     // says so.
+    // A commit of a repository left while it ran ended: said (made, or the
+    // failure), touching nothing of the repository open now.
+    AppEffect leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
+                              std::optional<core::Text> failure) const;
     AppEffect interruptedCommitFinished(AppState& state) const;
     void cancelAmend(WorkspaceState& workspace) const;
     // Job "discard": a safety snapshot, then the files' changes are gone.

@@ -226,9 +226,18 @@ struct Dispatch {
 
     // ---- Commit and amend ---------------------------------------------
     AppEffect operator()(WA::Commit&) { return reducer.commit(workspace); }
-    AppEffect operator()(WA::Committed& a) { return reducer.committed(state, a.summary, false, std::move(a.notice)); }
-    AppEffect operator()(WA::Amended& a) { return reducer.committed(state, a.summary, true, std::move(a.notice)); }
-    AppEffect operator()(WA::CommitFailed& a) { return reducer.commitFailed(state, std::move(a.text)); }
+    AppEffect operator()(WA::Committed& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, false, std::nullopt);
+        return reducer.committed(state, a.summary, false, std::move(a.notice));
+    }
+    AppEffect operator()(WA::Amended& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, true, std::nullopt);
+        return reducer.committed(state, a.summary, true, std::move(a.notice));
+    }
+    AppEffect operator()(WA::CommitFailed& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, std::nullopt, false, std::move(a.text));
+        return reducer.commitFailed(state, std::move(a.text));
+    }
     AppEffect operator()(WA::InterruptedCommitFinished& a) {
         // Another repository opened since says nothing of it.
         if (a.path != workspace.path) return AppEffect::none();

@@ -321,7 +321,7 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
 TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
     const auto cancelled = std::make_exception_ptr(core::ProcessError::cancelled());
     const auto refused = std::make_exception_ptr(core::ProcessError::timedOut());
-    const WorkspaceAction commitFailed = WorkspaceAction::CommitFailed{core::Text::raw("Operation cancelled")};
+    const WorkspaceAction commitFailed = WorkspaceAction::CommitFailed{core::Text::raw("Operation cancelled"), "/r"};
     EXPECT_EQ(GivenUp::reported("/r", refused, commitFailed), commitFailed);
     const WorkspaceAction givenUp = GivenUp::reported("/r", cancelled, commitFailed);
     ASSERT_TRUE(std::holds_alternative<WorkspaceAction::WriteGivenUp>(givenUp.value));

@@ -17,13 +17,16 @@ namespace tarv::features {
 namespace {
 
 // A hook that says it started and then waits for the test: it makes
-// `started`, then reads the FIFO `gate` until the test opens and closes it,
-// which the value does at its end too, so a failed test never leaves the
-// hook (and the commit) waiting.
+// `started`, then reads the FIFO `gate`, which the value holds open (so the
+// hook's reading never waits to open it) until `open` or the end of the
+// value closes it: a failed test never leaves the hook (and the commit)
+// waiting.
 class HookGate {
 public:
     explicit HookGate(const std::string& folder) : started_(folder + "/hook-started"), gate_(folder + "/hook-gate") {
         EXPECT_EQ(::mkfifo(gate_.c_str(), 0600), 0);
+        held_ = ::open(gate_.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(held_, 0);
     }
     ~HookGate() { open(); }
     HookGate(const HookGate&) = delete;
@@ -33,15 +36,16 @@ public:
         return "#!/bin/sh\n: > '" + started_ + "'\ncat '" + gate_ + "' >/dev/null\n";
     }
     bool started() const { return std::filesystem::exists(started_); }
-    // Lets the hook go on (nothing when it does not read the gate).
+    // Lets the hook go on: its reading ends once no writer is left.
     void open() {
-        const int fd = ::open(gate_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
+        if (held_ >= 0) ::close(held_);
+        held_ = -1;
     }
 
 private:
     std::string started_;
     std::string gate_;
+    int held_ = -1;
 };
 
 // One "Stop waiting" gives up the write that waits for the turn and the
@@ -96,7 +100,8 @@ TEST(WriteTurnIntegrationTest, OneStopWaitingGivesUpTheWaitingWriteAndTheOneQueu
 // A switch to another repository while this program's own commit runs (its
 // hook holds it) and a discard is queued behind it: the commit lands, the
 // discard is given up and said, naming the repository left, and nothing of
-// it is written there; the repository open now is left alone.
+// it is written there; the repository open now is left alone, the message
+// typed into its box too.
 TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsRunningCommit) {
     testing::LiveStore live;
     live.repo.writeFile("a.txt", "a\n");
@@ -135,6 +140,9 @@ TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsR
     live.store->send(AppAction(WorkspaceAction::DiscardConfirmed{discarded}));
 
     live.store->send(AppAction::OpenRepository{other.path()});
+    ASSERT_TRUE(live.pumpUntil([&] { return workspace().path == other.path(); }));
+    live.store->send(AppAction(WorkspaceAction::Focus{WorkspaceFocus::summary}));
+    live.store->send(AppAction::Edit{core::TextEdit::insert("Typed in the other")});
     hook.open();
     // Both have reported: the discard as given up, or as run.
     ASSERT_TRUE(live.pumpUntil([&] {
@@ -148,6 +156,7 @@ TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsR
     EXPECT_EQ(live.repo.git({"log", "-1", "--format=%s"}), "Commit a\n");
     EXPECT_EQ(workspace().path, other.path());
     EXPECT_EQ(workspace().discardsRunning, 0);
+    EXPECT_EQ(workspace().summary.text(), "Typed in the other") << "the left commit cleared the open box";
     EXPECT_EQ(live.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::discard});
     ASSERT_TRUE(live.state().toast.has_value());
     const std::string left = std::filesystem::path(live.repo.path()).filename().string();
