@@ -10,6 +10,7 @@
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 #include "WorkspaceFixtures.hpp"
 
 namespace tarv::features {
@@ -371,6 +372,24 @@ TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWritesNotStarted) {
         EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::discard}, "r"));
         EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::discard});
     }
+}
+
+// What the band names among the waiting writes: the opening's own check
+// while it runs, and settling only once something was found left and let go
+// by what held it; a commit beside them keeps its place after them.
+TEST(WorkspaceReducerTest, TheOpeningsCheckIsNamedAsSuchAndSettlingOnlyForWhatWasLeft) {
+    using core::WriteKind;
+    AppState state = withWorkspace();
+    state.workspace->isSettlingLeftovers = true;
+    state.workspace->isCommitting = true;
+    AppStoreHarness h(std::move(state));
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), (std::vector<WriteKind>{WriteKind::openingCheck, WriteKind::commit}));
+    sendWorkspace(h, WorkspaceAction::LeftoversSettled{"/r"});
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), std::vector<WriteKind>{WriteKind::commit});
+    sendWorkspace(h, WorkspaceAction::LeftoversReleased{"/r", true});
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), (std::vector<WriteKind>{WriteKind::settleLeftovers, WriteKind::commit}));
+    sendWorkspace(h, WorkspaceAction::LeftoversSettled{"/r"});
+    EXPECT_FALSE(ws(h).leftoversFound);
 }
 
 // Opening the repository already open gives nothing up.

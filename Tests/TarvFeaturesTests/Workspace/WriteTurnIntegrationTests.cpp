@@ -16,11 +16,10 @@
 namespace tarv::features {
 namespace {
 
-// A hook that says it started and then waits for the test: it makes
-// `started`, then reads the FIFO `gate`, which the value holds open (so the
-// hook's reading never waits to open it) until `open` or the end of the
-// value closes it: a failed test never leaves the hook (and the commit)
-// waiting.
+// A hook that says it started and then waits for the test: it opens the
+// FIFO `gate`, makes `started`, then reads the gate, which the value holds
+// open for writing until `open` or the end of the value closes it: a failed
+// test never leaves the hook (and the commit) waiting.
 class HookGate {
 public:
     explicit HookGate(const std::string& folder) : started_(folder + "/hook-started"), gate_(folder + "/hook-gate") {
@@ -33,7 +32,9 @@ public:
     HookGate& operator=(const HookGate&) = delete;
 
     std::string script() const {
-        return "#!/bin/sh\n: > '" + started_ + "'\ncat '" + gate_ + "' >/dev/null\n";
+        // The gate is open for reading before the hook says it started:
+        // once the test closes it, the reading ends, however late it began.
+        return "#!/bin/sh\nexec 3<'" + gate_ + "'\n: > '" + started_ + "'\ncat <&3 >/dev/null\n";
     }
     bool started() const { return std::filesystem::exists(started_); }
     // Lets the hook go on: its reading ends once no writer is left.
