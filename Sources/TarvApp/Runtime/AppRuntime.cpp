@@ -126,9 +126,18 @@ int AppRuntime::run(const std::string& startDirectory) {
     return code == 0 && QuitNotice::failed(syncAtQuit, host_.state()) ? 1 : code;
 }
 
-// The one way writes are given up, for every repository with a write under
-// way (a repository left earlier may still have its settling waiting).
-void AppRuntime::giveUpWaits() { executor_->giveUpEveryWaiting(); }
+// The one way writes are given up: every lane with a write, then each
+// repository the program has known, whose writes may wait in the client
+// without a lane of their own (a pull) or after their lane was let go (a
+// repository left earlier may still have its settling waiting).
+void AppRuntime::giveUpWaits() {
+    executor_->giveUpEveryWaiting();
+    const features::AppState& state = host_.state();
+    if (state.workspace) executor_->giveUpWaiting(features::AppReducer::writeLane(state.workspace->path));
+    for (const auto& entry : state.repositories) {
+        executor_->giveUpWaiting(features::AppReducer::writeLane(entry.path));
+    }
+}
 
 // The wait is said on the normal screen. The first ctrl-C stops a push
 // under way (its server may keep it waiting for as long as it likes, and
