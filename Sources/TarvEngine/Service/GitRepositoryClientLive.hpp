@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Ports/AppClock.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
