@@ -49,7 +49,12 @@ struct LiveStore {
     std::shared_ptr<engine::GitExecutorProvider> provider;
     std::shared_ptr<engine::GitRepositoryClientLive> client;
     std::shared_ptr<core::MainQueue> queue = std::make_shared<core::MainQueue>();
-    std::shared_ptr<features::LiveEffectExecutor> executor = std::make_shared<features::LiveEffectExecutor>(queue);
+    // Has the live client give up what it holds of a lane given up, as the
+    // program does (AppReducer::laneGivenUp).
+    std::shared_ptr<features::LiveEffectExecutor> executor = std::make_shared<features::LiveEffectExecutor>(
+        queue, features::LiveEffectExecutor::Limits(), [this](const std::string& lane) {
+            if (client) features::AppReducer::laneGivenUp(client)(lane);
+        });
     std::shared_ptr<AppStoreHarness::Log> log = std::make_shared<AppStoreHarness::Log>();
     std::unique_ptr<features::Store<AppStoreHarness::RecordingReducer>> store;
 

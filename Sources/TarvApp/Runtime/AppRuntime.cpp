@@ -91,7 +91,8 @@ AppRuntime::AppRuntime(features::Dependencies dependencies, RuntimeOptions optio
     : options_(std::move(options)),
       repository_(dependencies.repository),
       queue_(std::make_shared<core::MainQueue>()),
-      executor_(std::make_shared<features::LiveEffectExecutor>(queue_)),
+      executor_(std::make_shared<features::LiveEffectExecutor>(
+          queue_, features::LiveEffectExecutor::Limits(), features::AppReducer::laneGivenUp(repository_))),
       host_(features::AppState(options_.language), features::AppReducer(std::move(dependencies)), executor_,
             screens(options_), options_.startupNotice),
       loop_(host_, queue_, std::move(foreground), std::move(shutdown), loopSettings(options_)) {
@@ -125,20 +126,16 @@ int AppRuntime::run(const std::string& startDirectory) {
     return code == 0 && QuitNotice::failed(syncAtQuit, host_.state()) ? 1 : code;
 }
 
+// The one way writes are given up: every lane with a write, then each
+// repository the program has known, whose writes may wait in the client
+// without a lane of their own (a pull) or after their lane was let go (a
+// repository left earlier may still have its settling waiting).
 void AppRuntime::giveUpWaits() {
-    // The writes queued in the lanes first: none of them may then reach the
-    // client once it has let go of the one ahead.
     executor_->giveUpEveryWaiting();
-    giveUpTurnWaits();
-}
-
-void AppRuntime::giveUpTurnWaits() {
-    if (!repository_) return;
     const features::AppState& state = host_.state();
-    if (state.workspace) repository_->cancelWriteTurnWaits(state.workspace->path);
-    // A repository left earlier may still have its settling waiting.
+    if (state.workspace) executor_->giveUpWaiting(features::AppReducer::writeLane(state.workspace->path));
     for (const auto& entry : state.repositories) {
-        if (!state.workspace || entry.path != state.workspace->path) repository_->cancelWriteTurnWaits(entry.path);
+        executor_->giveUpWaiting(features::AppReducer::writeLane(entry.path));
     }
 }
 
@@ -158,7 +155,7 @@ void AppRuntime::waitAfterQuit(InterruptSignal& interrupt) {
         // whose job had just started at quit, and a settling of what an
         // earlier run left, which its lane keeps (see
         // AppReducer::settleLeftovers).
-        giveUpTurnWaits();
+        giveUpWaits();
         if (!interrupt.take()) continue;
         if (QuitNotice::interruptStopsPush(host_.state())) {
             host_.store().send(features::WorkspaceAction::CancelSync{});

@@ -50,11 +50,9 @@ private:
     // After quit: waits for the writes still under way, saying so.
     void waitAfterQuit(InterruptSignal& interrupt);
     // Gives up the writes that have not started: those queued in the
-    // program's lanes and those waiting for a repository's turn.
+    // program's lanes and those the client holds (EffectExecutor's
+    // `giveUpWaiting`, the one way writes are given up).
     void giveUpWaits();
-    // Gives up the writes waiting for the turn of the open repository or of
-    // one opened before.
-    void giveUpTurnWaits();
 
     RuntimeOptions options_;
     std::shared_ptr<core::GitRepositoryClient> repository_;

@@ -496,6 +496,8 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::commitSubmodule:
         return "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit "
                "them)";
+    case Text::Plain::messageKeptWhileCommitting:
+        return "The message can be edited again once the commit ends";
     }
     return {};
 }
@@ -994,6 +996,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::commitSubmodule:
         return "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo "
                "para hacer commit de ellos)";
+    case Text::Plain::messageKeptWhileCommitting:
+        return "El mensaje se podrá editar de nuevo cuando termine el commit";
     }
     return {};
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -78,23 +79,33 @@ std::string writeName(WriteKind write) {
         case WriteKind::historyChange: return "history change";
         case WriteKind::pull: return "pull";
         case WriteKind::settleLeftovers: return "settling";
+        case WriteKind::openingCheck: return "opening check";
     }
     return "write";
 }
 
-// "Your commit", "Your commit and discard", "Settling what an earlier run
-// left unfinished"; whether it is more than one.
+// The subject of a sentence: "Your commit", "Your commit and discard",
+// "Opening", "Opening, your commit and your discard", "Settling what an
+// earlier run of Tarv left unfinished and your commit".
 std::string waitingWrites(const std::vector<WriteKind>& writes) {
     if (writes.empty()) return "A write of yours";
-    if (writes.size() == 1 && writes.front() == WriteKind::settleLeftovers) {
-        return "Settling what an earlier run of Tarv left unfinished";
-    }
+    const bool unasked = std::any_of(writes.begin(), writes.end(), [](WriteKind write) {
+        return write == WriteKind::openingCheck || write == WriteKind::settleLeftovers;
+    });
     std::vector<std::string> names;
     for (const WriteKind write : writes) {
-        names.push_back(write == WriteKind::settleLeftovers ? "the settling of an earlier run's leftovers"
-                                                            : writeName(write));
+        if (write == WriteKind::openingCheck) {
+            names.push_back("opening");
+        } else if (write == WriteKind::settleLeftovers) {
+            names.push_back("settling what an earlier run of Tarv left unfinished");
+        } else {
+            // "your" once for the user's writes alone, for each among others.
+            names.push_back(unasked || names.empty() ? "your " + writeName(write) : writeName(write));
+        }
     }
-    return "Your " + listed(names);
+    std::string subject = listed(names);
+    if (subject[0] >= 'a' && subject[0] <= 'z') subject[0] = static_cast<char>(subject[0] - 'a' + 'A');
+    return subject;
 }
 
 std::string fixLabel(const FailureFix& fix) {

@@ -78,6 +78,7 @@ std::string writeName(WriteKind write) {
         case WriteKind::historyChange: return "el cambio del historial";
         case WriteKind::pull: return "el pull";
         case WriteKind::settleLeftovers: return "el arreglo de lo que una ejecución anterior dejó a medias";
+        case WriteKind::openingCheck: return "la comprobación de la apertura";
     }
     return "la escritura";
 }
@@ -87,15 +88,18 @@ std::string capitalized(std::string text) {
     return text;
 }
 
-// "Tu commit", "El commit y el descarte", "Terminar lo que una ejecución
-// anterior dejó a medias".
+// El sujeto de una frase: "El commit", "El commit y el descarte", "La
+// apertura", "La apertura, el commit y el descarte", "Terminar lo que una
+// ejecución anterior dejó a medias".
 std::string waitingWrites(const std::vector<WriteKind>& writes) {
     if (writes.empty()) return "Una escritura tuya";
     if (writes.size() == 1 && writes.front() == WriteKind::settleLeftovers) {
         return "Terminar lo que una ejecución anterior de Tarv dejó a medias";
     }
     std::vector<std::string> names;
-    for (const WriteKind write : writes) names.push_back(writeName(write));
+    for (const WriteKind write : writes) {
+        names.push_back(write == WriteKind::openingCheck ? std::string("la apertura") : writeName(write));
+    }
     return capitalized(listed(names));
 }
 

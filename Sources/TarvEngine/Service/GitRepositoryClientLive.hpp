@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Ports/AppClock.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
@@ -231,13 +232,16 @@ private:
     // `body` with an executor whose gits hold the repository's turn: this
     // client's turn on the write queue, then the turn across processes.
     // The write counts as not started (WriteTurnWaits, given up by
-    // `cancelWriteTurnWaits`) from before it queues until it has both.
+    // `cancelWriteTurnWaits`) from before it queues until it has both and
+    // has looked at its stop once more.
     template <class Body>
     auto inTurn(const std::string& repository, const GitExecutor& executor, std::stop_token stop, Body&& body) {
         WriteTurnWaits::Wait wait(*writeTurnWaits_, repository, stop);
         return writeQueue_->serialized(repository, [&] {
             const WriteTurn turn = takeWriteTurn(repository, executor, wait);
-            wait.leave();
+            // Given up while the lock was being taken: the turn goes again
+            // (`turn` ends) having run no git of the write.
+            if (!wait.start()) throw core::ProcessError::cancelled();
             GitExecutor held = executor;
             if (turn.descriptor() >= 0) held.heldDescriptors.push_back(turn.descriptor());
             return body(static_cast<const GitExecutor&>(held));

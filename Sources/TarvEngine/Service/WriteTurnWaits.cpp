@@ -15,11 +15,22 @@ WriteTurnWaits::Wait::~Wait() { leave(); }
 
 void WriteTurnWaits::Wait::leave() {
     std::lock_guard lock(waits_.mutex_);
+    leaveLocked();
+}
+
+void WriteTurnWaits::Wait::leaveLocked() {
     if (std::exchange(left_, true)) return;
     const auto found = waits_.entries_.find(id_);
     const bool shown = found->second.holders.has_value();
     waits_.entries_.erase(found);
     if (shown) waits_.changed();
+}
+
+bool WriteTurnWaits::Wait::start() {
+    std::lock_guard lock(waits_.mutex_);
+    if (source_.stop_requested()) return false;
+    leaveLocked();
+    return true;
 }
 
 void WriteTurnWaits::Wait::report(std::vector<core::MarkHolder> holders) {

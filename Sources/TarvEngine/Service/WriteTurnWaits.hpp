@@ -36,11 +36,19 @@ public:
         // Tells who holds the turn, as the wait last found: from the first
         // call on, the write is shown as waiting.
         void report(std::vector<core::MarkHolder> holders);
-        // The write has the turn and starts: it is no longer shown as
-        // waiting, nor given up.
+        // The write has the turn: unless it was given up meanwhile (false),
+        // it starts, and from then on it is no longer shown as waiting, nor
+        // given up. One look under the lock `cancel` takes, so a give-up
+        // either comes before it and is seen, or comes after the start and
+        // leaves the write alone.
+        bool start();
+        // No longer shown as waiting, nor given up.
         void leave();
 
     private:
+        // With the waits' lock held.
+        void leaveLocked();
+
         WriteTurnWaits& waits_;
         std::uint64_t id_;
         bool left_ = false;

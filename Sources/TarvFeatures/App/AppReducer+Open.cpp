@@ -59,7 +59,11 @@ void findUnfinishedRestore(core::GitRepositoryClient& repository, const std::str
 
 AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     state.overlay.reset();
-    AppEffect leftWaits = giveUpLeftWaits(state, path);
+    // The writes of the repository left that have not started are given
+    // up: none may land there once the screen shows another. Each says so
+    // as it reports (leftWriteGivenUp); the one running goes on to its end.
+    const bool leaves = state.workspace && state.workspace->path != path;
+    AppEffect leftWaits = leaves ? giveUpUnstartedWrites(state.workspace->path) : AppEffect::none();
     const std::string name = displayName(path);
     state.workspace.emplace(path, name, registeredRemote(state.repositories, path));
     state.workspace->viewports = state.viewports;
@@ -77,13 +81,15 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
                             std::move(record), settleLeftovers(path), std::move(leftWaits));
 }
 
-AppEffect AppReducer::giveUpLeftWaits(AppState& state, const std::string& opened) const {
-    if (!state.workspace || state.workspace->path == opened || !state.workspace->writeTurnHolders) {
-        return AppEffect::none();
-    }
-    const WorkspaceState& left = *state.workspace;
-    AppEffect toast = showToast(state, core::Text::writesGivenUp(WritesUnderWay::of(left), left.name), false);
-    return AppEffect::merge(stopWaitingForWriteTurn(left.path), std::move(toast));
+AppEffect AppReducer::leftWriteGivenUp(AppState& state, const std::string& path,
+                                       const WorkspaceAction& failure) const {
+    std::vector<core::WriteKind> gone;
+    if (const auto kind = WritesUnderWay::ofFailure(failure)) gone.push_back(*kind);
+    state.givenUpWrites.insert(state.givenUpWrites.end(), gone.begin(), gone.end());
+    const auto entry = std::find_if(state.repositories.begin(), state.repositories.end(),
+                                    [&](const core::RepositoryEntry& each) { return each.path == path; });
+    std::string name = entry != state.repositories.end() ? entry->name : displayName(path);
+    return showToast(state, core::Text::writesGivenUp(std::move(gone), std::move(name)), false);
 }
 
 AppEffect AppReducer::settleLeftovers(const std::string& path) const {
@@ -275,14 +281,17 @@ AppEffect AppReducer::watchWriteTurn(const std::string& path) const {
     });
 }
 
-AppEffect AppReducer::stopWaitingForWriteTurn(const std::string& path) const {
-    // The writes still queued in the lane are given up first, so that the
-    // one the client lets go cannot hand the turn to the next.
-    return AppEffect::merge(AppEffect::giveUpWaiting(writeLane(path)),
-                            AppEffect::run(std::nullopt, [repository = dependencies_.repository,
-                                                          path](AppEffect::Send, std::stop_token) {
-                                repository->cancelWriteTurnWaits(path);
-                            }));
+AppEffect AppReducer::giveUpUnstartedWrites(const std::string& path) const {
+    return AppEffect::giveUpWaiting(writeLane(path));
+}
+
+std::function<void(const std::string&)> AppReducer::laneGivenUp(
+    std::shared_ptr<core::GitRepositoryClient> repository) {
+    return [repository = std::move(repository)](const std::string& lane) {
+        const std::string prefix = writeLane("");
+        if (!repository || lane.compare(0, prefix.size(), prefix) != 0) return;
+        repository->cancelWriteTurnWaits(lane.substr(prefix.size()));
+    };
 }
 
 AppEffect AppReducer::autoFetch(std::chrono::milliseconds delay) const {

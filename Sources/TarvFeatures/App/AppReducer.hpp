@@ -119,12 +119,13 @@ public:
     AppEffect watch(const std::string& path) const;        // "watcher"
     AppEffect watchWriteTurn(const std::string& path) const;  // "writeTurn"
     // Gives up the writes of the repository at `path` that have not
-    // started: those queued in its lane and those the client holds while
-    // they wait for its turn.
-    AppEffect stopWaitingForWriteTurn(const std::string& path) const;
-    // Opening `opened` leaves the repository open now: the writes that wait
-    // for its turn are given up, with a notice.
-    AppEffect giveUpLeftWaits(AppState& state, const std::string& opened) const;
+    // started, through the one way there is (the executor's give-up of its
+    // lane, `laneGivenUp`): Stop waiting, Esc and leaving the repository.
+    AppEffect giveUpUnstartedWrites(const std::string& path) const;
+    // A write of the repository at `path`, left since, was given up: said,
+    // naming that repository, and kept for what is said after quit; the
+    // repository open now is not touched.
+    AppEffect leftWriteGivenUp(AppState& state, const std::string& path, const WorkspaceAction& failure) const;
     // "autofetch": a timer that sends the background fetch's tick after
     // `delay`: `firstFetchDelay` after opening, then each tick sets the next
     // `fetchInterval` on.
@@ -196,6 +197,10 @@ public:
     AppEffect commitFailed(AppState& state, core::Text text) const;
     // An earlier run's commit, finished at opening: the screen reloads and
     // says so.
+    // A commit of a repository left while it ran ended: said (made, or the
+    // failure), touching nothing of the repository open now.
+    AppEffect leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
+                              std::optional<core::Text> failure) const;
     AppEffect interruptedCommitFinished(AppState& state) const;
     void cancelAmend(WorkspaceState& workspace) const;
     // Job "discard": a safety snapshot, then the files' changes are gone.
@@ -438,6 +443,13 @@ public:
     // The lane of the writes of the repository at `path`: they run one at a
     // time, in the order they were asked for, each to its end.
     static std::string writeLane(const std::string& path) { return "writes " + path; }
+    // What the executor is told once it gave up the writes queued in a lane
+    // (EffectExecutor::giveUpWaiting, the one way writes are given up, at
+    // quit, a hangup, a switch, Stop waiting or Esc): the writes of that
+    // repository that the client holds (queued in its own queue, waiting
+    // for the turn, or just past it) are given up too.
+    static std::function<void(const std::string& lane)> laneGivenUp(
+        std::shared_ptr<core::GitRepositoryClient> repository);
 
 private:
     Dependencies dependencies_;

@@ -8,8 +8,6 @@
 
 namespace tarv::features::GivenUp {
 
-namespace {
-
 bool wasGivenUp(const std::exception_ptr& error) {
     if (!error) return false;
     try {
@@ -21,11 +19,9 @@ bool wasGivenUp(const std::exception_ptr& error) {
     }
 }
 
-}  // namespace
-
-WorkspaceAction reported(const std::exception_ptr& error, WorkspaceAction failure) {
+WorkspaceAction reported(const std::string& repository, const std::exception_ptr& error, WorkspaceAction failure) {
     if (!wasGivenUp(error)) return failure;
-    return WorkspaceAction::WriteGivenUp{std::make_shared<const WorkspaceAction>(std::move(failure))};
+    return WorkspaceAction::WriteGivenUp{repository, std::make_shared<const WorkspaceAction>(std::move(failure))};
 }
 
 void unlessGivenUp(std::stop_token stop) {

@@ -2,17 +2,22 @@
 
 #include <exception>
 #include <stop_token>
+#include <string>
 
 #include "TarvFeatures/Workspace/WorkspaceAction.hpp"
 
 namespace tarv::features::GivenUp {
 
-// What a write job that failed with `error` reports: `failure`, or when the
-// write was given up before any git of it ran (core::ProcessError::cancelled:
-// the user stopped waiting for the repository's turn, quit or left the
-// repository) the same failure marked as given up, which says that nothing
-// was done instead of showing an error.
-WorkspaceAction reported(const std::exception_ptr& error, WorkspaceAction failure);
+// What a write job of `repository` that failed with `error` reports:
+// `failure`, or when the write was given up before any git of it ran
+// (core::ProcessError::cancelled: the user stopped waiting for the
+// repository's turn, quit or left the repository) the same failure marked
+// as given up, which says that nothing was done instead of showing an
+// error.
+WorkspaceAction reported(const std::string& repository, const std::exception_ptr& error, WorkspaceAction failure);
+
+// Whether `error` says that the write was given up before any git of it ran.
+bool wasGivenUp(const std::exception_ptr& error);
 
 // The first step of a write job, inside the try whose failure goes through
 // `reported`: throws core::ProcessError::cancelled when the job's `stop` was

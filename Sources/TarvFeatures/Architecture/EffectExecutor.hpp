@@ -21,7 +21,9 @@ namespace tarv::features {
 // `giveUpWaiting` gives up the writes of a lane that have not started: each
 // gets its `write` stop requested and still runs when its turn comes, in
 // order, so that it can say how it ended. The job running in the lane, and
-// jobs that are not writes, are left alone.
+// jobs that are not writes, are left alone here; a live executor then has
+// the lane's writes held beyond it given up (LiveEffectExecutor). It is the
+// one way the program gives writes up.
 class EffectExecutor {
 public:
     struct Job {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tarv::features {
 
@@ -19,7 +20,8 @@ class LiveEffectExecutor::Pool : public std::enable_shared_from_this<Pool> {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Pool(std::shared_ptr<core::MainQueue> queue, Limits limits) : queue_(std::move(queue)), limits_(limits) {}
+    Pool(std::shared_ptr<core::MainQueue> queue, Limits limits, LaneGivenUp laneGivenUp)
+        : queue_(std::move(queue)), limits_(limits), laneGivenUp_(std::move(laneGivenUp)) {}
 
     void accept(Job job) {
         std::lock_guard lock(mutex_);
@@ -46,13 +48,22 @@ public:
     // The writes of `lane` (none: of every lane) that wait for a worker or
     // for their lane get their stop requested; they still run in their turn.
     // Under the lock, so that none of them starts meanwhile: a job that has
-    // not started has nothing that its stop could call back.
+    // not started has nothing that its stop could call back. Then, so that
+    // the write the lane lets go cannot hand its place to the next, the
+    // lanes' writes held outside the program's queue are given up.
     void giveUpWaiting(const std::optional<std::string>& lane) {
-        std::lock_guard lock(mutex_);
-        for (auto& ready : ready_) giveUp(ready.job, lane);
-        for (auto& [name, waiting] : lanes_) {
-            for (auto& job : waiting) giveUp(job, lane);
+        std::vector<std::string> given;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& ready : ready_) giveUp(ready.job, lane);
+            for (auto& [name, waiting] : lanes_) {
+                for (auto& job : waiting) giveUp(job, lane);
+                if (!lane) given.push_back(name);
+            }
         }
+        if (lane) given.push_back(*lane);
+        if (!laneGivenUp_) return;
+        for (const auto& name : given) laneGivenUp_(name);
     }
 
     void close() {
@@ -165,6 +176,7 @@ private:
 
     const std::shared_ptr<core::MainQueue> queue_;
     const Limits limits_;
+    const LaneGivenUp laneGivenUp_;
     mutable std::mutex mutex_;
     std::condition_variable work_;
     mutable std::condition_variable idle_;
@@ -181,7 +193,11 @@ LiveEffectExecutor::LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue)
     : LiveEffectExecutor(std::move(queue), Limits()) {}
 
 LiveEffectExecutor::LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue, Limits limits)
-    : queue_(queue), pool_(std::make_shared<Pool>(std::move(queue), limits)) {}
+    : LiveEffectExecutor(std::move(queue), limits, LaneGivenUp()) {}
+
+LiveEffectExecutor::LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue, Limits limits,
+                                       LaneGivenUp laneGivenUp)
+    : queue_(queue), pool_(std::make_shared<Pool>(std::move(queue), limits, std::move(laneGivenUp))) {}
 
 LiveEffectExecutor::~LiveEffectExecutor() { pool_->close(); }
 

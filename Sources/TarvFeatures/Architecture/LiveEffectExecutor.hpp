@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvFeatures/Architecture/EffectExecutor.hpp"
@@ -20,7 +22,9 @@ namespace tarv::features {
 // rest for good, and the count stays bounded in normal use. The jobs of one
 // lane run one at a time in the order started; a lane's waiting jobs hold
 // no thread. The writes `giveUpWaiting` gives up are those a lane holds
-// back and its next one while it waits for a worker. A timer waits in the
+// back and its next one while it waits for a worker; then `laneGivenUp` is
+// told the lane (each lane that has a job, for `giveUpEveryWaiting`), for
+// the writes held beyond the program's queue. A timer waits in the
 // main queue (served by the loop's poll timeout), never in a sleeping
 // thread, and then runs as a job.
 //
@@ -33,8 +37,13 @@ public:
         std::chrono::milliseconds patience{250};
     };
 
+    // Told a lane whose waiting writes were given up, on the thread that
+    // gave them up, after they were.
+    using LaneGivenUp = std::function<void(const std::string& lane)>;
+
     explicit LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue);
     LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue, Limits limits);
+    LiveEffectExecutor(std::shared_ptr<core::MainQueue> queue, Limits limits, LaneGivenUp laneGivenUp);
     ~LiveEffectExecutor() override;
     LiveEffectExecutor(const LiveEffectExecutor&) = delete;
     LiveEffectExecutor& operator=(const LiveEffectExecutor&) = delete;

@@ -62,7 +62,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             }
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(),
+            send(GivenUp::reported(path, std::current_exception(),
                                    WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
@@ -88,7 +88,7 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
             send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -163,7 +163,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             send(WorkspaceAction::MergeFinished{branch, core::MergeResult::merged(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

@@ -73,7 +73,7 @@ AppEffect AppReducer::checkoutPullRequest(AppState& state, const core::PullReque
                                                                        pullRequest.isFromFork, std::stop_token());
             send(WorkspaceAction::BranchOperationDone{core::Text::toastPullRequestCheckedOut(branch)});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     };
     return AppEffect::write("branch", writeLane(path), std::move(job));

@@ -121,7 +121,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
                                                 unfinished.discarded});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -209,7 +209,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                 send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), failed.keptEdits});
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
-                send(GivenUp::reported(std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
+                send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
             }
         });
     }
@@ -228,7 +228,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                                                shown.commit});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -333,7 +333,7 @@ AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) c
             repository->ignore(path, file, std::stop_token());
             send(WorkspaceAction::Ignored{file.path, file.kind != core::ChangeKind::untracked});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::IgnoreFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::IgnoreFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

@@ -49,9 +49,9 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
                              summary = std::move(summary)](AppEffect::Send send, std::stop_token stop) {
         const auto made = [&](std::string notice) {
             if (amending) {
-                send(WorkspaceAction::Amended{summary, std::move(notice)});
+                send(WorkspaceAction::Amended{summary, std::move(notice), path});
             } else {
-                send(WorkspaceAction::Committed{summary, std::move(notice)});
+                send(WorkspaceAction::Committed{summary, std::move(notice), path});
             }
         };
         try {
@@ -68,7 +68,7 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
             made(ErrorText::describe(notice));
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::CommitFailed{commitFailureText(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::CommitFailed{commitFailureText(std::current_exception()), path}));
         }
     });
 }
@@ -111,6 +111,16 @@ AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     WorkspaceState& workspace = *state.workspace;
     return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0), loadBranches(workspace.path),
                             awaitLeftoversRelease(workspace.path));
+}
+
+AppEffect AppReducer::leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
+                                      std::optional<core::Text> failure) const {
+    if (failure) {
+        state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(*failure));
+        return AppEffect::none();
+    }
+    const std::string made = summary.value_or("");
+    return showToast(state, amended ? core::Text::toastAmended(made) : core::Text::toastCommitted(made), false);
 }
 
 AppEffect AppReducer::interruptedCommitFinished(AppState& state) const {

@@ -157,7 +157,7 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
             repository->markResolved(repositoryPath, {path}, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -190,7 +190,7 @@ AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::stri
             repository->resolve(repositoryPath, path, resolution, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -204,7 +204,7 @@ AppEffect AppReducer::markResolved(WorkspaceState& workspace, const std::string&
             repository->markResolved(repositoryPath, {path}, std::stop_token());
             send(WorkspaceAction::ConflictHandled{});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

@@ -45,7 +45,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
             send(WorkspaceAction::OperationFinished{kind, core::OperationResult::completed(), ErrorText::describe(warnings)});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -155,7 +155,7 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
             send(WorkspaceAction::OperationAborted{});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }

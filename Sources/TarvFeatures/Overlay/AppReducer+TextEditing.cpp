@@ -1,6 +1,6 @@
 // Edits (typed or pasted) of the focused text field: the open overlay's
 // field, else the identity form of onboarding, else the workspace's filter,
-// summary or description. A picker whose filter text changed starts again
+// summary or description (not while a commit of it waits or runs). A picker whose filter text changed starts again
 // at its first row.
 #include <type_traits>
 #include <utility>
@@ -133,11 +133,20 @@ AppEffect AppReducer::apply(AppState& state, const core::TextEdit& edit) const {
             if (edited(workspace.changes.filter, edit)) return filterChanged(*this, workspace);
             break;
         case WorkspaceFocus::summary:
-            workspace.summary.apply(edit);
+        case WorkspaceFocus::description: {
+            core::EditableText& field =
+                workspace.focus == WorkspaceFocus::summary ? workspace.summary : workspace.description;
+            // While a commit (or amend) waits or runs, the box shows what it
+            // commits and takes no edit: the box is cleared when it lands,
+            // and nothing typed meanwhile may go with it. A cursor move is
+            // no edit.
+            core::EditableText applied = field;
+            if (edited(applied, edit) && workspace.isCommitting) {
+                return showToast(state, core::Text::messageKeptWhileCommitting(), false);
+            }
+            field = std::move(applied);
             break;
-        case WorkspaceFocus::description:
-            workspace.description.apply(edit);
-            break;
+        }
         default:
             break;
     }

@@ -47,7 +47,7 @@ AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
             send(WorkspaceAction::WorktreesLoaded{repository->worktrees(path, stop)});
         } catch (...) {
             if (stop.stop_requested()) return;
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -91,7 +91,7 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
             repository->removeWorktree(open, target, std::stop_token());
             send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved(target)});
         } catch (...) {
-            send(GivenUp::reported(std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            send(GivenUp::reported(open, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     });
 }
@@ -106,7 +106,7 @@ AppEffect AppReducer::addWorktree(AppState&, const NewWorktreeState& prompt) con
                                   repository->addWorktree(repositoryPath, destination, branch, std::stop_token());
                                   send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeCreated(destination)});
                               } catch (...) {
-                                  send(GivenUp::reported(std::current_exception(),
+                                  send(GivenUp::reported(repositoryPath, std::current_exception(),
                                                          WorkspaceAction::BranchOperationFailed{
                                                              ErrorText::describe(std::current_exception())}));
                               }

@@ -51,13 +51,19 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
             error = std::current_exception();
             failure = ErrorText::describe(error);
         }
+        // Given up, it changed nothing: and its repository may have been
+        // left meanwhile, whose list the screen no longer shows.
+        if (GivenUp::wasGivenUp(error)) {
+            send(GivenUp::reported(path, error, WorkspaceAction::StashOperationFailed{std::move(*failure)}));
+            return;
+        }
         try {
             send(WorkspaceAction::StashesLoaded{repository->stashes(path, std::stop_token())});
         } catch (...) {
             // The outcome reloads the list once more.
         }
         if (failure) {
-            send(GivenUp::reported(error, WorkspaceAction::StashOperationFailed{std::move(*failure)}));
+            send(GivenUp::reported(path, error, WorkspaceAction::StashOperationFailed{std::move(*failure)}));
         } else {
             send(WorkspaceAction::StashOperationDone{done, std::move(warnings)});
         }

@@ -68,7 +68,7 @@ AppEffect remote(core::SyncAction action, bool silent, std::string path, Work wo
                 send(WorkspaceAction::SyncFailed{action, failure, "", silent});
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
-                send(GivenUp::reported(std::current_exception(),
+                send(GivenUp::reported(path, std::current_exception(),
                                        WorkspaceAction::SyncFailed{action, std::nullopt,
                                                                    ErrorText::describe(std::current_exception()), silent}));
             }

@@ -230,9 +230,18 @@ struct Dispatch {
 
     // ---- Commit and amend ---------------------------------------------
     AppEffect operator()(WA::Commit&) { return reducer.commit(workspace); }
-    AppEffect operator()(WA::Committed& a) { return reducer.committed(state, a.summary, false, std::move(a.notice)); }
-    AppEffect operator()(WA::Amended& a) { return reducer.committed(state, a.summary, true, std::move(a.notice)); }
-    AppEffect operator()(WA::CommitFailed& a) { return reducer.commitFailed(state, std::move(a.text)); }
+    AppEffect operator()(WA::Committed& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, false, std::nullopt);
+        return reducer.committed(state, a.summary, false, std::move(a.notice));
+    }
+    AppEffect operator()(WA::Amended& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, true, std::nullopt);
+        return reducer.committed(state, a.summary, true, std::move(a.notice));
+    }
+    AppEffect operator()(WA::CommitFailed& a) {
+        if (a.path != workspace.path) return reducer.leftCommitEnded(state, std::nullopt, false, std::move(a.text));
+        return reducer.commitFailed(state, std::move(a.text));
+    }
     AppEffect operator()(WA::InterruptedCommitFinished& a) {
         // Another repository opened since says nothing of it.
         if (a.path != workspace.path) return AppEffect::none();
@@ -260,6 +269,7 @@ struct Dispatch {
     AppEffect operator()(WA::LeftoversSettled& a) {
         if (a.path != workspace.path) return AppEffect::none();
         workspace.isSettlingLeftovers = false;
+        workspace.leftoversFound = false;
         return reducer.awaitLeftoversRelease(a.path);
     }
     AppEffect operator()(WA::LeftoversReleased& a) {
@@ -267,6 +277,7 @@ struct Dispatch {
         workspace.heldNotice.reset();
         if (!a.released) return AppEffect::none();
         workspace.isSettlingLeftovers = true;
+        workspace.leftoversFound = true;
         return reducer.settleLeftovers(a.path);
     }
     // The operation's other git ended: it is offered as it now stands.
@@ -284,12 +295,14 @@ struct Dispatch {
     // The writes that waited fail as cancelled, and say so as they do.
     AppEffect operator()(WA::StopWaitingForWriteTurn&) {
         if (!workspace.writeTurnHolders) return AppEffect::none();
-        return reducer.stopWaitingForWriteTurn(workspace.path);
+        return reducer.giveUpUnstartedWrites(workspace.path);
     }
     // Reduced as the failure it is, whose error is not shown: nothing was
-    // done, and a notice says so, naming what was given up.
+    // done, and a notice says so, naming what was given up. One of a
+    // repository left since touches nothing of the one open now.
     AppEffect operator()(WA::WriteGivenUp& a) {
         if (!a.failure) return AppEffect::none();
+        if (a.path != workspace.path) return reducer.leftWriteGivenUp(state, a.path, *a.failure);
         const auto before = WritesUnderWay::of(workspace);
         std::optional<Overlay> overlay = state.overlay;
         AppEffect reported = reducer.reduceWorkspace(state, *a.failure);

@@ -53,6 +53,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::StopWaitingForWriteTu
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteGivenUp);
 
 bool WorkspaceAction::WriteGivenUp::operator==(const WriteGivenUp& other) const {
+    if (path != other.path) return false;
     if (!failure || !other.failure) return failure == other.failure;
     return *failure == *other.failure;
 }

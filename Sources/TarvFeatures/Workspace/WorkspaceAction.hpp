@@ -185,15 +185,20 @@ struct WorkspaceAction {
         std::string message;
         bool operator==(const DiffFailed&) const = default;
     };
+    // A commit's outcomes carry its repository: one left while the commit
+    // ran is said, and touches nothing of the repository open now (its
+    // message box above all).
     struct Committed {
         std::string summary;
         // What the user is told about a commit made while another program
         // changed the branch (and what was kept); empty: nothing.
         std::string notice = {};
+        std::string path = {};
         bool operator==(const Committed&) const = default;
     };
     struct CommitFailed {
         core::Text text;
+        std::string path = {};
         bool operator==(const CommitFailed&) const = default;
     };
     // A commit an earlier run left unfinished in the repository at `path`
@@ -213,6 +218,7 @@ struct WorkspaceAction {
         std::string summary;
         // As for Committed.
         std::string notice = {};
+        std::string path = {};
         bool operator==(const Amended&) const = default;
     };
     struct DiscardConfirmed {
@@ -542,8 +548,10 @@ struct WorkspaceAction {
     // A write of this program was given up before any git of it ran (the
     // user stopped waiting for the turn, quit or left the repository):
     // `failure` is what it reports as failed, reduced as such but said as
-    // a notice that nothing was done.
+    // a notice that nothing was done. `path` is the write's repository: one
+    // left meanwhile touches nothing of the one open now.
     struct WriteGivenUp {
+        std::string path;
         std::shared_ptr<const WorkspaceAction> failure;
         bool operator==(const WriteGivenUp& other) const;
     };

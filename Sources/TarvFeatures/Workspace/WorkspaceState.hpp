@@ -114,8 +114,10 @@ struct WorkspaceState {
     // progress, which is neither continued nor aborted meanwhile.
     std::int64_t replaysRunning = 0;
     // Settling what an earlier run left (AppReducer::settleLeftovers) runs:
-    // a write nobody asked for.
+    // a write nobody asked for. At opening it is a check; once something
+    // was found left (and let go by what held it), `leftoversFound`.
     bool isSettlingLeftovers = false;
+    bool leftoversFound = false;
     // A write of this program waits for the repository's turn, held by these
     // processes of another program (none seen: of another user).
     std::optional<std::vector<core::MarkHolder>> writeTurnHolders;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "TarvCore/Models/WriteKind.hpp"
 
 namespace tarv::features {
 struct WorkspaceState;
+struct WorkspaceAction;
 }
 
 // The writes of this program the workspace shows asked for and not yet
@@ -18,5 +20,9 @@ std::vector<core::WriteKind> of(const WorkspaceState& workspace);
 // The kinds in `before` that `after` no longer has.
 std::vector<core::WriteKind> ended(const std::vector<core::WriteKind>& before,
                                    const std::vector<core::WriteKind>& after);
+
+// The kind of write whose failure is `failure`, where the failure tells
+// (none for the failures several kinds share).
+std::optional<core::WriteKind> ofFailure(const WorkspaceAction& failure);
 
 }  // namespace tarv::features::WritesUnderWay

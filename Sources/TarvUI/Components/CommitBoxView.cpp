@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TarvFeatures/Workspace/WorkspaceState.hpp"
@@ -36,6 +37,12 @@ std::string buttonLabel(const UIFrame& frame, const features::WorkspaceState& ws
 
 HitRegion focusing(WorkspaceFocus focus) { return HitRegion::pressing(actions(WorkspaceAction::Focus{focus})); }
 
+// An empty field's placeholder: while a commit waits or runs, that the
+// message takes no edit until it ends.
+core::Text placeholder(const features::WorkspaceState& ws, core::Text otherwise) {
+    return ws.isCommitting ? core::Text::messageKeptWhileCommitting() : std::move(otherwise);
+}
+
 void drawSummary(UIFrame& frame, const features::WorkspaceState& ws, const Rect& inner) {
     const ThemeStyles& s = frame.styles;
     frame.canvas.draw("\u25D4", inner.origin, Style{s.theme.accent.color(), s.theme.surface.color(), {}});
@@ -47,7 +54,8 @@ void drawSummary(UIFrame& frame, const features::WorkspaceState& ws, const Rect&
         frame.canvas.draw(slice.text, field.origin, s.field, field.size.width);
         if (focused) frame.cursor = Point{field.minX() + slice.cursorColumn, field.minY()};
     } else {
-        frame.canvas.draw(frame.text(core::Text::summaryPlaceholder()), field.origin, s.placeholder, field.size.width);
+        frame.canvas.draw(frame.text(placeholder(ws, core::Text::summaryPlaceholder())), field.origin, s.placeholder,
+                          field.size.width);
         if (focused) frame.cursor = field.origin;
     }
     frame.hits.add(field, focusing(WorkspaceFocus::summary));
@@ -67,8 +75,8 @@ void drawDescriptionText(UIFrame& frame, const features::WorkspaceState& ws, con
             DialogFrame::drawWrapped(frame, frame.text(core::Text::mergeMessageTooLong()), area.origin,
                                      area.size.width, area.size.height, s.placeholder);
         } else {
-            frame.canvas.draw(frame.text(core::Text::descriptionPlaceholder()), area.origin, s.placeholder,
-                              area.size.width);
+            frame.canvas.draw(frame.text(placeholder(ws, core::Text::descriptionPlaceholder())), area.origin,
+                              s.placeholder, area.size.width);
         }
         if (focused) frame.cursor = area.origin;
         return;

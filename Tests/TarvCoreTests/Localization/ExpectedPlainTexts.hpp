@@ -261,6 +261,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::syncNoBranchDuringOperation, 347, "No branch is checked out: finish or abort the operation first", "No hay ninguna rama activa: termina o aborta la operación primero"},
     {Text::Plain::syncNoBranch, 348, "No branch is checked out: switch to a branch first", "No hay ninguna rama activa: cambia a una rama primero"},
     {Text::Plain::commitSubmodule, 349, "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit them)", "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo para hacer commit de ellos)"},
+    {Text::Plain::messageKeptWhileCommitting, 350, "The message can be edited again once the commit ends", "El mensaje se podrá editar de nuevo cuando termine el commit"},
 
 };
 

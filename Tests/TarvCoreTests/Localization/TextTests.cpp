@@ -375,6 +375,30 @@ std::vector<Rendered> renderedSamples() {
          "this repository",
          "Terminar lo que una ejecución anterior de Tarv dejó a medias espera: un proceso de otro usuario está "
          "escribiendo en este repositorio"},
+        // The opening's own check among the waiting writes: one, two and
+        // three of them read as one sentence; settling is said only for
+        // what was left.
+        {Text::writeTurnWaiting({copyCommitting}, {WriteKind::openingCheck}),
+         "Opening waits for another copy of Tarv (process 4242, committing, its hook running) to finish writing to "
+         "this repository",
+         "La apertura espera a que otra copia de Tarv (proceso 4242, haciendo un commit, con su hook en marcha) "
+         "termine de escribir en este repositorio"},
+        {Text::writeTurnWaiting({}, {WriteKind::openingCheck, WriteKind::commit}),
+         "Opening and your commit wait: a process of another user is writing to this repository",
+         "La apertura y el commit esperan: un proceso de otro usuario está escribiendo en este repositorio"},
+        {Text::writeTurnWaiting({copyCommitting}, {WriteKind::openingCheck, WriteKind::commit, WriteKind::discard}),
+         "Opening, your commit and your discard wait for another copy of Tarv (process 4242, committing, its hook "
+         "running) to finish writing to this repository",
+         "La apertura, el commit y el descarte esperan a que otra copia de Tarv (proceso 4242, haciendo un commit, "
+         "con su hook en marcha) termine de escribir en este repositorio"},
+        {Text::writeTurnWaiting({}, {WriteKind::settleLeftovers, WriteKind::commit}),
+         "Settling what an earlier run of Tarv left unfinished and your commit wait: a process of another user is "
+         "writing to this repository",
+         "El arreglo de lo que una ejecución anterior dejó a medias y el commit esperan: un proceso de otro usuario "
+         "está escribiendo en este repositorio"},
+        {Text::writesGivenUp({WriteKind::openingCheck, WriteKind::commit}, std::nullopt),
+         "The waiting opening check and commit were given up: nothing was done",
+         "La comprobación de la apertura y el commit en espera se abandonaron: no se hizo nada"},
         {Text::writesGivenUp({WriteKind::commit}, std::nullopt), "The waiting commit was given up: nothing was done",
          "El commit en espera se abandonó: no se hizo nada"},
         {Text::writesGivenUp({WriteKind::discard, WriteKind::pull}, "web"),

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Support/MainQueuePump.hpp"
@@ -26,9 +27,10 @@ struct Fixture {
     std::shared_ptr<LiveEffectExecutor> executor;
     int ended = 0;
 
-    explicit Fixture(LiveEffectExecutor::Limits limits = LiveEffectExecutor::Limits(), core::MainQueue::Now now = {})
+    explicit Fixture(LiveEffectExecutor::Limits limits = LiveEffectExecutor::Limits(), core::MainQueue::Now now = {},
+                     LiveEffectExecutor::LaneGivenUp laneGivenUp = {})
         : queue(std::make_shared<core::MainQueue>(std::move(now))),
-          executor(std::make_shared<LiveEffectExecutor>(queue, limits)) {}
+          executor(std::make_shared<LiveEffectExecutor>(queue, limits, std::move(laneGivenUp))) {}
 
     std::stop_source start(std::function<void()> body, std::optional<std::string> lane = std::nullopt,
                            std::chrono::milliseconds delay = 0ms,
@@ -105,11 +107,17 @@ TEST(LiveEffectExecutorTest, ALaterJobOfALaneWaitsWhileOthersRunAndAStoppedOneNe
 // Giving up the waiting writes of one lane, or of every lane: each still
 // runs, in order, seeing its write stop; the write running is untouched,
 // and so are a read waiting in the lane and the writes of a lane not named.
-// A job stopped before its turn still never runs.
+// A job stopped before its turn still never runs. Once a lane's waiting
+// writes were given up, the lane is told on (for the writes held beyond
+// the executor): the named one, or every lane with a job.
 TEST(LiveEffectExecutorTest, GivingUpALanesWaitingWritesRunsThemInOrderWithTheirStop) {
     for (const bool everyLane : {false, true}) {
         SCOPED_TRACE(everyLane ? "every lane" : "one lane");
-        Fixture f;
+        std::vector<std::string> told;
+        std::stop_token waitingR1;
+        Fixture f(LiveEffectExecutor::Limits(), {}, [&](const std::string& lane) {
+            told.push_back(lane + (waitingR1.stop_requested() ? " after" : " before"));
+        });
         Gate gate;
         std::mutex mutex;
         std::vector<std::string> ran;  // name, and "!" when its write stop was requested
@@ -127,12 +135,12 @@ TEST(LiveEffectExecutorTest, GivingUpALanesWaitingWritesRunsThemInOrderWithTheir
                     ran.push_back(name + (token.stop_requested() ? "!" : ""));
                 },
                 lane, 0ms, write ? std::optional(writeStop) : std::nullopt);
-            return stop;
+            return std::pair(stop, writeStop.get_token());
         };
         job("r running", "writes /r", true);
-        job("r1", "writes /r", true);
+        waitingR1 = job("r1", "writes /r", true).second;
         job("r read", "writes /r", false);
-        std::stop_source cancelled = job("r cancelled", "writes /r", true);
+        std::stop_source cancelled = job("r cancelled", "writes /r", true).first;
         job("r2", "writes /r", true);
         job("o running", "writes /o", true);
         job("o1", "writes /o", true);
@@ -141,8 +149,10 @@ TEST(LiveEffectExecutorTest, GivingUpALanesWaitingWritesRunsThemInOrderWithTheir
 
         if (everyLane) {
             f.executor->giveUpEveryWaiting();
+            EXPECT_EQ(told, (std::vector<std::string>{"writes /o after", "writes /r after"}));
         } else {
             f.executor->giveUpWaiting("writes /r");
+            EXPECT_EQ(told, std::vector<std::string>{"writes /r after"});
         }
         gate.open();
         ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 7 && f.executor->runningCount() == 0; }));

@@ -1046,7 +1046,7 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
 
     AppState state = withWorkspace();
     AppStoreHarness h(std::move(state));
-    const Ids afterRefusal = sendWorkspace(h, WorkspaceAction::CommitFailed{core::Text::raw("held")});
+    const Ids afterRefusal = sendWorkspace(h, WorkspaceAction::CommitFailed{core::Text::raw("held"), "/r"});
     EXPECT_EQ(std::ranges::count(afterRefusal, "leftoversRelease"), 1);
     const WorkspaceAction elsewhere[] = {WorkspaceAction::LeftoversSettled{"/other"},
                                          WorkspaceAction::LeftoversReleased{"/other"}};

@@ -216,6 +216,48 @@ TEST(OverlayTextEditingTest, WithoutAnOverlayEditsGoToTheFocusedWorkspaceField) 
     }
 }
 
+// While a commit (or amend) waits or runs the box shows what it commits:
+// an edit of the summary or description is refused and said, so nothing
+// typed meanwhile is cleared with it when it lands; a cursor move still
+// moves, and once the commit has ended the box takes edits again.
+TEST(OverlayTextEditingTest, TheMessageTakesNoEditWhileItsCommitWaitsOrRuns) {
+    struct Case {
+        const char* name;
+        WorkspaceFocus focus;
+        bool committing;
+        TextEdit edit;
+        std::string summary;
+        std::string description;
+        std::int64_t cursor;
+        bool said;
+    };
+    const Case cases[] = {
+        {"typed into the summary", WorkspaceFocus::summary, true, TextEdit::insert(" more"), "typed", "body", 5, true},
+        {"typed into the description", WorkspaceFocus::description, true, TextEdit::insert("x"), "typed", "body", 4,
+         true},
+        {"deleted from the summary", WorkspaceFocus::summary, true, TextEdit::backspace(), "typed", "body", 5, true},
+        {"a cursor move", WorkspaceFocus::summary, true, TextEdit::moveLeft(), "typed", "body", 4, false},
+        {"no commit under way", WorkspaceFocus::summary, false, TextEdit::insert(" more"), "typed more", "body", 10,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.onboarding.step = OnboardingState::Step::done();
+        state.workspace->focus = c.focus;
+        state.workspace->isCommitting = c.committing;
+        state.workspace->summary = core::EditableText("typed", false);
+        state.workspace->description = core::EditableText("body", true);
+        AppStoreHarness h(std::move(state));
+        sendEdit(h, c.edit);
+        const WorkspaceState& w = *h.state().workspace;
+        EXPECT_EQ(w.summary.text(), c.summary);
+        EXPECT_EQ(w.description.text(), c.description);
+        EXPECT_EQ((c.focus == WorkspaceFocus::summary ? w.summary : w.description).cursor(), c.cursor);
+        EXPECT_EQ(h.state().toast && h.state().toast->text == core::Text::messageKeptWhileCommitting(), c.said);
+    }
+}
+
 TEST(OverlayTextEditingTest, APasteIsOneInsertionIntoTheFocusedField) {
     AppState state = withWorkspace();
     state.onboarding.step = OnboardingState::Step::done();

@@ -10,6 +10,7 @@
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
+#include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 #include "WorkspaceFixtures.hpp"
 
 namespace tarv::features {
@@ -274,8 +275,9 @@ TEST(NavigationTest, ScrollingMovesTheWindowNotTheSelection) {
 
 // What a write waiting for another program's turn knows is shown until no
 // write waits; another repository's says nothing here. Stopping the wait
-// gives up the writes queued in the repository's lane and asks the client
-// to give up the repository's waits, and only while one is shown.
+// gives up the repository's writes that have not started (through its
+// lane, whose executor has the client give up its waits too), and only
+// while one is shown.
 TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeStopped) {
     using Holders = std::vector<core::MarkHolder>;
     const Holders copy{{4242, "tarv", true}};
@@ -295,8 +297,8 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
         {"another repository's wait", std::nullopt, WorkspaceAction::WriteTurnWaitChanged{"/other", copy},
          std::nullopt, {}, {}, {}},
         {"the wait ends", copy, WorkspaceAction::WriteTurnWaitChanged{"/r", std::nullopt}, std::nullopt, {}, {}, {}},
-        {"stopped by the user", copy, WorkspaceAction::StopWaitingForWriteTurn{}, copy, {"-"},
-         {AppReducer::writeLane("/r")}, {"cancelWriteTurnWaits /r"}},
+        {"stopped by the user", copy, WorkspaceAction::StopWaitingForWriteTurn{}, copy, {},
+         {AppReducer::writeLane("/r")}, {}},
         {"stopped with nothing waiting", std::nullopt, WorkspaceAction::StopWaitingForWriteTurn{}, std::nullopt, {},
          {}, {}},
     };
@@ -320,9 +322,9 @@ TEST(WorkspaceReducerTest, AWaitForTheRepositorysTurnIsShownUntilItEndsAndCanBeS
 TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
     const auto cancelled = std::make_exception_ptr(core::ProcessError::cancelled());
     const auto refused = std::make_exception_ptr(core::ProcessError::timedOut());
-    const WorkspaceAction commitFailed = WorkspaceAction::CommitFailed{core::Text::raw("Operation cancelled")};
-    EXPECT_EQ(GivenUp::reported(refused, commitFailed), commitFailed);
-    const WorkspaceAction givenUp = GivenUp::reported(cancelled, commitFailed);
+    const WorkspaceAction commitFailed = WorkspaceAction::CommitFailed{core::Text::raw("Operation cancelled"), "/r"};
+    EXPECT_EQ(GivenUp::reported("/r", refused, commitFailed), commitFailed);
+    const WorkspaceAction givenUp = GivenUp::reported("/r", cancelled, commitFailed);
     ASSERT_TRUE(std::holds_alternative<WorkspaceAction::WriteGivenUp>(givenUp.value));
 
     AppState state = withWorkspace();
@@ -341,14 +343,16 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
     EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::commit});
 }
 
-// Opening another repository while a write waits for the open one's turn
-// gives that write up, and says so naming the repository left; with
-// nothing waiting, nothing is given up.
-TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWaitingWrites) {
+// Opening another repository gives up the writes of the one left that have
+// not started, whether they wait for another program's turn or queue behind
+// this program's own running write; each says so as it reports, naming the
+// repository left, and touches nothing of the one open now.
+TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWritesNotStarted) {
     for (const bool waits : {true, false}) {
-        SCOPED_TRACE(waits ? "a write waits" : "nothing waits");
+        SCOPED_TRACE(waits ? "another program holds the turn" : "behind this program's own write");
         AppState state = withWorkspace();
         state.workspace->isCommitting = true;
+        state.workspace->discardsRunning = 1;
         if (waits) state.workspace->writeTurnHolders = std::vector<core::MarkHolder>{{4242, "tarv", true}};
         AppStoreHarness h(std::move(state));
         h.send(AppAction(AppAction::OpenRepository{"/other"}));
@@ -357,14 +361,44 @@ TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWaitingWrites) {
         for (const auto& reduction : h.log().reductions) {
             givenUpLanes.insert(givenUpLanes.end(), reduction.givenUpLanes.begin(), reduction.givenUpLanes.end());
         }
-        EXPECT_EQ(givenUpLanes, waits ? Ids{AppReducer::writeLane("/r")} : Ids{});
-        const auto& calls = h.fakes.repository->calls();
-        const bool gaveUp = std::find(calls.begin(), calls.end(), "cancelWriteTurnWaits /r") != calls.end();
-        EXPECT_EQ(gaveUp, waits);
-        if (!waits) continue;
+        EXPECT_EQ(givenUpLanes, Ids{AppReducer::writeLane("/r")});
+
+        h.send(AppAction(GivenUp::reported("/r", std::make_exception_ptr(core::ProcessError::cancelled()),
+                                           WorkspaceAction::DiscardFailed{"Operation cancelled"})));
+        EXPECT_EQ(ws(h).path, "/other");
+        EXPECT_EQ(ws(h).discardsRunning, 0);
+        EXPECT_FALSE(h.state().overlay);
         ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::commit}, "r"));
+        EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::discard}, "r"));
+        EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::discard});
     }
+}
+
+// What the band names among the waiting writes: the opening's own check
+// while it runs, and settling only once something was found left and let go
+// by what held it; a commit beside them keeps its place after them.
+TEST(WorkspaceReducerTest, TheOpeningsCheckIsNamedAsSuchAndSettlingOnlyForWhatWasLeft) {
+    using core::WriteKind;
+    AppState state = withWorkspace();
+    state.workspace->isSettlingLeftovers = true;
+    state.workspace->isCommitting = true;
+    AppStoreHarness h(std::move(state));
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), (std::vector<WriteKind>{WriteKind::openingCheck, WriteKind::commit}));
+    sendWorkspace(h, WorkspaceAction::LeftoversSettled{"/r"});
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), std::vector<WriteKind>{WriteKind::commit});
+    sendWorkspace(h, WorkspaceAction::LeftoversReleased{"/r", true});
+    EXPECT_EQ(WritesUnderWay::of(ws(h)), (std::vector<WriteKind>{WriteKind::settleLeftovers, WriteKind::commit}));
+    sendWorkspace(h, WorkspaceAction::LeftoversSettled{"/r"});
+    EXPECT_FALSE(ws(h).leftoversFound);
+}
+
+// Opening the repository already open gives nothing up.
+TEST(WorkspaceReducerTest, OpeningTheOpenRepositoryAgainGivesNothingUp) {
+    AppState state = withWorkspace();
+    state.workspace->isCommitting = true;
+    AppStoreHarness h(std::move(state));
+    h.send(AppAction(AppAction::OpenRepository{"/r"}));
+    EXPECT_TRUE(h.lastGivenUpLanes().empty());
 }
 
 }  // namespace
