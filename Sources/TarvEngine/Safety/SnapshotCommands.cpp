@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "TarvEngine/Commands/PathScope.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -37,6 +38,10 @@ constexpr std::string_view snapshotMessage = "tarv snapshot";
 // working files' own bytes (an older snapshot holds them as "git add" would,
 // through the filters, and is written back through them).
 constexpr std::string_view ownBytesNote = "Files kept as their own bytes, without filters.";
+// The note in the message of a snapshot made while the index held HEAD's
+// versions of its paths: its index commit holds HEAD's tree, and an undo has
+// no staged version to give back.
+constexpr std::string_view indexAsHeadNote = "Index as HEAD at these paths.";
 
 void removeQuietly(const core::FileStore& files, const std::string& path) {
     try {
@@ -165,7 +170,10 @@ Presence presence(const std::string& repository, const std::string& path) {
 // discarded that it does not hold.
 void requireHeld(const GitExecutor& executor, const std::string& repository, const std::string& tree,
                  const std::vector<std::string>& paths, std::stop_token stop) {
-    auto listing = executor.run({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tree}, repository, stop);
+    if (paths.empty()) return;
+    auto listing = executor.run(PathScope::arguments({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tree},
+                                                     paths),
+                                repository, PathScope::literal({}), stop);
     std::unordered_set<std::string_view> held;
     bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view path) { held.insert(path); });
     for (const auto& path : paths) {
@@ -178,8 +186,8 @@ void requireHeld(const GitExecutor& executor, const std::string& repository, con
 }
 
 // The entries of `paths` in `tree` as "<mode> <type> <id>\t<path>" records,
-// the form --index-info takes back; one listing of the whole tree, whatever
-// the number of paths.
+// the form --index-info takes back; one listing, of those paths alone when
+// they are few (PathScope), else of the whole tree.
 struct TreeEntries {
     std::string records;             // files and links, each ended by NUL
     std::vector<std::string> files;  // their paths, in the tree's order
@@ -224,12 +232,17 @@ const std::string_view* wantedOwner(const std::unordered_set<std::string_view>& 
 TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository, const std::string& tree,
                       const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes = Sizes::left,
                       Inside inside = Inside::left) {
-    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
-    auto listing = executor.run(sizes == Sizes::listed
-                                    ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
-                                    : std::vector<std::string>{"ls-tree", "-r", "-z", "--end-of-options", tree},
-                                repository, stop);
     TreeEntries entries;
+    if (paths.empty()) return entries;
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    // Only the paths (and what lies inside them) are listed, when they are
+    // few; the filter below picks the same entries either way.
+    auto listing = executor.run(
+        PathScope::arguments(sizes == Sizes::listed
+                                 ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
+                                 : std::vector<std::string>{"ls-tree", "-r", "-z", "--end-of-options", tree},
+                             paths),
+        repository, PathScope::literal({}), stop);
     std::unordered_set<std::string_view> found;
     std::string plain;
     bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view record) {
@@ -372,23 +385,29 @@ std::string workingTree(const GitExecutor& executor, const std::string& reposito
     return write::trimmedOutput(executor.run({"write-tree"}, repository, build.plain, stop));
 }
 
-// HEAD's tree with `paths` as they are in the user's index: their staged
-// versions, or their absence. The user's index is only read.
-std::string stagedTree(const GitExecutor& executor, const std::string& repository,
-                       const std::vector<std::string>& paths, bool hasHead, const TreeBuild& build,
-                       std::stop_token stop) {
-    startFromHead(executor, repository, hasHead, build, stop);
-    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
-    std::string staged;
+// The entries of `paths` in the user's index that a tree of them must
+// hold, as --index-info records, and the paths to leave out of it. The
+// user's index is only read.
+struct StagedEntries {
+    std::string records;
     std::vector<std::string> gone;
-    if (!paths.empty() && hasHead) {
+    bool empty() const { return records.empty() && gone.empty(); }
+};
+
+StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repository,
+                            const std::vector<std::string>& paths, bool hasHead, std::stop_token stop) {
+    StagedEntries staged;
+    if (paths.empty()) return staged;
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    if (hasHead) {
         // Only where the index differs from HEAD is there anything to change
         // (HEAD's tree is already in place): one comparison of the index
-        // with HEAD, whose records ":<mode> <mode> <id> <id> <status>" name
-        // the index's side second. A path the index no longer holds at stage
-        // 0 (removed, or in conflict) goes.
-        auto compared =
-            executor.run({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, repository, stop);
+        // with HEAD at those paths, whose records ":<mode> <mode> <id> <id>
+        // <status>" name the index's side second. A path the index no longer
+        // holds at stage 0 (removed, or in conflict) goes.
+        auto compared = executor.run(
+            PathScope::arguments({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, paths), repository,
+            PathScope::literal({}), stop);
         std::string_view header;
         bytes::forEachPiece(compared.stdoutBytes(), '\0', [&](std::string_view piece) {
             if (header.empty()) {
@@ -401,30 +420,40 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
             std::string_view status;
             if (!bytes::takeFields(fields.substr(1), ' ', 4, parts, status)) return;
             if (status.starts_with('D') || status.starts_with('U')) {
-                gone.emplace_back(piece);
+                staged.gone.emplace_back(piece);
             } else {
-                staged.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
+                staged.records.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
             }
         });
-    } else if (!paths.empty()) {
+    } else {
         // Before the first commit: the merged entries (stage 0) of the
         // paths, as "<mode> <id> 0\t<path>" records that --index-info takes
         // back as they are, into an index that starts empty.
-        auto listed = executor.run({"ls-files", "-s", "-z"}, repository, stop);
+        auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                                   PathScope::literal({}), stop);
         bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
             const std::size_t tab = record.find('\t');
             if (tab == std::string_view::npos || tab == 0 || record[tab - 1] != '0') return;
             if (!wanted.contains(record.substr(tab + 1))) return;
-            staged.append(record);
-            staged.push_back('\0');
+            staged.records.append(record);
+            staged.records.push_back('\0');
         });
     }
-    if (!gone.empty()) {
+    return staged;
+}
+
+// HEAD's tree with `paths` as they are in the user's index (`staged`):
+// their staged versions, or their absence.
+std::string stagedTree(const GitExecutor& executor, const std::string& repository, const StagedEntries& staged,
+                       bool hasHead, const TreeBuild& build, std::stop_token stop) {
+    startFromHead(executor, repository, hasHead, build, stop);
+    if (!staged.gone.empty()) {
         executor.run({"update-index", "--force-remove", "-z", "--stdin"}, repository,
-                     build.withInput(nulSeparated(gone)), stop);
+                     build.withInput(nulSeparated(staged.gone)), stop);
     }
-    if (!staged.empty()) {
-        executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(staged)), stop);
+    if (!staged.records.empty()) {
+        executor.run({"update-index", "-z", "--index-info"}, repository,
+                     build.withInput(core::toBytes(staged.records)), stop);
     }
     return write::trimmedOutput(executor.run({"write-tree"}, repository, build.plain, stop));
 }
@@ -433,6 +462,11 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
 
 std::string SnapshotCommands::create(const std::string& repository, const std::vector<std::string>& paths,
                                      std::int64_t now, std::stop_token stop) const {
+    return make(repository, paths, now, stop).reference;
+}
+
+SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
+                                              std::int64_t now, std::stop_token stop) const {
     // The two indexes live in a folder of this snapshot's own (see
     // WorkFolder): two programs (or two repositories of one) saving in the
     // same second never share one, and git never writes one through a link
@@ -446,12 +480,23 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
     };
 
     try {
-        auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-        const bool hasHead = head.exitCode == 0;
+        // One git tells the git folder and whether HEAD exists (its id
+        // follows the folder on a line of its own).
+        auto located = executor.run({"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"}, repository,
+                                    write::reading({0, 1}), stop);
+        const bool hasHead = located.exitCode == 0;
+        std::string gitDirectory = write::trimmedOutput(located);
+        if (hasHead) gitDirectory.erase(std::min(gitDirectory.rfind('\n'), gitDirectory.size()));
         const TreeBuild working(workingIndex);
-        const TreeBuild index(stagedIndex);
         const std::string worktree = workingTree(executor, repository, paths, hasHead, working, stop);
-        const std::string staged = stagedTree(executor, repository, paths, hasHead, index, stop);
+        // The index's versions need a tree of their own only where the index
+        // differs from HEAD at the paths; otherwise that tree is HEAD's, and
+        // the snapshot says so (an undo then leaves the index alone).
+        const StagedEntries stagedNow = stagedEntries(executor, repository, paths, hasHead, stop);
+        const bool indexAsHead = hasHead && stagedNow.empty();
+        const std::string staged = indexAsHead ? std::string("HEAD^{tree}")
+                                               : stagedTree(executor, repository, stagedNow, hasHead,
+                                                            TreeBuild(stagedIndex), stop);
         requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
@@ -459,7 +504,10 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
             std::vector<std::string> arguments{"commit-tree", tree};
             for (const auto& parent : parents) arguments.insert(arguments.end(), {"-p", parent});
             arguments.insert(arguments.end(), {"-m", std::string(subject)});
-            if (subject == snapshotMessage) arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
+            if (subject == snapshotMessage) {
+                arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
+                if (indexAsHead) arguments.insert(arguments.end(), {"-m", std::string(indexAsHeadNote)});
+            }
             return write::trimmedOutput(executor.run(arguments, repository, working.plain, stop));
         };
         std::vector<std::string> parents;
@@ -471,7 +519,7 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
         const std::string reference = "refs/tarv/snapshots/" + std::to_string(now) + "-" + commit.substr(0, 7);
         executor.run({"update-ref", reference, commit}, repository, write::writing(), stop);
         removeIndexes();
-        return reference;
+        return {reference, std::move(gitDirectory)};
     } catch (...) {
         removeIndexes();
         throw;
@@ -634,7 +682,8 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
     if (paths.empty()) return;
     // HEAD's entries go into the index, then out to the working tree: the
     // same as "restore --source=HEAD --staged --worktree" at a cost that
-    // follows the number of files, not files times paths. What HEAD holds
+    // follows the number of files, not files times paths, and in two steps
+    // whose first alone may have completed (a failure says so). What HEAD holds
     // as something else than a file or a link, or not at all, takes that
     // restore itself (before the first commit it fails there, as it must).
     const TreeEntries head = entriesOf(executor, repository, "HEAD", paths, stop);
@@ -667,10 +716,28 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
-    // they are.
+    // they are: at those of the paths it holds, when they are few.
     if (parents.staged) restoreStaged(repository, parents, paths, stop);
+    refreshIndex(repository, paths, stop);
+}
+
+void SnapshotCommands::refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
+                                    std::stop_token stop) const {
+    if (!PathScope::names(paths)) {
+        patiently(lockPatience, [&] {
+            executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
+        });
+        return;
+    }
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-z"}, paths), repository, PathScope::literal({}),
+                               stop);
+    std::vector<std::string> tracked;
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) {
+        if (!path.empty()) tracked.emplace_back(path);
+    });
     patiently(lockPatience, [&] {
-        executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
+        write::runWithPathsOnInput(executor, {"add", "--refresh"}, tracked, repository, write::writingPaths({0, 1}),
+                                   stop);
     });
 }
 
@@ -714,7 +781,8 @@ std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string&
     const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
     std::unordered_map<std::string, std::string> now;
     std::unordered_set<std::string> conflicted;
-    auto listed = executor.run({"ls-files", "-s", "-z"}, repository, stop);
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                               PathScope::literal({}), stop);
     bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
         // "<mode> <id> <stage>\t<path>"
         const std::size_t tab = record.find('\t');
@@ -781,9 +849,10 @@ SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& reposit
     bytes::forEachPiece(output.substr(0, end), ' ', [&](std::string_view id) { ids.emplace_back(core::text::trimmed(std::string(id))); });
     Parents parents;
     parents.ownBytes = output.substr(end).find(ownBytesNote) != std::string_view::npos;
+    const bool indexAsHead = output.substr(end).find(indexAsHeadNote) != std::string_view::npos;
     if (ids.size() >= 2) {
         parents.head = ids.front();
-        parents.staged = ids.back();
+        if (!indexAsHead) parents.staged = ids.back();
     } else if (ids.size() == 1) {
         auto subject = executor.run({"show", "-s", "--format=%s", ids.back()}, repository, stop);
         (write::trimmedOutput(subject) == indexSubject ? parents.staged : parents.head) = ids.back();

@@ -61,6 +61,21 @@ struct SnapshotCommands {
     // folder is removed in every case; the user's index is only read.
     std::string create(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
                        std::stop_token stop) const;
+    // A snapshot made, and the repository's git folder (absolute) that
+    // making it found.
+    struct Made {
+        std::string reference;
+        std::string gitDirectory;
+    };
+    // `create`, also giving the git folder. Every check reads the paths
+    // alone (PathScope): the cost follows the paths, not the repository,
+    // beyond HEAD's tree read into the temporary index (which also primes
+    // git's cache of folder trees, so that writing the tree rehashes only
+    // the folders of the paths). Where the index holds HEAD's version of
+    // every path, no tree of the index is built: the index commit takes
+    // HEAD's tree and the message says so.
+    Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+              std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -148,6 +163,10 @@ private:
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
     struct Parents;
+    // Refreshes the index's file stats at `paths` (the whole index when
+    // they are many), waiting for another process's lock as `discard` does.
+    void refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
+                      std::stop_token stop) const;
     void restoreStaged(const std::string& repository, const Parents& parents, const std::vector<std::string>& paths,
                        std::stop_token stop) const;
     // The `paths` whose index entry is still what the discard made on
