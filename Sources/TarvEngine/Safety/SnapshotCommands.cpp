@@ -341,10 +341,10 @@ struct TreeBuild {
 
 // Starts the temporary index from HEAD's tree, or empty before the first
 // commit.
-void startFromHead(const GitExecutor& executor, const std::string& repository, bool hasHead, const TreeBuild& build,
-                   std::stop_token stop) {
-    if (hasHead) {
-        executor.run({"read-tree", "HEAD"}, repository, build.plain, stop);
+void startFromHead(const GitExecutor& executor, const std::string& repository, const std::string& head,
+                   const TreeBuild& build, std::stop_token stop) {
+    if (!head.empty()) {
+        executor.run({"read-tree", head}, repository, build.plain, stop);
     } else {
         executor.run({"read-tree", "--empty"}, repository, build.plain, stop);
     }
@@ -352,9 +352,9 @@ void startFromHead(const GitExecutor& executor, const std::string& repository, b
 
 // HEAD's tree with `paths` as they are in the working tree.
 std::string workingTree(const GitExecutor& executor, const std::string& repository,
-                        const std::vector<std::string>& paths, bool hasHead, const TreeBuild& build,
+                        const std::vector<std::string>& paths, const std::string& head, const TreeBuild& build,
                         std::stop_token stop) {
-    startFromHead(executor, repository, hasHead, build, stop);
+    startFromHead(executor, repository, head, build, stop);
     // What is in the working tree is added, ignored or not; what is gone is
     // recorded as gone. A regular file is kept as its own bytes, with no
     // filter or line-ending conversion, so that its undo writes back exactly
@@ -445,8 +445,8 @@ StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repo
 // HEAD's tree with `paths` as they are in the user's index (`staged`):
 // their staged versions, or their absence.
 std::string stagedTree(const GitExecutor& executor, const std::string& repository, const StagedEntries& staged,
-                       bool hasHead, const TreeBuild& build, std::stop_token stop) {
-    startFromHead(executor, repository, hasHead, build, stop);
+                       const std::string& head, const TreeBuild& build, std::stop_token stop) {
+    startFromHead(executor, repository, head, build, stop);
     if (!staged.gone.empty()) {
         executor.run({"update-index", "--force-remove", "-z", "--stdin"}, repository,
                      build.withInput(nulSeparated(staged.gone)), stop);
@@ -467,6 +467,25 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
 
 SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
                                               std::int64_t now, std::stop_token stop) const {
+    // One git tells the git folder and whether HEAD exists (its id follows
+    // the folder on a line of its own).
+    auto located = executor.run({"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"}, repository,
+                                write::reading({0, 1}), stop);
+    Known known;
+    known.gitDirectory = write::trimmedOutput(located);
+    if (located.exitCode == 0) {
+        const std::size_t line = std::min(known.gitDirectory.rfind('\n'), known.gitDirectory.size());
+        known.head = known.gitDirectory.substr(std::min(line + 1, known.gitDirectory.size()));
+        if (known.head->empty()) known.head = "HEAD";
+        known.gitDirectory.erase(line);
+    }
+    const StagedEntries staged = stagedEntries(executor, repository, paths, known.head.has_value(), stop);
+    known.indexAsHead = known.head && staged.empty();
+    return make(repository, paths, now, known, stop);
+}
+
+SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
+                                              std::int64_t now, const Known& known, std::stop_token stop) const {
     // The two indexes live in a folder of this snapshot's own (see
     // WorkFolder): two programs (or two repositories of one) saving in the
     // same second never share one, and git never writes one through a link
@@ -480,23 +499,19 @@ SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, con
     };
 
     try {
-        // One git tells the git folder and whether HEAD exists (its id
-        // follows the folder on a line of its own).
-        auto located = executor.run({"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"}, repository,
-                                    write::reading({0, 1}), stop);
-        const bool hasHead = located.exitCode == 0;
-        std::string gitDirectory = write::trimmedOutput(located);
-        if (hasHead) gitDirectory.erase(std::min(gitDirectory.rfind('\n'), gitDirectory.size()));
+        const bool hasHead = known.head.has_value();
+        const std::string head = known.head.value_or("");
         const TreeBuild working(workingIndex);
-        const std::string worktree = workingTree(executor, repository, paths, hasHead, working, stop);
-        // The index's versions need a tree of their own only where the index
-        // differs from HEAD at the paths; otherwise that tree is HEAD's, and
-        // the snapshot says so (an undo then leaves the index alone).
-        const StagedEntries stagedNow = stagedEntries(executor, repository, paths, hasHead, stop);
-        const bool indexAsHead = hasHead && stagedNow.empty();
-        const std::string staged = indexAsHead ? std::string("HEAD^{tree}")
-                                               : stagedTree(executor, repository, stagedNow, hasHead,
-                                                            TreeBuild(stagedIndex), stop);
+        const std::string worktree = workingTree(executor, repository, paths, head, working, stop);
+        // The index's versions need a tree and a commit of their own only
+        // where the index differs from HEAD at the paths; otherwise the
+        // snapshot's only parent is HEAD, and its message says so (an undo
+        // then leaves the index alone).
+        const bool indexAsHead = hasHead && known.indexAsHead;
+        const std::string staged =
+            indexAsHead ? std::string()
+                        : stagedTree(executor, repository, stagedEntries(executor, repository, paths, hasHead, stop),
+                                     head, TreeBuild(stagedIndex), stop);
         requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
@@ -511,15 +526,14 @@ SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, con
             return write::trimmedOutput(executor.run(arguments, repository, working.plain, stop));
         };
         std::vector<std::string> parents;
-        if (hasHead) parents.push_back("HEAD");
-        const std::string stagedCommit = commitTree(staged, parents, indexSubject);
-        parents.push_back(stagedCommit);
+        if (hasHead) parents.push_back(head);
+        if (!indexAsHead) parents.push_back(commitTree(staged, parents, indexSubject));
         const std::string commit = commitTree(worktree, parents, snapshotMessage);
 
         const std::string reference = "refs/tarv/snapshots/" + std::to_string(now) + "-" + commit.substr(0, 7);
         executor.run({"update-ref", reference, commit}, repository, write::writing(), stop);
         removeIndexes();
-        return {reference, std::move(gitDirectory)};
+        return {reference, known.gitDirectory};
     } catch (...) {
         removeIndexes();
         throw;
@@ -643,7 +657,19 @@ void SnapshotCommands::discard(const std::string& repository, const std::vector<
 
 void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                                std::vector<std::string>& done, std::stop_token stop) const {
-    const DiscardGroups groups = groupsOf(changes);
+    discardGroups(repository, groupsOf(changes), false, done, stop);
+}
+
+void SnapshotCommands::discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
+                                     std::vector<std::string>& done, std::stop_token stop) const {
+    const bool indexAsHead = std::none_of(changes.begin(), changes.end(), [](const core::FileChange& change) {
+        return change.hasStagedChanges && change.kind != core::ChangeKind::untracked;
+    });
+    discardGroups(repository, groupsOf(changes), indexAsHead, done, stop);
+}
+
+void SnapshotCommands::discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
+                                     std::vector<std::string>& done, std::stop_token stop) const {
     removeUntracked(repository, groups.untracked, done, stop);
     if (!groups.toRemove.empty()) {
         patiently(lockPatience, [&] {
@@ -651,6 +677,15 @@ void SnapshotCommands::discard(const std::string& repository, const std::vector<
                                        write::writingPaths(), stop);
         });
         done.insert(done.end(), groups.toRemove.begin(), groups.toRemove.end());
+    }
+    if (indexAsHead && !groups.toRestore.empty()) {
+        // The index holds HEAD's versions: they are written out from it.
+        patiently(lockPatience, [&] {
+            executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
+                         writingInput(nulSeparated(groups.toRestore)), stop);
+        });
+        done.insert(done.end(), groups.toRestore.begin(), groups.toRestore.end());
+        return;
     }
     restoreFromHead(repository, groups.toRestore, done, stop);
 }
@@ -852,7 +887,9 @@ SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& reposit
     const bool indexAsHead = output.substr(end).find(indexAsHeadNote) != std::string_view::npos;
     if (ids.size() >= 2) {
         parents.head = ids.front();
-        if (!indexAsHead) parents.staged = ids.back();
+        parents.staged = ids.back();
+    } else if (ids.size() == 1 && indexAsHead) {
+        parents.head = ids.front();
     } else if (ids.size() == 1) {
         auto subject = executor.run({"show", "-s", "--format=%s", ids.back()}, repository, stop);
         (write::trimmedOutput(subject) == indexSubject ? parents.staged : parents.head) = ids.back();

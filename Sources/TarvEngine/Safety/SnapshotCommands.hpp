@@ -76,6 +76,18 @@ struct SnapshotCommands {
     // HEAD's tree and the message says so.
     Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
               std::stop_token stop) const;
+    // What the caller read in the write's turn just before: the git folder,
+    // HEAD's commit (none before the first commit), and whether the index
+    // holds HEAD's version of every path (a status of the paths listing no
+    // staged change there).
+    struct Known {
+        std::string gitDirectory;
+        std::optional<std::string> head;
+        bool indexAsHead = false;
+    };
+    // `make`, asking git none of what `known` says.
+    Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+              const Known& known, std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -108,6 +120,13 @@ struct SnapshotCommands {
     // what it already did.
     void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                  std::vector<std::string>& done, std::stop_token stop) const;
+    // The same for `changes` as a status read in the write's turn lists
+    // them (their staged flags are what the index holds): when none of the
+    // files to set back has a staged change, the index already holds HEAD's
+    // versions, and they are written out from it alone (as "checkout --"
+    // does).
+    void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
+                       std::vector<std::string>& done, std::stop_token stop) const;
 
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard): into the working tree as the snapshot holds them, files,
@@ -160,6 +179,8 @@ private:
                          std::vector<std::string>& done, std::stop_token stop) const;
     void restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
                          std::vector<std::string>& done, std::stop_token stop) const;
+    void discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
+                       std::vector<std::string>& done, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
     struct Parents;

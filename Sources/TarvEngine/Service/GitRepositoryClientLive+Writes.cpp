@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
@@ -49,27 +51,27 @@ void GitRepositoryClientLive::amend(const std::string& repository, const core::C
 
 namespace {
 
-// The changes git lists at `paths` (a file's path and, for a rename, its
-// original path): the status of those paths alone, when they are few.
-std::vector<core::FileChange> changesAt(const GitExecutor& executor, const std::string& repository,
-                                        const std::vector<std::string>& paths, std::stop_token stop) {
-    const auto listed =
-        executor.run(PathScope::arguments({"status", "--porcelain=v2", "-z", "--untracked-files=all"}, paths),
-                     repository, PathScope::literal({}), stop);
-    return StatusParser::parse(listed.stdoutBytes()).files;
+// What git lists at `paths` (a file's path and, for a rename, its original
+// path): the status of those paths alone, when they are few, with HEAD's
+// commit.
+core::WorkingTreeStatus statusAt(const GitExecutor& executor, const std::string& repository,
+                                 const std::vector<std::string>& paths, std::stop_token stop) {
+    const auto listed = executor.run(
+        PathScope::arguments({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, paths),
+        repository, PathScope::literal({}), stop);
+    return StatusParser::parse(listed.stdoutBytes());
 }
 
-// The changes of `files` that the status still lists: another program may
-// have committed or discarded some since the screen showed them.
-std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const std::string& repository,
-                                           const std::vector<core::FileChange>& files, std::stop_token stop) {
-    std::unordered_set<std::string> listed;
-    for (const auto& change : changesAt(executor, repository, SnapshotCommands::pathsTouchedBy(files), stop)) {
-        listed.insert(change.path);
-    }
+// The changes of `files` that the status of their paths (`status`) still
+// lists, as it lists them now: another program may have committed or
+// discarded some since the screen showed them, or staged them.
+std::vector<core::FileChange> stillChanged(const core::WorkingTreeStatus& status,
+                                           const std::vector<core::FileChange>& files) {
+    std::unordered_map<std::string, const core::FileChange*> listed;
+    for (const auto& change : status.files) listed.emplace(change.path, &change);
     std::vector<core::FileChange> remaining;
     for (const auto& file : files) {
-        if (listed.contains(file.path)) remaining.push_back(file);
+        if (const auto found = listed.find(file.path); found != listed.end()) remaining.push_back(*found->second);
     }
     return remaining;
 }
@@ -110,7 +112,7 @@ DiscardedSoFar alreadyDiscarded(const GitExecutor& executor, const std::string& 
                                 std::vector<std::string> done, std::stop_token stop) {
     std::unordered_set<std::string> listed;
     try {
-        for (const auto& file : changesAt(executor, repository, paths, stop)) {
+        for (const auto& file : statusAt(executor, repository, paths, stop).files) {
             listed.insert(file.path);
             if (file.originalPath) listed.insert(*file.originalPath);
         }
@@ -156,7 +158,8 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         SnapshotCommands snapshots{executor, files_};
         // Only what is still changed is discarded: with nothing left,
         // nothing is recorded or written.
-        const std::vector<core::FileChange> remaining = stillChanged(executor, repository, files, stop);
+        const core::WorkingTreeStatus status = statusAt(executor, repository, SnapshotCommands::pathsTouchedBy(files), stop);
+        const std::vector<core::FileChange> remaining = stillChanged(status, files);
         if (remaining.empty()) return std::string();
         std::vector<std::string> paths;
         paths.reserve(remaining.size());
@@ -164,7 +167,17 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             paths.push_back(file.path);
             if (file.originalPath) paths.push_back(*file.originalPath);
         }
-        SnapshotCommands::Made made = snapshots.make(repository, paths, now, stop);
+        // The status just read tells the snapshot HEAD and whether the index
+        // holds HEAD's versions there (nothing staged at the paths).
+        const std::optional<std::string> folder = gitFolder(repository);
+        SnapshotCommands::Made made =
+            folder && status.branch.objectID
+                ? snapshots.make(repository, paths, now,
+                                 {*folder, status.branch.objectID,
+                                  std::none_of(status.files.begin(), status.files.end(),
+                                               [](const core::FileChange& file) { return file.hasStagedChanges; })},
+                                 stop)
+                : snapshots.make(repository, paths, now, stop);
         std::string& reference = made.reference;
         // From here on the snapshot holds every change: a discard that fails
         // half-way still hands it on, so that undo brings back what is gone,
@@ -181,7 +194,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         const std::unordered_set<std::string> present = presentOf(repository, paths);
         std::vector<std::string> done;
         try {
-            SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, done, stop);
+            SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, done, stop);
         } catch (...) {
             const std::exception_ptr cause = std::current_exception();
             // A discard whose every change is gone by now is a discard that

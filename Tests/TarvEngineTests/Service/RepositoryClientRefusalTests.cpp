@@ -157,18 +157,17 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         // What stands at the paths is recorded first (and checked to hold
         // every path), compared, and the record dropped (it holds nothing
         // else); then the restore writes. Every check names the paths; with
-        // the index as HEAD there (nothing listed), no tree of the index is
-        // built, and no path is in the index to refresh.
+        // the index as HEAD there (nothing listed), no tree or commit of the
+        // index is made, and no path is in the index to refresh.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
+          {"diff-index", "--cached", "-z", "--no-renames", "HEAD", "--", "c", "a", "b"},
           {"read-tree", "HEAD"},
           {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},
           {"write-tree"},
-          {"diff-index", "--cached", "-z", "--no-renames", "HEAD", "--", "c", "a", "b"},
           {"ls-tree", "-r", "-z", "--name-only", "--end-of-options", "", "--", "c", "a", "b"},
-          {"commit-tree", "HEAD^{tree}", "-p", "HEAD", "-m", "tarv snapshot index"},
-          {"commit-tree", "", "-p", "HEAD", "-p", "", "-m", "tarv snapshot", "-m",
+          {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot", "-m",
            "Files kept as their own bytes, without filters.", "-m", "Index as HEAD at these paths."},
           {"update-ref", "refs/tarv/snapshots/<now>-", ""},
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-", "--", "c", "a", "b"},

@@ -462,9 +462,10 @@ TEST(RepositoryClientUndoDiscard, ChecksLookAtTheDiscardedPathsAlone) {
         EXPECT_EQ(repo.git({"status", "--porcelain", "--", "b.txt", "d"}), elsewhere);
         if (!c.discarded) continue;
         EXPECT_EQ(repo.readFile("a.txt"), "a\n");
-        // The recovery point holds a.txt's change only, in both its trees.
+        // The recovery point holds a.txt's change only; the index held
+        // HEAD's version of it, so HEAD is its only parent.
         EXPECT_EQ(repo.git({"diff", "--name-only", "HEAD", reference}), "a.txt\n");
-        EXPECT_EQ(repo.git({"diff", "--name-only", "HEAD", reference + "^2"}), "");
+        EXPECT_EQ(repo.git({"rev-parse", reference + "^@"}), repo.git({"rev-parse", "HEAD"}));
 
         EXPECT_EQ(client->restoreSnapshot(repo.path(), reference, {"a.txt"}, none), core::SnapshotRestore{});
         EXPECT_EQ(repo.readFile("a.txt"), "a edited\n");
