@@ -1,5 +1,7 @@
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
 
+#include <algorithm>
+
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
@@ -9,11 +11,17 @@ std::string RecoveryPoint::record(const std::string& repository, std::int64_t no
     // Every path with an uncommitted change: the step may reset any of them,
     // so this one read covers the whole working tree (git's own step stats
     // every file of the index too). The snapshot then reads those paths
-    // alone.
-    const auto listed =
-        executor.run({"status", "--porcelain=v2", "-z", "--untracked-files=all"}, repository, stop);
-    std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(StatusParser::parse(listed.stdoutBytes()).files);
-    return SnapshotCommands{executor, files}.create(repository, paths, now, stop);
+    // alone, and learns HEAD and whether anything is staged from it.
+    const auto listed = executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"},
+                                     repository, stop);
+    const core::WorkingTreeStatus status = StatusParser::parse(listed.stdoutBytes());
+    const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(status.files);
+    const SnapshotCommands snapshots{executor, files};
+    if (!status.branch.objectID) return snapshots.create(repository, paths, now, stop);
+    const bool nothingStaged = std::none_of(status.files.begin(), status.files.end(), [](const core::FileChange& file) {
+        return file.hasStagedChanges || file.kind == core::ChangeKind::conflicted;
+    });
+    return snapshots.make(repository, paths, now, {{}, status.branch.objectID, nothingStaged}, stop).reference;
 }
 
 }  // namespace tarv::engine

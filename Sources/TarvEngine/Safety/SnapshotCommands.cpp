@@ -28,6 +28,12 @@
 
 namespace tarv::engine {
 
+struct SnapshotCommands::StagedEntries {
+    std::string records;             // --index-info records of the staged versions
+    std::vector<std::string> gone;   // paths the index does not hold (at stage 0)
+    bool empty() const { return records.empty() && gone.empty(); }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -353,8 +359,8 @@ void startFromHead(const GitExecutor& executor, const std::string& repository, c
 // HEAD's tree with `paths` as they are in the working tree.
 std::string workingTree(const GitExecutor& executor, const std::string& repository,
                         const std::vector<std::string>& paths, const std::string& head, const TreeBuild& build,
-                        std::stop_token stop) {
-    startFromHead(executor, repository, head, build, stop);
+                        std::stop_token stop, bool started = false) {
+    if (!started) startFromHead(executor, repository, head, build, stop);
     // What is in the working tree is added, ignored or not; what is gone is
     // recorded as gone. A regular file is kept as its own bytes, with no
     // filter or line-ending conversion, so that its undo writes back exactly
@@ -388,11 +394,7 @@ std::string workingTree(const GitExecutor& executor, const std::string& reposito
 // The entries of `paths` in the user's index that a tree of them must
 // hold, as --index-info records, and the paths to leave out of it. The
 // user's index is only read.
-struct StagedEntries {
-    std::string records;
-    std::vector<std::string> gone;
-    bool empty() const { return records.empty() && gone.empty(); }
-};
+using StagedEntries = SnapshotCommands::StagedEntries;
 
 StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repository,
                             const std::vector<std::string>& paths, bool hasHead, std::stop_token stop) {
@@ -479,39 +481,45 @@ SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, con
         if (known.head->empty()) known.head = "HEAD";
         known.gitDirectory.erase(line);
     }
-    const StagedEntries staged = stagedEntries(executor, repository, paths, known.head.has_value(), stop);
+    StagedEntries staged = stagedEntries(executor, repository, paths, known.head.has_value(), stop);
     known.indexAsHead = known.head && staged.empty();
-    return make(repository, paths, now, known, stop);
+    return build(repository, paths, now, known, &staged, stop);
 }
 
 SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
                                               std::int64_t now, const Known& known, std::stop_token stop) const {
-    // The two indexes live in a folder of this snapshot's own (see
+    return build(repository, paths, now, known, nullptr, stop);
+}
+
+SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, const std::vector<std::string>& paths,
+                                               std::int64_t now, const Known& known, const StagedEntries* stagedRead,
+                                               std::stop_token stop) const {
+    // The temporary index lives in a folder of this snapshot's own (see
     // WorkFolder): two programs (or two repositories of one) saving in the
     // same second never share one, and git never writes one through a link
     // someone put in its place.
     const WorkFolder folder(*files, std::to_string(now) + "-" + std::to_string(paths.size()) + "-");
     const std::string workingIndex = folder.path() + "/index";
-    const std::string stagedIndex = workingIndex + "-staged";
-    const auto removeIndexes = [&] {
-        removeIndexQuietly(*files, workingIndex);
-        removeIndexQuietly(*files, stagedIndex);
-    };
+    const auto removeIndexes = [&] { removeIndexQuietly(*files, workingIndex); };
 
     try {
         const bool hasHead = known.head.has_value();
         const std::string head = known.head.value_or("");
         const TreeBuild working(workingIndex);
-        const std::string worktree = workingTree(executor, repository, paths, head, working, stop);
         // The index's versions need a tree and a commit of their own only
         // where the index differs from HEAD at the paths; otherwise the
         // snapshot's only parent is HEAD, and its message says so (an undo
-        // then leaves the index alone).
+        // then leaves the index alone). Their tree is written first, in the
+        // same temporary index, which then takes the working tree's
+        // version (or absence) of every path.
         const bool indexAsHead = hasHead && known.indexAsHead;
-        const std::string staged =
-            indexAsHead ? std::string()
-                        : stagedTree(executor, repository, stagedEntries(executor, repository, paths, hasHead, stop),
-                                     head, TreeBuild(stagedIndex), stop);
+        std::string staged;
+        if (!indexAsHead) {
+            const StagedEntries read =
+                stagedRead ? *stagedRead : stagedEntries(executor, repository, paths, hasHead, stop);
+            staged = stagedTree(executor, repository, read, head, working, stop);
+        }
+        const std::string worktree = workingTree(executor, repository, paths, head, working, stop, !indexAsHead);
         requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,

@@ -54,7 +54,7 @@ struct SnapshotCommands {
     // is kept too. A path git cannot save fails the whole snapshot
     // (GitError::commandFailed), so nothing is discarded that the snapshot
     // does not hold, and so does a working file the snapshot's tree lacks
-    // once it is written. The two temporary indexes live in a folder of
+    // once it is written. The temporary index lives in a folder of
     // their own made in the program's private temporary folder (git follows
     // a link standing where it writes an index, so they are never where
     // others may write), beside an owner mark held while this runs, and the
@@ -85,6 +85,9 @@ struct SnapshotCommands {
         std::optional<std::string> head;
         bool indexAsHead = false;
     };
+    // What the index holds at a snapshot's paths where it differs from HEAD
+    // (defined where it is read).
+    struct StagedEntries;
     // `make`, asking git none of what `known` says.
     Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
               const Known& known, std::stop_token stop) const;
@@ -166,6 +169,10 @@ struct SnapshotCommands {
     std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
 
 private:
+    // `make` with `known`; `stagedRead`, when given, is what the index holds
+    // at the paths, read already.
+    Made build(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+               const Known& known, const StagedEntries* stagedRead, std::stop_token stop) const;
     struct DiscardGroups {
         std::vector<std::string> untracked;
         std::vector<std::string> toRemove;

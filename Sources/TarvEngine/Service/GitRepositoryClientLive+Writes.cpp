@@ -175,7 +175,10 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
                 ? snapshots.make(repository, paths, now,
                                  {*folder, status.branch.objectID,
                                   std::none_of(status.files.begin(), status.files.end(),
-                                               [](const core::FileChange& file) { return file.hasStagedChanges; })},
+                                               [](const core::FileChange& file) {
+                                                   return file.hasStagedChanges ||
+                                                          file.kind == core::ChangeKind::conflicted;
+                                               })},
                                  stop)
                 : snapshots.make(repository, paths, now, stop);
         std::string& reference = made.reference;
