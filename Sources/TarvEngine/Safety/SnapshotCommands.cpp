@@ -56,6 +56,10 @@ void removeQuietly(const core::FileStore& files, const std::string& path) {
     }
 }
 
+// Up to how many files an undo compares with what a checkout writes one by
+// one (one git each); more go through one checkout into a work folder.
+constexpr std::size_t comparedAlone = 4;
+
 // The start of the names of the work folders in the temporary folder.
 constexpr std::string_view workFolderPrefix = "tarv-snapshot-";
 // The owner mark inside a work folder.
@@ -759,8 +763,11 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
-    // they are: at those of the paths it holds, when they are few.
-    if (parents.staged) restoreStaged(repository, parents, paths, stop);
+    // they match them: at those of the paths it holds, when they are few.
+    // A snapshot made while the index held HEAD's versions leaves the index
+    // alone (each file written differs from its entry, or has none).
+    if (!parents.staged) return;
+    restoreStaged(repository, parents, paths, stop);
     refreshIndex(repository, paths, stop);
 }
 
@@ -949,10 +956,14 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         for (const auto& path : left.others) {
             if (leftEntries.at(path) != nowEntries.at(path)) mark(path);
         }
-        const auto ids = idsAsCheckedOut(repository, checkedOut, regular, stop);
-        for (const auto& path : regular) {
-            const std::string& is = nowEntries.at(path);
-            if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
+        if (regular.size() <= comparedAlone) {
+            for (const auto& path : differFromCheckout(repository, leftEntries, nowEntries, regular, stop)) mark(path);
+        } else {
+            const auto ids = idsAsCheckedOut(repository, checkedOut, regular, stop);
+            for (const auto& path : regular) {
+                const std::string& is = nowEntries.at(path);
+                if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
+            }
         }
     }
     // A path that stands as the recovery point holds it (one an
@@ -973,6 +984,46 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         if (changed.contains(path)) inOrder.push_back(path);
     }
     return inOrder;
+}
+
+std::vector<std::string> SnapshotCommands::differFromCheckout(
+    const std::string& repository, const std::unordered_map<std::string, std::string>& left,
+    const std::unordered_map<std::string, std::string>& now, const std::vector<std::string>& paths,
+    std::stop_token stop) const {
+    // The recorded files' bytes, with one "cat-file --batch".
+    const auto idOf = [](const std::string& entry) { return entry.substr(entry.find(' ') + 1); };
+    core::Bytes input;
+    for (const auto& path : paths) {
+        const std::string id = idOf(now.at(path));
+        input.insert(input.end(), id.begin(), id.end());
+        input.push_back('\n');
+    }
+    GitExecutor::Options batch;
+    batch.stdin = std::move(input);
+    const auto recorded = executor.run({"cat-file", "--batch"}, repository, batch, stop);
+    std::string_view output = recorded.stdoutBytes();
+    std::unordered_map<std::string, std::string_view> bytesOf;
+    for (const auto& path : paths) {
+        // "<id> blob <size>\n<bytes>\n"
+        const std::size_t end = output.find('\n');
+        const std::string_view header = output.substr(0, end);
+        const std::size_t space = header.rfind(' ');
+        const auto size = space == std::string_view::npos ? std::nullopt : bytes::decimal(header.substr(space + 1));
+        if (end == std::string_view::npos || !size || output.size() - end - 1 < static_cast<std::size_t>(*size)) {
+            throw core::GitError::commandFailed("git cat-file --batch", 0, "git did not give " + path);
+        }
+        bytesOf.emplace(path, output.substr(end + 1, static_cast<std::size_t>(*size)));
+        output.remove_prefix(std::min(output.size(), end + 1 + static_cast<std::size_t>(*size) + 1));
+    }
+    // HEAD's version of each, as a checkout writes it there (filters, line
+    // endings and all), one path at a time.
+    std::vector<std::string> differing;
+    for (const auto& path : paths) {
+        const auto written = executor.run({"cat-file", "--filters", "--path=" + path, idOf(left.at(path))},
+                                          repository, stop);
+        if (written.stdoutBytes() != bytesOf.at(path)) differing.push_back(path);
+    }
+    return differing;
 }
 
 std::unordered_map<std::string, std::string> SnapshotCommands::idsAsCheckedOut(const std::string& repository,

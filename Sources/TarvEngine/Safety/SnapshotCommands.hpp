@@ -211,6 +211,14 @@ private:
         bool ownBytes = false;
     };
     Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
+    // The `paths` (regular files in `left`, HEAD's entries "<mode> <id>" by
+    // path, and in `now`, the recorded ones) whose recorded bytes differ
+    // from what a checkout of HEAD's entry writes there; each is converted
+    // by git as a checkout converts it, without writing anything.
+    std::vector<std::string> differFromCheckout(const std::string& repository,
+                                                const std::unordered_map<std::string, std::string>& left,
+                                                const std::unordered_map<std::string, std::string>& now,
+                                                const std::vector<std::string>& paths, std::stop_token stop) const;
     // The blob ids of what a checkout of `records` (--index-info records of
     // regular files) writes, as the written files' own bytes, by path.
     std::unordered_map<std::string, std::string> idsAsCheckedOut(const std::string& repository,

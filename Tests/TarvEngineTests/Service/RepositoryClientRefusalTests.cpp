@@ -158,7 +158,7 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         // every path), compared, and the record dropped (it holds nothing
         // else); then the restore writes. Every check names the paths; with
         // the index as HEAD there (nothing listed), no tree or commit of the
-        // index is made, and no path is in the index to refresh.
+        // index is made, and the restore leaves the index alone.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
@@ -173,8 +173,7 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-", "--", "c", "a", "b"},
           {"update-ref", "-d", "refs/tarv/snapshots/<now>-"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"},
-          {"ls-files", "-z", "--", "c", "a", "b"}}},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "abc123", none); }, {{"cherry-pick", "abc123"}}},
         {"add remote", [](auto& c) { c.addRemote(repo, "origin", "https://h/r.git", none); },

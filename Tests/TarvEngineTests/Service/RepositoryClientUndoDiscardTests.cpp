@@ -176,8 +176,8 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
     const auto client = testing::liveClient(repo, runner);
     const auto files = client->status(repo.path(), none).files;
     const std::string reference = client->discard(repo.path(), files, none);
-    // Stopped once the files are written, at the index's step.
-    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"add", "--refresh"}); };
+    // Stopped as the restore begins to write.
+    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"ls-tree", "-r", "-l"}); };
     EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none));
     // As a program stopped between the two steps would leave them.
     const std::string leftovers[] = {".tarv-0123456789abcdef", "d/.tarv-fedcba9876543210"};
