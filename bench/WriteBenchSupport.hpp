@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -87,16 +88,31 @@ public:
             kept_.fetch_add(1);
             if (!spec.outlivesCaller) keptReads_.fetch_add(1);
         }
-        return runner_.run(spec, stop);
+        const auto start = std::chrono::steady_clock::now();
+        auto result = runner_.run(spec, stop);
+        if (std::getenv("TARV_BENCH_TRACE") != nullptr) {
+            std::string line = spec.outlivesCaller ? "git(w)" : "git(r)";
+            for (const auto& argument : spec.arguments) line += " " + argument.substr(0, 60);
+            std::fprintf(stderr, "%7.1f ms %s\n", millisecondsSince(start), line.c_str());
+        }
+        // A git that writes outlives its caller: the end of the last one.
+        if (spec.outlivesCaller) lastWriteEnd_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        return result;
     }
 
     Counts counts() const { return {started_.load(), kept_.load(), keptReads_.load()}; }
+
+    // When the last git that writes ended.
+    std::chrono::steady_clock::time_point lastWriteEnd() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWriteEnd_.load()));
+    }
 
 private:
     system::PosixProcessRunner runner_;
     std::atomic<long> started_{0};
     std::atomic<long> kept_{0};
     std::atomic<long> keptReads_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastWriteEnd_{0};
 };
 
 // The live repository client the program makes, its gits run with the

@@ -38,6 +38,20 @@
 //                   (after another copy's, with A=1); gits: the processes
 //                   the client starts per write, kept: those a keeper
 //                   starts, kept_reads: those of them that only read
+//   BM_LargeDiscard/N, BM_LargeUndoDiscard/N, BM_LargeCommit/N,
+//   BM_LargeStash/N, BM_LargeMergeAbort/N: one-file writes through the live
+//                   client on a generated repository of N files
+//                   (bench/make-large-repo.sh, kept between runs) against
+//                   git's own command on an identical copy: "checkout --
+//                   <file>"; "restore --source=<commit> --worktree -- <file>"
+//                   (the commit made by "stash create" before the discard);
+//                   "add <file>" + "commit"; "stash push -- <file>" (the
+//                   client's stash saves every change, here that file);
+//                   "merge --abort" of a merge stopped on a conflict.
+//                   gits: the processes the client starts per write;
+//                   held_ms: from the end of the client's last writing git
+//                   to the return of its call (the turn is let go just
+//                   before)
 //   BM_KeeperCost:  one git run as a write's ("rev-parse HEAD", not read-only)
 //                   whose write turn a keeper holds / the same git run
 //                   without one; keeper_ms is what the keeper adds to each
@@ -55,10 +69,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -482,6 +499,190 @@ void BM_OneFileDiscard(benchmark::State& state) {
         [](int) { return std::vector<std::string>{"checkout", "--", oneFileRepositories().path}; });
 }
 BENCHMARK(BM_OneFileDiscard)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- One-file writes on large repositories -------------------------------
+
+// A generated repository of `files` files (bench/make-large-repo.sh, kept
+// between runs under $TARV_BENCH_DATA) with a branch "other" whose change to
+// history/h00.txt conflicts with main's, copied twice into the scratch
+// folder: the client writes one copy, git's own commands the other.
+struct LargePair {
+    std::string ours;
+    std::string copy;
+    std::string gitDirectory;  // of `ours`
+    std::string path;          // the file each write changes
+};
+
+const LargePair& largePair(int files) {
+    static std::map<int, LargePair> made;
+    if (const auto found = made.find(files); found != made.end()) return found->second;
+    const std::string pristine = tarv::bench::generatedRepository(
+        "writes-files-" + std::to_string(files), "-c 2 -f " + std::to_string(files),
+        "A=\"-c user.name=B -c user.email=b@example.com\"; git switch -q -c other && echo theirs > history/h00.txt"
+        " && git $A commit -q -am other && git switch -q main && echo ours > history/h00.txt"
+        " && git $A commit -q -am ours");
+    LargePair pair{scratch().root + "/large-" + std::to_string(files),
+                   scratch().root + "/large-" + std::to_string(files) + "-git", {}, {}};
+    for (const auto& target : {pair.ours, pair.copy}) {
+        if (std::system(("cp -a '" + pristine + "' '" + target + "'").c_str()) != 0) {
+            throw std::runtime_error("could not copy " + pristine);
+        }
+    }
+    pair.gitDirectory = pair.ours + "/.git";
+    char name[32];
+    std::snprintf(name, sizeof name, "d%03d/f%06d.txt", files / 2 / 1000, files / 2);
+    pair.path = name;
+    return made.emplace(files, pair).first->second;
+}
+
+// git's own command in `repository`, as runGitWrite, allowing `allowed`.
+void runGitAllowing(const std::vector<std::string>& arguments, const std::string& repository,
+                    std::initializer_list<int> allowed) {
+    static const auto environment =
+        tarv::engine::GitEnvironment::variables(false, std::nullopt, tarv::bench::isolation(scratch()));
+    const int code = tarv::bench::runGitDirectly(arguments, repository, environment);
+    for (int ok : allowed) {
+        if (code == ok) return;
+    }
+    throw std::runtime_error("git " + arguments.front() + " failed");
+}
+
+// One write on a large repository, per iteration: `prepare` brings both
+// copies to the moment before it (untimed), `ours` runs the client's write
+// on one, `theirs` git's own commands on the other, and `settle` brings
+// both back (untimed). Reports the ratio, the gits the client started per
+// write, and how long after its last writing git the client's call
+// returned (the turn is let go just before: held_ms).
+struct LargeWrite {
+    std::function<void(const LargePair&, int)> prepare;
+    std::function<void(const LargePair&, int)> ours;
+    std::function<void(const LargePair&, int)> theirs;
+    std::function<void(const LargePair&, int)> settle;
+};
+
+void compareLargeWrites(benchmark::State& state, const LargeWrite& write) {
+    const LargePair& pair = largePair(static_cast<int>(state.range(0)));
+    double tarvMs = 0, gitMs = 0, heldMs = 0;
+    long gits = 0;
+    // Rounds count on across benchmarks: no round writes what an earlier
+    // one committed.
+    static int round = 0;
+    // One untimed round: git is located, the caches are warm.
+    write.prepare(pair, ++round);
+    write.ours(pair, round);
+    write.theirs(pair, round);
+    write.settle(pair, round);
+    for (auto _ : state) {
+        write.prepare(pair, ++round);
+        const auto before = clientRunner()->counts();
+        auto start = Clock::now();
+        write.ours(pair, round);
+        const auto end = Clock::now();
+        const double tarv = std::chrono::duration<double, std::milli>(end - start).count();
+        tarvMs += tarv;
+        gits += clientRunner()->counts().started - before.started;
+        heldMs += std::chrono::duration<double, std::milli>(end - clientRunner()->lastWriteEnd()).count();
+
+        start = Clock::now();
+        write.theirs(pair, round);
+        gitMs += millisecondsSince(start);
+        write.settle(pair, round);
+        state.SetIterationTime(tarv / 1000);
+    }
+    if (!git(pair.ours, {"status", "--porcelain"}).empty() || !git(pair.copy, {"status", "--porcelain"}).empty()) {
+        state.SkipWithError("a repository was left changed");
+    }
+    report(state, tarvMs, gitMs);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["gits"] = static_cast<double>(gits) / iterations;
+    state.counters["held_ms"] = heldMs / iterations;
+    state.counters["files"] = static_cast<double>(state.range(0));
+}
+
+void changeBoth(const LargePair& pair, int round) {
+    const std::string text = "round " + std::to_string(round) + "\n";
+    writeFile(pair.ours + "/" + pair.path, text);
+    writeFile(pair.copy + "/" + pair.path, text);
+}
+
+void checkoutBoth(const LargePair& pair, int) {
+    runGitWrite({"checkout", "--", pair.path}, pair.ours);
+    runGitWrite({"checkout", "--", pair.path}, pair.copy);
+}
+
+FileChange changedFile(const LargePair& pair) { return FileChange{pair.path, std::nullopt, ChangeKind::modified}; }
+
+void BM_LargeDiscard(benchmark::State& state) {
+    compareLargeWrites(state, {changeBoth,
+                               [](const LargePair& pair, int) { client().discard(pair.ours, {changedFile(pair)}, {}); },
+                               [](const LargePair& pair, int) { runGitWrite({"checkout", "--", pair.path}, pair.copy); },
+                               [](const LargePair&, int) {}});
+}
+
+// The undo of a discard; git's own: a restore from a commit holding the
+// change (made with "stash create" before git's own discard).
+void BM_LargeUndoDiscard(benchmark::State& state) {
+    static std::string reference, commit;
+    compareLargeWrites(
+        state, {[](const LargePair& pair, int round) {
+                    changeBoth(pair, round);
+                    reference = client().discard(pair.ours, {changedFile(pair)}, {});
+                    commit = git(pair.copy, {"stash", "create"});
+                    runGitWrite({"checkout", "--", pair.path}, pair.copy);
+                },
+                [](const LargePair& pair, int) { client().restoreSnapshot(pair.ours, reference, {pair.path}, {}); },
+                [](const LargePair& pair, int) {
+                    runGitWrite({"restore", "--source=" + commit, "--worktree", "--", pair.path}, pair.copy);
+                },
+                checkoutBoth});
+}
+
+void BM_LargeCommit(benchmark::State& state) {
+    compareLargeWrites(state, {changeBoth,
+                               [](const LargePair& pair, int round) {
+                                   client().commit(pair.ours, CommitMessage{oneFileMessage(round)},
+                                                   CommitSelection{{pair.path}}, {});
+                               },
+                               [](const LargePair& pair, int round) {
+                                   runGitWrite({"add", "--", pair.path}, pair.copy);
+                                   runGitWrite({"commit", "-q", "-m", oneFileMessage(round)}, pair.copy);
+                               },
+                               [](const LargePair&, int) {}});
+}
+
+// The client's stash saves every change (here the one file, untracked
+// files included); git's own: "stash push" of the file.
+void BM_LargeStash(benchmark::State& state) {
+    compareLargeWrites(state, {changeBoth,
+                               [](const LargePair& pair, int) { client().stash(pair.ours, "bench", {}); },
+                               [](const LargePair& pair, int) {
+                                   runGitWrite({"stash", "push", "-q", "-m", "bench", "--", pair.path}, pair.copy);
+                               },
+                               [](const LargePair& pair, int) {
+                                   runGitWrite({"stash", "drop", "-q"}, pair.ours);
+                                   runGitWrite({"stash", "drop", "-q"}, pair.copy);
+                               }});
+}
+
+// The abort of a merge stopped on a conflict (main and "other" change
+// history/h00.txt apart).
+void BM_LargeMergeAbort(benchmark::State& state) {
+    compareLargeWrites(state, {[](const LargePair& pair, int) {
+                                   runGitAllowing({"merge", "-q", "--no-edit", "other"}, pair.ours, {1});
+                                   runGitAllowing({"merge", "-q", "--no-edit", "other"}, pair.copy, {1});
+                               },
+                               [](const LargePair& pair, int) { client().abortOperation(pair.ours, {}); },
+                               [](const LargePair& pair, int) { runGitWrite({"merge", "--abort"}, pair.copy); },
+                               [](const LargePair&, int) {}});
+}
+
+#define LARGE_WRITE(name) BENCHMARK(name)->Arg(20000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
+LARGE_WRITE(BM_LargeDiscard);
+LARGE_WRITE(BM_LargeUndoDiscard);
+LARGE_WRITE(BM_LargeCommit);
+LARGE_WRITE(BM_LargeStash);
+LARGE_WRITE(BM_LargeMergeAbort);
+#undef LARGE_WRITE
 
 void BM_KeeperCost(benchmark::State& state) {
     const std::string repository = scratch().root + "/keeper";

@@ -1,14 +1,27 @@
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
 
-#include "TarvEngine/Commands/GitReadCommands.hpp"
+#include <algorithm>
+
+#include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
 namespace tarv::engine {
 
 std::string RecoveryPoint::record(const std::string& repository, std::int64_t now, std::stop_token stop) const {
-    const auto status = GitReadCommands{executor}.status(repository, *files, stop);
-    std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(status.files);
-    return SnapshotCommands{executor, files}.create(repository, paths, now, stop);
+    // Every path with an uncommitted change: the step may reset any of them,
+    // so this one read covers the whole working tree (git's own step stats
+    // every file of the index too). The snapshot then reads those paths
+    // alone, and learns HEAD and whether anything is staged from it.
+    const auto listed = executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"},
+                                     repository, stop);
+    const core::WorkingTreeStatus status = StatusParser::parse(listed.stdoutBytes());
+    const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(status.files);
+    const SnapshotCommands snapshots{executor, files};
+    if (!status.branch.objectID) return snapshots.create(repository, paths, now, stop);
+    const bool nothingStaged = std::none_of(status.files.begin(), status.files.end(), [](const core::FileChange& file) {
+        return file.hasStagedChanges || file.kind == core::ChangeKind::conflicted;
+    });
+    return snapshots.make(repository, paths, now, {{}, status.branch.objectID, nothingStaged}, stop).reference;
 }
 
 }  // namespace tarv::engine

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "TarvEngine/Commands/PathScope.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -26,6 +27,12 @@
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
 namespace tarv::engine {
+
+struct SnapshotCommands::StagedEntries {
+    std::string records;             // --index-info records of the staged versions
+    std::vector<std::string> gone;   // paths the index does not hold (at stage 0)
+    bool empty() const { return records.empty() && gone.empty(); }
+};
 
 namespace {
 
@@ -37,6 +44,10 @@ constexpr std::string_view snapshotMessage = "tarv snapshot";
 // working files' own bytes (an older snapshot holds them as "git add" would,
 // through the filters, and is written back through them).
 constexpr std::string_view ownBytesNote = "Files kept as their own bytes, without filters.";
+// The note in the message of a snapshot made while the index held HEAD's
+// versions of its paths: its index commit holds HEAD's tree, and an undo has
+// no staged version to give back.
+constexpr std::string_view indexAsHeadNote = "Index as HEAD at these paths.";
 
 void removeQuietly(const core::FileStore& files, const std::string& path) {
     try {
@@ -44,6 +55,10 @@ void removeQuietly(const core::FileStore& files, const std::string& path) {
     } catch (...) {
     }
 }
+
+// Up to how many files an undo compares with what a checkout writes one by
+// one (one git each); more go through one checkout into a work folder.
+constexpr std::size_t comparedAlone = 4;
 
 // The start of the names of the work folders in the temporary folder.
 constexpr std::string_view workFolderPrefix = "tarv-snapshot-";
@@ -165,7 +180,10 @@ Presence presence(const std::string& repository, const std::string& path) {
 // discarded that it does not hold.
 void requireHeld(const GitExecutor& executor, const std::string& repository, const std::string& tree,
                  const std::vector<std::string>& paths, std::stop_token stop) {
-    auto listing = executor.run({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tree}, repository, stop);
+    if (paths.empty()) return;
+    auto listing = executor.run(PathScope::arguments({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tree},
+                                                     paths),
+                                repository, PathScope::literal({}), stop);
     std::unordered_set<std::string_view> held;
     bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view path) { held.insert(path); });
     for (const auto& path : paths) {
@@ -178,8 +196,8 @@ void requireHeld(const GitExecutor& executor, const std::string& repository, con
 }
 
 // The entries of `paths` in `tree` as "<mode> <type> <id>\t<path>" records,
-// the form --index-info takes back; one listing of the whole tree, whatever
-// the number of paths.
+// the form --index-info takes back; one listing, of those paths alone when
+// they are few (PathScope), else of the whole tree.
 struct TreeEntries {
     std::string records;             // files and links, each ended by NUL
     std::vector<std::string> files;  // their paths, in the tree's order
@@ -224,12 +242,17 @@ const std::string_view* wantedOwner(const std::unordered_set<std::string_view>& 
 TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository, const std::string& tree,
                       const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes = Sizes::left,
                       Inside inside = Inside::left) {
-    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
-    auto listing = executor.run(sizes == Sizes::listed
-                                    ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
-                                    : std::vector<std::string>{"ls-tree", "-r", "-z", "--end-of-options", tree},
-                                repository, stop);
     TreeEntries entries;
+    if (paths.empty()) return entries;
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    // Only the paths (and what lies inside them) are listed, when they are
+    // few; the filter below picks the same entries either way.
+    auto listing = executor.run(
+        PathScope::arguments(sizes == Sizes::listed
+                                 ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
+                                 : std::vector<std::string>{"ls-tree", "-r", "-z", "--end-of-options", tree},
+                             paths),
+        repository, PathScope::literal({}), stop);
     std::unordered_set<std::string_view> found;
     std::string plain;
     bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view record) {
@@ -328,10 +351,10 @@ struct TreeBuild {
 
 // Starts the temporary index from HEAD's tree, or empty before the first
 // commit.
-void startFromHead(const GitExecutor& executor, const std::string& repository, bool hasHead, const TreeBuild& build,
-                   std::stop_token stop) {
-    if (hasHead) {
-        executor.run({"read-tree", "HEAD"}, repository, build.plain, stop);
+void startFromHead(const GitExecutor& executor, const std::string& repository, const std::string& head,
+                   const TreeBuild& build, std::stop_token stop) {
+    if (!head.empty()) {
+        executor.run({"read-tree", head}, repository, build.plain, stop);
     } else {
         executor.run({"read-tree", "--empty"}, repository, build.plain, stop);
     }
@@ -339,9 +362,9 @@ void startFromHead(const GitExecutor& executor, const std::string& repository, b
 
 // HEAD's tree with `paths` as they are in the working tree.
 std::string workingTree(const GitExecutor& executor, const std::string& repository,
-                        const std::vector<std::string>& paths, bool hasHead, const TreeBuild& build,
-                        std::stop_token stop) {
-    startFromHead(executor, repository, hasHead, build, stop);
+                        const std::vector<std::string>& paths, const std::string& head, const TreeBuild& build,
+                        std::stop_token stop, bool started = false) {
+    if (!started) startFromHead(executor, repository, head, build, stop);
     // What is in the working tree is added, ignored or not; what is gone is
     // recorded as gone. A regular file is kept as its own bytes, with no
     // filter or line-ending conversion, so that its undo writes back exactly
@@ -372,23 +395,25 @@ std::string workingTree(const GitExecutor& executor, const std::string& reposito
     return write::trimmedOutput(executor.run({"write-tree"}, repository, build.plain, stop));
 }
 
-// HEAD's tree with `paths` as they are in the user's index: their staged
-// versions, or their absence. The user's index is only read.
-std::string stagedTree(const GitExecutor& executor, const std::string& repository,
-                       const std::vector<std::string>& paths, bool hasHead, const TreeBuild& build,
-                       std::stop_token stop) {
-    startFromHead(executor, repository, hasHead, build, stop);
+// The entries of `paths` in the user's index that a tree of them must
+// hold, as --index-info records, and the paths to leave out of it. The
+// user's index is only read.
+using StagedEntries = SnapshotCommands::StagedEntries;
+
+StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repository,
+                            const std::vector<std::string>& paths, bool hasHead, std::stop_token stop) {
+    StagedEntries staged;
+    if (paths.empty()) return staged;
     const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
-    std::string staged;
-    std::vector<std::string> gone;
-    if (!paths.empty() && hasHead) {
+    if (hasHead) {
         // Only where the index differs from HEAD is there anything to change
         // (HEAD's tree is already in place): one comparison of the index
-        // with HEAD, whose records ":<mode> <mode> <id> <id> <status>" name
-        // the index's side second. A path the index no longer holds at stage
-        // 0 (removed, or in conflict) goes.
-        auto compared =
-            executor.run({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, repository, stop);
+        // with HEAD at those paths, whose records ":<mode> <mode> <id> <id>
+        // <status>" name the index's side second. A path the index no longer
+        // holds at stage 0 (removed, or in conflict) goes.
+        auto compared = executor.run(
+            PathScope::arguments({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, paths), repository,
+            PathScope::literal({}), stop);
         std::string_view header;
         bytes::forEachPiece(compared.stdoutBytes(), '\0', [&](std::string_view piece) {
             if (header.empty()) {
@@ -401,30 +426,40 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
             std::string_view status;
             if (!bytes::takeFields(fields.substr(1), ' ', 4, parts, status)) return;
             if (status.starts_with('D') || status.starts_with('U')) {
-                gone.emplace_back(piece);
+                staged.gone.emplace_back(piece);
             } else {
-                staged.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
+                staged.records.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
             }
         });
-    } else if (!paths.empty()) {
+    } else {
         // Before the first commit: the merged entries (stage 0) of the
         // paths, as "<mode> <id> 0\t<path>" records that --index-info takes
         // back as they are, into an index that starts empty.
-        auto listed = executor.run({"ls-files", "-s", "-z"}, repository, stop);
+        auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                                   PathScope::literal({}), stop);
         bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
             const std::size_t tab = record.find('\t');
             if (tab == std::string_view::npos || tab == 0 || record[tab - 1] != '0') return;
             if (!wanted.contains(record.substr(tab + 1))) return;
-            staged.append(record);
-            staged.push_back('\0');
+            staged.records.append(record);
+            staged.records.push_back('\0');
         });
     }
-    if (!gone.empty()) {
+    return staged;
+}
+
+// HEAD's tree with `paths` as they are in the user's index (`staged`):
+// their staged versions, or their absence.
+std::string stagedTree(const GitExecutor& executor, const std::string& repository, const StagedEntries& staged,
+                       const std::string& head, const TreeBuild& build, std::stop_token stop) {
+    startFromHead(executor, repository, head, build, stop);
+    if (!staged.gone.empty()) {
         executor.run({"update-index", "--force-remove", "-z", "--stdin"}, repository,
-                     build.withInput(nulSeparated(gone)), stop);
+                     build.withInput(nulSeparated(staged.gone)), stop);
     }
-    if (!staged.empty()) {
-        executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(staged)), stop);
+    if (!staged.records.empty()) {
+        executor.run({"update-index", "-z", "--index-info"}, repository,
+                     build.withInput(core::toBytes(staged.records)), stop);
     }
     return write::trimmedOutput(executor.run({"write-tree"}, repository, build.plain, stop));
 }
@@ -433,25 +468,62 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
 
 std::string SnapshotCommands::create(const std::string& repository, const std::vector<std::string>& paths,
                                      std::int64_t now, std::stop_token stop) const {
-    // The two indexes live in a folder of this snapshot's own (see
+    return make(repository, paths, now, stop).reference;
+}
+
+SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
+                                              std::int64_t now, std::stop_token stop) const {
+    // One git tells the git folder and whether HEAD exists (its id follows
+    // the folder on a line of its own).
+    auto located = executor.run({"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"}, repository,
+                                write::reading({0, 1}), stop);
+    Known known;
+    known.gitDirectory = write::trimmedOutput(located);
+    if (located.exitCode == 0) {
+        const std::size_t line = std::min(known.gitDirectory.rfind('\n'), known.gitDirectory.size());
+        known.head = known.gitDirectory.substr(std::min(line + 1, known.gitDirectory.size()));
+        if (known.head->empty()) known.head = "HEAD";
+        known.gitDirectory.erase(line);
+    }
+    StagedEntries staged = stagedEntries(executor, repository, paths, known.head.has_value(), stop);
+    known.indexAsHead = known.head && staged.empty();
+    return build(repository, paths, now, known, &staged, stop);
+}
+
+SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, const std::vector<std::string>& paths,
+                                              std::int64_t now, const Known& known, std::stop_token stop) const {
+    return build(repository, paths, now, known, nullptr, stop);
+}
+
+SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, const std::vector<std::string>& paths,
+                                               std::int64_t now, const Known& known, const StagedEntries* stagedRead,
+                                               std::stop_token stop) const {
+    // The temporary index lives in a folder of this snapshot's own (see
     // WorkFolder): two programs (or two repositories of one) saving in the
     // same second never share one, and git never writes one through a link
     // someone put in its place.
     const WorkFolder folder(*files, std::to_string(now) + "-" + std::to_string(paths.size()) + "-");
     const std::string workingIndex = folder.path() + "/index";
-    const std::string stagedIndex = workingIndex + "-staged";
-    const auto removeIndexes = [&] {
-        removeIndexQuietly(*files, workingIndex);
-        removeIndexQuietly(*files, stagedIndex);
-    };
+    const auto removeIndexes = [&] { removeIndexQuietly(*files, workingIndex); };
 
     try {
-        auto head = executor.run({"rev-parse", "--verify", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-        const bool hasHead = head.exitCode == 0;
+        const bool hasHead = known.head.has_value();
+        const std::string head = known.head.value_or("");
         const TreeBuild working(workingIndex);
-        const TreeBuild index(stagedIndex);
-        const std::string worktree = workingTree(executor, repository, paths, hasHead, working, stop);
-        const std::string staged = stagedTree(executor, repository, paths, hasHead, index, stop);
+        // The index's versions need a tree and a commit of their own only
+        // where the index differs from HEAD at the paths; otherwise the
+        // snapshot's only parent is HEAD, and its message says so (an undo
+        // then leaves the index alone). Their tree is written first, in the
+        // same temporary index, which then takes the working tree's
+        // version (or absence) of every path.
+        const bool indexAsHead = hasHead && known.indexAsHead;
+        std::string staged;
+        if (!indexAsHead) {
+            const StagedEntries read =
+                stagedRead ? *stagedRead : stagedEntries(executor, repository, paths, hasHead, stop);
+            staged = stagedTree(executor, repository, read, head, working, stop);
+        }
+        const std::string worktree = workingTree(executor, repository, paths, head, working, stop, !indexAsHead);
         requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
@@ -459,19 +531,21 @@ std::string SnapshotCommands::create(const std::string& repository, const std::v
             std::vector<std::string> arguments{"commit-tree", tree};
             for (const auto& parent : parents) arguments.insert(arguments.end(), {"-p", parent});
             arguments.insert(arguments.end(), {"-m", std::string(subject)});
-            if (subject == snapshotMessage) arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
+            if (subject == snapshotMessage) {
+                arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
+                if (indexAsHead) arguments.insert(arguments.end(), {"-m", std::string(indexAsHeadNote)});
+            }
             return write::trimmedOutput(executor.run(arguments, repository, working.plain, stop));
         };
         std::vector<std::string> parents;
-        if (hasHead) parents.push_back("HEAD");
-        const std::string stagedCommit = commitTree(staged, parents, indexSubject);
-        parents.push_back(stagedCommit);
+        if (hasHead) parents.push_back(head);
+        if (!indexAsHead) parents.push_back(commitTree(staged, parents, indexSubject));
         const std::string commit = commitTree(worktree, parents, snapshotMessage);
 
         const std::string reference = "refs/tarv/snapshots/" + std::to_string(now) + "-" + commit.substr(0, 7);
         executor.run({"update-ref", reference, commit}, repository, write::writing(), stop);
         removeIndexes();
-        return reference;
+        return {reference, known.gitDirectory};
     } catch (...) {
         removeIndexes();
         throw;
@@ -595,7 +669,19 @@ void SnapshotCommands::discard(const std::string& repository, const std::vector<
 
 void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                                std::vector<std::string>& done, std::stop_token stop) const {
-    const DiscardGroups groups = groupsOf(changes);
+    discardGroups(repository, groupsOf(changes), false, done, stop);
+}
+
+void SnapshotCommands::discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
+                                     std::vector<std::string>& done, std::stop_token stop) const {
+    const bool indexAsHead = std::none_of(changes.begin(), changes.end(), [](const core::FileChange& change) {
+        return change.hasStagedChanges && change.kind != core::ChangeKind::untracked;
+    });
+    discardGroups(repository, groupsOf(changes), indexAsHead, done, stop);
+}
+
+void SnapshotCommands::discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
+                                     std::vector<std::string>& done, std::stop_token stop) const {
     removeUntracked(repository, groups.untracked, done, stop);
     if (!groups.toRemove.empty()) {
         patiently(lockPatience, [&] {
@@ -603,6 +689,15 @@ void SnapshotCommands::discard(const std::string& repository, const std::vector<
                                        write::writingPaths(), stop);
         });
         done.insert(done.end(), groups.toRemove.begin(), groups.toRemove.end());
+    }
+    if (indexAsHead && !groups.toRestore.empty()) {
+        // The index holds HEAD's versions: they are written out from it.
+        patiently(lockPatience, [&] {
+            executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
+                         writingInput(nulSeparated(groups.toRestore)), stop);
+        });
+        done.insert(done.end(), groups.toRestore.begin(), groups.toRestore.end());
+        return;
     }
     restoreFromHead(repository, groups.toRestore, done, stop);
 }
@@ -634,7 +729,8 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
     if (paths.empty()) return;
     // HEAD's entries go into the index, then out to the working tree: the
     // same as "restore --source=HEAD --staged --worktree" at a cost that
-    // follows the number of files, not files times paths. What HEAD holds
+    // follows the number of files, not files times paths, and in two steps
+    // whose first alone may have completed (a failure says so). What HEAD holds
     // as something else than a file or a link, or not at all, takes that
     // restore itself (before the first commit it fails there, as it must).
     const TreeEntries head = entriesOf(executor, repository, "HEAD", paths, stop);
@@ -667,10 +763,31 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
-    // they are.
-    if (parents.staged) restoreStaged(repository, parents, paths, stop);
+    // they match them: at those of the paths it holds, when they are few.
+    // A snapshot made while the index held HEAD's versions leaves the index
+    // alone (each file written differs from its entry, or has none).
+    if (!parents.staged) return;
+    restoreStaged(repository, parents, paths, stop);
+    refreshIndex(repository, paths, stop);
+}
+
+void SnapshotCommands::refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
+                                    std::stop_token stop) const {
+    if (!PathScope::names(paths)) {
+        patiently(lockPatience, [&] {
+            executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
+        });
+        return;
+    }
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-z"}, paths), repository, PathScope::literal({}),
+                               stop);
+    std::vector<std::string> tracked;
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) {
+        if (!path.empty()) tracked.emplace_back(path);
+    });
     patiently(lockPatience, [&] {
-        executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
+        write::runWithPathsOnInput(executor, {"add", "--refresh"}, tracked, repository, write::writingPaths({0, 1}),
+                                   stop);
     });
 }
 
@@ -714,7 +831,8 @@ std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string&
     const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
     std::unordered_map<std::string, std::string> now;
     std::unordered_set<std::string> conflicted;
-    auto listed = executor.run({"ls-files", "-s", "-z"}, repository, stop);
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                               PathScope::literal({}), stop);
     bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
         // "<mode> <id> <stage>\t<path>"
         const std::size_t tab = record.find('\t');
@@ -781,9 +899,12 @@ SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& reposit
     bytes::forEachPiece(output.substr(0, end), ' ', [&](std::string_view id) { ids.emplace_back(core::text::trimmed(std::string(id))); });
     Parents parents;
     parents.ownBytes = output.substr(end).find(ownBytesNote) != std::string_view::npos;
+    const bool indexAsHead = output.substr(end).find(indexAsHeadNote) != std::string_view::npos;
     if (ids.size() >= 2) {
         parents.head = ids.front();
         parents.staged = ids.back();
+    } else if (ids.size() == 1 && indexAsHead) {
+        parents.head = ids.front();
     } else if (ids.size() == 1) {
         auto subject = executor.run({"show", "-s", "--format=%s", ids.back()}, repository, stop);
         (write::trimmedOutput(subject) == indexSubject ? parents.staged : parents.head) = ids.back();
@@ -835,10 +956,14 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         for (const auto& path : left.others) {
             if (leftEntries.at(path) != nowEntries.at(path)) mark(path);
         }
-        const auto ids = idsAsCheckedOut(repository, checkedOut, regular, stop);
-        for (const auto& path : regular) {
-            const std::string& is = nowEntries.at(path);
-            if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
+        if (regular.size() <= comparedAlone) {
+            for (const auto& path : differFromCheckout(repository, leftEntries, nowEntries, regular, stop)) mark(path);
+        } else {
+            const auto ids = idsAsCheckedOut(repository, checkedOut, regular, stop);
+            for (const auto& path : regular) {
+                const std::string& is = nowEntries.at(path);
+                if (is.substr(is.find(' ') + 1) != ids.at(path)) mark(path);
+            }
         }
     }
     // A path that stands as the recovery point holds it (one an
@@ -859,6 +984,46 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         if (changed.contains(path)) inOrder.push_back(path);
     }
     return inOrder;
+}
+
+std::vector<std::string> SnapshotCommands::differFromCheckout(
+    const std::string& repository, const std::unordered_map<std::string, std::string>& left,
+    const std::unordered_map<std::string, std::string>& now, const std::vector<std::string>& paths,
+    std::stop_token stop) const {
+    // The recorded files' bytes, with one "cat-file --batch".
+    const auto idOf = [](const std::string& entry) { return entry.substr(entry.find(' ') + 1); };
+    core::Bytes input;
+    for (const auto& path : paths) {
+        const std::string id = idOf(now.at(path));
+        input.insert(input.end(), id.begin(), id.end());
+        input.push_back('\n');
+    }
+    GitExecutor::Options batch;
+    batch.stdin = std::move(input);
+    const auto recorded = executor.run({"cat-file", "--batch"}, repository, batch, stop);
+    std::string_view output = recorded.stdoutBytes();
+    std::unordered_map<std::string, std::string_view> bytesOf;
+    for (const auto& path : paths) {
+        // "<id> blob <size>\n<bytes>\n"
+        const std::size_t end = output.find('\n');
+        const std::string_view header = output.substr(0, end);
+        const std::size_t space = header.rfind(' ');
+        const auto size = space == std::string_view::npos ? std::nullopt : bytes::decimal(header.substr(space + 1));
+        if (end == std::string_view::npos || !size || output.size() - end - 1 < static_cast<std::size_t>(*size)) {
+            throw core::GitError::commandFailed("git cat-file --batch", 0, "git did not give " + path);
+        }
+        bytesOf.emplace(path, output.substr(end + 1, static_cast<std::size_t>(*size)));
+        output.remove_prefix(std::min(output.size(), end + 1 + static_cast<std::size_t>(*size) + 1));
+    }
+    // HEAD's version of each, as a checkout writes it there (filters, line
+    // endings and all), one path at a time.
+    std::vector<std::string> differing;
+    for (const auto& path : paths) {
+        const auto written = executor.run({"cat-file", "--filters", "--path=" + path, idOf(left.at(path))},
+                                          repository, stop);
+        if (written.stdoutBytes() != bytesOf.at(path)) differing.push_back(path);
+    }
+    return differing;
 }
 
 std::unordered_map<std::string, std::string> SnapshotCommands::idsAsCheckedOut(const std::string& repository,

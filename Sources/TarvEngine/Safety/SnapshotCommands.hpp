@@ -54,13 +54,43 @@ struct SnapshotCommands {
     // is kept too. A path git cannot save fails the whole snapshot
     // (GitError::commandFailed), so nothing is discarded that the snapshot
     // does not hold, and so does a working file the snapshot's tree lacks
-    // once it is written. The two temporary indexes live in a folder of
+    // once it is written. The temporary index lives in a folder of
     // their own made in the program's private temporary folder (git follows
     // a link standing where it writes an index, so they are never where
     // others may write), beside an owner mark held while this runs, and the
     // folder is removed in every case; the user's index is only read.
     std::string create(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
                        std::stop_token stop) const;
+    // A snapshot made, and the repository's git folder (absolute) that
+    // making it found.
+    struct Made {
+        std::string reference;
+        std::string gitDirectory;
+    };
+    // `create`, also giving the git folder. Every check reads the paths
+    // alone (PathScope): the cost follows the paths, not the repository,
+    // beyond HEAD's tree read into the temporary index (which also primes
+    // git's cache of folder trees, so that writing the tree rehashes only
+    // the folders of the paths). Where the index holds HEAD's version of
+    // every path, no tree of the index is built: the index commit takes
+    // HEAD's tree and the message says so.
+    Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+              std::stop_token stop) const;
+    // What the caller read in the write's turn just before: the git folder,
+    // HEAD's commit (none before the first commit), and whether the index
+    // holds HEAD's version of every path (a status of the paths listing no
+    // staged change there).
+    struct Known {
+        std::string gitDirectory;
+        std::optional<std::string> head;
+        bool indexAsHead = false;
+    };
+    // What the index holds at a snapshot's paths where it differs from HEAD
+    // (defined where it is read).
+    struct StagedEntries;
+    // `make`, asking git none of what `known` says.
+    Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+              const Known& known, std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -93,6 +123,13 @@ struct SnapshotCommands {
     // what it already did.
     void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
                  std::vector<std::string>& done, std::stop_token stop) const;
+    // The same for `changes` as a status read in the write's turn lists
+    // them (their staged flags are what the index holds): when none of the
+    // files to set back has a staged change, the index already holds HEAD's
+    // versions, and they are written out from it alone (as "checkout --"
+    // does).
+    void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
+                       std::vector<std::string>& done, std::stop_token stop) const;
 
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard): into the working tree as the snapshot holds them, files,
@@ -132,6 +169,10 @@ struct SnapshotCommands {
     std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
 
 private:
+    // `make` with `known`; `stagedRead`, when given, is what the index holds
+    // at the paths, read already.
+    Made build(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
+               const Known& known, const StagedEntries* stagedRead, std::stop_token stop) const;
     struct DiscardGroups {
         std::vector<std::string> untracked;
         std::vector<std::string> toRemove;
@@ -145,9 +186,15 @@ private:
                          std::vector<std::string>& done, std::stop_token stop) const;
     void restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
                          std::vector<std::string>& done, std::stop_token stop) const;
+    void discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
+                       std::vector<std::string>& done, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
     struct Parents;
+    // Refreshes the index's file stats at `paths` (the whole index when
+    // they are many), waiting for another process's lock as `discard` does.
+    void refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
+                      std::stop_token stop) const;
     void restoreStaged(const std::string& repository, const Parents& parents, const std::vector<std::string>& paths,
                        std::stop_token stop) const;
     // The `paths` whose index entry is still what the discard made on
@@ -164,6 +211,14 @@ private:
         bool ownBytes = false;
     };
     Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
+    // The `paths` (regular files in `left`, HEAD's entries "<mode> <id>" by
+    // path, and in `now`, the recorded ones) whose recorded bytes differ
+    // from what a checkout of HEAD's entry writes there; each is converted
+    // by git as a checkout converts it, without writing anything.
+    std::vector<std::string> differFromCheckout(const std::string& repository,
+                                                const std::unordered_map<std::string, std::string>& left,
+                                                const std::unordered_map<std::string, std::string>& now,
+                                                const std::vector<std::string>& paths, std::stop_token stop) const;
     // The blob ids of what a checkout of `records` (--index-info records of
     // regular files) writes, as the written files' own bytes, by path.
     std::unordered_map<std::string, std::string> idsAsCheckedOut(const std::string& repository,

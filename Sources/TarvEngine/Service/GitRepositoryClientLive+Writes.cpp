@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
@@ -6,7 +8,9 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/PathScope.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
@@ -47,17 +51,27 @@ void GitRepositoryClientLive::amend(const std::string& repository, const core::C
 
 namespace {
 
-// The changes of `files` that the status still lists: another program may
-// have committed or discarded some since the screen showed them.
-std::vector<core::FileChange> stillChanged(const GitExecutor& executor, const core::FileStore& store,
-                                           const std::string& repository, const std::vector<core::FileChange>& files,
-                                           std::stop_token stop) {
-    const auto status = GitReadCommands{executor}.status(repository, store, stop);
-    std::unordered_set<std::string> listed;
-    for (const auto& change : status.files) listed.insert(change.path);
+// What git lists at `paths` (a file's path and, for a rename, its original
+// path): the status of those paths alone, when they are few, with HEAD's
+// commit.
+core::WorkingTreeStatus statusAt(const GitExecutor& executor, const std::string& repository,
+                                 const std::vector<std::string>& paths, std::stop_token stop) {
+    const auto listed = executor.run(
+        PathScope::arguments({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, paths),
+        repository, PathScope::literal({}), stop);
+    return StatusParser::parse(listed.stdoutBytes());
+}
+
+// The changes of `files` that the status of their paths (`status`) still
+// lists, as it lists them now: another program may have committed or
+// discarded some since the screen showed them, or staged them.
+std::vector<core::FileChange> stillChanged(const core::WorkingTreeStatus& status,
+                                           const std::vector<core::FileChange>& files) {
+    std::unordered_map<std::string, const core::FileChange*> listed;
+    for (const auto& change : status.files) listed.emplace(change.path, &change);
     std::vector<core::FileChange> remaining;
     for (const auto& file : files) {
-        if (listed.contains(file.path)) remaining.push_back(file);
+        if (const auto found = listed.find(file.path); found != listed.end()) remaining.push_back(*found->second);
     }
     return remaining;
 }
@@ -93,13 +107,12 @@ struct DiscardedSoFar {
 // changed too (git removes a file before it writes HEAD's copy, and a
 // failing checkout leaves it removed). Where the status cannot be read, the
 // paths of the steps that completed (`done`).
-DiscardedSoFar alreadyDiscarded(const GitExecutor& executor, const core::FileStore& store,
-                                const std::string& repository, const std::vector<std::string>& paths,
-                                const std::unordered_set<std::string>& present, std::vector<std::string> done,
-                                std::stop_token stop) {
+DiscardedSoFar alreadyDiscarded(const GitExecutor& executor, const std::string& repository,
+                                const std::vector<std::string>& paths, const std::unordered_set<std::string>& present,
+                                std::vector<std::string> done, std::stop_token stop) {
     std::unordered_set<std::string> listed;
     try {
-        for (const auto& file : GitReadCommands{executor}.status(repository, store, stop).files) {
+        for (const auto& file : statusAt(executor, repository, paths, stop).files) {
             listed.insert(file.path);
             if (file.originalPath) listed.insert(*file.originalPath);
         }
@@ -145,7 +158,8 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         SnapshotCommands snapshots{executor, files_};
         // Only what is still changed is discarded: with nothing left,
         // nothing is recorded or written.
-        const std::vector<core::FileChange> remaining = stillChanged(executor, *files_, repository, files, stop);
+        const core::WorkingTreeStatus status = statusAt(executor, repository, SnapshotCommands::pathsTouchedBy(files), stop);
+        const std::vector<core::FileChange> remaining = stillChanged(status, files);
         if (remaining.empty()) return std::string();
         std::vector<std::string> paths;
         paths.reserve(remaining.size());
@@ -153,13 +167,27 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             paths.push_back(file.path);
             if (file.originalPath) paths.push_back(*file.originalPath);
         }
-        std::string reference = snapshots.create(repository, paths, now, stop);
+        // The status just read tells the snapshot HEAD and whether the index
+        // holds HEAD's versions there (nothing staged at the paths).
+        const std::optional<std::string> folder = gitFolder(repository);
+        SnapshotCommands::Made made =
+            folder && status.branch.objectID
+                ? snapshots.make(repository, paths, now,
+                                 {*folder, status.branch.objectID,
+                                  std::none_of(status.files.begin(), status.files.end(),
+                                               [](const core::FileChange& file) {
+                                                   return file.hasStagedChanges ||
+                                                          file.kind == core::ChangeKind::conflicted;
+                                               })},
+                                 stop)
+                : snapshots.make(repository, paths, now, stop);
+        std::string& reference = made.reference;
         // From here on the snapshot holds every change: a discard that fails
         // half-way still hands it on, so that undo brings back what is gone,
         // and one that the program's end stops is found at the next start.
         // A discard refused before it writes (another program's discard or
         // undo runs) leaves no snapshot behind.
-        RestoreJournal journal{snapshots.gitDirectoryOf(repository, stop)};
+        RestoreJournal journal{made.gitDirectory};
         try {
             journal.begin({core::UnfinishedRestore::Step::discard, reference, paths});
         } catch (...) {
@@ -169,14 +197,13 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         const std::unordered_set<std::string> present = presentOf(repository, paths);
         std::vector<std::string> done;
         try {
-            SnapshotCommands{holding(executor, journal), files_}.discard(repository, remaining, done, stop);
+            SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, done, stop);
         } catch (...) {
             const std::exception_ptr cause = std::current_exception();
             // A discard whose every change is gone by now is a discard that
             // completed, whatever step failed; otherwise what it already
             // did is said, and undo brings it back.
-            DiscardedSoFar discarded =
-                alreadyDiscarded(executor, *files_, repository, paths, present, std::move(done), stop);
+            DiscardedSoFar discarded = alreadyDiscarded(executor, repository, paths, present, std::move(done), stop);
             if (!discarded.complete) throw core::UnfinishedDiscard(reference, cause, std::move(discarded.changed));
         }
         journal.end();
@@ -190,7 +217,10 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
                                                                std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+        // The git folder as ".git" names it, asking git only when it cannot
+        // be told.
+        const std::optional<std::string> folder = gitFolder(repository);
+        RestoreJournal journal{folder ? *folder : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
         SnapshotCommands snapshots{holding(executor, journal), files_};
         // What stands at the paths is recorded before it is compared or

@@ -274,7 +274,10 @@ TEST_F(SnapshotTest, DiscardByKind) {
 TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     repo.writeFile("a.txt", "a\n");
     repo.commitAll("base");
+    // a.txt has a staged version, which the restore writes into the index.
     const auto discardEdits = [&] {
+        repo.writeFile("a.txt", "staged\n");
+        repo.git({"add", "a.txt"});
         repo.writeFile("a.txt", "edited\n");
         repo.writeFile("u.txt", "untracked\n");
         const std::vector<FileChange> changes{{"a.txt", std::nullopt, ChangeKind::modified},
@@ -312,7 +315,7 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     std::filesystem::remove(lock);
     impatient.restore(repo.path(), second, {"a.txt", "u.txt"}, none);
     EXPECT_EQ(disk(repo), edited);
-    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? u.txt\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "MM a.txt\n?? u.txt\n");
 }
 
 // Discard then undo gives back the working file's own bytes, whatever git's

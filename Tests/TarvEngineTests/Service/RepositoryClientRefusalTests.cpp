@@ -162,26 +162,24 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
         // What stands at the paths is recorded first (and checked to hold
         // every path), compared, and the record dropped (it holds nothing
-        // else); then the restore writes.
+        // else); then the restore writes. Every check names the paths; with
+        // the index as HEAD there (nothing listed), no tree or commit of the
+        // index is made, and the restore leaves the index alone.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
-          {"rev-parse", "--verify", "-q", "HEAD"},
+          {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
+          {"diff-index", "--cached", "-z", "--no-renames", "HEAD", "--", "c", "a", "b"},
           {"read-tree", "HEAD"},
           {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},
           {"write-tree"},
-          {"read-tree", "HEAD"},
-          {"diff-index", "--cached", "-z", "--no-renames", "HEAD"},
-          {"write-tree"},
-          {"ls-tree", "-r", "-z", "--name-only", "--end-of-options", ""},
-          {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot index"},
-          {"commit-tree", "", "-p", "HEAD", "-p", "", "-m", "tarv snapshot", "-m",
-           "Files kept as their own bytes, without filters."},
+          {"ls-tree", "-r", "-z", "--name-only", "--end-of-options", "", "--", "c", "a", "b"},
+          {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot", "-m",
+           "Files kept as their own bytes, without filters.", "-m", "Index as HEAD at these paths."},
           {"update-ref", "refs/tarv/snapshots/<now>-", ""},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-"},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-", "--", "c", "a", "b"},
           {"update-ref", "-d", "refs/tarv/snapshots/<now>-"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
-          {"update-index", "-q", "--refresh"}}},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "abc123", none); }, {{"cherry-pick", "abc123"}}},
         {"add remote", [](auto& c) { c.addRemote(repo, "origin", "https://h/r.git", none); },

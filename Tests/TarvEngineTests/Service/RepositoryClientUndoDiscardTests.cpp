@@ -176,7 +176,8 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
     const auto client = testing::liveClient(repo, runner);
     const auto files = client->status(repo.path(), none).files;
     const std::string reference = client->discard(repo.path(), files, none);
-    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"update-index", "--index-info"}); };
+    // Stopped as the restore begins to write.
+    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"ls-tree", "-r", "-l"}); };
     EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none));
     // As a program stopped between the two steps would leave them.
     const std::string leftovers[] = {".tarv-0123456789abcdef", "d/.tarv-fedcba9876543210"};
@@ -417,6 +418,60 @@ TEST(RepositoryClientUndoDiscard, NothingLeftToDiscardRecordsNothing) {
     EXPECT_EQ(refs(repo), refsBefore);
     EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
     EXPECT_EQ(repo.readFile("a.txt"), "a edited\n");
+}
+
+// The checks of a discard and of its undo read the discarded paths alone:
+// what another program does at those paths is still caught, what it does
+// elsewhere neither stops the write nor ends up in its recovery points, and
+// is left as it is (a staged version of another file included).
+TEST(RepositoryClientUndoDiscard, ChecksLookAtTheDiscardedPathsAlone) {
+    struct Case {
+        const char* name;
+        // What another program does after the screen showed a.txt changed.
+        std::function<void(TempGitRepo&)> meanwhile;
+        bool discarded;  // whether a.txt's change is still there to discard
+    };
+    const std::vector<Case> cases = {
+        {"committed at the path", [](TempGitRepo& r) { r.git({"commit", "-q", "-am", "elsewhere"}); }, false},
+        {"put back at the path", [](TempGitRepo& r) { r.git({"checkout", "--", "a.txt"}); }, false},
+        {"edited, staged and added elsewhere",
+         [](TempGitRepo& r) {
+             r.writeFile("b.txt", "b staged\n");
+             r.git({"add", "b.txt"});
+             r.writeFile("b.txt", "b edited\n");
+             r.writeFile("d/new.txt", "new\n");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "a\n");
+        repo.writeFile("b.txt", "b\n");
+        repo.commitAll("base");
+        repo.writeFile("a.txt", "a edited\n");
+        const auto client = testing::liveClient(repo);
+        const auto files = client->status(repo.path(), none).files;
+        ASSERT_EQ(files.size(), 1u);
+        c.meanwhile(repo);
+        const std::string elsewhere = repo.git({"status", "--porcelain", "--", "b.txt", "d"});
+        const std::string staged = repo.git({"ls-files", "-s", "b.txt"});
+
+        const std::string reference = client->discard(repo.path(), files, none);
+        EXPECT_EQ(reference.empty(), !c.discarded);
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--", "b.txt", "d"}), elsewhere);
+        if (!c.discarded) continue;
+        EXPECT_EQ(repo.readFile("a.txt"), "a\n");
+        // The recovery point holds a.txt's change only; the index held
+        // HEAD's version of it, so HEAD is its only parent.
+        EXPECT_EQ(repo.git({"diff", "--name-only", "HEAD", reference}), "a.txt\n");
+        EXPECT_EQ(repo.git({"rev-parse", reference + "^@"}), repo.git({"rev-parse", "HEAD"}));
+
+        EXPECT_EQ(client->restoreSnapshot(repo.path(), reference, {"a.txt"}, none), core::SnapshotRestore{});
+        EXPECT_EQ(repo.readFile("a.txt"), "a edited\n");
+        EXPECT_EQ(repo.git({"ls-files", "-s", "b.txt"}), staged);
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--", "b.txt", "d"}), elsewhere);
+    }
 }
 
 // A discard refused before it writes (another program's discard or undo
