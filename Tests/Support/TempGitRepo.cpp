@@ -275,6 +275,20 @@ std::string TempGitRepo::commitAll(const std::string& message) {
     return commit(message);
 }
 
+std::string TempGitRepo::addSubmoduleMovedToACommitItLacks() {
+    git({"config", "--file", globalConfig(), "protocol.file.allow", "always"});
+    const std::string source = makeFolder("source");
+    git({"init", "-q", "-b", "main", source});
+    git({"commit", "-q", "--allow-empty", "-m", "first"}, source);
+    git({"submodule", "add", "-q", source, "sub"});
+    commitAll("sub");
+    git({"commit", "-q", "--allow-empty", "-m", "second"}, source);
+    const std::string second = git({"rev-parse", "HEAD"}, source).substr(0, 40);
+    git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
+    commit("sub moved");
+    return second;
+}
+
 std::string TempGitRepo::commit(const std::string& message, const std::vector<std::string>& extraArguments) {
     ++commitCount_;
     std::string date = std::to_string(1700000000 + commitCount_ * 60) + " +0000";

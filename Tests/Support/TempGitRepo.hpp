@@ -72,6 +72,13 @@ public:
     // Commits what is staged, with the same dates; returns the id.
     std::string commit(const std::string& message, const std::vector<std::string>& extraArguments = {});
 
+    // Adds a checked-out submodule "sub" (from a repository "source" in the
+    // temporary folder), then commits a move of it to a second commit of
+    // its source that the submodule lacks, so that a fetch bringing that
+    // commit of the superproject would go into the submodule on demand.
+    // Returns the second commit's id.
+    std::string addSubmoduleMovedToACommitItLacks();
+
     // `git config <key> <value>` in the repository.
     void setConfig(const std::string& key, const std::string& value) const;
 

@@ -248,16 +248,7 @@ Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart
 // and an origin whose branch records a commit of it that it lacks: git's
 // own fetch would go into it on demand.
 void addReroutingSubmodule(testing::TempGitRepo& repo, const std::string& proxy) {
-    repo.git({"config", "--file", repo.globalConfig(), "protocol.file.allow", "always"});
-    const std::string source = repo.makeFolder("source");
-    repo.git({"init", "-q", "-b", "main", source});
-    repo.git({"commit", "-q", "--allow-empty", "-m", "first"}, source);
-    repo.git({"submodule", "add", "-q", source, "sub"});
-    repo.commitAll("sub");
-    repo.git({"commit", "-q", "--allow-empty", "-m", "second"}, source);
-    const std::string second = repo.git({"rev-parse", "HEAD"}, source).substr(0, 40);
-    repo.git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
-    repo.commit("sub moved");
+    repo.addSubmoduleMovedToACommitItLacks();
     const std::string origin = repo.makeFolder("origin.git");
     repo.git({"init", "-q", "--bare", origin});
     repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});

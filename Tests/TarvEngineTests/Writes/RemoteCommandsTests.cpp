@@ -101,16 +101,7 @@ TEST_F(RemoteTest, APullThatGitReportsProblemsInIsDoneAndSaysSo) {
 // a fetched branch records for it and that it lacks, and only where the
 // configuration has git fetch it.
 TEST_F(RemoteTest, AFetchBringsTheSubmodulesCommitsAsGitsOwnWould) {
-    repo.git({"config", "--file", repo.globalConfig(), "protocol.file.allow", "always"});
-    const std::string source = repo.makeFolder("source");
-    repo.git({"init", "-q", "-b", "main", source});
-    repo.git({"commit", "-q", "--allow-empty", "-m", "first"}, source);
-    repo.git({"submodule", "add", "-q", source, "sub"});
-    repo.commitAll("sub");
-    repo.git({"commit", "-q", "--allow-empty", "-m", "second"}, source);
-    const std::string second = repo.git({"rev-parse", "HEAD"}, source).substr(0, 40);
-    repo.git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
-    repo.commit("sub moved");
+    const std::string second = repo.addSubmoduleMovedToACommitItLacks();
     // Pushed by address, so the remote-tracking branch stays behind.
     repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
     const auto subHasSecond = [&] {
