@@ -137,9 +137,18 @@ int TarvInTmux::findPid() const {
 
 int TarvInTmux::waitForExit(std::optional<std::chrono::milliseconds> limit) {
     if (!tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(pid_); }, limit)) return -1;
-    tmux->typeLine("echo $? > " + quote(file("tarv.exit")) + "; stty -g > " + quote(file("stty.after")));
-    if (!tarv::testing::processWaitUntil([&] { return !trimmed(readFile("stty.after")).empty(); }, limit)) return -1;
-    return std::atoi(readFile("tarv.exit").c_str());
+    // The shell then says on the screen that it has run the line (the
+    // marker printed differs from the line typed): waiting for the files
+    // themselves would never end where the shell could not write them (a
+    // full disk), and such a failure says nothing.
+    const std::string marker = "tarv-ended-" + std::to_string(++exits_);
+    tmux->typeLine("echo $? > " + quote(file("tarv.exit")) + "; stty -g > " + quote(file("stty.after")) +
+                   "; printf 'tarv-%s-%s\\n' ended " + std::to_string(exits_));
+    if (!tmux->waitForText(marker, limit)) return -1;
+    const std::string code = trimmed(readFile("tarv.exit"));
+    EXPECT_FALSE(code.empty() || trimmed(readFile("stty.after")).empty())
+        << "the shell could not write the exit code or the terminal settings:\n" << tmux->capture();
+    return code.empty() ? -1 : std::atoi(code.c_str());
 }
 
 void TarvInTmux::expectExitedCleanly() {

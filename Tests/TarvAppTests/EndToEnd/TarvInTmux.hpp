@@ -63,6 +63,7 @@ private:
     // The shell's child process named tarv.
     int findPid() const;
     int runs_ = 0;
+    int exits_ = 0;
     int pid_ = -1;
 };
 
