@@ -375,6 +375,12 @@ std::string FakeRepository::deleteBranch(const std::string& repository, const st
     return answers.deletedBranchBackup.value_or("refs/tarv/backups/deleted/" + name);
 }
 
+std::string FakeRepository::deletedBranchBackup(const std::string& repository, const std::string& name,
+                                                std::stop_token) {
+    record("deletedBranchBackup", {repository, name});
+    return answers.deletedBranchBackup.value_or("refs/tarv/backups/deleted/" + name);
+}
+
 void FakeRepository::createBranch(const std::string& repository, const std::string& name,
                                   const std::optional<std::string>& startPoint, std::stop_token) {
     record("createBranch", {repository, name, orNone(startPoint)});

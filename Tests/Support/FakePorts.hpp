@@ -137,8 +137,8 @@ public:
         // What switchBranch answers: the backup of commits a detached HEAD
         // left behind.
         std::optional<std::string> leftBehindBackup;
-        // What deleteBranch says keeps the tip; none: the plain backup name
-        // of the branch.
+        // What deleteBranch says keeps the tip, and what deletedBranchBackup
+        // reads beforehand; none: the plain backup name of the branch.
         std::optional<std::string> deletedBranchBackup;
         // What settleLeftovers answers: whether a commit was completed, and
         // the commits it could not settle.
@@ -228,6 +228,8 @@ public:
                       std::stop_token stop) override;
     std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
                              std::stop_token stop) override;
+    std::string deletedBranchBackup(const std::string& repository, const std::string& name,
+                                    std::stop_token stop) override;
     void createBranch(const std::string& repository, const std::string& name,
                       const std::optional<std::string>& startPoint, std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,

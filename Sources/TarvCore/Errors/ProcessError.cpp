@@ -16,6 +16,7 @@ std::string ProcessError::description() const {
     std::string out = what();
     if (const auto* spawn = std::get_if<SpawnFailed>(&value)) {
         out += "(errno " + std::to_string(spawn->errorNumber) + ": " + std::strerror(spawn->errorNumber) + ")";
+        if (!spawn->keeper.empty()) out += " keeper " + spawn->keeper;
     }
     return out;
 }

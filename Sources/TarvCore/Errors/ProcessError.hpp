@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace tarv::core {
@@ -10,9 +11,12 @@ namespace tarv::core {
 // Failures of running a child process (and of creating the askpass socket).
 struct ProcessError : std::exception {
     // The process or socket could not be created; `errorNumber` is the errno
-    // of the failing call.
+    // of the failing call. `keeper` is the path of the keeper every writing
+    // git runs under when it is that keeper which could not be run (missing
+    // or not executable); empty otherwise.
     struct SpawnFailed {
         std::int32_t errorNumber = 0;
+        std::string keeper;
         bool operator==(const SpawnFailed&) const = default;
     };
     // The run's time limit passed before the process ended.
@@ -29,7 +33,10 @@ struct ProcessError : std::exception {
 
     explicit ProcessError(Value value) : value(std::move(value)) {}
 
-    static ProcessError spawnFailed(std::int32_t errorNumber) { return ProcessError(SpawnFailed{errorNumber}); }
+    static ProcessError spawnFailed(std::int32_t errorNumber) { return ProcessError(SpawnFailed{errorNumber, {}}); }
+    static ProcessError keeperNotRun(std::int32_t errorNumber, std::string keeper) {
+        return ProcessError(SpawnFailed{errorNumber, std::move(keeper)});
+    }
     static ProcessError timedOut() { return ProcessError(TimedOut{}); }
     static ProcessError cancelled() { return ProcessError(Cancelled{}); }
 

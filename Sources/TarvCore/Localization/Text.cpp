@@ -553,12 +553,13 @@ Text Text::deleteBranchTitle(std::string branch) {
     return Text(Value(std::in_place_type<DeleteBranchTitle>, DeleteBranchTitle{std::move(branch)}));
 }
 
-Text Text::deleteBranchBody(std::string branch) {
-    return Text(Value(std::in_place_type<DeleteBranchBody>, DeleteBranchBody{std::move(branch)}));
+Text Text::deleteBranchBody(std::string branch, std::optional<std::string> keptIn) {
+    return Text(Value(std::in_place_type<DeleteBranchBody>, DeleteBranchBody{std::move(branch), std::move(keptIn)}));
 }
 
-Text Text::deleteBranchForceBody(std::string branch) {
-    return Text(Value(std::in_place_type<DeleteBranchForceBody>, DeleteBranchForceBody{std::move(branch)}));
+Text Text::deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn) {
+    return Text(Value(std::in_place_type<DeleteBranchForceBody>,
+                      DeleteBranchForceBody{std::move(branch), std::move(keptIn)}));
 }
 
 Text Text::toastBranchRenamed(std::string branch) {

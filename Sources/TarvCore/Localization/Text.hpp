@@ -660,13 +660,18 @@ struct Text {
         bool operator==(const DeleteBranchTitle&) const = default;
     };
 
+    // `keptIn`: the backup the deletion will use where it is not
+    // BackupNames::deletedBranch(branch) (that one clashes with a backup
+    // already there).
     struct DeleteBranchBody {
         std::string branch;
+        std::optional<std::string> keptIn;
         bool operator==(const DeleteBranchBody&) const = default;
     };
 
     struct DeleteBranchForceBody {
         std::string branch;
+        std::optional<std::string> keptIn;
         bool operator==(const DeleteBranchForceBody&) const = default;
     };
 
@@ -1084,8 +1089,8 @@ struct Text {
     static Text hostingHTTP(std::int64_t status, std::string message);
     static Text renameBranchTitle(std::string branch);
     static Text deleteBranchTitle(std::string branch);
-    static Text deleteBranchBody(std::string branch);
-    static Text deleteBranchForceBody(std::string branch);
+    static Text deleteBranchBody(std::string branch, std::optional<std::string> keptIn = std::nullopt);
+    static Text deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn = std::nullopt);
     static Text toastBranchRenamed(std::string branch);
     static Text toastBranchDeleted(std::string branch, std::optional<std::string> keptIn = std::nullopt);
     static Text newBranchWillBe(std::string name);

@@ -475,14 +475,14 @@ struct English {
     }
     std::string operator()(const Text::DeleteBranchBody& t) const {
         return "The local branch “" + t.branch +
-               "” will be deleted. Its last commit is kept in " + BackupNames::deletedBranch(t.branch) +
+               "” will be deleted. Its last commit is kept in " + t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) +
                " in case you need it back.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
         return "Branch “" + t.branch +
                "” has commits that are in no other branch. Deleting it may lose them from your visible history "
                "(they stay in " +
-               BackupNames::deletedBranch(t.branch) + "). Delete it anyway?";
+               t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) + "). Delete it anyway?";
     }
     std::string operator()(const Text::ToastBranchRenamed& t) const {
         return "Branch renamed to " + t.branch;

@@ -472,14 +472,14 @@ struct Spanish {
     }
     std::string operator()(const Text::DeleteBranchBody& t) const {
         return "Se eliminará la rama local «" + t.branch +
-               "». Su último commit queda guardado en " + BackupNames::deletedBranch(t.branch) +
+               "». Su último commit queda guardado en " + t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) +
                " por si necesitas recuperarla.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
         return "La rama «" + t.branch +
                "» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu historial "
                "visible (quedan guardados en " +
-               BackupNames::deletedBranch(t.branch) + "). ¿Eliminarla de todos modos?";
+               t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) + "). ¿Eliminarla de todos modos?";
     }
     std::string operator()(const Text::ToastBranchRenamed& t) const {
         return "Rama renombrada a " + t.branch;

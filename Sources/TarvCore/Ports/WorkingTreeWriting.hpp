@@ -113,6 +113,11 @@ public:
     // already there).
     virtual std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
                                      std::stop_token stop) = 0;
+    // The ref deleteBranch would keep the tip of `name` in now, read from
+    // the backups already there; writes nothing. The deletion decides again
+    // when it runs (another program may write a backup meanwhile).
+    virtual std::string deletedBranchBackup(const std::string& repository, const std::string& name,
+                                            std::stop_token stop) = 0;
     virtual void createBranch(const std::string& repository, const std::string& name,
                               const std::optional<std::string>& startPoint, std::stop_token stop) = 0;
     // Undoes the commit the screen showed at the tip of HEAD, keeping its

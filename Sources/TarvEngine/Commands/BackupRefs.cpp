@@ -42,6 +42,11 @@ BackupRefs::Named BackupRefs::transactionFor(const std::string& repository, std:
     return {std::move(ref), std::move(lines)};
 }
 
+std::string BackupRefs::nameFor(const std::string& repository, std::string_view folder, std::string_view name,
+                                std::stop_token stop) const {
+    return BackupPlan::named(heldIn(executor, repository, folder, stop), folder, name);
+}
+
 void BackupRefs::write(const std::string& repository, const std::string& lines, std::stop_token stop) const {
     GitExecutor::Options options = write::writing();
     options.stdin = core::toBytes(lines + "prepare\ncommit\n");

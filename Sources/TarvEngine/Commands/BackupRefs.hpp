@@ -33,6 +33,10 @@ struct BackupRefs {
     };
     Named transactionFor(const std::string& repository, std::string_view folder, std::string_view name,
                          const std::string& commit, std::stop_token stop) const;
+    // Where `transactionFor` would put that backup now (BackupPlan::named);
+    // writes nothing.
+    std::string nameFor(const std::string& repository, std::string_view folder, std::string_view name,
+                        std::stop_token stop) const;
 
     // Carries out `lines`, all or nothing.
     void write(const std::string& repository, const std::string& lines, std::stop_token stop) const;

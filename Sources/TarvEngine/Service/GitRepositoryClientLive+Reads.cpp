@@ -1,3 +1,5 @@
+#include "TarvCore/Rules/BackupNames.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Safety/OperationMark.hpp"
@@ -127,6 +129,11 @@ std::optional<core::CommitMessage> GitRepositoryClientLive::headMessage(const st
 
 std::vector<core::Tag> GitRepositoryClientLive::tags(const std::string& repository, std::stop_token stop) {
     return GitReadCommands{provider_->executor(stop)}.tags(repository, stop);
+}
+
+std::string GitRepositoryClientLive::deletedBranchBackup(const std::string& repository, const std::string& name,
+                                                         std::stop_token stop) {
+    return BackupRefs{provider_->executor(stop)}.nameFor(repository, core::BackupNames::deletedFolder, name, stop);
 }
 
 std::vector<core::Worktree> GitRepositoryClientLive::worktrees(const std::string& repository, std::stop_token stop) {

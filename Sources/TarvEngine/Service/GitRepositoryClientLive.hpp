@@ -167,6 +167,9 @@ public:
                       std::stop_token stop) override;
     std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
                              std::stop_token stop) override;
+    // A read (+Reads): takes no write turn.
+    std::string deletedBranchBackup(const std::string& repository, const std::string& name,
+                                    std::stop_token stop) override;
 
     // --- Operations in progress and history (+Operations) -----------------
 

@@ -302,6 +302,12 @@ public:
     AppEffect deleteBranch(AppState& state, const std::string& name, bool force) const;
     AppEffect deleteNeedsForce(AppState& state, const std::string& branch,
                                const std::optional<std::string>& unmergedInto) const;
+    // Job "deletionBackup": reads where deleting `branch` would keep its tip
+    // (for its confirmation, which names that place) and sends
+    // `deletionBackupRead`; a failed read sends nothing (the confirmation
+    // names the usual place, and the deletion decides when it runs).
+    AppEffect readDeletionBackup(const std::string& path, const std::string& branch) const;
+    AppEffect deletionBackupRead(AppState& state, const std::string& branch, const std::string& backup) const;
     AppEffect switchBranch(AppState& state, const std::string& branch) const;
     AppEffect createBranch(AppState& state, const std::string& name, const std::optional<std::string>& from) const;
     // The toast of a branch write that happened; git's problems on the way,

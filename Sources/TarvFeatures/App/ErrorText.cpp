@@ -1,5 +1,6 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 
+#include <errno.h>
 #include <string.h>
 
 #include <atomic>
@@ -71,11 +72,29 @@ std::string describeGit(const core::GitError& error, core::Language language) {
         error.value);
 }
 
+// The keeper every writing git runs under is missing (or cannot be run):
+// no write can run until it is back beside tarv.
+std::string keeperNotRun(const core::ProcessError::SpawnFailed& failure, core::Language language) {
+    if (failure.errorNumber == ENOENT) {
+        return in(language, "No se encontró el programa auxiliar tarv-keeper junto a tarv (",
+                  "The helper program tarv-keeper was not found beside tarv (") +
+               failure.keeper +
+               in(language, "): sin él no se puede escribir en el repositorio.",
+                  "): writes to the repository cannot run without it.");
+    }
+    return in(language, "No se pudo ejecutar el programa auxiliar tarv-keeper (",
+              "The helper program tarv-keeper could not be run (") +
+           failure.keeper + ", errno " + std::to_string(failure.errorNumber) +
+           in(language, "): sin él no se puede escribir en el repositorio.",
+              "): writes to the repository cannot run without it.");
+}
+
 std::string describeProcess(const core::ProcessError& error, core::Language language) {
     return std::visit(
         [language](const auto& failure) -> std::string {
             using Case = std::decay_t<decltype(failure)>;
             if constexpr (std::is_same_v<Case, core::ProcessError::SpawnFailed>) {
+                if (!failure.keeper.empty()) return keeperNotRun(failure, language);
                 return in(language, "No se pudo ejecutar el proceso (errno ",
                           "The process could not be started (errno ") +
                        std::to_string(failure.errorNumber) + ")";

@@ -21,7 +21,13 @@ namespace tarv::features::ErrorText {
 //                   no longer exists"; noWorkingTree: the text
 //                   gitFolderWithoutWorkingTree of its path
 //   ProcessError    spawnFailed: "No se pudo ejecutar el proceso (errno N)" /
-//                   "The process could not be started (errno N)";
+//                   "The process could not be started (errno N)"; the
+//                   keeper of writing gits missing at P: "No se encontró el
+//                   programa auxiliar tarv-keeper junto a tarv (P): sin él no
+//                   se puede escribir en el repositorio." / "The helper
+//                   program tarv-keeper was not found beside tarv (P): writes
+//                   to the repository cannot run without it." (not
+//                   executable: "…could not be run (P, errno N)…");
 //                   timedOut: "La operación tardó demasiado y se canceló." /
 //                   "The operation took too long and was cancelled.";
 //                   cancelled: "Operación cancelada" / "Operation cancelled"

@@ -116,8 +116,9 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
     return branchJob(
         *state.workspace, core::Text::toastBranchDeleted(name),
         [name, force](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            // The confirmation named the plain backup; a backup that had to
-            // go elsewhere is named in the toast.
+            // A backup that had to go elsewhere than the usual name is named
+            // in the toast too: the place the confirmation read may have
+            // changed before the deletion ran.
             const std::string kept = repository.deleteBranch(path, name, force, stop);
             if (kept == core::BackupNames::deletedBranch(name)) return std::optional<core::Text>();
             return std::optional<core::Text>(core::Text::toastBranchDeleted(name, kept));
@@ -128,10 +129,35 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
 AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch,
                                        const std::optional<std::string>& unmergedInto) const {
     state.overlay = DeleteBranchState{branch, true};
+    AppEffect backup = readDeletionBackup(state.workspace->path, branch);
     // The confirmation says why in general words; the toast names the
     // branch git's rule compared it with.
-    if (!unmergedInto) return AppEffect::none();
-    return showToast(state, core::Text::branchNotFullyMerged(branch, *unmergedInto), false);
+    if (!unmergedInto) return backup;
+    return AppEffect::merge(std::move(backup),
+                            showToast(state, core::Text::branchNotFullyMerged(branch, *unmergedInto), false));
+}
+
+AppEffect AppReducer::readDeletionBackup(const std::string& path, const std::string& branch) const {
+    return AppEffect::run("deletionBackup", [repository = dependencies_.repository, path, branch](
+                                                AppEffect::Send send, std::stop_token stop) {
+        try {
+            send(WorkspaceAction::DeletionBackupRead{branch, repository->deletedBranchBackup(path, branch, stop)});
+        } catch (...) {
+            // The confirmation keeps naming the usual place.
+        }
+    });
+}
+
+AppEffect AppReducer::deletionBackupRead(AppState& state, const std::string& branch,
+                                         const std::string& backup) const {
+    auto* deletion = state.overlay ? std::get_if<DeleteBranchState>(&state.overlay->value) : nullptr;
+    if (!deletion || deletion->name != branch) return AppEffect::none();
+    if (backup == core::BackupNames::deletedBranch(branch)) {
+        deletion->keptIn.reset();
+    } else {
+        deletion->keptIn = backup;
+    }
+    return AppEffect::none();
 }
 
 AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std::string warnings) const {

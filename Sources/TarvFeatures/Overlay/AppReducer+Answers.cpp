@@ -23,7 +23,7 @@ AppEffect AppReducer::requestDelete(AppState& state, const std::string& branch) 
     for (const core::Branch& entry : workspace.branches) {
         if (entry.name == branch && !entry.isRemote) {
             state.overlay = DeleteBranchState{branch, false};
-            return AppEffect::none();
+            return readDeletionBackup(workspace.path, branch);
         }
     }
     return AppEffect::none();

@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 104);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 105);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -122,6 +122,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::AbortOperation);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationAborted);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ContinueOperation);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ConflictHandled);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::DeletionBackupRead);
 
 WorkspaceAction::WorkspaceAction(const WorkspaceAction& other) : value(copyThroughMove(other.value)) {}
 WorkspaceAction::WorkspaceAction(WorkspaceAction&&) noexcept = default;

@@ -449,6 +449,12 @@ struct WorkspaceAction {
         std::string branch;
         bool operator==(const SwitchBranch&) const = default;
     };
+    // Where deleting `branch` would keep its tip, read for its confirmation.
+    struct DeletionBackupRead {
+        std::string branch;
+        std::string backup;
+        bool operator==(const DeletionBackupRead&) const = default;
+    };
     // `from`: the start point; none means HEAD.
     struct CreateBranch {
         std::string name;
@@ -583,7 +589,7 @@ struct WorkspaceAction {
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
         InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased,
-        WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp>;
+        WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp, DeletionBackupRead>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

@@ -223,7 +223,9 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     if (keeps(spec) && spec.executable.starts_with('/') && ::access(spec.executable.c_str(), X_OK) != 0) {
         throwSpawnFailed(errno);
     }
-    if (keeps(spec) && ::access(keeperPath().c_str(), X_OK) != 0) throwSpawnFailed(errno);
+    if (keeps(spec) && ::access(keeperPath().c_str(), X_OK) != 0) {
+        throw core::ProcessError::keeperNotRun(errno, keeperPath());
+    }
 
     const CStringArray argv(argumentsOf(spec));
     const SpawnAttributes attributes(POSIX_SPAWN_SETSID);

@@ -81,7 +81,8 @@ void confirmDeleteBranch(UIFrame& frame, const features::DeleteBranchState& prom
     // Shown as every name in a text is (UIFrame::text).
     const std::string& name = prompt.name;
     const core::Text body =
-        prompt.needsForce ? core::Text::deleteBranchForceBody(name) : core::Text::deleteBranchBody(name);
+        prompt.needsForce ? core::Text::deleteBranchForceBody(name, prompt.keptIn)
+                          : core::Text::deleteBranchBody(name, prompt.keptIn);
     const auto lines = wrap(frame.text(body), std::min<std::int64_t>(screen.width - 8, 62));
     const auto lineCount = static_cast<std::int64_t>(lines.size());
     const Rect box = DialogFrame::centred(screen, std::min<std::int64_t>(screen.width, 72) - 4,

@@ -24,6 +24,7 @@ TEST(ErrorTest, EqualityComparesCaseAndEveryPayload) {
     EXPECT_EQ(RemoteFailure::noRemote(), RemoteFailure{RemoteFailure::NoRemote{}});
 
     EXPECT_NE(ProcessError::spawnFailed(2), ProcessError::spawnFailed(13));
+    EXPECT_NE(ProcessError::spawnFailed(2), ProcessError::keeperNotRun(2, "/t/tarv-keeper"));
     EXPECT_NE(ProcessError::timedOut(), ProcessError::cancelled());
     EXPECT_NE(HostingError::http(500, "m"), HostingError::http(502, "m"));
     EXPECT_NE(HostingError::forbidden(""), HostingError::network(""));

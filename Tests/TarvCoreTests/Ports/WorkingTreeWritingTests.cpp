@@ -55,6 +55,8 @@ public:
                 (override));
     MOCK_METHOD(std::string, deleteBranch, (const std::string&, const std::string&, bool, std::stop_token),
                 (override));
+    MOCK_METHOD(std::string, deletedBranchBackup, (const std::string&, const std::string&, std::stop_token),
+                (override));
     MOCK_METHOD(void, createBranch,
                 (const std::string&, const std::string&, const std::optional<std::string>&, std::stop_token),
                 (override));

@@ -13,6 +13,7 @@
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Text/Split.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
@@ -185,7 +186,8 @@ std::string longName(char last) {
 // else to another name in the folder (the clash is a file and a folder of
 // one name: "a" and "a/b", in either order), and names of any length stay
 // deletable. Backups already there (older deletions, or an escaped name an
-// earlier version wrote) stay held. Every tip deleted stays held.
+// earlier version wrote) stay held. Every tip deleted stays held, and the
+// read a branch's delete confirmation makes names the place then used.
 TEST_F(BranchTest, BackupsTakeTheirOwnNameWhereItIsFree) {
     struct Step {
         std::string name;
@@ -229,7 +231,14 @@ TEST_F(BranchTest, BackupsTakeTheirOwnNameWhereItIsFree) {
     const Kind kinds[] = {
         {"branches", std::string(core::BackupNames::deletedFolder),
          [&](const std::string& name, const std::string& id) { repo.git({"branch", "-f", name, id}); },
-         [&](const std::string& name) { return std::optional(writes.deleteBranch(repo.path(), name, true, none)); }},
+         [&](const std::string& name) {
+             // What the confirmation reads beforehand is the place used.
+             const std::string read =
+                 BackupRefs{writes.executor}.nameFor(repo.path(), core::BackupNames::deletedFolder, name, none);
+             std::string kept = writes.deleteBranch(repo.path(), name, true, none);
+             EXPECT_EQ(read, kept);
+             return std::optional(std::move(kept));
+         }},
         {"tags", std::string(core::BackupNames::tagsFolder),
          [&](const std::string& name, const std::string& id) { repo.git({"tag", "-f", name, id}); },
          [&](const std::string& name) {

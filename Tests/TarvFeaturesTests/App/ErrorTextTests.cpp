@@ -58,6 +58,17 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "/srv/r.git es una carpeta de git sin árbol de trabajo", "/srv/r.git is a git folder without a working tree"},
         {"spawn failed", std::make_exception_ptr(core::ProcessError::spawnFailed(2)),
          "No se pudo ejecutar el proceso (errno 2)", "The process could not be started (errno 2)"},
+        // The keeper of writing gits is named with the place it was looked for.
+        {"keeper missing", std::make_exception_ptr(core::ProcessError::keeperNotRun(2, "/opt/t/tarv-keeper")),
+         "No se encontró el programa auxiliar tarv-keeper junto a tarv (/opt/t/tarv-keeper): sin él no se puede "
+         "escribir en el repositorio.",
+         "The helper program tarv-keeper was not found beside tarv (/opt/t/tarv-keeper): writes to the repository "
+         "cannot run without it."},
+        {"keeper not executable", std::make_exception_ptr(core::ProcessError::keeperNotRun(13, "/opt/t/tarv-keeper")),
+         "No se pudo ejecutar el programa auxiliar tarv-keeper (/opt/t/tarv-keeper, errno 13): sin él no se puede "
+         "escribir en el repositorio.",
+         "The helper program tarv-keeper could not be run (/opt/t/tarv-keeper, errno 13): writes to the repository "
+         "cannot run without it."},
         {"timed out", std::make_exception_ptr(core::ProcessError::timedOut()),
          "La operación tardó demasiado y se canceló.", "The operation took too long and was cancelled."},
         {"cancelled", std::make_exception_ptr(core::ProcessError::cancelled()), "Operación cancelada",

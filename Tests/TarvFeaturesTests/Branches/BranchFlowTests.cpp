@@ -145,6 +145,7 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
         std::exception_ptr error;
         std::optional<Overlay> overlay;
         std::optional<core::Text> toast = std::nullopt;
+        Ids jobs = {};
     };
     const auto told = [](const std::exception_ptr& error) {
         return Overlay::message(core::Text::errorTitle(), core::Text::raw(ErrorText::describe(error)));
@@ -155,7 +156,7 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
     const auto missing = std::make_exception_ptr(gitSays("fatal: branch 'topic' not found"));
     const Case cases[] = {
         {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}),
-         core::Text::branchNotFullyMerged("topic", "HEAD")},
+         core::Text::branchNotFullyMerged("topic", "HEAD"), Ids{"deletionBackup", "toast"}},
         {"forced, not fully merged", true, unmerged, told(unmerged)},
         {"unforced, moved meanwhile", false, moved, told(moved)},
         {"unforced, git's words in another failure", false, gitWords, told(gitWords)},
@@ -170,7 +171,7 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
         h.drain();
         EXPECT_TRUE(h.state().overlay == c.overlay);
         EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
-        EXPECT_EQ(h.lastJobIds(), c.toast ? Ids{"toast"} : Ids{}) << "nothing reloads after a refusal";
+        EXPECT_EQ(h.lastJobIds(), c.jobs) << "nothing reloads after a refusal";
         EXPECT_EQ(ws(h).changes.selectedPath, "a.txt");
     }
 }
@@ -190,6 +191,54 @@ TEST(BranchFlowTest, ConfirmingTheForcedDeletionDeletesWithForce) {
     EXPECT_EQ(h.fakes.repository->calls("deleteBranch"),
               (Paths{"deleteBranch /r topic false", "deleteBranch /r topic true"}));
     EXPECT_EQ(h.state().toast->text, core::Text::toastBranchDeleted("topic"));
+}
+
+// The confirmation names the backup the deletion will use, read as it
+// opens: another name only where the usual one clashes with a backup already
+// there. A read that comes late changes only the confirmation it was made for.
+TEST(BranchFlowTest, TheDeleteConfirmationNamesTheBackupPlaceRead) {
+    const std::string usual = "refs/tarv/backups/deleted/a/b";
+    const std::string escaped = "refs/tarv/backups/deleted/a%2Fb";
+    const struct {
+        const char* name;
+        std::optional<Overlay> open;
+        WorkspaceAction::DeletionBackupRead read;
+        std::optional<Overlay> after;
+    } cases[] = {
+        {"a clash names the other place", DeleteBranchState{"a/b", false}, {"a/b", escaped},
+         DeleteBranchState{"a/b", false, escaped}},
+        {"the forced confirmation too", DeleteBranchState{"a/b", true}, {"a/b", escaped},
+         DeleteBranchState{"a/b", true, escaped}},
+        {"the usual place stays unnamed", DeleteBranchState{"a/b", false, escaped}, {"a/b", usual},
+         DeleteBranchState{"a/b", false}},
+        {"a read for another branch", DeleteBranchState{"x", false}, {"a/b", escaped}, DeleteBranchState{"x", false}},
+        {"a read after the confirmation closed", std::nullopt, {"a/b", escaped}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onMain();
+        state.overlay = c.open;
+        AppStoreHarness h(std::move(state));
+        sendWorkspace(h, c.read);
+        EXPECT_TRUE(h.state().overlay == c.after);
+    }
+}
+
+TEST(BranchFlowTest, OpeningTheDeleteConfirmationReadsWhereTheBackupGoes) {
+    AppStoreHarness h(onMain());
+    h.fakes.repository->fail("deleteBranch", core::BranchNotDeleted("a/b", "HEAD"));
+    sendWorkspace(h, WorkspaceAction::DeleteBranch{"a/b", false});
+    h.runJob("branch");
+    h.drain();
+    h.fakes.repository->answers.deletedBranchBackup = "refs/tarv/backups/deleted/a%2Fb";
+    h.runJob("deletionBackup");
+    h.drain();
+    EXPECT_EQ(h.fakes.repository->calls("deletedBranchBackup"), (Paths{"deletedBranchBackup /r a/b"}));
+    ASSERT_TRUE(h.state().overlay == Overlay(DeleteBranchState{"a/b", true, "refs/tarv/backups/deleted/a%2Fb"}));
+    EXPECT_NE(core::Text::deleteBranchForceBody("a/b", "refs/tarv/backups/deleted/a%2Fb")
+                  .render(core::Language::en)
+                  .find("(they stay in refs/tarv/backups/deleted/a%2Fb)"),
+              std::string::npos);
 }
 
 TEST(BranchFlowTest, LocalChangesInTheWayAddTheStashSuggestionInAnyLetterCase) {

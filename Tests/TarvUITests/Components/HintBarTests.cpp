@@ -142,8 +142,8 @@ TEST(HintBar, ToastCoversTheRowAndDismissesOnClick) {
 }
 
 // The toast after undoing a commit while a draft is in the box says where the
-// commit's message went: the whole ref shows in a hint row of 80 columns,
-// and the commit named after it in one of 120.
+// commit's message went: the whole ref and the commit's short id show in a
+// hint row of 80 columns, and the commit's summary too in one of 120.
 TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
     const struct {
         std::int64_t width;
@@ -156,10 +156,10 @@ TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
          " Commit undone; draft kept, message in refs/tarv/backups/undone · 1234567 Parse quoted names" +
              std::string(28, ' ')},
         {80, core::Language::es,
-         " Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone · 1234… "},
+         " Commit deshecho; borrador igual; mensaje: refs/tarv/backups/undone · 1234567 … "},
         {120, core::Language::es,
-         " Commit deshecho; borrador intacto, mensaje en refs/tarv/backups/undone · 1234567 Parse quoted names" +
-             std::string(20, ' ')},
+         " Commit deshecho; borrador igual; mensaje: refs/tarv/backups/undone · 1234567 Parse quoted names" +
+             std::string(24, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
