@@ -316,6 +316,14 @@ void CommitIndex::build(const std::optional<std::string>& commit, std::stop_toke
     // same size in the same moment as the index ("racily clean") and commit
     // its old content.
     copyIndex(realIndex_, path_);
+    // An index that holds the commit's tree already (nothing staged, nothing
+    // in conflict) is that tree as it stands: one comparison, which reads no
+    // working file, spares reading the whole tree over it.
+    GitExecutor::Options compared = write::reading({0, 1});
+    compared.environment = environment();
+    if (executor_.run({"diff-index", "--cached", "--quiet", *commit, "--"}, repository_, compared, stop).exitCode == 0) {
+        return;
+    }
     GitExecutor::Options tolerant = options;
     tolerant.allowedExitCodes = {0, 128};
     if (executor_.run({"read-tree", "--reset", *commit}, repository_, tolerant, stop).exitCode != 0) {

@@ -233,10 +233,10 @@ core::OperationResult GitWriteCommands::continueOperation(const std::string& rep
 }
 
 void GitWriteCommands::abortOperation(const std::string& repository, const core::FileStore& files,
-                                      const KeepChanges& keep, std::stop_token stop) const {
+                                      const KeepChangesOf& keep, std::stop_token stop) const {
     const auto operation = GitReadCommands{executor}.operation(repository, files, stop);
     if (!operation) return;
-    keep();
+    keep(*operation);
     executor.run({gitName(*operation), "--abort"}, repository, write::writing(), stop);
 }
 

@@ -16,6 +16,7 @@
 #include "TarvCore/Models/HistoryEdit.hpp"
 #include "TarvCore/Models/MergeResult.hpp"
 #include "TarvCore/Models/OperationResult.hpp"
+#include "TarvCore/Models/RepositoryOperation.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
@@ -46,6 +47,8 @@ struct GitWriteCommands {
     // Called right before a step that can reset the working tree or the
     // index; when it throws, that step does not run.
     using KeepChanges = std::function<void()>;
+    // The same for the abort of `operation`, which may keep less.
+    using KeepChangesOf = std::function<void(core::RepositoryOperation operation)>;
 
     // --- Commit -----------------------------------------------------------
 
@@ -236,7 +239,7 @@ struct GitWriteCommands {
     // Aborts the operation in progress after `keep` (git's abort cannot
     // always rebuild what was staged or edited meanwhile); nothing in
     // progress: nothing happens.
-    void abortOperation(const std::string& repository, const core::FileStore& files, const KeepChanges& keep,
+    void abortOperation(const std::string& repository, const core::FileStore& files, const KeepChangesOf& keep,
                         std::stop_token stop) const;
 
     // Takes one side of the conflicted file `path` whole and marks it

@@ -46,6 +46,14 @@ inline GitExecutor::Options writing(std::set<std::int32_t> allowed = {0},
     return GitExecutor::Options{.readOnly = false, .allowedExitCodes = std::move(allowed), .timeout = timeout};
 }
 
+// Options of a command that only adds objects to the object store
+// (hash-object -w, mktree, commit-tree): it changes no ref, index or working
+// file, and git writes each object whole or not at all, so it needs neither
+// the write turn's keeper nor to outlive the program; it has no time limit.
+inline GitExecutor::Options addingObjects(std::map<std::string, std::string> environment = {}) {
+    return GitExecutor::Options{.environment = std::move(environment), .timeout = std::nullopt};
+}
+
 // Options of a read with the given exit codes.
 inline GitExecutor::Options reading(std::set<std::int32_t> allowed) {
     return GitExecutor::Options{.allowedExitCodes = std::move(allowed)};

@@ -24,4 +24,9 @@ std::string RecoveryPoint::record(const std::string& repository, std::int64_t no
     return snapshots.make(repository, paths, now, {{}, status.branch.objectID, nothingStaged}, stop).reference;
 }
 
+std::string RecoveryPoint::recordStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const {
+    if (auto made = SnapshotCommands{executor, files}.makeOfStaged(repository, now, stop)) return made->reference;
+    return record(repository, now, stop);
+}
+
 }  // namespace tarv::engine

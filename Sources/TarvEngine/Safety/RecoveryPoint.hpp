@@ -25,6 +25,10 @@ struct RecoveryPoint {
     // ("refs/tarv/snapshots/<now>-<7 hex digits>"); a failure throws, and
     // the step it guards must not run then.
     std::string record(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+    // The same for a step that resets only the index entries that differ
+    // from HEAD, and their files, and keeps every other working change
+    // (a merge's abort, "reset --merge"): a snapshot of those paths alone.
+    std::string recordStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

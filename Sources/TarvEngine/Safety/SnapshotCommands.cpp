@@ -22,6 +22,7 @@
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/FolderTrees.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
@@ -400,6 +401,34 @@ std::string workingTree(const GitExecutor& executor, const std::string& reposito
 // user's index is only read.
 using StagedEntries = SnapshotCommands::StagedEntries;
 
+// The records of "diff-index --cached -z --no-renames HEAD" (":<mode>
+// <mode> <id> <id> <status>", then the path; the index's side second) as
+// what the index holds where it differs from HEAD: a path it no longer
+// holds at stage 0 (removed, or in conflict) goes. Only the paths `wanted`
+// holds, when given; each path listed goes once into `listed`, when given.
+void readComparison(std::string_view output, const std::unordered_set<std::string_view>* wanted,
+                    StagedEntries& staged, std::vector<std::string>* listed) {
+    std::unordered_set<std::string_view> seen;
+    std::string_view header;
+    bytes::forEachPiece(output, '\0', [&](std::string_view piece) {
+        if (header.empty()) {
+            header = piece;
+            return;
+        }
+        const std::string_view fields = std::exchange(header, std::string_view());
+        if ((wanted != nullptr && !wanted->contains(piece)) || fields.size() < 2) return;
+        std::string_view parts[4];
+        std::string_view status;
+        if (!bytes::takeFields(fields.substr(1), ' ', 4, parts, status) || !seen.insert(piece).second) return;
+        if (listed != nullptr) listed->emplace_back(piece);
+        if (status.starts_with('D') || status.starts_with('U')) {
+            staged.gone.emplace_back(piece);
+        } else {
+            staged.records.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
+        }
+    });
+}
+
 StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repository,
                             const std::vector<std::string>& paths, bool hasHead, std::stop_token stop) {
     StagedEntries staged;
@@ -414,23 +443,7 @@ StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repo
         auto compared = executor.run(
             PathScope::arguments({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, paths), repository,
             PathScope::literal({}), stop);
-        std::string_view header;
-        bytes::forEachPiece(compared.stdoutBytes(), '\0', [&](std::string_view piece) {
-            if (header.empty()) {
-                header = piece;
-                return;
-            }
-            const std::string_view fields = std::exchange(header, std::string_view());
-            if (!wanted.contains(piece) || fields.size() < 2) return;
-            std::string_view parts[4];
-            std::string_view status;
-            if (!bytes::takeFields(fields.substr(1), ' ', 4, parts, status)) return;
-            if (status.starts_with('D') || status.starts_with('U')) {
-                staged.gone.emplace_back(piece);
-            } else {
-                staged.records.append(parts[1]).append(" ").append(parts[3]).append("\t").append(piece).push_back('\0');
-            }
-        });
+        readComparison(compared.stdoutBytes(), &wanted, staged, nullptr);
     } else {
         // Before the first commit: the merged entries (stage 0) of the
         // paths, as "<mode> <id> 0\t<path>" records that --index-info takes
@@ -464,6 +477,79 @@ std::string stagedTree(const GitExecutor& executor, const std::string& repositor
     return write::trimmedOutput(executor.run({"write-tree"}, repository, build.plain, stop));
 }
 
+// Whether nothing stands at `path` and every folder on the way that does
+// stand is a real folder (no link, no file).
+bool missingPlainly(const std::string& repository, const std::string& path) {
+    std::string walked = repository;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        walked.append("/").append(path, start, slash == std::string::npos ? std::string::npos : slash - start);
+        struct stat info {};
+        if (::lstat(walked.c_str(), &info) != 0) return errno == ENOENT;
+        if (slash == std::string::npos || !S_ISDIR(info.st_mode)) return false;
+        start = slash + 1;
+    }
+}
+
+// --index-info records "<mode> <id>\t<path>" as the entries FolderTrees
+// puts in place.
+void addRecords(std::string_view records, FolderTrees::Changes& changes) {
+    bytes::forEachPiece(records, '\0', [&](std::string_view record) {
+        const std::size_t tab = record.find('\t');
+        const std::size_t space = record.find(' ');
+        if (tab == std::string_view::npos || space == std::string_view::npos || space > tab) return;
+        const std::string_view mode = record.substr(0, space);
+        const std::string_view type = mode == "160000" ? "commit" : "blob";
+        changes[std::string(record.substr(tab + 1))] =
+            std::string(mode) + " " + std::string(type) + " " + std::string(record.substr(space + 1, tab - space - 1));
+    });
+}
+
+// The trees of a snapshot: the index's versions (none asked) and the
+// working tree's.
+struct SnapshotTrees {
+    std::string staged;
+    std::string worktree;
+};
+
+// The snapshot's trees built from HEAD's folders on the way to the paths
+// alone (FolderTrees), with no temporary index: where HEAD exists, the paths
+// are few and each is a regular file reached through real folders or
+// nothing at all. Nothing where that cannot be done; the caller then builds
+// them in a temporary index.
+std::optional<SnapshotTrees> foldedTrees(const GitExecutor& executor, const std::string& repository,
+                                         const std::vector<std::string>& paths, const std::string& head,
+                                         const StagedEntries* staged,
+                                         const std::map<std::string, std::string>& environment, std::stop_token stop) {
+    if (head.empty() || !PathScope::names(paths)) return std::nullopt;
+    std::vector<std::string> plainFiles;
+    FolderTrees::Changes working;
+    for (const auto& path : paths) {
+        if (WorkingFileBytes::isPlainFile(repository, path)) {
+            plainFiles.push_back(path);
+        } else if (missingPlainly(repository, path)) {
+            working[path] = std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!plainFiles.empty()) addRecords(WorkingFileBytes{executor, nullptr}.store(repository, plainFiles, stop), working);
+    std::vector<FolderTrees::Changes> wanted{std::move(working)};
+    if (staged) {
+        FolderTrees::Changes index;
+        for (const auto& path : staged->gone) index[path] = std::nullopt;
+        addRecords(staged->records, index);
+        wanted.push_back(std::move(index));
+    }
+    auto trees = FolderTrees{executor, write::addingObjects(environment)}.with(repository, head, wanted, stop);
+    if (!trees) return std::nullopt;
+    SnapshotTrees made;
+    made.worktree = std::move(trees->front());
+    if (staged) made.staged = std::move(trees->back());
+    return made;
+}
+
 }  // namespace
 
 std::string SnapshotCommands::create(const std::string& repository, const std::vector<std::string>& paths,
@@ -487,6 +573,20 @@ SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, con
     }
     StagedEntries staged = stagedEntries(executor, repository, paths, known.head.has_value(), stop);
     known.indexAsHead = known.head && staged.empty();
+    return build(repository, paths, now, known, &staged, stop);
+}
+
+std::optional<SnapshotCommands::Made> SnapshotCommands::makeOfStaged(const std::string& repository, std::int64_t now,
+                                                                     std::stop_token stop) const {
+    // One comparison of the whole index with HEAD (no working file is
+    // looked at) names the paths and tells what is staged there.
+    auto compared = executor.run({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, repository,
+                                 write::reading({0, 128}), stop);
+    if (compared.exitCode != 0) return std::nullopt;
+    StagedEntries staged;
+    std::vector<std::string> paths;
+    readComparison(compared.stdoutBytes(), nullptr, staged, &paths);
+    const Known known{{}, "HEAD", staged.empty()};
     return build(repository, paths, now, known, &staged, stop);
 }
 
@@ -517,14 +617,22 @@ SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, co
         // same temporary index, which then takes the working tree's
         // version (or absence) of every path.
         const bool indexAsHead = hasHead && known.indexAsHead;
+        std::optional<StagedEntries> read;
+        if (!indexAsHead) read = stagedRead ? *stagedRead : stagedEntries(executor, repository, paths, hasHead, stop);
+        // Where the paths allow it, the trees are HEAD's with the folders on
+        // the way to the paths written again; otherwise they are built in the
+        // temporary index, started from HEAD's tree.
         std::string staged;
-        if (!indexAsHead) {
-            const StagedEntries read =
-                stagedRead ? *stagedRead : stagedEntries(executor, repository, paths, hasHead, stop);
-            staged = stagedTree(executor, repository, read, head, working, stop);
+        std::string worktree;
+        if (auto folded = foldedTrees(executor, repository, paths, head, read ? &*read : nullptr, working.plain.environment,
+                                      stop)) {
+            staged = std::move(folded->staged);
+            worktree = std::move(folded->worktree);
+        } else {
+            if (read) staged = stagedTree(executor, repository, *read, head, working, stop);
+            worktree = workingTree(executor, repository, paths, head, working, stop, !indexAsHead);
+            requireHeld(executor, repository, worktree, paths, stop);
         }
-        const std::string worktree = workingTree(executor, repository, paths, head, working, stop, !indexAsHead);
-        requireHeld(executor, repository, worktree, paths, stop);
 
         const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
                                     std::string_view subject) {
@@ -535,7 +643,8 @@ SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, co
                 arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
                 if (indexAsHead) arguments.insert(arguments.end(), {"-m", std::string(indexAsHeadNote)});
             }
-            return write::trimmedOutput(executor.run(arguments, repository, working.plain, stop));
+            return write::trimmedOutput(
+                executor.run(arguments, repository, write::addingObjects(working.plain.environment), stop));
         };
         std::vector<std::string> parents;
         if (hasHead) parents.push_back(head);
@@ -759,7 +868,12 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference,
                                const std::vector<std::string>& paths, std::stop_token stop) const {
     if (paths.empty()) return;
-    const Parents parents = parentsOf(repository, reference, stop);
+    restore(repository, reference, parentsOf(repository, reference, stop), paths, stop);
+}
+
+void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
+                               const std::vector<std::string>& paths, std::stop_token stop) const {
+    if (paths.empty()) return;
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
@@ -984,6 +1098,53 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
         if (changed.contains(path)) inOrder.push_back(path);
     }
     return inOrder;
+}
+
+namespace {
+
+// Whether the working file at `path` is a regular file of `mode`
+// ("100644" or "100755", as a checkout makes it) holding exactly `bytes`.
+bool fileHolds(const std::string& repository, const std::string& path, std::string_view mode, std::string_view bytes) {
+    if (!WorkingFileBytes::isPlainFile(repository, path)) return false;
+    struct stat info {};
+    const std::string full = repository + "/" + path;
+    if (::lstat(full.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) != bytes.size()) return false;
+    if (((info.st_mode & S_IXUSR) != 0) != (mode == "100755")) return false;
+    std::ifstream in(full, std::ios::binary);
+    std::string held(bytes.size(), '\0');
+    in.read(held.data(), static_cast<std::streamsize>(held.size()));
+    return in.gcount() == static_cast<std::streamsize>(held.size()) && in.peek() == std::ifstream::traits_type::eof() &&
+           held == bytes;
+}
+
+}  // namespace
+
+bool SnapshotCommands::asDiscardLeft(const std::string& repository, const Parents& parents,
+                                     const std::vector<std::string>& paths, std::stop_token stop) const {
+    if (!parents.head || paths.empty() || paths.size() > comparedAlone) return false;
+    const TreeEntries left = entriesOf(executor, repository, *parents.head, paths, stop);
+    if (!left.others.empty()) return false;
+    // Where HEAD held nothing the discard left nothing.
+    for (const auto& path : left.absent) {
+        if (presence(repository, path) != Presence::missing) return false;
+    }
+    // Each file as a checkout of HEAD's entry writes it (filters, line
+    // endings and all), one git each, against the working file's bytes.
+    const auto entries = recordsByPath(left.records);
+    for (const auto& path : left.files) {
+        const std::string& entry = entries.at(path);  // "<mode> <id>"
+        const std::string mode = entry.substr(0, entry.find(' '));
+        if (mode == "120000") return false;
+        // A version git cannot give (its object lost) cannot be told apart.
+        try {
+            const auto written = executor.run(
+                {"cat-file", "--filters", "--path=" + path, entry.substr(entry.find(' ') + 1)}, repository, stop);
+            if (!fileHolds(repository, path, mode, written.stdoutBytes())) return false;
+        } catch (const core::GitError&) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> SnapshotCommands::differFromCheckout(

@@ -92,6 +92,13 @@ struct SnapshotCommands {
     Made make(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
               const Known& known, std::stop_token stop) const;
 
+    // A snapshot of every path whose index entry differs from HEAD's
+    // (staged, added, removed or in conflict): what a reset of the index
+    // and of those files to HEAD that keeps every other working change
+    // ("reset --merge", a merge's abort) would change. Nothing where HEAD
+    // cannot be read (before the first commit).
+    std::optional<Made> makeOfStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
     // OwnerMark) says the program that made them is gone (an unmarked one
@@ -146,6 +153,30 @@ struct SnapshotCommands {
     void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
                  std::stop_token stop) const;
 
+    // What a snapshot was made on: HEAD of that moment (none before the
+    // first commit), the commit of the index's versions (none for a
+    // snapshot that kept none), and whether its files are their own bytes.
+    struct Parents {
+        std::optional<std::string> head;
+        std::optional<std::string> staged;
+        bool ownBytes = false;
+    };
+    Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
+    // `restore` of a snapshot whose parents were read already.
+    void restore(const std::string& repository, const std::string& reference, const Parents& parents,
+                 const std::vector<std::string>& paths, std::stop_token stop) const;
+
+    // Whether each of `paths` (a few) still stands exactly as the discard
+    // that made a snapshot on `parents` left it: a regular file holding,
+    // byte for byte and with its mode, what a checkout of HEAD's entry of
+    // that moment writes, or nothing where HEAD held nothing. Then a
+    // restore writes over nothing but what HEAD holds, and needs no record
+    // of its own. False whenever that cannot be told this cheaply (many
+    // paths, links, folders, submodules, no HEAD then): the caller records
+    // and compares in full.
+    bool asDiscardLeft(const std::string& repository, const Parents& parents, const std::vector<std::string>& paths,
+                       std::stop_token stop) const;
+
     // The paths of `paths` (those of the discard that made the snapshot
     // `reference`) whose state in `recorded` (a snapshot of them made just
     // now, before anything is written) differs from what that discard left,
@@ -190,7 +221,6 @@ private:
                        std::vector<std::string>& done, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
                              const std::vector<std::string>& paths, std::stop_token stop) const;
-    struct Parents;
     // Refreshes the index's file stats at `paths` (the whole index when
     // they are many), waiting for another process's lock as `discard` does.
     void refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
@@ -202,15 +232,6 @@ private:
     std::vector<std::string> indexAsDiscardLeft(const std::string& repository, const std::optional<std::string>& head,
                                                 const std::vector<std::string>& paths, std::stop_token stop) const;
 
-    // What a snapshot was made on: HEAD of that moment (none before the
-    // first commit), the commit of the index's versions (none for a
-    // snapshot that kept none), and whether its files are their own bytes.
-    struct Parents {
-        std::optional<std::string> head;
-        std::optional<std::string> staged;
-        bool ownBytes = false;
-    };
-    Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
     // The `paths` (regular files in `left`, HEAD's entries "<mode> <id>" by
     // path, and in `now`, the recorded ones) whose recorded bytes differ
     // from what a checkout of HEAD's entry writes there; each is converted

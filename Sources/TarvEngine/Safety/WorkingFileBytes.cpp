@@ -179,7 +179,8 @@ std::vector<std::string> hashed(const GitExecutor& executor, const std::string& 
     if (paths.empty()) return {};
     std::vector<std::string> arguments{"hash-object", "--no-filters", "--stdin-paths"};
     if (stored) arguments.insert(arguments.begin() + 1, "-w");
-    GitExecutor::Options options{.readOnly = !stored, .stdin = pathLines(paths), .timeout = std::nullopt};
+    // Storing only adds objects: no keeper, as a read (write::addingObjects).
+    GitExecutor::Options options{.stdin = pathLines(paths), .timeout = std::nullopt};
     const auto result = executor.run(arguments, repository, options, stop);
     std::vector<std::string> ids;
     bytes::forEachPiece(result.stdoutBytes(), '\n', [&](std::string_view id) { ids.emplace_back(id); });

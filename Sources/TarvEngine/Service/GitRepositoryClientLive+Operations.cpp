@@ -78,7 +78,19 @@ void GitRepositoryClientLive::abortOperation(const std::string& repository, std:
     const std::int64_t now = clock_->unixTime();
     queued(repository, stop, [&](const GitExecutor& executor) {
         holdingOperation(executor, repository, [&](const GitExecutor& held) {
-            GitWriteCommands{held}.abortOperation(repository, *files_, keepChanges(executor, repository, now, stop), stop);
+            // A merge's abort resets only what differs from HEAD in the
+            // index (and those files), keeping every other working change:
+            // its recovery point holds those paths. The other aborts may
+            // reset the whole working tree.
+            const auto keep = [&](core::RepositoryOperation operation) {
+                const RecoveryPoint point{executor, files_};
+                if (operation == core::RepositoryOperation::merge) {
+                    point.recordStaged(repository, now, stop);
+                } else {
+                    point.record(repository, now, stop);
+                }
+            };
+            GitWriteCommands{held}.abortOperation(repository, *files_, keep, stop);
         });
     });
 }

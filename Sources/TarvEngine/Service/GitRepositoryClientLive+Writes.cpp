@@ -223,26 +223,33 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
         RestoreJournal journal{folder ? *folder : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
         SnapshotCommands snapshots{holding(executor, journal), files_};
-        // What stands at the paths is recorded before it is compared or
+        // Paths that still hold exactly what the discard left (HEAD's
+        // versions of that moment, kept as the snapshot's parent) hold
+        // nothing a restore could lose: nothing is recorded. Otherwise what
+        // stands at the paths is recorded before it is compared or
         // anything is written, so that an edit saved at any moment before
         // the write is in the record; the undo never writes over the only
         // copy of anything. A record of nothing but what the discard left
         // goes again.
         core::SnapshotRestore outcome;
-        const std::string kept = snapshots.create(repository, paths, now, stop);
-        try {
-            outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
-        } catch (...) {
-            dropQuietly(snapshots, repository, kept);
-            throw;
+        const SnapshotCommands::Parents parents = snapshots.parentsOf(repository, reference, stop);
+        std::string kept;
+        if (!snapshots.asDiscardLeft(repository, parents, paths, stop)) {
+            kept = snapshots.create(repository, paths, now, stop);
+            try {
+                outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
+            } catch (...) {
+                dropQuietly(snapshots, repository, kept);
+                throw;
+            }
+            if (outcome.editedPaths.empty()) {
+                snapshots.drop(repository, kept, stop);
+            } else {
+                outcome.keptEdits = kept;
+            }
         }
-        if (outcome.editedPaths.empty()) {
-            snapshots.drop(repository, kept, stop);
-        } else {
-            outcome.keptEdits = kept;
-        }
         try {
-            snapshots.restore(repository, reference, paths, stop);
+            snapshots.restore(repository, reference, parents, paths, stop);
         } catch (...) {
             // What it kept stays, and the failure says where.
             if (outcome.keptEdits) throw core::RestoreKeptEdits(kept, std::current_exception());

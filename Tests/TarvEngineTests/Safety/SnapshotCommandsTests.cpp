@@ -41,12 +41,14 @@ struct SnapshotTest : testing::RealRepository {
 
 // Another program removed the snapshot's temporary index just before git
 // writes its tree (which then holds nothing): the snapshot is refused, so
-// nothing is discarded on the strength of it.
+// nothing is discarded on the strength of it. (A link among the paths
+// builds the tree in a temporary index; plain files alone need none.)
 TEST_F(SnapshotTest, ARecoveryPointThatLostItsIndexIsRefused) {
     repo.writeFile("a.txt", "a\n");
     repo.commitAll("base");
     repo.writeFile("a.txt", "edited\n");
     repo.writeFile("u.txt", "untracked\n");
+    std::filesystem::create_symlink("a.txt", repo.path() + "/l");
     auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
     GitExecutor losing = testing::recordingExecutor(repo, recorder);
     recorder->setScript([runner = testing::realExecutor(repo).runner](const core::ProcessSpec& spec,
@@ -60,7 +62,7 @@ TEST_F(SnapshotTest, ARecoveryPointThatLostItsIndexIsRefused) {
     });
 
     const SnapshotCommands losingSnapshots{losing, files};
-    EXPECT_THROW(losingSnapshots.create(repo.path(), {"a.txt", "u.txt"}, 1700000123, none), core::GitError);
+    EXPECT_THROW(losingSnapshots.create(repo.path(), {"a.txt", "u.txt", "l"}, 1700000123, none), core::GitError);
     EXPECT_EQ(repo.git({"for-each-ref", "refs/tarv/"}), "");
     EXPECT_FALSE(temporaryIndexLeft());
 }
@@ -143,6 +145,7 @@ TEST_F(SnapshotTest, AStoppedSnapshotLeavesNoTemporaryIndexOrLock) {
     repo.writeFile("a.txt", "a\n");
     repo.commitAll("base");
     repo.writeFile("a.txt", "edited\n");
+    std::filesystem::create_symlink("a.txt", repo.path() + "/l");
     auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
     GitExecutor executor = testing::recordingExecutor(repo, recorder);
     recorder->setScript([runner = testing::realExecutor(repo).runner](const core::ProcessSpec& spec,
@@ -154,7 +157,7 @@ TEST_F(SnapshotTest, AStoppedSnapshotLeavesNoTemporaryIndexOrLock) {
         }
         return runner->run(spec, stop);
     });
-    EXPECT_THROW((SnapshotCommands{executor, files}.create(repo.path(), {"a.txt"}, 3, none)), core::ProcessError);
+    EXPECT_THROW((SnapshotCommands{executor, files}.create(repo.path(), {"a.txt", "l"}, 3, none)), core::ProcessError);
     EXPECT_FALSE(temporaryIndexLeft()) << ::testing::PrintToString(gitFolder());
 }
 
@@ -163,10 +166,11 @@ TEST_F(SnapshotTest, AStoppedSnapshotLeavesNoTemporaryIndexOrLock) {
 TEST_F(SnapshotTest, TwoProcessesBuildInTemporaryIndexesOfTheirOwn) {
     repo.writeFile("a.txt", "a\n");
     repo.commitAll("base");
-    repo.writeFile("a.txt", "edited\n");
+    // A link: its tree is built in a temporary index.
+    std::filesystem::create_symlink("a.txt", repo.path() + "/l");
     const auto indexUsed = [&] {
         auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
-        SnapshotCommands{testing::recordingExecutor(repo, recorder), files}.create(repo.path(), {"a.txt"}, 7, none);
+        SnapshotCommands{testing::recordingExecutor(repo, recorder), files}.create(repo.path(), {"l"}, 7, none);
         return testing::runsOf(*recorder, {"write-tree"}).at(0).environment.at("GIT_INDEX_FILE");
     };
     const std::string answer = repo.home() + "/child-index";

@@ -447,6 +447,21 @@ TEST_F(RepositoryClientOperations, StepsThatResetKeepTheUncommittedWorkFirst) {
          },
          [](TempGitRepo& r, GitRepositoryClientLive& c) { c.abortOperation(r.path(), none); }, "n.txt", "new\n",
          "new\n", ""},
+        // Its recovery point names the paths the abort resets: the
+        // conflicted file's hand edits are in it, and an unstaged edit of
+        // another file, which the abort leaves, stays where it is.
+        {"an abort of a merge whose conflicted file was edited by hand",
+         [&](TempGitRepo& r, GitRepositoryClientLive& c) {
+             diverge(r, "g.txt");
+             ASSERT_EQ(c.merge(r.path(), "feature", none), core::MergeResult::conflicts({"f.txt"}));
+             r.writeFile("f.txt", "by hand\n");
+             r.writeFile("g.txt", "edited elsewhere\n");
+         },
+         [](TempGitRepo& r, GitRepositoryClientLive& c) {
+             c.abortOperation(r.path(), none);
+             EXPECT_EQ(r.readFile("g.txt"), "edited elsewhere\n");
+         },
+         "f.txt", "by hand\n", std::nullopt, "main\n"},
         {"an undo of the last commit",
          [](TempGitRepo& r, GitRepositoryClientLive&) {
              r.writeFile("a.txt", "one\n");

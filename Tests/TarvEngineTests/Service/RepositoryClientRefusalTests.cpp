@@ -160,15 +160,20 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
-        // What stands at the paths is recorded first (and checked to hold
-        // every path), compared, and the record dropped (it holds nothing
-        // else); then the restore writes. Every check names the paths; with
-        // the index as HEAD there (nothing listed), no tree or commit of the
+        // The snapshot's parents are read first; with no HEAD among them the
+        // paths cannot be told to hold what the discard left, so what stands
+        // there is recorded (HEAD's folders on the way read first, then,
+        // those giving nothing, in a temporary index checked to hold every
+        // path), compared, and the record dropped (it holds nothing else);
+        // then the restore writes. Every check names the paths; with the
+        // index as HEAD there (nothing listed), no tree or commit of the
         // index is made, and the restore leaves the index alone.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
+          {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
           {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
           {"diff-index", "--cached", "-z", "--no-renames", "HEAD", "--", "c", "a", "b"},
+          {"cat-file", "--batch"},
           {"read-tree", "HEAD"},
           {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},
           {"write-tree"},
@@ -178,7 +183,6 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
           {"update-ref", "refs/tarv/snapshots/<now>-", ""},
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-", "--", "c", "a", "b"},
           {"update-ref", "-d", "refs/tarv/snapshots/<now>-"},
-          {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "abc123", none); }, {{"cherry-pick", "abc123"}}},

@@ -350,7 +350,7 @@ TEST(RepositoryClientUndoDiscard, GivesBackFoldersAndLinks) {
 
 // The undo records what stands at the paths before it compares or writes:
 // a file saved while it starts (after it looked at the files, before it
-// kept them) is in the recovery point, not lost.
+// stored them) is in the recovery point, not lost.
 TEST(RepositoryClientUndoDiscard, KeepsAnEditSavedWhileItStarts) {
     TempGitRepo repo;
     makeChanges(repo);
@@ -360,8 +360,8 @@ TEST(RepositoryClientUndoDiscard, KeepsAnEditSavedWhileItStarts) {
     repo.writeFile("a.txt", "a edited since\n");
     std::atomic<bool> saved{false};
     runner->before = [&](const core::ProcessSpec& spec) {
-        if (spec.environment.contains("GIT_INDEX_FILE") &&
-            std::find(spec.arguments.begin(), spec.arguments.end(), "read-tree") != spec.arguments.end() &&
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), "hash-object") != spec.arguments.end() &&
+            std::find(spec.arguments.begin(), spec.arguments.end(), "-w") != spec.arguments.end() &&
             !saved.exchange(true)) repo.writeFile("b.txt", "b saved meanwhile\n");
         return false;
     };

@@ -143,7 +143,7 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
         {"rebase with conflicts, then abort", conflictingBranches,
          [](auto& f) {
              EXPECT_EQ(f.writes.rebase(f.repo.path(), "other", f.none), OperationResult::conflicts({"c.txt"}));
-             f.writes.abortOperation(f.repo.path(), *f.files, [] {}, f.none);
+             f.writes.abortOperation(f.repo.path(), *f.files, [](core::RepositoryOperation) {}, f.none);
          },
          std::nullopt,
          [](auto& f) {

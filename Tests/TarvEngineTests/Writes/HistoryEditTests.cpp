@@ -142,7 +142,7 @@ TEST_F(HistoryEditTest, ConflictLeavesTheScriptFolderAndTheBackup) {
     struct stat info {};
     ASSERT_EQ(::lstat((temporary + "/" + folders[0]).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    writes.abortOperation(repo.path(), *files, [] {}, none);
+    writes.abortOperation(repo.path(), *files, [](core::RepositoryOperation) {}, none);
     EXPECT_EQ(repo.revParse("HEAD"), tip);
 }
 
@@ -378,7 +378,7 @@ TEST_F(HistoryEditTest, ScriptFoldersWhoseOwnerIsGoneAreRemoved) {
     scriptFiles.writeFile(todo, core::toBytes(steps));
     ScriptFolder::removeLeftovers(scriptFiles, temporary);
     EXPECT_EQ(scriptFolders().size(), 2u);
-    writes.abortOperation(repo.path(), scriptFiles, [] {}, none);
+    writes.abortOperation(repo.path(), scriptFiles, [](core::RepositoryOperation) {}, none);
     ScriptFolder::removeLeftovers(scriptFiles, temporary);
     EXPECT_EQ(scriptFolders(), std::vector<std::string>{"tarv-rebase-running"});
 }

@@ -88,7 +88,7 @@ TEST_F(OperationsTest, RebaseStopsOnConflictsKeepsABackupAndAborts) {
     EXPECT_EQ(unresolved.command, "git rebase --continue");
     EXPECT_NE(unresolved.stderr.find("needs merge"), std::string::npos);
 
-    writes.abortOperation(repo.path(), *files, [] {}, none);
+    writes.abortOperation(repo.path(), *files, [](core::RepositoryOperation) {}, none);
     EXPECT_EQ(operation(), std::nullopt);
     EXPECT_EQ(repo.revParse("HEAD"), before);
     EXPECT_EQ(repo.readFile("c.txt"), "ours\n");
@@ -96,7 +96,7 @@ TEST_F(OperationsTest, RebaseStopsOnConflictsKeepsABackupAndAborts) {
     // Nothing in progress: continue refuses, abort does nothing.
     EXPECT_EQ(refusal([&] { writes.continueOperation(repo.path(), *files, [] {}, none); }),
               "No hay ninguna operación en curso");
-    writes.abortOperation(repo.path(), *files, [] {}, none);
+    writes.abortOperation(repo.path(), *files, [](core::RepositoryOperation) {}, none);
     EXPECT_EQ(refusal([&] { writes.rebase(repo.path(), "-i", none); }), "Revisión inválida: -i");
 }
 
