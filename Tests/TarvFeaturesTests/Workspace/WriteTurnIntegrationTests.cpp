@@ -49,6 +49,20 @@ private:
     int held_ = -1;
 };
 
+// Opens the live store's repository past onboarding and pumps until its
+// status is loaded and nothing left by an earlier run is being settled.
+void openLoaded(testing::LiveStore& live) {
+    live.connect();
+    AppState state;
+    state.onboarding.step = OnboardingState::Step::done();
+    live.open(std::move(state), live.liveRepository());
+    live.store->send(AppAction::OpenRepository{live.repo.path()});
+    ASSERT_TRUE(live.pumpUntil([&] {
+        const auto& workspace = live.state().workspace;
+        return workspace && workspace->isStatusLoaded && !workspace->isSettlingLeftovers;
+    }));
+}
+
 // One "Stop waiting" gives up the write that waits for the turn and the
 // one queued behind it in the program's lane: both say so, neither writes,
 // and the typed commit message stays.
@@ -59,15 +73,9 @@ TEST(WriteTurnIntegrationTest, OneStopWaitingGivesUpTheWaitingWriteAndTheOneQueu
     live.repo.writeFile("a.txt", "changed\n");
     live.repo.writeFile("b.txt", "new\n");
     const std::string head = live.repo.revParse("HEAD");
-    live.connect();
-    AppState state;
-    state.onboarding.step = OnboardingState::Step::done();
-    live.open(std::move(state), live.liveRepository());
+    openLoaded(live);
     const auto workspace = [&]() -> const WorkspaceState& { return *live.state().workspace; };
-    live.store->send(AppAction::OpenRepository{live.repo.path()});
-    ASSERT_TRUE(live.pumpUntil([&] {
-        return live.state().workspace && workspace().isStatusLoaded && !workspace().isSettlingLeftovers;
-    }));
+    ASSERT_TRUE(live.state().workspace);
     live.store->send(AppAction(WorkspaceAction::Focus{WorkspaceFocus::summary}));
     live.store->send(AppAction::Edit{core::TextEdit::insert("Kept message")});
 
@@ -116,15 +124,9 @@ TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsR
     testing::TempGitRepo other;
     other.writeFile("o.txt", "o\n");
     other.commitAll("Other");
-    live.connect();
-    AppState state;
-    state.onboarding.step = OnboardingState::Step::done();
-    live.open(std::move(state), live.liveRepository());
+    openLoaded(live);
     const auto workspace = [&]() -> const WorkspaceState& { return *live.state().workspace; };
-    live.store->send(AppAction::OpenRepository{live.repo.path()});
-    ASSERT_TRUE(live.pumpUntil([&] {
-        return live.state().workspace && workspace().isStatusLoaded && !workspace().isSettlingLeftovers;
-    }));
+    ASSERT_TRUE(live.state().workspace);
 
     // The commit takes a.txt only, and runs until the test lets its hook go.
     live.store->send(AppAction(WorkspaceAction::ToggleInclude{"b.txt"}));
