@@ -1,38 +1,56 @@
 // The keeper of a writing git: tarv-keeper COUNT PROGRAM [ARGUMENT...]
 //
 // Holds its descriptors 3 .. 3+COUNT-1 (the repository's write turn, the
-// owner mark of a piece of work) for exactly as long as PROGRAM runs, and
-// never lets PROGRAM or what it starts have them: so a git left running by
-// a copy of the program that died still holds the turn, and nothing a git
-// leaves running (a hook's background job, a daemon) ever does.
+// owner mark of a piece of work) for exactly as long as PROGRAM and what it
+// started run, and never lets PROGRAM or what it starts have them: so a git
+// left running by a copy of the program that died still holds the turn, and
+// nothing a git leaves running once it has ended by itself (a hook's
+// background job, a daemon) ever does.
 //
-// - PROGRAM is its only child, started with those descriptors closed, and
-//   stopped (SIGTERM, which lets git remove its lock files) when the keeper
-//   dies before it, however it dies: a keeper killed with SIGKILL never
-//   leaves its git writing without the turn.
-// - SIGTERM, SIGINT and SIGHUP sent to the keeper go on to PROGRAM; the
-//   keeper itself waits for PROGRAM's end whatever it is sent (but SIGKILL),
-//   so a signal to the whole group never lets the turn go while PROGRAM
-//   still runs.
+// - PROGRAM is its only child that runs a program, started with those
+//   descriptors closed, in a process group of its own: its hooks and the
+//   gits they run are in that group too, so that a signal to the group
+//   reaches everything the write started and nothing else.
+// - SIGTERM, SIGINT and SIGHUP sent to the keeper go on to PROGRAM's group;
+//   the keeper waits for PROGRAM's end whatever it is sent (but SIGKILL).
+//   Once PROGRAM has ended after such a signal, what is left of its group
+//   (a hook still running) gets the same signal's grace and then SIGKILL,
+//   and the keeper ends only once the group is empty: a write that was
+//   stopped never lets the turn go while something it started still runs.
+// - A guard, a second child that holds copies of the descriptors, covers
+//   the keeper's own death (SIGKILL, which nothing can catch): it then
+//   sends PROGRAM's group SIGTERM (and SIGCONT, so that a stopped git gets
+//   to remove its lock files), SIGKILL after a grace, and ends, letting the
+//   descriptors go, only once the group is empty. PROGRAM also gets SIGTERM
+//   straight from the kernel when the keeper dies (PR_SET_PDEATHSIG), for
+//   the moment before the guard runs. When PROGRAM ends by itself the keeper
+//   ends the guard at once, without waiting for anything PROGRAM left.
+//   A guard, rather than making the keeper a subreaper: a subreaper dies
+//   with the keeper, and only a living process can hold the turn.
+//   A process that leaves the group on purpose (setsid, setpgid: a daemon a
+//   hook starts) is out of reach of all this, as it is out of a terminal's.
 // - Descriptor 3+COUNT, when it is open, is a socket: PROGRAM's process
-//   descriptor (pidfd) is sent on it before PROGRAM runs, so that the
-//   program that started the keeper can wait for PROGRAM's end should the
-//   keeper be killed first.
+//   descriptor (pidfd), with PROGRAM's id as the message, is sent on it
+//   before PROGRAM runs, so that the program that started the keeper can
+//   wait for PROGRAM's end, and stop its group, should the keeper be killed
+//   first.
 // - The exit status is PROGRAM's: its own, or 128 plus the signal that
 //   ended it; 127 when it could not be run.
 //
 // It uses nothing but the C library: one of these starts for every writing
-// git, so it must start fast.
+// git, so it must start fast (two forks and two pipes).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -41,11 +59,19 @@ namespace {
 constexpr int forwarded[] = {SIGTERM, SIGINT, SIGHUP};
 // The most descriptors a keeper holds (a turn and a few marks).
 constexpr int maxHeld = 64;
+// How long what is left of a stopped git's group has between the signal
+// and SIGKILL (as long as the program that runs the keeper gives).
+constexpr long graceMilliseconds = 2000;
+// How often an ending group is looked at.
+constexpr long lookMilliseconds = 5;
 
+// PROGRAM's id, which is also its group's; the signal forwarded last.
 volatile sig_atomic_t program = 0;
+volatile sig_atomic_t stoppedBy = 0;
 
 extern "C" void forward(int signal) {
-    if (program > 0) ::kill(program, signal);
+    stoppedBy = signal;
+    if (program > 0) ::kill(-program, signal);
 }
 
 void say(std::string_view text) {
@@ -64,14 +90,14 @@ sigset_t forwardedSet() {
     return set;
 }
 
-// Sends this process's own process descriptor on the socket `report`
-// (nothing when either is missing).
+// Sends this process's own process descriptor, with its id as the message,
+// on the socket `report` (nothing when either is missing).
 void reportSelf(int report) {
 #ifdef SYS_pidfd_open
-    const int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+    const pid_t pid = ::getpid();
+    const int self = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (self < 0) return;
-    char byte = 'p';
-    iovec data{&byte, 1};
+    iovec data{const_cast<pid_t*>(&pid), sizeof pid};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &data;
@@ -91,16 +117,84 @@ void reportSelf(int report) {
 #endif
 }
 
-// In the child: becomes PROGRAM, with the held descriptors and the report
-// closed, every signal at its default action and none blocked.
-[[noreturn]] void runProgram(pid_t keeper, int held, char** arguments) {
+// One byte from `fd`; 0 at its end or on an error.
+char readByte(int fd) {
+    char byte = 0;
+    ssize_t n = 0;
+    while ((n = ::read(fd, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1 ? byte : 0;
+}
+
+void writeByte(int fd, char byte) {
+    while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void pause(long milliseconds) {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// Whether no process is left in the group `group`. One that is there but
+// may not be signalled counts as there.
+bool groupEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+// Waits until the group is empty or, with a limit, `limit` has passed;
+// whether it is empty.
+bool awaitEmpty(pid_t group, long limit) {
+    for (long waited = 0; !groupEmpty(group); waited += lookMilliseconds) {
+        if (limit >= 0 && waited >= limit) return false;
+        pause(lookMilliseconds);
+    }
+    return true;
+}
+
+// Ends every process of the group `group` and returns once none is left:
+// `signal` (and SIGCONT, so that a stopped process gets to act on it), the
+// grace, then SIGKILL. The group's id is PROGRAM's, which no new group can
+// take while a process of it is left; once it is empty, the id is only
+// reused after the system has gone through every other process id.
+void endGroup(pid_t group, int signal) {
+    if (::kill(-group, signal) != 0 && errno == ESRCH) return;
+    ::kill(-group, SIGCONT);
+    if (awaitEmpty(group, graceMilliseconds)) return;
+    ::kill(-group, SIGKILL);
+    awaitEmpty(group, -1);
+}
+
+// In the guard: holds the descriptors below `watch` until the keeper ends.
+// The keeper writes a byte on `watch` when PROGRAM has ended; its end
+// without that byte is its death, after which PROGRAM's group is ended.
+// Out of the keeper's group, so that what signals the keeper's group (a
+// stop) leaves the guard to its work; its standard streams on /dev/null,
+// so that it keeps no pipe of PROGRAM's output open.
+[[noreturn]] void guard(pid_t group, int watch) {
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    for (const int signal : forwarded) ::signal(signal, SIG_IGN);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (readByte(watch) != 'd') endGroup(group, SIGTERM);
+    ::_exit(0);
+}
+
+// In the child: waits for the keeper's go (the guard runs by then), then
+// becomes PROGRAM, in a group of its own, with every descriptor but the
+// standard three closed, every signal at its default action and none
+// blocked.
+[[noreturn]] void runProgram(pid_t keeper, int report, int go, char** arguments) {
+    ::setpgid(0, 0);
     for (const int signal : forwarded) ::signal(signal, SIG_DFL);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    // The keeper died before the line above: PROGRAM must not start.
-    if (::getppid() != keeper) ::_exit(128 + SIGTERM);
-    const int report = 3 + held;
+    // The keeper died before the line above, or before it could start the
+    // guard: PROGRAM must not start.
+    if (::getppid() != keeper || readByte(go) != 'g') ::_exit(128 + SIGTERM);
     if (::fcntl(report, F_GETFD) >= 0) reportSelf(report);
-    for (int fd = 3; fd <= report; ++fd) ::close(fd);
+    ::close_range(3, UINT_MAX, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -125,6 +219,38 @@ int statusOf(int waitStatus) {
     return 127;
 }
 
+int reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+int cannotStart() {
+    say("tarv-keeper: cannot start a process: ");
+    say(std::strerror(errno));
+    say("\n");
+    return 127;
+}
+
+// Two pipes, close-on-exec, above the report socket `report` so that
+// nothing of the keeper's numbering moves: PROGRAM's go in `go`, the
+// guard's watch in `watch`.
+bool makePipes(int report, int go[2], int watch[2]) {
+    int made[2][2];
+    if (::pipe2(made[0], O_CLOEXEC) != 0) return false;
+    if (::pipe2(made[1], O_CLOEXEC) != 0) return false;
+    int* ends[] = {&go[0], &go[1], &watch[0], &watch[1]};
+    const int* from[] = {&made[0][0], &made[0][1], &made[1][0], &made[1][1]};
+    for (int i = 0; i < 4; ++i) {
+        *ends[i] = ::fcntl(*from[i], F_DUPFD_CLOEXEC, report + 1);
+        ::close(*from[i]);
+        if (*ends[i] < 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,9 +264,10 @@ int main(int argc, char** argv) {
         say("usage: tarv-keeper COUNT PROGRAM [ARGUMENT...]\n");
         return 127;
     }
+    const int report = 3 + held;
 
-    // Blocked until the child's id is known to the handler (the parent) or
-    // the handlers are gone (the child): none is lost in between.
+    // Blocked until PROGRAM's id is known to the handler (the keeper) or
+    // the handlers are gone (the children): none is lost in between.
     const sigset_t set = forwardedSet();
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &set, &previous);
@@ -149,22 +276,45 @@ int main(int argc, char** argv) {
     ::sigemptyset(&action.sa_mask);
     for (const int signal : forwarded) ::sigaction(signal, &action, nullptr);
 
+    int go[2];
+    int watch[2];
+    if (!makePipes(report, go, watch)) return cannotStart();
     const pid_t keeper = ::getpid();
     const pid_t child = ::fork();
-    if (child < 0) {
-        say("tarv-keeper: cannot start a process: ");
-        say(std::strerror(errno));
-        say("\n");
-        return 127;
+    if (child < 0) return cannotStart();
+    if (child == 0) {
+        // Only the keeper may hold the write ends: their end is its death.
+        ::close(go[1]);
+        ::close(watch[1]);
+        runProgram(keeper, report, go[0], argv + 2);
     }
-    if (child == 0) runProgram(keeper, held, argv + 2);
+    // Here too, so that the group is there before the guard or a
+    // forwarded signal is sent to it.
+    ::setpgid(child, child);
     program = child;
-    ::close(3 + held);
+    const pid_t guarding = ::fork();
+    if (guarding == 0) {
+        ::close(go[1]);
+        ::close(watch[1]);
+        ::close(report);
+        guard(child, watch[0]);
+    }
+    if (guarding < 0) {
+        const int status = cannotStart();
+        ::close(go[1]);  // PROGRAM never starts
+        reap(child);
+        return status;
+    }
+    writeByte(go[1], 'g');
+    ::close(go[1]);
+    ::close(watch[0]);
+    ::close(report);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    return statusOf(status);
+    const int status = reap(child);
+    if (stoppedBy != 0) endGroup(child, stoppedBy);
+    writeByte(watch[1], 'd');
+    ::close(watch[1]);
+    reap(guarding);
+    return status < 0 ? 127 : statusOf(status);
 }

@@ -8,7 +8,8 @@ const char* ProcessError::what() const noexcept {
     switch (value.index()) {
     case 0: return "ProcessError.spawnFailed";
     case 1: return "ProcessError.timedOut";
-    default: return "ProcessError.cancelled";
+    case 2: return "ProcessError.cancelled";
+    default: return "ProcessError.abandoned";
     }
 }
 
@@ -18,6 +19,7 @@ std::string ProcessError::description() const {
         out += "(errno " + std::to_string(spawn->errorNumber) + ": " + std::strerror(spawn->errorNumber) + ")";
         if (!spawn->keeper.empty()) out += " keeper " + spawn->keeper;
     }
+    if (const auto* abandoned = std::get_if<Abandoned>(&value)) out += "(pid " + std::to_string(abandoned->pid) + ")";
     return out;
 }
 

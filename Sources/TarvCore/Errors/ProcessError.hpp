@@ -28,7 +28,14 @@ struct ProcessError : std::exception {
         bool operator==(const Cancelled&) const = default;
     };
 
-    using Value = std::variant<SpawnFailed, TimedOut, Cancelled>;
+    // A program kept for a write (a git whose keeper was killed) still ran
+    // after SIGKILL, and the wait for it gave up; `pid` is the program's.
+    // Whatever still holds the repository's turn holds it on.
+    struct Abandoned {
+        std::int32_t pid = 0;
+        bool operator==(const Abandoned&) const = default;
+    };
+    using Value = std::variant<SpawnFailed, TimedOut, Cancelled, Abandoned>;
     Value value;
 
     explicit ProcessError(Value value) : value(std::move(value)) {}
@@ -39,6 +46,7 @@ struct ProcessError : std::exception {
     }
     static ProcessError timedOut() { return ProcessError(TimedOut{}); }
     static ProcessError cancelled() { return ProcessError(Cancelled{}); }
+    static ProcessError abandoned(std::int32_t pid) { return ProcessError(Abandoned{pid}); }
 
     const char* what() const noexcept override;
     std::string description() const;

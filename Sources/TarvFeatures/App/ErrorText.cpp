@@ -101,6 +101,13 @@ std::string describeProcess(const core::ProcessError& error, core::Language lang
             } else if constexpr (std::is_same_v<Case, core::ProcessError::TimedOut>) {
                 return in(language, "La operación tardó demasiado y se canceló.",
                           "The operation took too long and was cancelled.");
+            } else if constexpr (std::is_same_v<Case, core::ProcessError::Abandoned>) {
+                return in(language, "git (proceso ", "git (process ") + std::to_string(failure.pid) +
+                       in(language,
+                          ") siguió en marcha tras SIGKILL y se dejó de esperarlo; el repositorio sigue ocupado "
+                          "mientras siga en marcha.",
+                          ") was still running after SIGKILL and is no longer waited for; the repository stays "
+                          "taken while it runs.");
             } else {
                 return in(language, "Operación cancelada", "Operation cancelled");
             }

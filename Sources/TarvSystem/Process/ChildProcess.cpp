@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -356,8 +357,8 @@ const std::string& keeperPath() {
 
 void KeptProgram::receive() {
     if (!report_) return;
-    char byte = 0;
-    iovec data{&byte, 1};
+    pid_t id = 0;
+    iovec data{&id, sizeof id};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
     message.msg_iov = &data;
@@ -375,6 +376,7 @@ void KeptProgram::receive() {
         std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
         program_.reset(fd);
     }
+    if (program_ && got == sizeof id && id > 0) id_ = id;
 }
 
 bool KeptProgram::running() {
@@ -388,12 +390,28 @@ bool KeptProgram::running() {
     return false;
 }
 
-void KeptProgram::await() {
-    if (!running()) return;
-    pollfd entry{program_.get(), POLLIN, 0};
-    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+void KeptProgram::signal(int signal) const {
+    if (!program_) return;
+#ifdef SYS_pidfd_send_signal
+    ::syscall(SYS_pidfd_send_signal, program_.get(), signal, nullptr, 0);
+#endif
+    if (id_ > 0) ::kill(-id_, signal);
+}
+
+bool KeptProgram::awaitUntil(Clock::time_point until) {
+    if (!running()) return true;
+    for (;;) {
+        const auto now = Clock::now();
+        const auto left = now >= until ? milliseconds(0) : std::chrono::ceil<milliseconds>(until - now);
+        pollfd entry{program_.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<milliseconds>(left, std::chrono::hours(1)).count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0) {
+            program_.reset();
+            return true;
+        }
+        if (Clock::now() >= until) return false;
     }
-    program_.reset();
 }
 
 int reap(pid_t pid) {

@@ -53,7 +53,8 @@ struct Spawned {
 // The program a keeper runs, which lives on for a moment when its keeper is
 // killed (it is then sent SIGTERM, see Sources/TarvCLI/tarv_keeper.cpp): a
 // run is over only once it has ended too, so that nothing is taken for
-// over, recovered or started next while a git of the write still runs.
+// over, recovered or started next while a git of the write still runs. Its
+// id is also the id of its process group, where its hooks run.
 class KeptProgram {
 public:
     KeptProgram() = default;
@@ -64,18 +65,28 @@ public:
     // Whether the program was started and has not ended yet. Asked once
     // the keeper has ended.
     bool running();
-    // Waits until the program has ended (at once when it never started).
-    // It was sent SIGTERM when its keeper died, so this is short.
-    void await();
+    // Sends `signal` to the program (through its process descriptor, which
+    // never reaches another process) and to its group, once `running` said
+    // it runs. The group's id is free for another group only once nothing
+    // is left in it, and then only after the system has gone through every
+    // other process id.
+    void signal(int signal) const;
+    // Waits until the program has ended or `until` passes (at once when it
+    // never started); whether it ended.
+    bool awaitUntil(Clock::time_point until);
     // A descriptor that becomes readable when the program ends, once
     // `running` said it runs; -1 otherwise.
     int endDescriptor() const noexcept { return program_.get(); }
+    // The program's id (and its group's), once `running` said it runs; 0
+    // otherwise.
+    pid_t id() const noexcept { return id_; }
 
 private:
     void receive();
 
     Descriptor report_;
     Descriptor program_;
+    pid_t id_ = 0;
 };
 
 // The keeper's executable: "tarv-keeper" beside this process's own
@@ -117,5 +128,9 @@ int reap(pid_t pid);
 
 // How long a child asked to stop has between SIGTERM and SIGKILL.
 inline constexpr std::chrono::milliseconds terminationGrace{2000};
+// How long a program that was sent SIGKILL is waited for before the wait
+// gives up (a process in uninterruptible sleep ends only when its system
+// call does).
+inline constexpr std::chrono::milliseconds killedWait{10000};
 
 }  // namespace tarv::system::child

@@ -51,6 +51,8 @@ constexpr int kWidePipe = 1 << 20;
 struct RunHandle {
     std::mutex mutex;
     pid_t pid = 0;  // the child, while it may still be signalled (not yet reaped)
+    // The group of the program a keeper kept, once the keeper is gone.
+    pid_t program = 0;
     bool cancelled = false;
 
     bool isCancelled() {
@@ -58,11 +60,45 @@ struct RunHandle {
         return cancelled;
     }
     // Signals the child's group unless the child has been reaped already (the
-    // pid could then belong to someone else).
+    // pid could then belong to someone else), and the kept program's.
     void signalGroup(int signal) {
         std::lock_guard lock(mutex);
-        if (pid > 0) ::kill(-pid, signal);
+        signalLocked(signal);
     }
+    void signalLocked(int signal) const {
+        if (pid > 0) ::kill(-pid, signal);
+        if (program > 0) ::kill(-program, signal);
+    }
+    void keptProgramIs(pid_t group) {
+        std::lock_guard lock(mutex);
+        program = group;
+    }
+};
+
+// The program a keeper kept, once the keeper is gone before it (killed): it
+// got SIGTERM then (see Sources/TarvCLI/tarv_keeper.cpp), gets SIGKILL
+// once the grace has passed, and is waited for a while longer.
+struct Orphan {
+    bool orphaned = false;
+    bool killed = false;  // SIGKILL reached it while it ran
+    Clock::time_point killAt{};
+
+    // Marks the program as outliving its keeper, from now on.
+    void begin(child::KeptProgram& kept, RunHandle& handle) {
+        if (orphaned) return;
+        orphaned = true;
+        killAt = Clock::now() + child::terminationGrace;
+        handle.keptProgramIs(kept.id());
+    }
+    void kill(child::KeptProgram& kept) {
+        if (!kept.running()) return;
+        kept.signal(SIGKILL);
+        killed = true;
+    }
+    // The wait status reported for it: the signal it was sent last. Its own
+    // ending is told to its new parent alone; git, sent SIGTERM, removes
+    // its lock files and ends by that very signal.
+    int status() const { return killed ? SIGKILL : SIGTERM; }
 };
 
 // write(2) to a pipe whose reader may be gone, without SIGPIPE ending this
@@ -149,16 +185,36 @@ core::Bytes readBack(const Descriptor& file, Buffer bytes) {
 // reaps it and waits for the program it kept (when it is a keeper), then
 // throws how the run ended, or returns the child's exit status when it ran
 // to its end.
-int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, RunHandle& handle, Ending ending) {
+//
+// A kept program that outlives its keeper is stopped without it: SIGTERM
+// on a stop, SIGKILL once the grace has passed (at once for a time limit),
+// and a wait that gives up (ProcessError::abandoned) when SIGKILL has not
+// ended it either. Its result is then the signal it was sent.
+int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orphan& orphan, RunHandle& handle,
+              Ending ending) {
     if (ending == Ending::cancelled &&
-        !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace))
+        !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace)) {
         handle.signalGroup(SIGKILL);
+        orphan.kill(kept);
+    }
     {
         std::lock_guard lock(handle.mutex);
         handle.pid = 0;  // about to be reaped: never signal this pid again
     }
-    const int status = reap(pid);
-    kept.await();
+    int status = reap(pid);
+    if (kept.running()) {
+        orphan.begin(kept, handle);
+        if (ending == Ending::cancelled && !orphan.killed) {
+            kept.signal(SIGTERM);
+            kept.signal(SIGCONT);
+        }
+        if (ending == Ending::timedOut) orphan.kill(kept);
+        if (!orphan.killed && !kept.awaitUntil(orphan.killAt)) orphan.kill(kept);
+        if (!kept.awaitUntil(orphan.killAt + child::killedWait)) {
+            throw core::ProcessError::abandoned(kept.id());
+        }
+    }
+    if (orphan.orphaned) status = orphan.status();
 
     if (handle.isCancelled()) throw core::ProcessError::cancelled();
     if (ending == Ending::timedOut) throw core::ProcessError::timedOut();
@@ -194,7 +250,8 @@ core::ProcessResult finishDetached(const core::ProcessSpec& spec, child::Spawned
     const pid_t pid = spawned.pid;
     const Ending ending = awaitDetached(spec, pid, pidfd, handle);
     child::KeptProgram kept(std::move(spawned.kept));
-    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, handle, ending))};
+    Orphan orphan;
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, orphan, handle, ending))};
     result.stdout = readBack(spawned.out, ProcessOutputBuffer());
     result.stderr = readBack(spawned.err, ProcessMessageBuffer());
     return result;
@@ -211,7 +268,10 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
     std::stop_callback onStop(stop, [&handle] {
         std::lock_guard lock(handle.mutex);
         handle.cancelled = true;
-        if (handle.pid > 0) ::kill(-handle.pid, SIGTERM);
+        handle.signalLocked(SIGTERM);
+        // A kept program whose keeper is gone may be stopped (SIGSTOP): it
+        // goes on to act on SIGTERM and remove its lock files.
+        if (handle.program > 0) ::kill(-handle.program, SIGCONT);
     });
     // A request cancelled before it starts starts nothing: a child spawned
     // and signalled at once may still run to its end on a busy machine (a
@@ -237,6 +297,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
     // The run is over once the child has ended and, when it is a keeper,
     // the program it kept too: `ends` tells of the one still awaited.
     child::KeptProgram kept(std::move(spawned.kept));
+    Orphan orphan;
     int ends = pidfd.get();
     bool keeperGone = false;
 
@@ -262,6 +323,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 keeperGone = true;
                 if (kept.running()) {
                     ends = kept.endDescriptor();
+                    orphan.begin(kept, handle);
                     return;
                 }
             } else if (kept.running()) {
@@ -289,6 +351,12 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 handle.signalGroup(SIGKILL);
                 ending = Ending::timedOut;
                 break;
+            }
+            // Its keeper gone, the program has its grace and then SIGKILL;
+            // the wait gives up when that has not ended it either.
+            if (orphan.orphaned && !childGone) {
+                if (!orphan.killed && now >= orphan.killAt) orphan.kill(kept);
+                if (now >= orphan.killAt + child::killedWait) break;
             }
 
             auto wait = Clock::duration(kPollSlice);
@@ -338,11 +406,14 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             handle.pid = 0;
         }
         reap(pid);
-        kept.await();
+        if (kept.running()) {
+            kept.signal(SIGKILL);
+            kept.awaitUntil(Clock::now() + child::killedWait);
+        }
         throw;
     }
 
-    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, handle, ending))};
+    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, orphan, handle, ending))};
     result.stdout = out.bytes.take();
     result.stderr = err.bytes.take();
     return result;

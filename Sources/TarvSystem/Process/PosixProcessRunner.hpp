@@ -35,9 +35,12 @@ namespace tarv::system {
 //   and the hooks it runs print their messages, only as its first and last
 //   bytes (ProcessMessageBuffer), however much a child prints.
 // - A child started under a keeper (`keeperHoldsDescriptors`) is over only
-//   once the program it keeps has ended too: a keeper that is killed stops
-//   its program, and the run waits for that program's end (its result is
-//   the keeper's, 128 plus the signal that ended it).
+//   once the program it keeps has ended too. A keeper that is killed stops
+//   its program (SIGTERM); without the keeper, the run stops the program
+//   and its group itself: SIGTERM on a stop, SIGKILL once the grace has
+//   passed, then a bounded wait that gives up with `abandoned` (the turn
+//   stays with whatever holds it). Such a run's result is 128 plus the
+//   signal the program was sent last, never the keeper's SIGKILL.
 // - Failing to start (no such program, no such working directory) throws
 //   `spawnFailed` with the error number and leaves no descriptor open.
 // - The child is always reaped; feeding a child that stopped reading never

@@ -690,14 +690,22 @@ TEST(PosixProcessRunnerTest, OnlyAStopOrATimeLimitEndsAChildThatOutlivesTheCalle
 
 // ---- A keeper that ends before its program ------------------------------
 
-// Returns once `condition` holds (the test's time-out catches a hang).
-void until(const std::function<bool()>& condition) {
-    while (!condition()) std::this_thread::sleep_for(1ms);
+// Longer than any of these waits takes on a loaded machine; a wait that
+// passes it fails, naming the rule it checks, instead of hanging.
+constexpr std::chrono::seconds kLongWait{60};
+
+// Whether `condition` came to hold within the long wait; a failure names
+// `rule` otherwise.
+bool until(const std::function<bool()>& condition, const char* rule) {
+    if (testing::processWaitUntil(condition, kLongWait)) return true;
+    ADD_FAILURE() << "waited in vain: " << rule;
+    return false;
 }
 
 // The state letter and parent of `pid`, from /proc/PID/stat.
 std::pair<char, pid_t> stateOf(pid_t pid) {
     const std::string stat = testing::processReadFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.rfind(')') == std::string::npos) return {0, 0};
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     char state = 0;
     pid_t parent = 0;
@@ -717,19 +725,54 @@ bool waitsFor(pid_t pid) {
     return false;
 }
 
-// A keeper killed while its program runs sends the program SIGTERM, and
-// the run is over only once the program has ended (the caller keeps what
-// it holds meanwhile); a SIGTERM to the keeper's whole group reaches the
-// program while the keeper, still holding the descriptors, waits for it.
-// The program here takes its time over SIGTERM, as a git removing its
-// locks does.
+// Whether the write end of the pipe `read` is still held somewhere (the
+// keeper's turn is still held).
+bool stillHeld(int read) {
+    pollfd end{read, POLLIN, 0};
+    return ::poll(&end, 1, 0) == 0;
+}
+
+// A script that writes its pid into `file` whole, then does `then`.
+std::string announcing(const std::string& file, const std::string& then) {
+    return "echo $$ > " + file + ".new; mv " + file + ".new " + file + "; " + then;
+}
+
+// A kept run on its own thread: whether it returned, and its result or error.
+struct KeptRun {
+    std::atomic<bool> returned = false;
+    std::optional<ProcessResult> result;
+    std::optional<ProcessError> error;
+    std::jthread thread;
+
+    KeptRun(const ProcessSpec& spec, std::stop_token stop)
+        : thread([this, spec, stop] {
+              try {
+                  result = run(spec, stop);
+              } catch (const ProcessError& failure) {
+                  error = failure;
+              }
+              returned = true;
+          }) {}
+};
+
+// However a keeper is signalled, its program and what the program started
+// are stopped with it, and the run is over only once the program has
+// ended: a SIGTERM to the keeper alone or to its group reaches the
+// program's whole group (forwarded: the program runs in a group of its
+// own) while the keeper, still holding the descriptors, waits; a keeper
+// killed outright leaves its program SIGTERM and the descriptors held
+// until the program and its group have ended. The program here takes its
+// time over SIGTERM, as a git removing its locks does, and then ends by
+// it, as git does.
 TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsKeeperIsSignalled) {
     struct Case {
         const char* name;
         bool killKeeper;
-        std::int32_t exitCode;
+        bool wholeGroup;
     };
-    const Case cases[] = {{"the keeper killed", true, 128 + SIGKILL}, {"the group asked to end", false, 5}};
+    const Case cases[] = {{"the keeper killed", true, false},
+                          {"the keeper's group asked to end", false, true},
+                          {"the keeper alone asked to end", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ProcessTempDir dir;
@@ -737,35 +780,98 @@ TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsK
         const std::string heard = dir.file("heard");
         const std::string go = dir.file("go");
         HandedPipe turn;
-        const ProcessSpec spec = outliving(kept(shell("trap 'touch " + heard + "' TERM; echo $$ > " + started +
-                                                      ".new; mv " + started + ".new " + started + "; until [ -e " +
-                                                      go + " ]; do sleep 0.01; done; exit 5"),
-                                                {turn.write}));
-        std::atomic<bool> returned = false;
-        ProcessResult result;
-        std::jthread running([&] {
-            result = run(spec);
-            returned = true;
-        });
-        until([&] { return std::filesystem::exists(started); });
+        const ProcessSpec spec = outliving(kept(
+            shell("trap 'touch " + heard + "' TERM; " +
+                  announcing(started, "until [ -e " + go + " ]; do sleep 0.01; done; trap - TERM; kill -TERM $$")),
+            {turn.write}));
+        KeptRun running(spec, {});
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started); }, "the program starts"));
         const pid_t program = std::stoi(testing::processReadFile(started));
         const pid_t keeper = stateOf(program).second;
-        ::kill(c.killKeeper ? keeper : -keeper, c.killKeeper ? SIGKILL : SIGTERM);
-        until([&] { return std::filesystem::exists(heard); });
+        ::kill(c.wholeGroup ? -keeper : keeper, c.killKeeper ? SIGKILL : SIGTERM);
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(heard); }, "the program gets SIGTERM"));
         if (c.killKeeper) {
-            until([&] { return waitsFor(program); });
+            ASSERT_TRUE(until([&] { return waitsFor(program); }, "the run waits for the program without its keeper"));
         } else {
             EXPECT_NE(stateOf(keeper).first, 'Z') << "the keeper ended before its program";
-            pollfd end{turn.read, POLLIN, 0};
-            EXPECT_EQ(::poll(&end, 1, 0), 0) << "the keeper let its descriptor go";
         }
-        EXPECT_FALSE(returned) << "the run was over while its program ran";
-        std::ofstream(go).put('\n');
-        running.join();
-        EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_TRUE(testing::processIsGone(program));
         turn.closeWrite();
-        EXPECT_EQ(drain(turn.read), "");
+        EXPECT_TRUE(stillHeld(turn.read)) << "the descriptor was let go while the program ran";
+        EXPECT_FALSE(running.returned) << "the run was over while its program ran";
+        std::ofstream(go).put('\n');
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends once its program has ended"));
+        ASSERT_TRUE(running.result) << running.error->description();
+        EXPECT_EQ(running.result->exitCode, 128 + SIGTERM) << "the signal the program got, never the keeper's";
+        EXPECT_TRUE(testing::processIsGone(program));
+        EXPECT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once all has ended"));
+    }
+}
+
+// What the program started (a hook) ends with it, or holds the descriptors
+// until it has ended, whichever way the keeper went: killed, or asked to
+// end. Here the hook ignores SIGTERM and would write once `go` exists: it
+// gets SIGKILL after the grace, and nothing is written after the
+// descriptors are let go.
+TEST(PosixProcessRunnerTest, WhatTheKeptProgramStartedEndsBeforeTheDescriptorsAreLetGo) {
+    for (const bool killKeeper : {true, false}) {
+        SCOPED_TRACE(killKeeper ? "the keeper killed" : "the keeper asked to end");
+        testing::ProcessTempDir dir;
+        const std::string hookStarted = dir.file("hook");
+        const std::string go = dir.file("go");
+        const std::string written = dir.file("written");
+        const testing::ProcessKilledAtScopeEnd left(hookStarted);
+        HandedPipe turn;
+        const std::string hook = "trap '' TERM; " + announcing(hookStarted, "until [ -e " + go +
+                                                                                 " ]; do sleep 0.01; done; touch " +
+                                                                                 written);
+        testing::processWriteFile(dir.file("hook.sh"), hook);
+        const ProcessSpec spec = outliving(kept(shell("sh " + dir.file("hook.sh") + "; exit 3"), {turn.write}));
+        KeptRun running(spec, {});
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(hookStarted); }, "the hook starts"));
+        const pid_t hookPid = std::stoi(testing::processReadFile(hookStarted));
+        const pid_t program = stateOf(hookPid).second;
+        const pid_t keeper = stateOf(program).second;
+        ASSERT_GT(keeper, 1);
+        ASSERT_NE(keeper, ::getpid());
+        ::kill(keeper, killKeeper ? SIGKILL : SIGTERM);
+        turn.closeWrite();
+        ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once the hook has ended"));
+        EXPECT_TRUE(testing::processIsGone(hookPid)) << "the descriptor was let go while the hook ran";
+        std::ofstream(go).put('\n');
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
+        EXPECT_FALSE(std::filesystem::exists(written)) << "the hook wrote after the descriptor was let go";
+    }
+}
+
+// A program that ignores SIGTERM after its keeper died is ended all the
+// same: SIGKILL once the grace has passed, whether or not a stop asked for
+// it, and the run says so (cancelled on a stop, else ended by SIGKILL).
+TEST(PosixProcessRunnerTest, AProgramThatIgnoresSigtermAfterItsKeeperDiedGetsSigkill) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop" : "no stop");
+        testing::ProcessTempDir dir;
+        const std::string started = dir.file("started");
+        const testing::ProcessKilledAtScopeEnd left(started);
+        HandedPipe turn;
+        std::stop_source source;
+        KeptRun running(outliving(kept(shell("trap '' TERM; " + announcing(started, std::string(kForever))),
+                                       {turn.write})),
+                        source.get_token());
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started); }, "the program starts"));
+        const pid_t program = std::stoi(testing::processReadFile(started));
+        ::kill(stateOf(program).second, SIGKILL);
+        ASSERT_TRUE(until([&] { return waitsFor(program); }, "the run waits for the program without its keeper"));
+        if (stopped) source.request_stop();
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the stop escalates to SIGKILL without the keeper"));
+        EXPECT_TRUE(testing::processIsGone(program));
+        if (stopped) {
+            EXPECT_EQ(running.error, ProcessError::cancelled());
+        } else {
+            ASSERT_TRUE(running.result);
+            EXPECT_EQ(running.result->exitCode, 128 + SIGKILL);
+        }
+        turn.closeWrite();
+        EXPECT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once all has ended"));
     }
 }
 
