@@ -1,6 +1,10 @@
 #include <functional>
+#include <variant>
 #include <optional>
 
+#include "TarvCore/Errors/EndingSignal.hpp"
+#include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Rules/GitIgnoreRules.hpp"
 #include "TarvCore/Text/Split.hpp"
@@ -12,9 +16,36 @@
 
 namespace tarv::engine {
 
+namespace {
+
+// The commit refs/stash names; empty when there is no stash.
+std::string stashTip(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    auto tip = executor.run({"rev-parse", "-q", "--verify", "refs/stash"}, repository, write::reading({0, 1}), stop);
+    return tip.exitCode == 0 ? write::trimmedOutput(tip) : std::string();
+}
+
+}  // namespace
+
 void GitWriteCommands::stash(const std::string& repository, const std::string& message, std::stop_token stop) const {
     const std::vector<std::string> arguments{"stash", "push", "--include-untracked", "-m", "tarv: " + message};
-    auto result = executor.run(arguments, repository, write::writing(), stop);
+    // A git ended by a signal (its keeper killed) may have stored the stash
+    // before it ended: the screen then says what the repository shows.
+    const std::string before = stashTip(executor, repository, stop);
+    core::ProcessResult result;
+    try {
+        result = executor.run(arguments, repository, write::writing(), stop);
+    } catch (const core::GitError& error) {
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        const auto signal = failed ? core::endingSignal(*failed) : std::nullopt;
+        if (!signal || stashTip(executor, repository, std::stop_token{}) == before) throw;
+        namespace M = WriteMessages;
+        const std::string name = core::signalName(*signal);
+        const auto text = [&](std::string_view before, std::string_view after) {
+            return std::string(before) + name + std::string(after);
+        };
+        throw core::WriteWarnings("git stash push", text(M::stashStoredBeforeEnd.spanish, M::stashStoredAfter.spanish),
+                                  text(M::stashStoredBeforeEnd.english, M::stashStoredAfter.english));
+    }
     if (result.stdoutBytes().find("No local changes to save") != std::string_view::npos) {
         write::refuse(WriteMessages::nothingToStash);
     }

@@ -132,6 +132,14 @@ inline constexpr Refusal endedBeforeCommit{
     "git terminó por una señal antes de hacer el commit; no se ha hecho ningún commit (señal ",
     "git was ended by a signal before the commit was made; nothing was committed (signal "};
 inline constexpr Refusal endedBeforeCommitAfter{")", ")"};
+// A stash push whose git was ended by a signal after it had stored the
+// stash: the signal's name goes between the two.
+inline constexpr Refusal stashStoredBeforeEnd{"git terminó por la señal ", "git was ended by the signal "};
+inline constexpr Refusal stashStoredAfter{
+    " antes de acabar, pero el stash ya se había guardado: los cambios están en la lista de stashes y algunos "
+    "pueden seguir en el árbol de trabajo.",
+    " before it finished, but the stash had already been stored: the changes are in the stash list, and some may "
+    "still be in the working tree."};
 inline constexpr Refusal indexLockLeftAfter{" y vuelve a intentarlo.", " and try again."};
 // index.lock that no process has open while a git works in this repository
 // (a `git commit` whose pre-commit hook runs has closed it meanwhile):

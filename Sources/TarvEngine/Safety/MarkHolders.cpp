@@ -182,11 +182,13 @@ bool runsHookUnder(int pid, int depth = 0) {
     return false;
 }
 
-// The program a keeper runs, when it has started it.
+// The program a keeper runs, when it has started it: its child that is no
+// keeper (the other is its guard, see Sources/TarvCLI/tarv_keeper.cpp).
 std::optional<int> keptProgram(int keeper) {
-    const auto started = ProcessLook::children(keeper);
-    if (started.empty()) return std::nullopt;
-    return started.front();
+    for (const int child : ProcessLook::children(keeper)) {
+        if (!isKeeper(ProcessLook::arguments(child))) return child;
+    }
+    return std::nullopt;
 }
 
 core::MarkHolder describe(int pid) {
@@ -233,6 +235,8 @@ std::vector<core::MarkHolder> named(const std::vector<int>& pids) {
     }
     for (const int keeper : keepers) {
         const int parent = ProcessLook::parent(keeper);
+        // A keeper's guard holds what its keeper holds: the keeper names both.
+        if (std::find(keepers.begin(), keepers.end(), parent) != keepers.end()) continue;
         const auto owner = std::find_if(holders.begin(), holders.end(), [&](const auto& h) { return h.pid == parent; });
         if (owner != holders.end()) {
             tellRun(*owner, keeper);

@@ -29,6 +29,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/ProcessLook.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
@@ -38,6 +39,7 @@
 namespace tarv::engine {
 namespace {
 
+using namespace std::chrono_literals;
 using tarv::testing::eventually;
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
@@ -556,8 +558,8 @@ std::string englishOf(const core::GitError& error) {
 // over only once that git has ended. Killed in the pre-commit hook, the
 // commit says in the program's words that nothing was committed and leaves
 // the user's index and files as they were; killed in the post-commit hook,
-// the commit was made and is finished as one. The hook, left running,
-// changes nothing when it ends.
+// the commit was made and is finished as one. The hook is ended with its
+// git, and the turn is let go only once it has ended.
 TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
     struct Case {
         const char* hook;
@@ -605,13 +607,105 @@ TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
             EXPECT_EQ(repo.revParse("HEAD"), head);
         }
         EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
-        EXPECT_TRUE(lockable(turn));
+        EXPECT_TRUE(tarv::testing::processWaitUntil([&] { return lockable(turn); }, 60s))
+            << "the turn was never let go after the keeper was killed";
+        EXPECT_TRUE(tarv::testing::processIsGone(hook)) << "the turn was let go while the hook ran";
         const std::string after = repo.revParse("HEAD");
         std::ofstream(go).put('\n');
         eventually([&] { return tarv::testing::processIsGone(hook); });
         EXPECT_EQ(repo.revParse("HEAD"), after);
         EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
         std::filesystem::remove(hookPath);
+    }
+}
+
+// A keeper killed while its git's pre-commit hook runs a git that would
+// stage a file: the hook (which ignores SIGTERM) is ended before the turn is
+// let go, and nothing is staged after the screen said nothing was
+// committed.
+TEST_F(WriteTurn, AHookOfAGitWhoseKeeperWasKilledWritesNothingOnceTheTurnIsFree) {
+    const std::string seen = repo.home() + "/seen";
+    const std::string go = repo.home() + "/go";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntrap '' TERM\necho $$ $PPID > '" + seen + ".new'\nmv '" + seen +
+                                                ".new' '" + seen + "'\nuntil [ -e '" + go +
+                                                "' ]; do sleep 0.02; done\ngit add b.txt\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    repo.writeFile("a.txt", "changed\n");
+    repo.writeFile("b.txt", "not to be staged\n");
+    std::optional<core::GitError> failed;
+    std::jthread committing([&] {
+        try {
+            client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+        } catch (const core::GitError& error) {
+            failed = error;
+        }
+    });
+    const LetGo letGo(go);
+    ASSERT_TRUE(tarv::testing::processWaitUntil([&] { return std::filesystem::exists(seen); }, 60s))
+        << "the hook never ran";
+    pid_t hook = 0;
+    pid_t git = 0;
+    std::ifstream(seen) >> hook >> git;
+    ::kill(parentOf(git), SIGKILL);
+    ASSERT_TRUE(tarv::testing::processWaitUntil([&] { return lockable(turn); }, 60s))
+        << "the turn was never let go after the keeper was killed";
+    EXPECT_TRUE(tarv::testing::processIsGone(hook)) << "the turn was let go while the hook still ran";
+    std::ofstream(go).put('\n');
+    committing.join();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(englishOf(*failed).find("nothing was committed (signal SIGTERM)"), std::string::npos)
+        << englishOf(*failed);
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? b.txt\n");
+}
+
+// A client whose git is `wrapper` (a script in front of this machine's git).
+std::shared_ptr<GitRepositoryClientLive> clientWith(const TempGitRepo& repo, const std::string& wrapper) {
+    auto runner = std::make_shared<system::PosixProcessRunner>();
+    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
+    auto provider = std::make_shared<GitExecutorProvider>(
+        locator, runner, GitEnvironment::Isolation{repo.home(), repo.globalConfig()}, std::nullopt, repo.environment());
+    return std::make_shared<GitRepositoryClientLive>(provider, std::make_shared<system::LocalFileStore>(),
+                                                     std::make_shared<system::SystemClock>());
+}
+
+// A stash push whose git is ended by a signal says what the repository
+// shows: that the stash was stored when it was, else that git was ended.
+TEST_F(WriteTurn, AStashPushEndedByASignalSaysWhetherTheStashWasStored) {
+    struct Case {
+        const char* name;
+        const char* push;  // what the wrapper does for `stash push`
+        bool stored;
+    };
+    const Case cases[] = {{"ended after storing", "\"$GIT\" \"$@\"; kill -TERM $$", true},
+                          {"ended before storing", "kill -TERM $$", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"stash", "clear"});
+        const std::string wrapper = repo.home() + "/ended-git";
+        std::ofstream(wrapper) << "#!/bin/sh\nGIT='" << testing::installedGitPath()
+                               << "'\ncase \"$*\" in *'stash push'*) " << c.push << ";; esac\nexec \"$GIT\" \"$@\"\n";
+        ::chmod(wrapper.c_str(), 0755);
+        repo.writeFile("a.txt", "mine\n");
+        std::string english;
+        bool warned = false;
+        try {
+            clientWith(repo, wrapper)->stash(path, "mine", none);
+        } catch (const core::WriteWarnings& warnings) {
+            warned = true;
+            english = warnings.englishSaid;
+        } catch (const core::GitError& error) {
+            english = error.description();
+        }
+        EXPECT_EQ(warned, c.stored) << english;
+        if (c.stored) {
+            EXPECT_EQ(english,
+                      "git was ended by the signal SIGTERM before it finished, but the stash had already been stored: "
+                      "the changes are in the stash list, and some may still be in the working tree.");
+            EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: tarv: mine\n");
+        } else {
+            EXPECT_EQ(repo.git({"stash", "list"}), "");
+        }
+        repo.git({"checkout", "--", "a.txt"});
     }
 }
 
