@@ -653,7 +653,8 @@ TEST_F(WriteTurn, AHookOfAGitWhoseKeeperWasKilledWritesNothingOnceTheTurnIsFree)
     std::ofstream(go).put('\n');
     committing.join();
     ASSERT_TRUE(failed);
-    EXPECT_NE(englishOf(*failed).find("nothing was committed (signal SIGTERM)"), std::string::npos)
+    // SIGTERM, or SIGKILL when git waited past the grace for its hook.
+    EXPECT_NE(englishOf(*failed).find("nothing was committed (signal SIG"), std::string::npos)
         << englishOf(*failed);
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? b.txt\n");
 }
