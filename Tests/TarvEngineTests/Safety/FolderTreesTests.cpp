@@ -177,5 +177,26 @@ TEST_F(FolderTreesTest, AGitThatFailsLeavesTheTreesToTheIndex) {
     EXPECT_FALSE(trees.with(repo.path(), std::string(40, '2'), {{{"a/file.txt", std::nullopt}}}, none).has_value());
 }
 
+// A snapshot whose folder-built trees git refuses is built in the
+// temporary index instead, and holds the same.
+TEST_F(FolderTreesTest, ASnapshotFallsBackToTheTemporaryIndex) {
+    repo.writeFile("a/b/file.txt", "base\n");
+    head = repo.commitAll("base");
+    repo.writeFile("a/b/file.txt", "edited\n");
+    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+    GitExecutor failing = testing::recordingExecutor(repo, recorder);
+    recorder->setScript([runner = executor.runner](const core::ProcessSpec& spec, std::stop_token stop) {
+        if (std::find(spec.arguments.begin(), spec.arguments.end(), "mktree") != spec.arguments.end()) {
+            return tarv::testing::GitScriptedRunner::result(128, "", "fatal: refused");
+        }
+        return runner->run(spec, stop);
+    });
+    const auto temporary = std::make_shared<testing::FilesWithTemporaryFolder>(repo.makeFolder("tmp"));
+    const std::string reference = SnapshotCommands{failing, temporary}.create(repo.path(), {"a/b/file.txt"}, 5, none);
+    EXPECT_EQ(testing::runsOf(*recorder, {"mktree"}).size(), 1u);
+    EXPECT_EQ(testing::runsOf(*recorder, {"write-tree"}).size(), 1u);
+    EXPECT_EQ(repo.git({"show", reference + ":a/b/file.txt"}), "edited\n");
+}
+
 }  // namespace
 }  // namespace tarv::engine
