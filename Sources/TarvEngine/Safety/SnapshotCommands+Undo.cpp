@@ -8,6 +8,7 @@
 #include "TarvEngine/Commands/PathScope.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/IntentToAdd.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
@@ -31,10 +32,14 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
     // is refreshed so that the files written above count as unchanged where
     // they match them: at those of the paths it holds, when they are few.
     // A snapshot made while the index held HEAD's versions leaves the index
-    // alone (each file written differs from its entry, or has none).
-    if (!parents.staged) return;
-    restoreStaged(repository, parents, paths, stop);
-    refreshIndex(repository, paths, stop);
+    // alone (each file written differs from its entry, or has none), but
+    // for the files added with "git add -N": they get that mark back where
+    // the index holds nothing at them (an entry added since stays).
+    if (parents.staged) restoreStaged(repository, parents, paths, stop);
+    if (!parents.intentToAdd.empty()) {
+        patiently(lockPatience, [&] { IntentToAdd::addBack(executor, repository, parents.intentToAdd, stop); });
+    }
+    if (parents.staged) refreshIndex(repository, paths, stop);
 }
 
 void SnapshotCommands::refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
@@ -165,6 +170,7 @@ SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& reposit
     bytes::forEachPiece(output.substr(0, end), ' ', [&](std::string_view id) { ids.emplace_back(core::text::trimmed(std::string(id))); });
     Parents parents;
     parents.ownBytes = output.substr(end).find(ownBytesNote) != std::string_view::npos;
+    parents.intentToAdd = IntentToAdd::listedIn(output.substr(std::min(end + 1, output.size())));
     const bool indexAsHead = output.substr(end).find(indexAsHeadNote) != std::string_view::npos;
     if (ids.size() >= 2) {
         parents.head = ids.front();

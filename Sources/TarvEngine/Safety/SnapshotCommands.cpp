@@ -14,6 +14,7 @@
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/FolderTrees.hpp"
+#include "TarvEngine/Safety/IntentToAdd.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
@@ -140,10 +141,13 @@ StagedEntries stagedEntries(const GitExecutor& executor, const std::string& repo
         // (HEAD's tree is already in place): one comparison of the index
         // with HEAD at those paths, whose records ":<mode> <mode> <id> <id>
         // <status>" name the index's side second. A path the index no longer
-        // holds at stage 0 (removed, or in conflict) goes.
+        // holds at stage 0 (removed, or in conflict) goes; one added with
+        // "git add -N" is left out, as a tree of the index leaves it out
+        // (the snapshot's note keeps it).
         auto compared = executor.run(
-            PathScope::arguments({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, paths), repository,
-            PathScope::literal({}), stop);
+            PathScope::arguments({"diff-index", "--cached", "-z", "--no-renames", "--ita-invisible-in-index", "HEAD"},
+                                 paths),
+            repository, PathScope::literal({}), stop);
         readComparison(compared.stdoutBytes(), &wanted, staged, nullptr);
     } else {
         // Before the first commit: the merged entries (stage 0) of the
@@ -340,12 +344,18 @@ SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, co
             std::vector<std::string> arguments{"commit-tree", tree};
             for (const auto& parent : parents) arguments.insert(arguments.end(), {"-p", parent});
             arguments.insert(arguments.end(), {"-m", std::string(subject)});
+            GitExecutor::Options options = write::addingObjects(working.plain.environment);
             if (subject == snapshotMessage) {
                 arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
                 if (indexAsHead) arguments.insert(arguments.end(), {"-m", std::string(indexAsHeadNote)});
+                // The paths added with "git add -N", on standard input (they
+                // may be many).
+                if (const std::string note = IntentToAdd::note(known.intentToAdd); !note.empty()) {
+                    arguments.insert(arguments.end(), {"-F", "-"});
+                    options.stdin = core::toBytes(note);
+                }
             }
-            return write::trimmedOutput(
-                executor.run(arguments, repository, write::addingObjects(working.plain.environment), stop));
+            return write::trimmedOutput(executor.run(arguments, repository, options, stop));
         };
         std::vector<std::string> parents;
         if (hasHead) parents.push_back(head);
