@@ -79,11 +79,14 @@ struct SnapshotCommands {
     // What the caller read in the write's turn just before: the git folder,
     // HEAD's commit (none before the first commit), and whether the index
     // holds HEAD's version of every path (a status of the paths listing no
-    // staged change there).
+    // staged change there), and the paths added with "git add -N" (the
+    // status lists them as added, nothing staged), which the snapshot notes
+    // for its undo (see IntentToAdd).
     struct Known {
         std::string gitDirectory;
         std::optional<std::string> head;
         bool indexAsHead = false;
+        std::vector<std::string> intentToAdd = {};
     };
     // What the index holds at a snapshot's paths where it differs from HEAD
     // (defined where it is read).
@@ -147,7 +150,8 @@ struct SnapshotCommands {
     // staged (a snapshot made before the index was kept restores the working
     // tree only), but only where the index still holds what the discard
     // left there: an entry changed since (a commit or an add made after the
-    // discard) stays as it is. Waits for another process's index lock as
+    // discard) stays as it is; a file added with "git add -N" gets that
+    // mark back. Waits for another process's index lock as
     // `discard` does; every step can run again, so a restore that still
     // failed can simply be run once more.
     void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
@@ -155,11 +159,13 @@ struct SnapshotCommands {
 
     // What a snapshot was made on: HEAD of that moment (none before the
     // first commit), the commit of the index's versions (none for a
-    // snapshot that kept none), and whether its files are their own bytes.
+    // snapshot that kept none), whether its files are their own bytes, and
+    // the paths it found added with "git add -N".
     struct Parents {
         std::optional<std::string> head;
         std::optional<std::string> staged;
         bool ownBytes = false;
+        std::vector<std::string> intentToAdd = {};
     };
     Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
     // `restore` of a snapshot whose parents were read already.

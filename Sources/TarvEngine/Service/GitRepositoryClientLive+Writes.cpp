@@ -163,9 +163,15 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         if (remaining.empty()) return std::string();
         std::vector<std::string> paths;
         paths.reserve(remaining.size());
+        // A file listed as added with nothing staged was added with "git
+        // add -N": its undo adds it back so.
+        std::vector<std::string> intentToAdd;
         for (const auto& file : remaining) {
             paths.push_back(file.path);
             if (file.originalPath) paths.push_back(*file.originalPath);
+            if (file.kind == core::ChangeKind::added && !file.hasStagedChanges && !file.isSubmodule) {
+                intentToAdd.push_back(file.path);
+            }
         }
         // The status just read tells the snapshot HEAD and whether the index
         // holds HEAD's versions there (nothing staged at the paths).
@@ -178,7 +184,8 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
                                                [](const core::FileChange& file) {
                                                    return file.hasStagedChanges ||
                                                           file.kind == core::ChangeKind::conflicted;
-                                               })},
+                                               }),
+                                  intentToAdd},
                                  stop)
                 : snapshots.make(repository, paths, now, stop);
         std::string& reference = made.reference;

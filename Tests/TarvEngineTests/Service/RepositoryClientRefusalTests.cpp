@@ -172,7 +172,7 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
          {{"rev-parse", "--absolute-git-dir"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
           {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
-          {"diff-index", "--cached", "-z", "--no-renames", "HEAD", "--", "c", "a", "b"},
+          {"diff-index", "--cached", "-z", "--no-renames", "--ita-invisible-in-index", "HEAD", "--", "c", "a", "b"},
           {"cat-file", "--batch"},
           {"read-tree", "HEAD"},
           {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},

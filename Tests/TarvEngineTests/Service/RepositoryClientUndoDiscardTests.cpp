@@ -318,6 +318,50 @@ TEST(RepositoryClientUndoDiscard, LeavesTheIndexOfLaterWorkAlone) {
     }
 }
 
+// A file added with "git add -N" comes back from the undo as it was: in the
+// index as intent to add (an empty entry git shows as added in the working
+// tree), not untracked, and not staged empty.
+TEST(RepositoryClientUndoDiscard, GivesBackAnIntentToAdd) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool alsoStaged;  // another file has a staged change
+    };
+    const Case cases[] = {
+        {"alone", "new.txt", false},
+        {"beside a staged change", "new.txt", true},
+        {"in a new folder", "n/e/w.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "a committed\n");
+        repo.commitAll("base");
+        if (c.alsoStaged) {
+            repo.writeFile("a.txt", "a staged\n");
+            repo.git({"add", "a.txt"});
+        }
+        repo.writeFile(c.path, "intended\n");
+        repo.git({"add", "-N", "--", c.path});
+        const std::string entry = repo.git({"ls-files", "--stage", "--", c.path});
+        const auto client = testing::liveClient(repo);
+        const auto files = client->status(repo.path(), none).files;
+        std::vector<std::string> paths;
+        for (const auto& file : files) paths.push_back(file.path);
+
+        const std::string reference = client->discard(repo.path(), files, none);
+        ASSERT_FALSE(repo.exists(c.path));
+        ASSERT_EQ(repo.git({"ls-files", "--", c.path}), "");
+        client->restoreSnapshot(repo.path(), reference, paths, none);
+        EXPECT_EQ(repo.readFile(c.path), "intended\n");
+        EXPECT_EQ(repo.git({"ls-files", "--stage", "--", c.path}), entry);
+        EXPECT_EQ(repo.git({"diff", "--name-only", "--diff-filter=A"}), c.path + "\n");
+        if (c.alsoStaged) {
+            EXPECT_EQ(repo.git({"show", ":a.txt"}), "a staged\n");
+        }
+    }
+}
+
 // A file that became a folder, and a new link, come back as the discard's
 // recovery point holds them, whether the discard was chosen on a screen
 // read before the change (the file still listed as modified) or after it.

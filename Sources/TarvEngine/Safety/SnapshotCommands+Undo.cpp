@@ -1,0 +1,187 @@
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "TarvCore/Text/Trim.hpp"
+#include "TarvEngine/Commands/PathScope.hpp"
+#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/IntentToAdd.hpp"
+#include "TarvEngine/Safety/SnapshotSupport.hpp"
+#include "TarvEngine/Safety/WorkingFileBytes.hpp"
+
+// The undo of a discard: a snapshot's files and staged versions written
+// back, and what a snapshot tells of the moment it was made.
+namespace tarv::engine {
+
+using namespace snapshots;
+
+void SnapshotCommands::restore(const std::string& repository, const std::string& reference,
+                               const std::vector<std::string>& paths, std::stop_token stop) const {
+    if (paths.empty()) return;
+    restore(repository, reference, parentsOf(repository, reference, stop), paths, stop);
+}
+
+void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
+                               const std::vector<std::string>& paths, std::stop_token stop) const {
+    if (paths.empty()) return;
+    restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
+    // Then the staged versions, when the snapshot kept them, and the index
+    // is refreshed so that the files written above count as unchanged where
+    // they match them: at those of the paths it holds, when they are few.
+    // A snapshot made while the index held HEAD's versions leaves the index
+    // alone (each file written differs from its entry, or has none), but
+    // for the files added with "git add -N": they get that mark back where
+    // the index holds nothing at them (an entry added since stays).
+    if (parents.staged) restoreStaged(repository, parents, paths, stop);
+    if (!parents.intentToAdd.empty()) {
+        patiently(lockPatience, [&] { IntentToAdd::addBack(executor, repository, parents.intentToAdd, stop); });
+    }
+    if (parents.staged) refreshIndex(repository, paths, stop);
+}
+
+void SnapshotCommands::refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
+                                    std::stop_token stop) const {
+    if (!PathScope::names(paths)) {
+        patiently(lockPatience, [&] {
+            executor.run({"update-index", "-q", "--refresh"}, repository, write::writing({0, 1}), stop);
+        });
+        return;
+    }
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-z"}, paths), repository, PathScope::literal({}),
+                               stop);
+    std::vector<std::string> tracked;
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) {
+        if (!path.empty()) tracked.emplace_back(path);
+    });
+    patiently(lockPatience, [&] {
+        write::runWithPathsOnInput(executor, {"add", "--refresh"}, tracked, repository, write::writingPaths({0, 1}),
+                                   stop);
+    });
+}
+
+void SnapshotCommands::restoreStaged(const std::string& repository, const Parents& parents,
+                                     const std::vector<std::string>& paths, std::stop_token stop) const {
+    // The index entries of the paths become those of the staged commit (a
+    // path it does not hold leaves the index), where the index still holds
+    // what the discard left: one changed since (a commit or an add made
+    // after the discard) is later work, which the undo leaves as it is.
+    const std::vector<std::string> untouched = indexAsDiscardLeft(repository, parents.head, paths, stop);
+    if (untouched.empty()) return;
+    const TreeEntries entries = entriesOf(executor, repository, *parents.staged, untouched, stop);
+    const std::string records = entries.records + entries.otherRecords;
+    const std::vector<std::string>& gone = entries.absent;
+    if (!records.empty()) {
+        patiently(lockPatience, [&] {
+            executor.run({"update-index", "-z", "--index-info"}, repository, writingInput(core::toBytes(records)),
+                         stop);
+        });
+    }
+    if (!gone.empty()) {
+        patiently(lockPatience, [&] {
+            executor.run({"update-index", "--force-remove", "-z", "--stdin"}, repository,
+                         writingInput(nulSeparated(gone)), stop);
+        });
+    }
+}
+
+std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string& repository,
+                                                              const std::optional<std::string>& head,
+                                                              const std::vector<std::string>& paths,
+                                                              std::stop_token stop) const {
+    // The discard left HEAD's entry of that moment (none where HEAD held
+    // none, and before the first commit); a path in conflict now is not as
+    // it left it.
+    std::unordered_map<std::string, std::string> left;
+    if (head) {
+        const TreeEntries entries = entriesOf(executor, repository, *head, paths, stop);
+        left = recordsByPath(entries.records + entries.otherRecords);
+    }
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    std::unordered_map<std::string, std::string> now;
+    std::unordered_set<std::string> conflicted;
+    auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                               PathScope::literal({}), stop);
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos || tab < 2 || !wanted.contains(record.substr(tab + 1))) return;
+        const std::string path(record.substr(tab + 1));
+        if (record[tab - 1] != '0') {
+            conflicted.insert(path);
+            return;
+        }
+        now.emplace(path, std::string(record.substr(0, tab - 2)));
+    });
+    std::vector<std::string> untouched;
+    for (const auto& path : paths) {
+        const auto before = left.find(path);
+        const auto after = now.find(path);
+        const bool same = before == left.end() ? after == now.end() : after != now.end() && after->second == before->second;
+        if (same && !conflicted.contains(path)) untouched.push_back(path);
+    }
+    return untouched;
+}
+
+void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
+                                           const std::vector<std::string>& paths, std::stop_token stop) const {
+    // The snapshot's files and links of the paths, and what it holds inside
+    // those that were folders, are written to the working tree: as their
+    // own bytes when the snapshot kept them so, otherwise through a
+    // temporary index of their own and checkout-index (and so through the
+    // filters they were saved with). A path the snapshot does not hold is
+    // removed from the working tree; a submodule is left as it is. The
+    // user's index is not touched here.
+    const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop,
+                                          ownBytes ? Sizes::listed : Sizes::left, Inside::counted);
+    if (ownBytes) {
+        WorkingFileBytes{executor, files}.write(repository, entries.sized, paths, stop);
+    } else if (!entries.records.empty()) {
+        const WorkFolder folder(*files, "undo-");
+        const TreeBuild build(folder.path() + "/index");
+        executor.run({"update-index", "-z", "--index-info"}, repository,
+                     build.withInput(core::toBytes(entries.records)), stop);
+        executor.run({"checkout-index", "-f", "-a"}, repository, build.plain, stop);
+    }
+    for (const auto& path : entries.absent) {
+        if (presence(repository, path) != Presence::folder) removeWorkingFile(*files, repository, path);
+    }
+}
+
+std::string SnapshotCommands::gitDirectoryOf(const std::string& repository, std::stop_token stop) const {
+    return write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
+}
+
+void SnapshotCommands::drop(const std::string& repository, const std::string& reference, std::stop_token stop) const {
+    executor.run({"update-ref", "-d", reference}, repository, write::writing(), stop);
+}
+
+SnapshotCommands::Parents SnapshotCommands::parentsOf(const std::string& repository, const std::string& reference,
+                                                      std::stop_token stop) const {
+    // HEAD at the time of the snapshot first, when there was one; the commit
+    // of the index's versions last. A snapshot of the oldest kind has HEAD
+    // alone, or nothing.
+    auto shown = executor.run({"show", "-s", "--format=%P%x00%B", "--end-of-options", reference}, repository, stop);
+    const std::string_view output = shown.stdoutBytes();
+    const std::size_t end = std::min(output.find('\0'), output.size());
+    std::vector<std::string> ids;
+    bytes::forEachPiece(output.substr(0, end), ' ', [&](std::string_view id) { ids.emplace_back(core::text::trimmed(std::string(id))); });
+    Parents parents;
+    parents.ownBytes = output.substr(end).find(ownBytesNote) != std::string_view::npos;
+    parents.intentToAdd = IntentToAdd::listedIn(output.substr(std::min(end + 1, output.size())));
+    const bool indexAsHead = output.substr(end).find(indexAsHeadNote) != std::string_view::npos;
+    if (ids.size() >= 2) {
+        parents.head = ids.front();
+        parents.staged = ids.back();
+    } else if (ids.size() == 1 && indexAsHead) {
+        parents.head = ids.front();
+    } else if (ids.size() == 1) {
+        auto subject = executor.run({"show", "-s", "--format=%s", ids.back()}, repository, stop);
+        (write::trimmedOutput(subject) == indexSubject ? parents.staged : parents.head) = ids.back();
+    }
+    return parents;
+}
+
+}  // namespace tarv::engine
