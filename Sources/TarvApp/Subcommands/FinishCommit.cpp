@@ -16,7 +16,7 @@ int run(const std::vector<std::string>& arguments) {
     const engine::GitExecutor executor{std::make_shared<system::PosixProcessRunner>(),
                                        engine::GitInstallation{arguments[0], core::GitVersion{}}};
     try {
-        engine::CommitIndexFiles::finish(executor, arguments[1], arguments[2], arguments[3] == "0", {});
+        engine::CommitIndexFiles::finish(executor, arguments[1], arguments[2], arguments[3] == "0", std::nullopt, {});
         return 0;
     } catch (const std::exception&) {
         // Everything stays for the program, or a later opening, to finish.

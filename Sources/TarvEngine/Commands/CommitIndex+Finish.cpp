@@ -115,16 +115,21 @@ bool made(const GitExecutor& executor, const std::string& repository, const Reco
 }
 
 Outcome finish(const GitExecutor& executor, const std::string& repository, const std::string& index, bool succeeded,
-               std::stop_token stop) {
+               const std::optional<Record>& known, std::stop_token stop) {
     const std::string recordPath = index + std::string(recordSuffix);
     const core::Descriptor held(::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (held.get() < 0) return finishedBefore(index);
-    // The other side finishes now, or has finished: its outcome, once it is
-    // done.
-    while (::flock(held.get(), LOCK_EX) != 0 && errno == EINTR) {
+    if (held.get() >= 0) {
+        // The other side finishes now, or has finished: its outcome, once
+        // it is done.
+        while (::flock(held.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (!stillNamed(recordPath, held.get())) return finishedBefore(index);
+    } else if (auto outcome = readOutcome(index)) {
+        return *outcome;
     }
-    if (!stillNamed(recordPath, held.get())) return finishedBefore(index);
-    const auto record = readRecord(index);
+    // Where the record is no file of ours (a link planted there), only the
+    // program, which knows what it wrote, finishes.
+    const auto record = held.get() >= 0 && !known ? readRecord(index) : known;
     if (!record) {
         throw core::GitError::invalidArgument("el registro del commit '" + recordPath + "' no se puede leer",
                                               "the commit's record '" + recordPath + "' cannot be read");

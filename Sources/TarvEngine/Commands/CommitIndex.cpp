@@ -388,7 +388,9 @@ std::vector<std::string> CommitIndex::finishingStep() const {
 Outcome CommitIndex::finish(bool succeeded) {
     try {
         // Once git has ended, finishing is never given up half-way.
-        const Outcome outcome = CommitIndexFiles::finish(executor_, repository_, path_, succeeded, std::stop_token{});
+        const Record record{branch_, head_.value_or(""), parents_, overlay_};
+        const Outcome outcome =
+            CommitIndexFiles::finish(executor_, repository_, path_, succeeded, record, std::stop_token{});
         release();
         return outcome;
     } catch (...) {

@@ -94,12 +94,14 @@ bool made(const GitExecutor& executor, const std::string& repository, const Reco
 // second. Run by the keeper of the commit's git, so that it happens
 // whether or not the program is still there, and by the program should
 // that not have run: one at a time (a lock on the record), and only once
-// (the record goes when it is done; the second reads the outcome). A
-// failure leaves the lock and the record for a later try and is thrown.
-// Throws GitError::invalidArgument when there is neither record nor
-// outcome.
+// (the record goes when it is done; the second reads the outcome). The
+// program gives the record it wrote (`known`), the keeper's step reads it:
+// a record that is no regular file of ours (a link planted there) is left
+// to the program. A failure leaves the lock and the record for a later try
+// and is thrown; so is a record that cannot be read
+// (GitError::invalidArgument).
 Outcome finish(const GitExecutor& executor, const std::string& repository, const std::string& index, bool succeeded,
-               std::stop_token stop);
+               const std::optional<Record>& known, std::stop_token stop);
 
 // The arguments of the step the keeper of the commit's git runs once git
 // has ended (ProcessSpec::keeperAfterward): `finishMode`, the git `git`,
