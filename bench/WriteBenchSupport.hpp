@@ -138,7 +138,7 @@ inline std::optional<int> runAsAnotherCopy(int argc, char** argv) {
     if (argc != 2 || !std::string_view(argv[1]).starts_with(anotherCopyArgument)) return std::nullopt;
     const std::string gitDirectory(std::string_view(argv[1]).substr(anotherCopyArgument.size()));
     const engine::WriteTurn turn = engine::WriteTurn::take(gitDirectory, std::stop_token{}, {});
-    return turn.descriptor() >= 0 ? 0 : 1;
+    return turn.descriptors().empty() ? 1 : 0;
 }
 
 // Another copy of the program (this benchmark, started again) takes the

@@ -689,7 +689,7 @@ void BM_KeeperCost(benchmark::State& state) {
     static const std::vector<std::string> paths = makeRepository(repository, 1, 1);
     const auto turn = tarv::engine::WriteTurn::take(repository + "/.git", std::stop_token{}, {});
     GitExecutor kept = executor();
-    kept.heldDescriptors.push_back(turn.descriptor());
+    for (const int fd : turn.descriptors()) kept.heldDescriptors.push_back(fd);
     double keptMs = 0, plainMs = 0;
     const auto timed = [&](const GitExecutor& git) {
         const auto start = Clock::now();

@@ -36,6 +36,11 @@
 //   first.
 // - The exit status is PROGRAM's: its own, or 128 plus the signal that
 //   ended it; 127 when it could not be run.
+// - With "--afterward N STEP [ARGUMENT...]" (N words) in front, STEP runs
+//   once PROGRAM has ended, with PROGRAM's exit status after its arguments,
+//   the held descriptors still held (and handed to STEP too): a write's
+//   last step on disk runs there even when the program that started the
+//   keeper is gone.
 //
 // It uses nothing but the C library: one of these starts for every writing
 // git, so it must start fast (two forks and two pipes).
@@ -213,6 +218,61 @@ void endGroup(pid_t group, int signal) {
     ::_exit(error == ENOENT ? 127 : 126);
 }
 
+// The step run once PROGRAM has ended ("--afterward"): its words, then
+// PROGRAM's status, then the end of the list.
+constexpr int maxAfterward = 16;
+struct Afterward {
+    char* words[maxAfterward + 2] = {};
+    int count = 0;
+};
+
+// Takes "--afterward N STEP [ARGUMENT...]" from the front of the keeper's
+// arguments, leaving `argv` as if it had not been there; false when it is
+// malformed.
+bool takeAfterward(int& argc, char**& argv, Afterward& afterward) {
+    if (argc < 2 || std::string_view(argv[1]) != "--afterward") return true;
+    if (argc < 3) return false;
+    const std::string_view text(argv[2]);
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size() || count < 1 || count > maxAfterward ||
+        argc < 3 + count + 2) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) afterward.words[i] = argv[3 + i];
+    afterward.count = count;
+    argv[2 + count] = argv[0];
+    argv += 2 + count;
+    argc -= 2 + count;
+    return true;
+}
+
+// Runs the step, if any, with PROGRAM's exit status `status` after its
+// arguments, and waits for it. It keeps the held descriptors, so what they
+// hold stays held until the step has ended too, whatever ends the keeper;
+// no signal is forwarded to it, and its own status is not looked at.
+void runAfterward(Afterward& afterward, int status) {
+    program = 0;
+    if (afterward.count == 0) return;
+    char code[16] = {};
+    std::to_chars(code, code + sizeof code - 1, status);
+    afterward.words[afterward.count] = code;
+    afterward.words[afterward.count + 1] = nullptr;
+    const pid_t step = ::fork();
+    if (step < 0) return;
+    if (step == 0) {
+        for (const int signal : forwarded) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(afterward.words[0], afterward.words);
+        ::_exit(127);
+    }
+    int ended = 0;
+    while (::waitpid(step, &ended, 0) < 0 && errno == EINTR) {
+    }
+}
+
 int statusOf(int waitStatus) {
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -254,14 +314,16 @@ bool makePipes(int report, int go[2], int watch[2]) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Afterward afterward;
     int held = -1;
+    if (!takeAfterward(argc, argv, afterward)) argc = 0;
     if (argc >= 3) {
         const std::string_view count(argv[1]);
         const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), held);
         if (error != std::errc{} || end != count.data() + count.size()) held = -1;
     }
     if (held < 0 || held > maxHeld) {
-        say("usage: tarv-keeper COUNT PROGRAM [ARGUMENT...]\n");
+        say("usage: tarv-keeper [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]\n");
         return 127;
     }
     const int report = 3 + held;
@@ -313,8 +375,12 @@ int main(int argc, char** argv) {
 
     const int status = reap(child);
     if (stoppedBy != 0) endGroup(child, stoppedBy);
+    const int result = status < 0 ? 127 : statusOf(status);
+    // The step that finishes the write runs holding the turn, once nothing
+    // of PROGRAM's group is left.
+    runAfterward(afterward, result);
     writeByte(watch[1], 'd');
     ::close(watch[1]);
     reap(guarding);
-    return status < 0 ? 127 : statusOf(status);
+    return result;
 }

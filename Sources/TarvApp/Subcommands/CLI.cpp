@@ -5,11 +5,13 @@
 
 #include "TarvApp/Composition/LiveDependencies.hpp"
 #include "TarvApp/Subcommands/Doctor/DoctorCommand.hpp"
+#include "TarvApp/Subcommands/FinishCommit.hpp"
 #include "TarvApp/Subcommands/KeymapCommand.hpp"
 #include "TarvApp/Subcommands/Launch.hpp"
 #include "TarvApp/Subcommands/LaunchArguments.hpp"
 #include "TarvApp/Subcommands/Probe/ProbeCommand.hpp"
 #include "TarvCore/Localization/AppInfo.hpp"
+#include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvSystem/IPC/AskpassClient.hpp"
 #include "TarvTerminal/Backend/TerminalOutput.hpp"
 
@@ -103,6 +105,7 @@ std::int32_t run(const std::vector<std::string>& arguments, const Environment& e
             printLine(usage(interfaceLanguage(rest, environment)));
             return 0;
         }
+        if (first == engine::CommitIndexFiles::finishMode) return FinishCommit::run(after(rest));
         if (first == "doctor") return doctor(rest, environment);
         if (first == "scroll-probe") return ProbeCommand::scrollProbe(language(environment));
         if (first == "keymap") return keymap(rest, environment);

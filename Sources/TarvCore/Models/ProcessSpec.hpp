@@ -51,6 +51,13 @@ struct ProcessSpec {
     // program has ended too. The program is run as a shell runs a command:
     // give a path.
     bool keeperHoldsDescriptors = false;
+    // With a keeper: the arguments of a step it runs once the program has
+    // ended, the descriptors still held (and handed to the step too): this
+    // program's own executable (`mainName`, beside the keeper) with these
+    // arguments and the program's exit status after them. What a write
+    // leaves on disk so runs whether or not this process is still there;
+    // the run's result stays the program's. Empty: no step.
+    std::vector<std::string> keeperAfterward = {};
     // Whether the child must run to its end even when this process dies
     // before it: its input and output then go through files in memory, not
     // pipes, so that nothing this process's death closes can end it (a
@@ -63,5 +70,9 @@ struct ProcessSpec {
 // The name of the keeper's executable (ProcessSpec::keeperHoldsDescriptors):
 // its command line is "<folder>/tarv-keeper <count> <program> <arguments>".
 inline constexpr std::string_view keeperName = "tarv-keeper";
+// This program's executable, beside the keeper, which runs it for
+// `ProcessSpec::keeperAfterward` as "tarv-keeper --afterward N <folder>/tarv
+// <arguments> COUNT PROGRAM ...".
+inline constexpr std::string_view mainName = "tarv";
 
 }  // namespace tarv::core

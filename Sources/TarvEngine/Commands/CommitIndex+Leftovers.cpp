@@ -19,38 +19,6 @@ namespace {
 using namespace CommitIndexFiles;
 namespace fs = std::filesystem;
 
-// The record of the commit whose private index is `index`; none when it
-// is not there or is no record.
-std::optional<Record> readRecord(const std::string& index) {
-    const auto bytes = core::BoundedFile::readQuietly(index + std::string(recordSuffix), recordLimit);
-    if (!bytes) return std::nullopt;
-    std::string_view rest = *bytes;
-    Record record;
-    for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
-        const auto end = rest.find('\n');
-        if (end == std::string_view::npos) return std::nullopt;
-        field->assign(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
-    record.overlay.assign(rest);
-    return record;
-}
-
-// The commit `revision` names, or empty.
-std::string commitOf(const GitExecutor& executor, const std::string& repository, const std::string& revision,
-                     std::stop_token stop) {
-    auto found = executor.run({"rev-parse", "-q", "--verify", "--end-of-options", revision + "^{commit}"},
-                              repository, write::reading({0, 1, 128}), stop);
-    return found.exitCode == 0 ? write::trimmedOutput(found) : std::string();
-}
-
-// Whether the commit `record` tells of was made: its ref moved from the tip
-// to a commit with the recorded parents.
-bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
-    const std::string now = commitOf(executor, repository, record.ref, stop);
-    return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
-}
-
 // Settles the commit whose private index is `index`, its owner mark taken
 // over (the program and its git are gone) and handed to `executor`'s git:
 // where the commit was made the user's index is finished, and its lock is

@@ -16,6 +16,7 @@
 #include "TarvCore/Files/DraftFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
+#include "TarvEngine/Commands/IndexLockRefusal.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -180,35 +181,15 @@ void writeRecord(const std::string& index, const Record& record) {
     if (failure) fail(failure->error);
 }
 
-// Refuses a commit whose index lock stayed: the processes that hold it are
-// named; when none does but a git works in the repository (at
-// `repository` or its git folder `gitDirectory`), that git is named, as one
-// that may be running a hook; only when there is none either is it said
-// that a program that ended left it (git's own advice, to remove the file,
-// is dangerous while a git still writes it).
+// Refuses a commit whose index lock stayed (IndexLockRefusal), or could not
+// be made.
 [[noreturn]] void refuseLocked(const std::string& lock, int error, const std::string& repository,
                                const std::string& gitDirectory) {
     if (error != EEXIST) {
         throw core::GitError::commandFailed("git commit", 128,
                                             "fatal: Unable to create '" + lock + "': " + std::strerror(error));
     }
-    using namespace WriteMessages;
-    const auto holders = MarkHolders::of(lock);
-    if (holders.empty()) {
-        const auto gits = MarkHolders::gitsWorkingIn({repository, gitDirectory});
-        if (gits.empty()) write::refuse(indexLockLeft, lock, indexLockLeftAfter);
-        const auto text = [&](bool spanish) {
-            const auto pick = [spanish](const Refusal& piece) { return spanish ? piece.spanish : piece.english; };
-            return std::string(pick(indexLockGitRunning)) + holderList(gits, pick(holderProcess)) +
-                   std::string(pick(indexLockGitRunningMiddle)) + lock + std::string(pick(indexLockGitRunningAfter));
-        };
-        throw core::GitError::invalidArgument(text(true), text(false));
-    }
-    throw core::GitError::invalidArgument(
-        std::string(indexLockHeld.spanish) + holderList(holders, holderProcess.spanish) +
-            std::string(indexLockHeldAfter.spanish),
-        std::string(indexLockHeld.english) + holderList(holders, holderProcess.english) +
-            std::string(indexLockHeldAfter.english));
+    IndexLockRefusal::refuse(lock, repository, gitDirectory);
 }
 
 }  // namespace
@@ -398,6 +379,24 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     }
     parents_ = record.parents;
     writeRecord(path_, record);
+}
+
+std::vector<std::string> CommitIndex::finishingStep() const {
+    return CommitIndexFiles::finishingStep(executor_.installation.path, repository_, path_);
+}
+
+Outcome CommitIndex::finish(bool succeeded) {
+    try {
+        // Once git has ended, finishing is never given up half-way.
+        const Record record{branch_, head_.value_or(""), parents_, overlay_};
+        const Outcome outcome =
+            CommitIndexFiles::finish(executor_, repository_, path_, succeeded, record, std::stop_token{});
+        release();
+        return outcome;
+    } catch (...) {
+        kept_ = true;
+        throw;
+    }
 }
 
 void CommitIndex::publish(std::stop_token stop) {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "TarvCore/Models/SettledLeftovers.hpp"
 #include "TarvCore/Models/ShownHead.hpp"
+#include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
@@ -38,10 +40,16 @@ namespace tarv::engine {
 // runs (`executor`) and so to its hooks; a hard link to the lock ("-lock"),
 // so that a lock is only ever taken for ours when it is; and, before git
 // commits, the record ("-record"): the branch, its tip, the parents the
-// commit gets and the user's staged entries outside the commit. Should the
-// program stop while git still commits (git runs in a session of its own
-// and finishes by itself), `settleLeftovers` at a later opening, or the
-// next commit that finds the lock, once nobody holds the owner mark,
+// commit gets and the user's staged entries outside the commit. The commit's
+// git runs under a keeper that, once git has ended and still holding the
+// turn and the mark, runs this program's finishing step (`finishingStep`,
+// CommitIndexFiles::finish): the user's index follows the commit when it
+// was made and the lock goes either way, so that a program stopped while
+// git still commits (git runs in a session of its own and finishes by
+// itself) leaves the repository as `git commit` run from a shell would. The
+// program then only reads what was done (`finish`). Should that step not
+// have run (its keeper killed), `settleLeftovers` at a later opening, or
+// the next commit that finds the lock, once nobody holds the owner mark,
 // finishes the way `publish` does when the branch moved from the tip to a
 // commit with those parents, and otherwise only releases the lock. A
 // settling that fails leaves the mark and every file for a later try.
@@ -90,6 +98,17 @@ public:
     // `committed(path)` is false, and writes the record of a commit
     // (`amend`: one that replaces HEAD's).
     void prepare(const std::function<bool(const std::string&)>& committed, bool amend, std::stop_token stop);
+
+    // The arguments of the step the keeper of the commit's git runs once git
+    // has ended (GitExecutor::Options::afterward), once `prepare` ran.
+    std::vector<std::string> finishingStep() const;
+
+    // Once the commit's git has ended (`succeeded`: with status 0): what
+    // its keeper's finishing step did, or, where that did not run, the same
+    // done here (CommitIndexFiles::finish). When finishing fails, the lock,
+    // the record and the mark stay for the next commit or opening to finish
+    // it, and the failure is thrown.
+    CommitIndexFiles::Outcome finish(bool succeeded);
 
     // Once git committed: the user's index becomes a copy of this index (as
     // git left it, a hook's changes included) with those entries laid over.

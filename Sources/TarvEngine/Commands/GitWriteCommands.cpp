@@ -1,6 +1,8 @@
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <variant>
@@ -149,13 +151,17 @@ void stageSelection(const GitExecutor& executor, const std::string& repository, 
 // Commits the index named by `environment` (none: the user's own). Where
 // the commit's processes hold an owner mark, the executor leaves git's own
 // upkeep to other commands (see GitExecutor::heldDescriptors).
+// `afterward`: the step git's keeper runs once git has ended
+// (GitExecutor::Options::afterward).
 void commitIndex(const GitExecutor& executor, const std::string& repository, const core::CommitMessage& message,
-                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop) {
+                 bool amend, const std::map<std::string, std::string>& environment, std::stop_token stop,
+                 std::vector<std::string> afterward = {}) {
     std::vector<std::string> arguments{"commit", "-q"};
     if (amend) arguments.push_back("--amend");
     arguments.insert(arguments.end(), {"-F", "-"});
     GitExecutor::Options options = write::writing();
     options.environment = environment;
+    options.afterward = std::move(afterward);
     options.stdin = core::toBytes(message.fullText());
     try {
         executor.run(arguments, repository, options, stop);
@@ -168,33 +174,6 @@ void commitIndex(const GitExecutor& executor, const std::string& repository, con
 }
 
 std::string shortened(const std::string& commit) { return commit.substr(0, 7); }
-
-// The parents (space-separated) of the commit HEAD is at, read once git
-// committed and before the user's index is released: no other commit of a
-// program that takes the index lock can come between. None when git cannot
-// tell: the commit is then finished without the check.
-std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std::string& repository,
-                                         std::stop_token stop) {
-    auto made = executor.run({"rev-list", "--parents", "-n", "1", "HEAD", "--"}, repository,
-                             write::reading({0, 128}), stop);
-    if (made.exitCode != 0) return std::nullopt;
-    const std::string line = write::trimmedOutput(made);
-    const auto space = line.find(' ');
-    return space == std::string::npos ? std::string() : line.substr(space + 1);
-}
-
-// Whether the commit `index` was built for was made, although its git was
-// ended by a signal: HEAD left the commit it was built on for one with the
-// parents it was built for. Asked only once that git has ended, with the
-// user's index still locked.
-bool landed(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
-            std::stop_token stop) {
-    const auto head = executor.run({"rev-parse", "-q", "--verify", "HEAD"}, repository, write::reading({0, 1}), stop);
-    const std::string now = write::trimmedOutput(head);
-    if (now.empty() || now == index.head()) return false;
-    const auto parents = parentsOfHead(executor, repository, stop);
-    return parents && *parents == index.parents();
-}
 
 // After git committed on the private index with `parents`: when they are
 // not the ones the commit was built for (the branch moved without the index
@@ -253,22 +232,29 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
 
     stageSelection(marked, repository, std::move(paths), selection.partials, index.environment(), true, stop);
     index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
+    // Git's keeper finishes the commit once git has ended, whether or not
+    // this program is still there; here it is only read (or, where that
+    // step did not run, done).
+    std::exception_ptr failure;
+    std::optional<int> signal;
     try {
-        commitIndex(marked, repository, message, amend, index.environment(), stop);
+        commitIndex(marked, repository, message, amend, index.environment(), stop, index.finishingStep());
     } catch (const core::GitError& error) {
+        failure = std::current_exception();
         const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
-        const auto signal = failed ? core::endingSignal(*failed) : std::nullopt;
-        if (!signal) throw;
-        if (!landed(marked, repository, index, stop)) {
+        if (failed) signal = core::endingSignal(*failed);
+    }
+    const auto finished = index.finish(!failure);
+    if (!finished.committed && failure) {
+        if (signal) {
             write::refuse(WriteMessages::endedBeforeCommit, core::signalName(*signal),
                           WriteMessages::endedBeforeCommitAfter);
         }
-        // The commit was made before git was ended (in its post-commit
-        // hook, say): it is finished as one that git completed.
+        std::rethrow_exception(failure);
     }
-    const auto parents = parentsOfHead(marked, repository, stop);
-    index.publish(stop);
-    reportMovedBranch(marked, repository, index, parents, stop);
+    // A commit made although git then failed or was ended (in its
+    // post-commit hook, say) is finished as one that git completed.
+    reportMovedBranch(marked, repository, index, finished.parents, stop);
 }
 
 void GitWriteCommands::amend(const std::string& repository, const core::CommitMessage& message,

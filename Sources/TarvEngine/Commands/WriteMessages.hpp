@@ -110,6 +110,11 @@ inline constexpr Refusal indexLockLeft{
     "borra ",
     "index.lock is in the git folder but no process has it open: a program that ended (a git that crashed or was "
     "killed) left it. Nothing was touched. If no git is working in this repository, remove "};
+// A git refused a write on an index.lock that no process holds and that is
+// gone by now: its git ended meanwhile.
+inline constexpr Refusal indexLockGone{
+    "Otro git tenía index.lock y ya terminó. No se ha tocado nada; vuelve a intentarlo.",
+    "Another git held index.lock and has ended since. Nothing was touched; try again."};
 // The write turn's file refused ("… '<path>'" + one of the reasons below):
 // nothing was written.
 inline constexpr Refusal turnRefused{"No se puede tomar el turno de escritura del repositorio: '",

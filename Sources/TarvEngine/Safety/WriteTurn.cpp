@@ -106,6 +106,21 @@ bool stillNamed(const std::string& path, int fd) {
            opened.st_ino == named.st_ino;
 }
 
+// The git folder `gitDirectory`, locked (waiting while another copy holds
+// it); -1 where it cannot be opened or its file system cannot lock it.
+int lockFolder(const std::string& gitDirectory, std::stop_token stop, const WriteTurn::Waiting& waiting) {
+    const int fd = ::open(gitDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    try {
+        if (TurnLockWait::lock(fd, stop, waiting)) return fd;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop, const Waiting& waiting,
@@ -119,17 +134,29 @@ WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop,
         if (!TurnLockWait::lock(turn.fd_, stop, waiting)) {
             refuse(path, WriteMessages::turnUnlockable, std::strerror(errno));
         }
-        if (stillNamed(path, turn.fd_)) return turn;
+        if (stillNamed(path, turn.fd_)) {
+            turn.folder_ = lockFolder(gitDirectory, stop, waiting);
+            return turn;
+        }
         // Removed or replaced while it was waited for: the lock on a file
         // nobody else will lock is no turn, the file named now is.
     }
 }
 
-WriteTurn::WriteTurn(WriteTurn&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+WriteTurn::WriteTurn(WriteTurn&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), folder_(std::exchange(other.folder_, -1)) {}
 
 WriteTurn::~WriteTurn() {
-    // The gits it was handed to keep the lock until they end.
+    // The gits it was handed to keep the locks until they end.
+    if (folder_ >= 0) ::close(folder_);
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<int> WriteTurn::descriptors() const {
+    std::vector<int> held;
+    if (fd_ >= 0) held.push_back(fd_);
+    if (folder_ >= 0) held.push_back(folder_);
+    return held;
 }
 
 }  // namespace tarv::engine

@@ -22,6 +22,17 @@ namespace tarv::engine {
 // removed or replaced meanwhile is let go and the one named then is taken.
 // Where the file system cannot lock it, the write is refused and says so:
 // it never goes on without the turn unsaid.
+//
+// A file can be removed by hand while its lock is held, and the next copy
+// would then lock a new one beside a write that still runs. So once the
+// file is had, the git folder itself is locked too (an exclusive flock on
+// a read-only descriptor of it; nobody removes that folder while its
+// repository is in use) and handed on with the file: the file first, then
+// the folder, in every copy, so two never wait on each other. Copies of an
+// older build lock the file alone, and still exclude each other and these.
+// Where the file system locks the file but not the folder (NFS takes a
+// flock for a lock of bytes, which a read-only descriptor cannot hold) the
+// file alone is the turn.
 class WriteTurn {
 public:
     // Its name in the git folder.
@@ -35,8 +46,9 @@ public:
     // only when the file is to be made.
     using Sharing = std::function<std::string()>;
 
-    // Takes the turn of the repository whose git folder is `gitDirectory`,
-    // waiting as long as another process holds it; a release, however it
+    // Takes the turn of the repository whose git folder is `gitDirectory`
+    // (its file, then the folder), waiting as long as another process holds
+    // either; a release, however it
     // comes, is found within a fraction of a second. The file is made when
     // missing, with the permissions git gives its files under `sharing`.
     // Throws core::ProcessError::cancelled when `stop` is requested first,
@@ -55,13 +67,15 @@ public:
     WriteTurn(const WriteTurn&) = delete;
     WriteTurn& operator=(const WriteTurn&) = delete;
 
-    // The locked descriptor, for the write's gits; -1 without a turn.
-    int descriptor() const noexcept { return fd_; }
+    // The locked descriptors, for the write's gits: the file's, then the
+    // git folder's where it could be locked; none without a turn.
+    std::vector<int> descriptors() const;
 
 private:
     explicit WriteTurn(int fd) noexcept : fd_(fd) {}
 
     int fd_ = -1;
+    int folder_ = -1;
 };
 
 }  // namespace tarv::engine

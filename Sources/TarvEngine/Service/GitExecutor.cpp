@@ -90,6 +90,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     if (!options.readOnly) {
         spec.inheritedDescriptors = heldDescriptors;
         spec.keeperHoldsDescriptors = true;
+        spec.keeperAfterward = options.afterward;
     }
     spec.outlivesCaller = !options.readOnly;
     return spec;

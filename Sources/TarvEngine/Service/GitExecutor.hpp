@@ -59,6 +59,11 @@ struct GitExecutor {
         // whose route there no configuration it reads has changed (see
         // `run`); every other question goes to the user as what it is.
         bool contactsRemote = false;
+        // For a git that writes under a keeper (`heldDescriptors`): the
+        // arguments of this program's step the keeper runs once git has
+        // ended, still holding them (ProcessSpec::keeperAfterward). Empty:
+        // none.
+        std::vector<std::string> afterward = {};
     };
 
     std::shared_ptr<core::ProcessRunning> runner;

@@ -14,6 +14,7 @@
 #include "TarvCore/Ports/AppClock.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
+#include "TarvEngine/Commands/IndexLockRefusal.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitWriteQueue.hpp"
@@ -246,8 +247,15 @@ private:
             // (`turn` ends) having run no git of the write.
             if (!wait.start()) throw core::ProcessError::cancelled();
             GitExecutor held = executor;
-            if (turn.descriptor() >= 0) held.heldDescriptors.push_back(turn.descriptor());
-            return body(static_cast<const GitExecutor&>(held));
+            for (const int fd : turn.descriptors()) held.heldDescriptors.push_back(fd);
+            try {
+                return body(static_cast<const GitExecutor&>(held));
+            } catch (const core::GitError& error) {
+                // Git's advice to remove an index.lock is never passed on:
+                // the lock's holder is named instead.
+                IndexLockRefusal::nameHolders(error, repository);
+                throw;
+            }
         });
     }
     // The turn across processes of `repository` (none when its git folder

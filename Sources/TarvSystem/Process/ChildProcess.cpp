@@ -200,7 +200,17 @@ bool keeps(const core::ProcessSpec& spec) { return spec.keeperHoldsDescriptors &
 std::vector<std::string> argumentsOf(const core::ProcessSpec& spec) {
     std::vector<std::string> strings;
     strings.reserve(spec.arguments.size() + 3);
-    if (keeps(spec)) strings = {keeperPath(), std::to_string(spec.inheritedDescriptors.size())};
+    if (keeps(spec)) {
+        strings = {keeperPath()};
+        if (!spec.keeperAfterward.empty()) {
+            const std::string& keeper = keeperPath();
+            strings.push_back("--afterward");
+            strings.push_back(std::to_string(spec.keeperAfterward.size() + 1));
+            strings.push_back(keeper.substr(0, keeper.rfind('/') + 1) + std::string(core::mainName));
+            strings.insert(strings.end(), spec.keeperAfterward.begin(), spec.keeperAfterward.end());
+        }
+        strings.push_back(std::to_string(spec.inheritedDescriptors.size()));
+    }
     strings.push_back(spec.executable);
     strings.insert(strings.end(), spec.arguments.begin(), spec.arguments.end());
     return strings;

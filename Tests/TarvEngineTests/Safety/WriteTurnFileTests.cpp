@@ -46,7 +46,7 @@ TEST(WriteTurnFile, ARemovedOrReplacedFileIsWaitedForWithoutSpinningAndNeverHeld
                 looks.emplace_back(threadSeconds(), pids);
                 told.notify_all();
             });
-            ::fstat(taken.descriptor(), &held);
+            ::fstat(taken.descriptors().front(), &held);
         });
         const auto awaitLooks = [&](std::size_t count) {
             std::unique_lock lock(mutex);

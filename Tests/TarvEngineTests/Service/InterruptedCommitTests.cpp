@@ -1,6 +1,7 @@
 // A commit whose program stopped while git still committed, on real git and
-// real processes: it is completed wherever a write meets it, a settling that
-// fails keeps everything for the next try and says why, and a process left
+// real processes: git's keeper finishes it once git has ended; where that
+// failed, it is completed wherever a write meets it, a settling that fails
+// keeps everything for the next try and says why, and a process left
 // holding its mark is named.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvEngine/Safety/ProcessLook.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngineTests/Safety/LeftHolder.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
@@ -74,9 +76,18 @@ struct InterruptedCommit : ::testing::Test {
         repo.writeFile("a.txt", "edited\n");
     }
 
+    // What a hook runs so that the keeper's finishing fails (the user's
+    // index cannot be built while its lock is there), as a finishing that
+    // was cut short would: the commit is left to be settled.
+    static constexpr const char* blockFinishing = "touch \"$GIT_INDEX_FILE-next.lock\"\n";
+
+    // Lets a later settling of the commit left behind go through.
+    void unblockFinishing() { std::filesystem::remove(leftCommit() + "-next.lock"); }
+
     // A program commits a.txt as "Slow" and is killed while the commit's
     // pre-commit hook runs; `hookTail` runs when the hook is let go, before
-    // it lets git commit. Git then commits on its own: waited for.
+    // it lets git commit. Git then commits on its own and its keeper
+    // finishes: both waited for.
     void commitOutlivingItsProgram(const std::string& hookTail = "") {
         repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $PPID > '" + started + ".new'\nmv '" + started +
                                                     ".new' '" + started + "'\nwhile [ ! -e '" + go +
@@ -97,8 +108,11 @@ struct InterruptedCommit : ::testing::Test {
         ASSERT_TRUE(hookRan);
         const pid_t git = pidIn(started);
         ASSERT_GT(git, 0);
+        const pid_t keeper = ProcessLook::parent(git);
+        ASSERT_GT(keeper, 1);
         std::ofstream(go).put('\n');
         ASSERT_TRUE(processEnds(git));
+        ASSERT_TRUE(processEnds(keeper));
         repo.removeFile(".git/hooks/pre-commit");
         ASSERT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
     }
@@ -107,8 +121,10 @@ struct InterruptedCommit : ::testing::Test {
     // that holds the commit's mark until `leftGo` exists; its id.
     pid_t commitLeavingAHolder(const std::string& leftGo) {
         const std::string leftStarted = repo.home() + "/left-started";
-        commitOutlivingItsProgram("(while [ ! -e '" + leftGo + "' ]; do sleep 0.02; done) &\necho $! > '" +
-                                  leftStarted + ".new'\nmv '" + leftStarted + ".new' '" + leftStarted + "'\n");
+        commitOutlivingItsProgram(std::string(blockFinishing) + "(while [ ! -e '" + leftGo +
+                                  "' ]; do sleep 0.02; done) &\necho $! > '" + leftStarted + ".new'\nmv '" +
+                                  leftStarted + ".new' '" + leftStarted + "'\n");
+        unblockFinishing();
         return pidIn(leftStarted);
     }
 
@@ -133,11 +149,27 @@ struct InterruptedCommit : ::testing::Test {
     }
 };
 
-// The next commit finds the user's index.lock belonging to the commit left
-// behind: it completes that commit (the user's index follows it, b.txt
-// still staged) and goes on with its own.
-TEST_F(InterruptedCommit, TheNextCommitCompletesItAndGoesOn) {
+// Git's keeper finishes the commit of a program that was killed: once it
+// has ended, the repository is as `git commit` leaves it (no index.lock,
+// the user's index follows the commit and keeps b.txt staged), before any
+// opening; the opening then only clears the program's files.
+TEST_F(InterruptedCommit, GitsKeeperFinishesItWithoutTheProgram) {
     commitOutlivingItsProgram();
+    EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(repo.git({"diff", "--cached", "--", "a.txt"}), "");
+    EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), "edited\n");
+
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{false, {}}));
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// The next commit finds the user's index.lock belonging to the commit left
+// behind (its finishing cut short): it completes that commit (the user's
+// index follows it, b.txt still staged) and goes on with its own.
+TEST_F(InterruptedCommit, TheNextCommitCompletesItAndGoesOn) {
+    commitOutlivingItsProgram(blockFinishing);
+    unblockFinishing();
     ASSERT_TRUE(std::filesystem::exists(path + "/.git/index.lock"));
     repo.writeFile("c.txt", "next\n");
 
@@ -154,7 +186,7 @@ TEST_F(InterruptedCommit, TheNextCommitCompletesItAndGoesOn) {
 // the user's index.lock stay. Once that lock is gone, the next opening
 // completes the commit: the user's index follows it and keeps b.txt staged.
 TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
-    commitOutlivingItsProgram();
+    commitOutlivingItsProgram(blockFinishing);
     const std::string index = leftCommit();
     ASSERT_FALSE(index.empty());
     repo.writeFile(".git/" + std::filesystem::path(index).filename().string() + "-next.lock", "");

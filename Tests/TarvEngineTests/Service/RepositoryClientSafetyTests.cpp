@@ -25,6 +25,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
+#include "TarvEngine/Safety/ProcessLook.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
@@ -205,14 +206,15 @@ bool processEnds(pid_t pid) {
 }
 
 // The program is killed while git's commit still runs (a slow pre-commit
-// hook): git, in a session of its own, finishes by itself. At the next
-// opening the user's index matches what git did: the commit's content
-// where the hook let it through, what it was where the hook refused; what
-// was staged outside the selection stays staged either way, and nothing of
-// the program's is left in the git folder, and the opening tells whether it
-// completed a commit. An opening while the hook still runs waits for that
-// git, which holds the repository's turn, and leaves the commit alone
-// meanwhile: git reads its index again after the hook.
+// hook): git, in a session of its own, finishes by itself, and its keeper
+// then finishes the commit. Once they have ended the user's index matches
+// what git did, before any opening: the commit's content where the hook
+// let it through, what it was where the hook refused; what was staged
+// outside the selection stays staged either way, and no index.lock is left.
+// The opening finds nothing to complete and leaves nothing of the
+// program's in the git folder. An opening while the hook still runs waits
+// for that git, which holds the repository's turn, and leaves the commit
+// alone meanwhile: git reads its index again after the hook.
 TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchingIt) {
     struct Case {
         const char* name;
@@ -220,16 +222,15 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         bool openedWhileTheHookRuns;
         // What the hook does first (a formatter rewrites and stages a.txt).
         std::string hookWork;
-        bool completed;
         std::string log;
         std::string committedA;
         std::string status;
     };
     const std::vector<Case> cases{
-        {"the hook lets the commit through", 0, false, "", true, "Slow\nbase\n", "edited\n", "M  b.txt\n"},
-        {"the hook refuses the commit", 1, false, "", false, "base\n", "a\n", " M a.txt\nM  b.txt\n"},
-        {"opened again while the hook runs", 0, true, "", true, "Slow\nbase\n", "edited\n", "M  b.txt\n"},
-        {"the hook formats what is committed", 0, false, "echo formatted > a.txt\ngit add a.txt\n", true,
+        {"the hook lets the commit through", 0, false, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook refuses the commit", 1, false, "", "base\n", "a\n", " M a.txt\nM  b.txt\n"},
+        {"opened again while the hook runs", 0, true, "", "Slow\nbase\n", "edited\n", "M  b.txt\n"},
+        {"the hook formats what is committed", 0, false, "echo formatted > a.txt\ngit add a.txt\n",
          "Slow\nbase\n", "formatted\n", "M  b.txt\n"},
     };
     repo.writeFile("a.txt", "a\n");
@@ -279,6 +280,9 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
         pid_t git = 0;
         std::ifstream(started) >> git;
         ASSERT_GT(git, 0) << c.name;
+        // Git's keeper finishes the commit once git has ended.
+        const pid_t keeper = ProcessLook::parent(git);
+        ASSERT_GT(keeper, 1) << c.name;
         core::SettledLeftovers settled;
         if (c.openedWhileTheHookRuns) {
             // The killed program's git holds the repository's turn: the
@@ -291,14 +295,18 @@ TEST_F(RepositoryClientSafety, ACommitThatOutlivesTheProgramLeavesTheIndexMatchi
             EXPECT_EQ(gitFolderFiles(), before) << c.name;
             std::ofstream(go).put('\n');
             opening.join();
-            ASSERT_TRUE(processEnds(git)) << c.name;
+            ASSERT_TRUE(processEnds(keeper)) << c.name;
         } else {
             std::ofstream(go).put('\n');
-            ASSERT_TRUE(processEnds(git)) << c.name;
+            ASSERT_TRUE(processEnds(keeper)) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock")) << c.name;
+            EXPECT_EQ(repo.git({"status", "--porcelain"}), c.status) << c.name;
             settled = client->settleLeftovers(path, none);
         }
 
-        EXPECT_EQ(settled, (core::SettledLeftovers{c.completed, {}})) << c.name;
+        // Nothing is left to finish: the keeper did, and the opening only
+        // clears the program's files.
+        EXPECT_EQ(settled, (core::SettledLeftovers{false, {}})) << c.name;
         EXPECT_EQ(repo.git({"log", "--format=%s"}), c.log) << c.name;
         EXPECT_EQ(repo.git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\n") << c.name;
         EXPECT_EQ(repo.git({"show", "HEAD:a.txt"}), c.committedA) << c.name;

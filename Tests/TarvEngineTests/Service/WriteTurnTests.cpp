@@ -776,5 +776,77 @@ TEST_F(WriteTurn, AnIndexLockOfAShellsCommitInItsHookNamesThatGit) {
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "shell\n");
 }
 
+// Copy A commits (its hook waits) and the turn file is removed by hand: a
+// copy that starts a write afterwards takes a new file, but waits on the
+// git folder, naming A, instead of writing beside A's git; once A has
+// ended it goes on.
+TEST_F(WriteTurn, ARemovedTurnFileLetsNoSecondWriterIn) {
+    const std::string started = repo.home() + "/started";
+    const std::string go = repo.home() + "/go";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\ntouch '" + started + "'\nuntil [ -e '" + go +
+                                                "' ]; do sleep 0.02; done\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    repo.writeFile("a.txt", "mine\n");
+    const std::string head = repo.revParse("HEAD");
+    const LetGo letGo(go);
+    const pid_t copyA = ::fork();
+    ASSERT_GE(copyA, 0);
+    if (copyA == 0) {
+        try {
+            testing::liveClient(repo)->commitIncluding(path, {"A", "", {}}, {"a.txt"}, none);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    eventually([&] { return std::filesystem::exists(started); });
+    ASSERT_TRUE(std::filesystem::remove(turn));
+
+    TurnReports reports(*client, path);
+    std::optional<core::GitError> failed;
+    std::jthread copyB([&] {
+        try {
+            client->createTag(path, "v1", head, none);
+        } catch (const core::GitError& error) {
+            failed = error;
+        }
+    });
+    reports.awaitHolder(copyA);
+    EXPECT_FALSE(tagged("v1")) << "a write began beside another write's git";
+    std::ofstream(go).put('\n');
+    int status = -1;
+    ::waitpid(copyA, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    copyB.join();
+    EXPECT_FALSE(failed) << englishOf(*failed);
+    EXPECT_TRUE(tagged("v1"));
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "A\n");
+}
+
+// A git of a write refuses on an index.lock another process holds: the
+// write names that process in the program's words, never passing on git's
+// advice to remove the file.
+TEST_F(WriteTurn, AnIndexLockAGitRefusesOnIsNamedWithItsHolder) {
+    repo.git({"branch", "other"});
+    testing::LeftHolder holder(path + "/.git/index.lock", "exec cat >/dev/null");
+    holder.awaitExec("cat");
+    const pid_t holding = holder.pid();
+
+    std::optional<core::GitError> refused;
+    try {
+        client->switchBranch(path, "other", none);
+    } catch (const core::GitError& error) {
+        refused = error;
+    }
+    holder.first.open();
+    holder.reap();
+    ASSERT_TRUE(refused);
+    const std::string said = englishOf(*refused);
+    EXPECT_NE(said.find("index.lock is held by process " + std::to_string(holding) + " (cat)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("manually"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace tarv::engine
