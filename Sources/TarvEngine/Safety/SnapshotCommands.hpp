@@ -98,6 +98,11 @@ struct SnapshotCommands {
     // ("reset --merge", a merge's abort) would change. Nothing where HEAD
     // cannot be read (before the first commit).
     std::optional<Made> makeOfStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+    // The same where something is staged; nothing where the index holds
+    // HEAD's tree (what a reset of the index alone would lose is then in
+    // HEAD's commit).
+    std::optional<Made> makeOfStagedIfAny(const std::string& repository, std::int64_t now,
+                                          std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -200,6 +205,9 @@ struct SnapshotCommands {
     std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
 
 private:
+    // `makeOfStaged`, or `makeOfStagedIfAny` when `onlyIfAny`.
+    std::optional<Made> buildOfStaged(const std::string& repository, std::int64_t now, bool onlyIfAny,
+                                      std::stop_token stop) const;
     // `make` with `known`; `stagedRead`, when given, is what the index holds
     // at the paths, read already.
     Made build(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,
