@@ -194,6 +194,14 @@ struct SnapshotCommands {
                                                  const std::string& recorded, const std::vector<std::string>& paths,
                                                  std::stop_token stop) const;
 
+    // Whether every one of `paths` (those of the discard that made the
+    // snapshot `reference`) stands as that discard leaves it, in the index
+    // and in the working tree: HEAD's version of that moment (as git
+    // compares a file with it), or nothing where HEAD held nothing. False
+    // where that cannot be told (no HEAD then, no paths).
+    bool discardFinished(const std::string& repository, const std::string& reference,
+                         const std::vector<std::string>& paths, std::stop_token stop) const;
+
     // Deletes the snapshot `reference` (one that holds nothing worth keeping).
     void drop(const std::string& repository, const std::string& reference, std::stop_token stop) const;
 
