@@ -498,6 +498,8 @@ std::string_view englishPlainText(Text::Plain plain) {
                "them)";
     case Text::Plain::messageKeptWhileCommitting:
         return "The message can be edited again once the commit ends";
+    case Text::Plain::unfinishedDiscardFinished:
+        return "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back";
     }
     return {};
 }
@@ -998,6 +1000,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
                "para hacer commit de ellos)";
     case Text::Plain::messageKeptWhileCommitting:
         return "El mensaje se podrá editar de nuevo cuando termine el commit";
+    case Text::Plain::unfinishedDiscardFinished:
+        return "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo";
     }
     return {};
 }

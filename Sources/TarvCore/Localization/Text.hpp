@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 106 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 351;
+    static constexpr std::size_t caseCount = 352;
     static constexpr std::size_t payloadCaseCount = 106;
 
     // The payload-free cases, in declaration order.
@@ -278,6 +278,7 @@ struct Text {
         syncNoBranch,
         commitSubmodule,
         messageKeptWhileCommitting,
+        unfinishedDiscardFinished,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1353,6 +1354,7 @@ struct Text {
     static Text syncNoBranch() { return Text(Plain::syncNoBranch); }
     static Text commitSubmodule() { return Text(Plain::commitSubmodule); }
     static Text messageKeptWhileCommitting() { return Text(Plain::messageKeptWhileCommitting); }
+    static Text unfinishedDiscardFinished() { return Text(Plain::unfinishedDiscardFinished); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

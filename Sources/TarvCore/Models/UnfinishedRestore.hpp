@@ -25,6 +25,9 @@ struct UnfinishedRestore {
     // The discard's paths, in its order.
     std::vector<std::string> paths;
     std::optional<CommitMessage> message = std::nullopt;
+    // For a discard: every path already stands as the discard leaves it
+    // (git finished it after the program stopped), as the next start found.
+    bool finished = false;
 
     bool operator==(const UnfinishedRestore&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "TarvCore/Text/Utf8Cut.hpp"
+
 namespace tarv::core::BackupNames {
 
 namespace {
@@ -26,8 +28,7 @@ std::string hexadecimal(std::uint64_t value) {
 // The length of the longest beginning of `escaped`, at most `limit` bytes,
 // that cuts neither a UTF-8 sequence nor a "%XX" escape.
 std::size_t cutAt(std::string_view escaped, std::size_t limit) {
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(escaped[cut]) & 0xc0) == 0x80) --cut;
+    std::size_t cut = text::utf8CutLength(escaped, limit);
     if (cut >= 1 && escaped[cut - 1] == '%') {
         cut -= 1;
     } else if (cut >= 2 && escaped[cut - 2] == '%') {

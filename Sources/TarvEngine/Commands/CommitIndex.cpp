@@ -253,7 +253,7 @@ std::string holderList(const std::vector<core::MarkHolder>& holders, std::string
 }  // namespace CommitIndexFiles
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
-                         const std::optional<core::ShownHead>& shown, std::stop_token stop)
+                         const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start)
     : executor_(executor), repository_(repository) {
     const std::string gitDirectory =
         write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
@@ -274,7 +274,7 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
         if (shown) now.requireShown(*shown);
         branch_ = now.ref.value_or("HEAD");
         if (!now.commit.empty()) head_ = now.commit;
-        build(head_, stop);
+        if (start == Start::head || !copyIndex(realIndex_, path_)) build(head_, stop);
     } catch (...) {
         release();
         removeQuietly(path_);
@@ -316,6 +316,10 @@ void CommitIndex::build(const std::optional<std::string>& commit, std::stop_toke
 void CommitIndex::rebuildFrom(const std::optional<std::string>& commit, std::stop_token stop) {
     removeQuietly(path_);
     build(commit, stop);
+}
+
+void CommitIndex::layOver(const std::string& records, std::stop_token stop) {
+    engine::layOver(executor_, repository_, path_, records, stop);
 }
 
 CommitIndex::~CommitIndex() {

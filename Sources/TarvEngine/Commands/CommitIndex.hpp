@@ -69,8 +69,14 @@ public:
     // is no longer that branch at that commit, the lock is released and the
     // write refused (GitError::invalidArgument, see HeadNow). Then makes the
     // private index from HEAD's commit.
+    //
+    // How the private index starts: as HEAD's commit (a commit), or as a
+    // copy of the user's index alone (an undo, which lays over it only the
+    // entries it changes; HEAD's tree where the user's index cannot be
+    // copied).
+    enum class Start { head, userIndex };
     CommitIndex(const GitExecutor& executor, const std::string& repository,
-                const std::optional<core::ShownHead>& shown, std::stop_token stop);
+                const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start = Start::head);
     ~CommitIndex();
     CommitIndex(const CommitIndex&) = delete;
     CommitIndex& operator=(const CommitIndex&) = delete;
@@ -82,6 +88,10 @@ public:
     // again from `commit` (none: empty) instead of HEAD, entries that match
     // keeping their stat data as they do for HEAD. `head()` stays HEAD.
     void rebuildFrom(const std::optional<std::string>& commit, std::stop_token stop);
+
+    // Lays `records` ("update-index --index-info" lines, NUL-ended) over
+    // this index.
+    void layOver(const std::string& records, std::stop_token stop);
 
     // GIT_INDEX_FILE naming this index, for the per-call environment.
     std::map<std::string, std::string> environment() const;

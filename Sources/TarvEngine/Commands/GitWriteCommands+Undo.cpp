@@ -1,4 +1,7 @@
+#include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TarvCore/Text/Split.hpp"
@@ -43,6 +46,50 @@ std::vector<std::string> walkedParents(const GitExecutor& executor, const std::s
     }
     if (!parents.empty()) parents.erase(parents.begin());
     return parents;
+}
+
+// "update-index --index-info" lines, NUL-ended, of each path of a raw
+// "-z" comparison (":<mode> <mode> <id> <id> <status>", then the path) as
+// its first side holds it: a line that clears the path (any stage), then
+// that side's entry unless it has none there.
+void appendFirstSides(std::string_view raw, const std::string& removal, std::string& records) {
+    std::string_view header;
+    bytes::forEachPiece(raw, '\0', [&](std::string_view piece) {
+        if (header.empty()) {
+            header = piece;
+            return;
+        }
+        const std::string_view fields = std::exchange(header, std::string_view());
+        std::string_view parts[4];
+        std::string_view status;
+        if (!fields.starts_with(':') || !bytes::takeFields(fields.substr(1), ' ', 4, parts, status)) {
+            throw core::GitError::invalidOutput("git diff: unexpected record");
+        }
+        (records += removal).append(piece) += '\0';
+        if (parts[0].find_first_not_of('0') == std::string_view::npos) return;
+        ((records.append(parts[0]) += ' ').append(parts[2]) += '\t').append(piece) += '\0';
+    });
+}
+
+// What the user's index (read through `environment`) must have laid over
+// it to hold the tree of `parent`, the parent of HEAD's commit `commit`: it
+// holds `commit`'s tree but where something is staged (or in conflict),
+// and the two commits differ only at the commit's own paths. Two
+// comparisons that read no working file and cost what the commit and the
+// staged changes hold, not what the tree holds.
+std::string entriesBackTo(const GitExecutor& executor, const std::string& repository,
+                          const std::map<std::string, std::string>& environment, const std::string& commit,
+                          const std::string& parent, std::stop_token stop) {
+    const std::string removal = "0 " + std::string(commit.size(), '0') + "\t";
+    std::string records;
+    GitExecutor::Options staged;
+    staged.environment = environment;
+    const auto stagedNow = executor.run({"diff-index", "--cached", "-z", "--no-renames", commit}, repository, staged, stop);
+    appendFirstSides(stagedNow.stdoutBytes(), removal, records);
+    // The commit's paths last, so that theirs is the entry that stays.
+    const auto committed = executor.run({"diff-tree", "-r", "-z", "--no-renames", parent, commit}, repository, stop);
+    appendFirstSides(committed.stdoutBytes(), removal, records);
+    return records;
 }
 
 }  // namespace
@@ -99,12 +146,17 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
 
     // The user's index is locked (as git commit and git switch lock it)
     // from before HEAD is read until it holds the parent's tree, so nothing
-    // that takes that lock moves HEAD in between. The new index is built
-    // beside it from the parent (what a mixed reset leaves) and put in place
-    // once the branch has moved.
-    CommitIndex index(executor, repository, shown, stop);
+    // that takes that lock moves HEAD in between. The new index (what a
+    // mixed reset leaves: the parent's tree) is built beside it, as a copy
+    // of it with the entries that differ from the parent's laid over, and
+    // put in place once the branch has moved.
+    CommitIndex index(executor, repository, shown, stop, CommitIndex::Start::userIndex);
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
-    index.rebuildFrom(parent, stop);
+    if (parent) {
+        index.layOver(entriesBackTo(executor, repository, index.environment(), commit, *parent, stop), stop);
+    } else {
+        index.rebuildFrom(std::nullopt, stop);
+    }
 
     const core::CommitMessage message = undoneMessage(repository, commit, stop);
 

@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TarvCore/Text/Utf8Cut.hpp"
+
 namespace tarv::engine {
 
 namespace {
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";  // …
-
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// How many bytes a UTF-8 sequence starting with `lead` takes (1 for a byte
-// that starts none).
-std::size_t sequenceLength(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    if (b >= 0xF0 && b < 0xF8) return 4;
-    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
 
 }  // namespace
 
@@ -36,12 +26,7 @@ std::size_t BoundedFields::separatorIn(std::string_view chunk) const {
 
 void BoundedFields::cut(std::string& out) {
     // Drops a sequence the cut left unfinished, then marks the cut.
-    std::size_t back = 0;
-    while (back < 3 && back < out.size() && isContinuation(out[out.size() - 1 - back])) ++back;
-    if (back < out.size()) {
-        const std::size_t lead = out.size() - 1 - back;
-        if (sequenceLength(out[lead]) > back + 1) out.resize(lead);
-    }
+    out.resize(core::text::utf8CutLength(out, out.size()));
     out.append(ellipsis);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TarvCore/Models/ProcessSpec.hpp"
+#include "TarvCore/Text/Utf8Cut.hpp"
 #include "TarvEngine/Safety/ProcessLook.hpp"
 
 namespace tarv::engine::MarkHolders {
@@ -70,9 +71,7 @@ std::optional<Target> targetOf(int fd) {
 // `text` cut to at most `limit` bytes, never inside a character.
 std::string cut(std::string text, std::size_t limit) {
     if (text.size() <= limit) return text;
-    std::size_t at = limit;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    text.resize(at);
+    text.resize(core::text::utf8CutLength(text, limit));
     return text;
 }
 

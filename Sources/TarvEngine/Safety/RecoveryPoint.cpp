@@ -29,4 +29,10 @@ std::string RecoveryPoint::recordStaged(const std::string& repository, std::int6
     return record(repository, now, stop);
 }
 
+std::optional<std::string> RecoveryPoint::recordStagedIfAny(const std::string& repository, std::int64_t now,
+                                                             std::stop_token stop) const {
+    if (auto made = SnapshotCommands{executor, files}.makeOfStagedIfAny(repository, now, stop)) return made->reference;
+    return std::nullopt;
+}
+
 }  // namespace tarv::engine

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -12,7 +13,7 @@ namespace tarv::engine {
 
 // A recovery point of everything not committed, for the steps that can reset
 // the working tree or the index (skipping or aborting the operation in
-// progress, undoing a commit): a snapshot (SnapshotCommands) of every path
+// progress): a snapshot (SnapshotCommands) of every path
 // the status lists, staged, unstaged, untracked or in conflict, so that it
 // holds the working tree's version of each and, in its index commit, the
 // staged one (a path in conflict has none: it is absent there). Ignored
@@ -29,6 +30,15 @@ struct RecoveryPoint {
     // from HEAD, and their files, and keeps every other working change
     // (a merge's abort, "reset --merge"): a snapshot of those paths alone.
     std::string recordStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+    // The recovery point of the undo of a commit, which sets the index to
+    // the parent's tree and changes no working file: what it can lose is
+    // only a version staged beyond HEAD (at the commit's paths or elsewhere;
+    // the commit itself the undo keeps in a backup). A snapshot of the paths
+    // where the index differs from HEAD, from one comparison of the index
+    // with HEAD's tree (no status, no temporary index of the whole tree);
+    // none, and nothing written, where it holds HEAD's tree.
+    std::optional<std::string> recordStagedIfAny(const std::string& repository, std::int64_t now,
+                                                 std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

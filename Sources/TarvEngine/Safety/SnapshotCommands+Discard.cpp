@@ -1,10 +1,14 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "TarvEngine/Commands/PathChunks.hpp"
+#include "TarvEngine/Commands/PathScope.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 
 // The discard a snapshot protects: untracked files removed, added ones taken
@@ -143,6 +147,30 @@ void SnapshotCommands::restoreFromHead(const std::string& repository, const std:
         });
         done.insert(done.end(), rest.begin(), rest.end());
     }
+}
+
+bool SnapshotCommands::discardFinished(const std::string& repository, const std::string& reference,
+                                       const std::vector<std::string>& paths, std::stop_token stop) const {
+    if (paths.empty()) return false;
+    const Parents parents = parentsOf(repository, reference, stop);
+    if (!parents.head) return false;
+    // Whether git lists any of the paths as differing from HEAD of that
+    // moment: the index, then the working tree (content, not stat data).
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    const auto listsAny = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--name-only", "-z", "--no-renames", *parents.head});
+        auto listed = executor.run(PathScope::arguments(std::move(arguments), paths), repository,
+                                   PathScope::literal({}), stop);
+        bool any = false;
+        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) { any = any || wanted.contains(path); });
+        return any;
+    };
+    if (listsAny({"diff-index", "--cached"}) || listsAny({"diff", "--no-ext-diff"})) return false;
+    // Where HEAD held nothing, nothing stands (an untracked file is in no
+    // comparison).
+    const TreeEntries held = entriesOf(executor, repository, *parents.head, paths, stop);
+    return std::all_of(held.absent.begin(), held.absent.end(),
+                       [&](const std::string& path) { return presence(repository, path) == Presence::missing; });
 }
 
 }  // namespace tarv::engine

@@ -283,6 +283,17 @@ SnapshotCommands::Made SnapshotCommands::make(const std::string& repository, con
 
 std::optional<SnapshotCommands::Made> SnapshotCommands::makeOfStaged(const std::string& repository, std::int64_t now,
                                                                      std::stop_token stop) const {
+    return buildOfStaged(repository, now, false, stop);
+}
+
+std::optional<SnapshotCommands::Made> SnapshotCommands::makeOfStagedIfAny(const std::string& repository,
+                                                                          std::int64_t now,
+                                                                          std::stop_token stop) const {
+    return buildOfStaged(repository, now, true, stop);
+}
+
+std::optional<SnapshotCommands::Made> SnapshotCommands::buildOfStaged(const std::string& repository, std::int64_t now,
+                                                                      bool onlyIfAny, std::stop_token stop) const {
     // One comparison of the whole index with HEAD (no working file is
     // looked at) names the paths and tells what is staged there.
     auto compared = executor.run({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, repository,
@@ -291,6 +302,7 @@ std::optional<SnapshotCommands::Made> SnapshotCommands::makeOfStaged(const std::
     StagedEntries staged;
     std::vector<std::string> paths;
     readComparison(compared.stdoutBytes(), nullptr, staged, &paths);
+    if (onlyIfAny && paths.empty()) return std::nullopt;
     const Known known{{}, "HEAD", staged.empty()};
     return build(repository, paths, now, known, &staged, stop);
 }

@@ -101,6 +101,11 @@ struct SnapshotCommands {
     // ("reset --merge", a merge's abort) would change. Nothing where HEAD
     // cannot be read (before the first commit).
     std::optional<Made> makeOfStaged(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+    // The same where something is staged; nothing where the index holds
+    // HEAD's tree (what a reset of the index alone would lose is then in
+    // HEAD's commit).
+    std::optional<Made> makeOfStagedIfAny(const std::string& repository, std::int64_t now,
+                                          std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -195,6 +200,14 @@ struct SnapshotCommands {
                                                  const std::string& recorded, const std::vector<std::string>& paths,
                                                  std::stop_token stop) const;
 
+    // Whether every one of `paths` (those of the discard that made the
+    // snapshot `reference`) stands as that discard leaves it, in the index
+    // and in the working tree: HEAD's version of that moment (as git
+    // compares a file with it), or nothing where HEAD held nothing. False
+    // where that cannot be told (no HEAD then, no paths).
+    bool discardFinished(const std::string& repository, const std::string& reference,
+                         const std::vector<std::string>& paths, std::stop_token stop) const;
+
     // Deletes the snapshot `reference` (one that holds nothing worth keeping).
     void drop(const std::string& repository, const std::string& reference, std::stop_token stop) const;
 
@@ -206,6 +219,9 @@ struct SnapshotCommands {
     std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
 
 private:
+    // `makeOfStaged`, or `makeOfStagedIfAny` when `onlyIfAny`.
+    std::optional<Made> buildOfStaged(const std::string& repository, std::int64_t now, bool onlyIfAny,
+                                      std::stop_token stop) const;
     // `make` with `known`; `stagedRead`, when given, is what the index holds
     // at the paths, read already.
     Made build(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,

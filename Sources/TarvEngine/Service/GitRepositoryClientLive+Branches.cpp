@@ -3,6 +3,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Safety/RecoveryPoint.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
@@ -70,8 +71,10 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
         GitExecutor held = executor;
         if (const auto mark = journal.ownerDescriptor()) held.heldDescriptors.push_back(*mark);
         try {
-            core::CommitMessage message =
-                GitWriteCommands{held}.undoLastCommit(repository, shown, keepChanges(held, repository, now, stop), stop);
+            // Only a version staged beyond HEAD can be lost: the index alone
+            // moves back to the parent, and the commit is kept in a backup.
+            const auto keep = [&] { RecoveryPoint{held, files_}.recordStagedIfAny(repository, now, stop); };
+            core::CommitMessage message = GitWriteCommands{held}.undoLastCommit(repository, shown, keep, stop);
             journal.end();
             return message;
         } catch (const core::GitError& failed) {

@@ -284,9 +284,22 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
             // What its write left half-made in the working tree goes.
             WorkingFileBytes::removeLeftovers(*files_, repository, found.paths);
             // Only a recovery point that is still there can finish it.
-            return executor.run({"rev-parse", "--verify", "-q", found.reference + "^{commit}"}, repository,
-                                GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop)
-                       .exitCode == 0;
+            if (executor.run({"rev-parse", "--verify", "-q", found.reference + "^{commit}"}, repository,
+                             GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop)
+                    .exitCode != 0) {
+                return false;
+            }
+            // A discard whose git ran to its end after the program stopped
+            // is whole: it is said so, not taken for one done in part.
+            if (found.step == core::UnfinishedRestore::Step::discard) {
+                try {
+                    found.finished = SnapshotCommands{executor, files_}.discardFinished(repository, found.reference,
+                                                                                        found.paths, stop);
+                } catch (const core::GitError&) {
+                    found.finished = false;
+                }
+            }
+            return true;
         });
     });
 }

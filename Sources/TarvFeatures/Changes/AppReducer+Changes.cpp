@@ -319,8 +319,10 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     if (workspace.lastDiscard || workspace.isUndoing) return AppEffect::none();
     workspace.lastDiscard = DiscardRecord{unfinished.reference, unfinished.paths};
     const bool discarding = unfinished.step == core::UnfinishedRestore::Step::discard;
-    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(),
-                                     discarding ? core::Text::unfinishedDiscardFound() : core::Text::unfinishedUndoFound());
+    const core::Text said = !discarding          ? core::Text::unfinishedUndoFound()
+                            : unfinished.finished ? core::Text::unfinishedDiscardFinished()
+                                                  : core::Text::unfinishedDiscardFound();
+    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(), said);
     return AppEffect::none();
 }
 

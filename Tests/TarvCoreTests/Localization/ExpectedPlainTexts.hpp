@@ -262,6 +262,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::syncNoBranch, 348, "No branch is checked out: switch to a branch first", "No hay ninguna rama activa: cambia a una rama primero"},
     {Text::Plain::commitSubmodule, 349, "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit them)", "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo para hacer commit de ellos)"},
     {Text::Plain::messageKeptWhileCommitting, 350, "The message can be edited again once the commit ends", "El mensaje se podrá editar de nuevo cuando termine el commit"},
+    {Text::Plain::unfinishedDiscardFinished, 351, "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo"},
 
 };
 

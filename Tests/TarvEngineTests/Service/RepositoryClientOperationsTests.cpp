@@ -475,6 +475,25 @@ TEST_F(RepositoryClientOperations, StepsThatResetKeepTheUncommittedWorkFirst) {
          [](TempGitRepo& r, GitRepositoryClientLive& c) { c.undoLastCommit(r.path(), testing::shownHead(r), none); },
          "a.txt",
          "working\n", "staged\n", "working\n"},
+        // Another program staged a version of the commit's file after the
+        // screen showed the commit: the undo sets that entry back to the
+        // parent's, and the recovery point holds the version staged.
+        {"an undo of a commit whose file another program staged meanwhile",
+         [](TempGitRepo& r, GitRepositoryClientLive&) {
+             r.writeFile("a.txt", "one\n");
+             r.commitAll("First");
+             r.writeFile("a.txt", "two\n");
+             r.commitAll("Second");
+         },
+         [](TempGitRepo& r, GitRepositoryClientLive& c) {
+             const core::ShownHead shown = testing::shownHead(r);
+             r.writeFile("a.txt", "staged meanwhile\n");
+             r.git({"add", "a.txt"});
+             r.writeFile("a.txt", "written meanwhile\n");
+             c.undoLastCommit(r.path(), shown, none);
+             EXPECT_EQ(r.git({"show", ":a.txt"}), "one\n");
+         },
+         "a.txt", "written meanwhile\n", "staged meanwhile\n", "written meanwhile\n"},
     };
     // One case, in a function of its own so that a failed assertion ends
     // only that case.

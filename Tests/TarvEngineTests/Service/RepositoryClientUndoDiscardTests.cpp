@@ -96,10 +96,15 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         core::UnfinishedRestore::Step step;
         // The git command the program stops before.
         std::initializer_list<std::string_view> stopsAt;
+        // Whether it stops once that git has ended instead (and at every
+        // git after it): git finished the discard, the program did not.
+        bool afterIt = false;
     };
     const Case cases[] = {
         // The untracked file and the staged one are gone, b.txt is not yet.
         {"during the discard", core::UnfinishedRestore::Step::discard, {"checkout-index", "--stdin"}},
+        // Every file is discarded: the next start says the discard is whole.
+        {"once git finished the discard", core::UnfinishedRestore::Step::discard, {"checkout-index", "--stdin"}, true},
         // The working files are back, the index is not yet.
         {"during the undo", core::UnfinishedRestore::Step::undo, {"update-index", "--index-info"}},
     };
@@ -116,7 +121,15 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         for (const auto& file : files) paths.push_back(file.path);
 
         std::string reference;
-        if (c.step == core::UnfinishedRestore::Step::discard) {
+        if (c.afterIt) {
+            bool ended = false;
+            runner->after = [&](const core::ProcessSpec& spec) { return ended = ended || runs(spec, c.stopsAt); };
+            EXPECT_ANY_THROW(stopping->discard(repo.path(), files, none));
+            reference = repo.git({"for-each-ref", "--format=%(refname)", "refs/tarv/snapshots/"});
+            reference.pop_back();
+            EXPECT_FALSE(repo.exists("u.txt"));
+            EXPECT_EQ(repo.readFile("b.txt"), "b committed\n");
+        } else if (c.step == core::UnfinishedRestore::Step::discard) {
             runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, c.stopsAt); };
             try {
                 stopping->discard(repo.path(), files, none);
@@ -148,7 +161,7 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         const auto next = testing::liveClient(repo);
         const auto found = next->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
-        EXPECT_EQ(*found, (core::UnfinishedRestore{c.step, reference, paths}));
+        EXPECT_EQ(*found, (core::UnfinishedRestore{c.step, reference, paths, std::nullopt, c.afterIt}));
         const auto outcome = next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
         EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{});
         EXPECT_FALSE(outcome.keptEdits);

@@ -5,6 +5,7 @@
 // published for the undo and for a history edit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +165,38 @@ TEST_F(UndoShownCommitTest, TakesBackExactlyTheCommitShown) {
     EXPECT_EQ(repo.run({"symbolic-ref", "-q", "HEAD"}).exitCode, 1);
     EXPECT_EQ(repo.revParse("refs/tarv/backups/undone"), detached);
     EXPECT_EQ(repo.revParse("main"), base);
+}
+
+// The new index is the user's with only the entries that differ from the
+// parent's laid over: whatever the commit did to a path (changed, added,
+// removed, made executable) and whatever is staged elsewhere, it ends as
+// the parent's tree, as a mixed reset leaves it, and no working file moves.
+TEST_F(UndoShownCommitTest, TheIndexBecomesTheParentsTreeWhateverTheCommitAndTheStagedChanges) {
+    repo.writeFile("d.txt", "to delete\n");
+    repo.writeFile("x.sh", "run\n");
+    repo.writeFile("dir/keep.txt", "keep\n");
+    const std::string parent = repo.commitAll("parent");
+    repo.writeFile("a.txt", "changed\n");
+    repo.git({"rm", "-q", "d.txt"});
+    repo.writeFile("dir/new.txt", "added\n");
+    std::filesystem::permissions(repo.path() + "/x.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    repo.commitAll("the commit");
+    repo.writeFile("dir/keep.txt", "staged elsewhere\n");
+    repo.writeFile("s.txt", "staged new\n");
+    repo.git({"add", "dir/keep.txt", "s.txt"});
+    repo.writeFile("a.txt", "edited after\n");
+
+    writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none);
+    EXPECT_EQ(repo.revParse("HEAD"), parent);
+    EXPECT_EQ(repo.git({"write-tree"}), repo.git({"rev-parse", parent + "^{tree}"}));
+    EXPECT_EQ(repo.readFile("a.txt"), "edited after\n");
+    EXPECT_EQ(repo.readFile("dir/keep.txt"), "staged elsewhere\n");
+    EXPECT_EQ(repo.readFile("dir/new.txt"), "added\n");
+    EXPECT_FALSE(repo.exists("d.txt"));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}),
+              " M a.txt\n D d.txt\n M dir/keep.txt\n M x.sh\n?? dir/new.txt\n?? s.txt\n");
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
 }
 
 // A commit whose parent this repository does not have (the boundary of a

@@ -779,9 +779,11 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         const char* name;
         Step step;
         core::Text notice;
+        bool finished = false;  // every path found as the discard leaves it
     };
     const Case cases[] = {
-        {"a discard", Step::discard, core::Text::unfinishedDiscardFound()},
+        {"a discard done in part", Step::discard, core::Text::unfinishedDiscardFound()},
+        {"a discard that git finished", Step::discard, core::Text::unfinishedDiscardFinished(), true},
         {"an undo", Step::undo, core::Text::unfinishedUndoFound()},
     };
     for (const auto& c : cases) {
@@ -789,7 +791,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         AppStoreHarness h;
         h.fakes.repository->answers.status.branch.objectID = "1";
         h.fakes.repository->answers.unfinishedRestore =
-            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}};
+            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}, std::nullopt, c.finished};
         h.send(AppAction::RepositoryChecked{"/r", true});
         // The opening's settling of what an earlier run left goes first in
         // the repository's turn.
