@@ -39,7 +39,8 @@
 //                   the client starts per write, kept: those a keeper
 //                   starts, kept_reads: those of them that only read
 //   BM_LargeDiscard/N, BM_LargeUndoDiscard/N, BM_LargeCommit/N,
-//   BM_LargeStash/N, BM_LargeMergeAbort/N: one-file writes through the live
+//   BM_LargeStash/N, BM_LargeMergeAbort/N, BM_LargeUndoCommit/N,
+//   BM_LargeNewBranch/N, BM_LargeSwitch/N: one-file writes through the live
 //                   client on a generated repository of N files
 //                   (bench/make-large-repo.sh, kept between runs) against
 //                   git's own command on an identical copy: "checkout --
@@ -47,7 +48,9 @@
 //                   (the commit made by "stash create" before the discard);
 //                   "add <file>" + "commit"; "stash push -- <file>" (the
 //                   client's stash saves every change, here that file);
-//                   "merge --abort" of a merge stopped on a conflict.
+//                   "merge --abort" of a merge stopped on a conflict;
+//                   "reset --soft HEAD~" of a one-file commit; "switch -c"
+//                   of a new branch; "switch" to the branch "other".
 //                   gits: the processes the client starts per write;
 //                   held_ms: from the end of the client's last writing git
 //                   to the return of its call (the turn is let go just
@@ -101,6 +104,7 @@ using tarv::core::CommitMessage;
 using tarv::core::CommitSelection;
 using tarv::core::FileChange;
 using tarv::core::PartialSelection;
+using tarv::core::ShownHead;
 using tarv::engine::GitExecutor;
 using tarv::engine::GitReadCommands;
 using tarv::engine::GitWriteCommands;
@@ -676,12 +680,69 @@ void BM_LargeMergeAbort(benchmark::State& state) {
                                [](const LargePair&, int) {}});
 }
 
+// The undo of a one-file commit; git's own: "reset --soft HEAD~". Both
+// copies commit the change first (untimed) and drop it after.
+void BM_LargeUndoCommit(benchmark::State& state) {
+    compareLargeWrites(
+        state, {[](const LargePair& pair, int round) {
+                    changeBoth(pair, round);
+                    for (const auto& repository : {pair.ours, pair.copy}) {
+                        runGitWrite({"commit", "-q", "-m", oneFileMessage(round), "--", pair.path}, repository);
+                    }
+                },
+                [](const LargePair& pair, int) {
+                    client().undoLastCommit(pair.ours, ShownHead{"main", git(pair.ours, {"rev-parse", "HEAD"})}, {});
+                },
+                [](const LargePair& pair, int) { runGitWrite({"reset", "-q", "--soft", "HEAD~"}, pair.copy); },
+                [](const LargePair& pair, int) {
+                    for (const auto& repository : {pair.ours, pair.copy}) {
+                        runGitWrite({"reset", "-q", "--", pair.path}, repository);
+                        runGitWrite({"checkout", "--", pair.path}, repository);
+                    }
+                }});
+}
+
+std::string benchBranch(int round) { return "topic-" + std::to_string(round); }
+
+void backToMain(const LargePair& pair, int round) {
+    for (const auto& repository : {pair.ours, pair.copy}) {
+        runGitWrite({"switch", "-q", "main"}, repository);
+        runGitWrite({"branch", "-q", "-D", benchBranch(round)}, repository);
+    }
+}
+
+// A new branch from HEAD, switched to; git's own: "switch -c".
+void BM_LargeNewBranch(benchmark::State& state) {
+    compareLargeWrites(state, {[](const LargePair&, int) {},
+                               [](const LargePair& pair, int round) {
+                                   client().createBranch(pair.ours, benchBranch(round), std::nullopt, {});
+                               },
+                               [](const LargePair& pair, int round) {
+                                   runGitWrite({"switch", "-q", "-c", benchBranch(round)}, pair.copy);
+                               },
+                               backToMain});
+}
+
+// A switch to a branch at another commit ("other"); git's own: "switch".
+void BM_LargeSwitch(benchmark::State& state) {
+    compareLargeWrites(state, {[](const LargePair&, int) {},
+                               [](const LargePair& pair, int) { client().switchBranch(pair.ours, "other", {}); },
+                               [](const LargePair& pair, int) { runGitWrite({"switch", "-q", "other"}, pair.copy); },
+                               [](const LargePair& pair, int) {
+                                   runGitWrite({"switch", "-q", "main"}, pair.ours);
+                                   runGitWrite({"switch", "-q", "main"}, pair.copy);
+                               }});
+}
+
 #define LARGE_WRITE(name) BENCHMARK(name)->Arg(20000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
 LARGE_WRITE(BM_LargeDiscard);
 LARGE_WRITE(BM_LargeUndoDiscard);
 LARGE_WRITE(BM_LargeCommit);
 LARGE_WRITE(BM_LargeStash);
 LARGE_WRITE(BM_LargeMergeAbort);
+LARGE_WRITE(BM_LargeUndoCommit);
+LARGE_WRITE(BM_LargeNewBranch);
+LARGE_WRITE(BM_LargeSwitch);
 #undef LARGE_WRITE
 
 void BM_KeeperCost(benchmark::State& state) {
