@@ -33,10 +33,11 @@ constexpr char commitMark = '\x01';
 
 const std::vector<std::string>& FetchedGitlinks::logArguments() {
     // Raw output of each commit against its parents (a merge's combined),
-    // whatever the configuration says about submodules, renames or colour.
+    // whatever the configuration says about submodules, renames, colour or
+    // signatures.
     static const std::vector<std::string> arguments{
         "log", "--stdin", "-z", "--raw", "-r", "-c", "--no-abbrev", "--no-renames", "--ignore-submodules=none",
-        "--no-color", "--no-ext-diff", "--format=%x01%H %P"};
+        "--no-color", "--no-ext-diff", "--no-show-signature", "--format=%x01%H %P"};
     return arguments;
 }
 
