@@ -275,7 +275,7 @@ std::string TempGitRepo::commitAll(const std::string& message) {
     return commit(message);
 }
 
-std::string TempGitRepo::addSubmoduleMovedToACommitItLacks() {
+std::string TempGitRepo::addSubmoduleMovedToACommitItLacks(const std::string& origin) {
     git({"config", "--file", globalConfig(), "protocol.file.allow", "always"});
     const std::string source = makeFolder("source");
     git({"init", "-q", "-b", "main", source});
@@ -286,6 +286,8 @@ std::string TempGitRepo::addSubmoduleMovedToACommitItLacks() {
     const std::string second = git({"rev-parse", "HEAD"}, source).substr(0, 40);
     git({"update-index", "--cacheinfo", "160000," + second + ",sub"});
     commit("sub moved");
+    git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    git({"reset", "-q", "HEAD~1"});
     return second;
 }
 

@@ -74,10 +74,12 @@ public:
 
     // Adds a checked-out submodule "sub" (from a repository "source" in the
     // temporary folder), then commits a move of it to a second commit of
-    // its source that the submodule lacks, so that a fetch bringing that
-    // commit of the superproject would go into the submodule on demand.
-    // Returns the second commit's id.
-    std::string addSubmoduleMovedToACommitItLacks();
+    // its source that the submodule lacks, pushes that commit to the main
+    // branch of the bare repository `origin` and takes it back here (the
+    // branch and the index return to the commit that added the submodule):
+    // a fetch bringing it then goes into the submodule on demand, as git's
+    // own does only for commits it brings. Returns the second commit's id.
+    std::string addSubmoduleMovedToACommitItLacks(const std::string& origin);
 
     // `git config <key> <value>` in the repository.
     void setConfig(const std::string& key, const std::string& value) const;

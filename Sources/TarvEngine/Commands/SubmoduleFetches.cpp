@@ -12,6 +12,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Parsers/FetchedGitlinks.hpp"
 #include "TarvEngine/Parsers/SubmoduleRecursion.hpp"
 
 namespace tarv::engine {
@@ -24,9 +25,12 @@ constexpr std::uintmax_t maxGitmodulesBytes = 16 * 1024 * 1024;
 constexpr std::size_t maxListing = 1024 * 1024;
 // The most of the remote-tracking branches' listing that is read.
 constexpr std::size_t maxRefListing = 16 * 1024 * 1024;
-// The most branches a fetch moved that are looked into for the commits
-// they record; past it every submodule fetched on demand is fetched.
-constexpr std::size_t maxMovedTips = 64;
+// The most of the fetched commits' submodule changes that is read; past it
+// every submodule is taken as changed.
+constexpr std::size_t maxLogListing = 64 * 1024 * 1024;
+// The most versions of ".gitmodules" read to name the changed submodules;
+// past it the working tree's names them.
+constexpr std::size_t maxGitmodulesVersions = 32;
 
 struct Submodule {
     std::string name;
@@ -87,18 +91,23 @@ std::vector<Submodule> populated(const GitExecutor& executor, const std::string&
     return submodules;
 }
 
-SubmoduleRecursion settings(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
-    const auto listing = bounded(executor, SubmoduleRecursion::settingsArguments(), folder, {0, 1}, maxListing, stop);
-    return SubmoduleRecursion::read(listing ? listing->stdoutBytes() : std::string_view());
+// The working tree's ".gitmodules" in `folder`, as git's fetch reads it.
+Gitmodules worktreeGitmodules(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
+    const auto listing =
+        bounded(executor, Gitmodules::arguments("--file", ".gitmodules"), folder, {0, 1}, maxListing, stop);
+    return Gitmodules::read(listing ? listing->stdoutBytes() : std::string_view());
 }
 
-// The tips of the branches a fetch writes; none when git cannot list them
-// within the bound.
-std::optional<Tips> fetchedTips(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
-    const auto listing = bounded(executor,
-                                 {"for-each-ref", "--format=%(objectname) %(refname)", "refs/remotes/",
-                                  "refs/tarv/pull/"},
-                                 folder, {0}, maxRefListing, stop);
+SubmoduleRecursion settings(const GitExecutor& executor, const std::string& folder, const Gitmodules& gitmodules,
+                            const SubmoduleRecursion::Handed& handed, std::stop_token stop) {
+    const auto listing = bounded(executor, SubmoduleRecursion::settingsArguments(), folder, {0, 1}, maxListing, stop);
+    return SubmoduleRecursion::read(listing ? listing->stdoutBytes() : std::string_view(), gitmodules, handed);
+}
+
+// The tips of all refs; none when git cannot list them within the bound.
+std::optional<Tips> allTips(const GitExecutor& executor, const std::string& folder, std::stop_token stop) {
+    const auto listing =
+        bounded(executor, {"for-each-ref", "--format=%(objectname) %(refname)"}, folder, {0}, maxRefListing, stop);
     if (!listing) return std::nullopt;
     Tips tips;
     std::string_view text = listing->stdoutBytes();
@@ -113,33 +122,8 @@ std::optional<Tips> fetchedTips(const GitExecutor& executor, const std::string& 
     return tips;
 }
 
-// The commits the `moved` tips record at the submodules' paths: path ->
-// commits.
-std::map<std::string, std::set<std::string>> recordedCommits(const GitExecutor& executor, const std::string& folder,
-                                                             const std::vector<std::string>& moved,
-                                                             const std::vector<const Submodule*>& submodules,
-                                                             std::stop_token stop) {
-    std::map<std::string, std::set<std::string>> recorded;
-    for (const std::string& tip : moved) {
-        std::vector<std::string> arguments{"ls-tree", "-z", tip, "--"};
-        for (const Submodule* submodule : submodules) arguments.push_back(submodule->path);
-        GitExecutor::Options options;
-        options.environment = GitEnvironment::literalPathspecs();
-        options.allowedExitCodes = {0, 128};
-        const auto listing = executor.runBounded(arguments, folder, options, maxListing, stop);
-        if (!listing) continue;
-        // "<mode> <type> <object>\t<path>"
-        for (const std::string_view entry : nulSeparated(listing->stdoutBytes())) {
-            const std::size_t tab = entry.find('\t');
-            if (!entry.starts_with("160000 commit ") || tab == std::string_view::npos) continue;
-            const std::string_view object = entry.substr(14, tab - 14);
-            recorded[std::string(entry.substr(tab + 1))].insert(std::string(object));
-        }
-    }
-    return recorded;
-}
-
-// Whether the repository in `folder` lacks any of `commits`.
+// Whether the repository in `folder` lacks any of `commits`, or reaches
+// one from none of its refs (git fetches it then).
 bool lacksAny(const GitExecutor& executor, const std::string& folder, const std::set<std::string>& commits,
               std::stop_token stop) {
     std::string input;
@@ -147,76 +131,168 @@ bool lacksAny(const GitExecutor& executor, const std::string& folder, const std:
     GitExecutor::Options options;
     options.stdin = core::Bytes(input.begin(), input.end());
     try {
-        const auto result = executor.run({"cat-file", "--batch-check"}, folder, options, stop);
-        return result.stdoutBytes().find(" missing") != std::string_view::npos;
+        const auto present = executor.run({"cat-file", "--batch-check"}, folder, options, stop);
+        if (present.stdoutBytes().find(" missing") != std::string_view::npos) return true;
+        std::vector<std::string> arguments{"rev-list", "-n", "1"};
+        arguments.insert(arguments.end(), commits.begin(), commits.end());
+        arguments.insert(arguments.end(), {"--not", "--all"});
+        const auto unreached = executor.run(arguments, folder, stop);
+        return !unreached.stdoutBytes().empty();
     } catch (const core::GitError&) {
         return true;
     }
 }
 
-// The branch tips in `after` that are new or moved since `before`.
+// The tips of the refs the fetch made or moved since `before` (a tag that
+// was there already is left, as git's fetch leaves it).
 std::vector<std::string> movedTips(const Tips& before, const Tips& after) {
     std::vector<std::string> moved;
     for (const auto& [ref, commit] : after) {
         const auto old = before.find(ref);
-        if (old == before.end() || old->second != commit) moved.push_back(commit);
+        if (old == before.end() || (old->second != commit && !ref.starts_with("refs/tags/"))) {
+            moved.push_back(commit);
+        }
     }
     return moved;
+}
+
+// The ".gitmodules" of each commit in `changes` that has one.
+std::map<std::string, Gitmodules> gitmodulesOf(const GitExecutor& executor, const std::string& folder,
+                                               const std::vector<FetchedGitlinks::Change>& changes,
+                                               const Gitmodules& worktree, std::stop_token stop) {
+    std::vector<std::string> commits;
+    std::string input;
+    for (const auto& change : changes) {
+        if (!commits.empty() && commits.back() == change.commit) continue;
+        commits.push_back(change.commit);
+        input += change.commit + ":.gitmodules\n";
+    }
+    GitExecutor::Options options;
+    options.stdin = core::Bytes(input.begin(), input.end());
+    std::string_view blobs;
+    std::optional<core::ProcessResult> listing;
+    try {
+        listing = executor.run({"cat-file", "--batch-check=%(objectname) %(objecttype)"}, folder, options, stop);
+        blobs = listing->stdoutBytes();
+    } catch (const core::GitError&) {
+        return {};
+    }
+    std::map<std::string, Gitmodules> byBlob;
+    std::map<std::string, Gitmodules> byCommit;
+    for (const std::string& commit : commits) {
+        const std::size_t end = std::min(blobs.find('\n'), blobs.size());
+        const std::string_view line = blobs.substr(0, end);
+        blobs.remove_prefix(std::min(end + 1, blobs.size()));
+        if (!line.ends_with(" blob")) continue;
+        const std::string blob(line.substr(0, line.size() - 5));
+        auto known = byBlob.find(blob);
+        if (known == byBlob.end()) {
+            if (byBlob.size() >= maxGitmodulesVersions) {
+                byCommit[commit] = worktree;
+                continue;
+            }
+            const auto read = bounded(executor, Gitmodules::arguments("--blob", blob), folder, {0, 1}, maxListing, stop);
+            known = byBlob.emplace(blob, Gitmodules::read(read ? read->stdoutBytes() : std::string_view())).first;
+        }
+        byCommit[commit] = known->second;
+    }
+    return byCommit;
 }
 
 std::string inFolder(const std::string& folder, const std::string& path) {
     return (std::filesystem::path(folder) / path).string();
 }
 
+
+// The submodules among `submodules` that the commits a fetch brought
+// (the refs that moved from `before` to `after`) change to commits they
+// lack; every one of them when git cannot tell within the bounds.
+std::map<std::string, FetchedGitlinks::Changed> changedSubmodules(const GitExecutor& executor,
+                                                                  const std::string& folder,
+                                                                  const std::vector<Submodule>& submodules,
+                                                                  const Gitmodules& worktree,
+                                                                  const std::optional<Tips>& before,
+                                                                  std::stop_token stop) {
+    std::set<std::string> paths;
+    for (const Submodule& submodule : submodules) paths.insert(submodule.path);
+    const std::optional<Tips> after = before ? allTips(executor, folder, stop) : std::nullopt;
+    std::optional<core::ProcessResult> log;
+    if (before && after) {
+        const std::vector<std::string> moved = movedTips(*before, *after);
+        if (moved.empty()) return {};
+        std::set<std::string> old;
+        for (const auto& [ref, commit] : *before) old.insert(commit);
+        const std::string input = FetchedGitlinks::logInput(moved, {old.begin(), old.end()});
+        GitExecutor::Options options;
+        options.stdin = core::Bytes(input.begin(), input.end());
+        options.timeout = std::nullopt;
+        try {
+            log = executor.runBounded(FetchedGitlinks::logArguments(), folder, options, maxLogListing, stop);
+        } catch (const core::GitError&) {
+        }
+    }
+    std::map<std::string, FetchedGitlinks::Changed> changed;
+    if (!log) {
+        for (const Submodule& submodule : submodules) changed[submodule.name].path = submodule.path;
+        return changed;
+    }
+    const auto changes = FetchedGitlinks::read(log->stdoutBytes());
+    if (changes.empty()) return {};
+    changed = FetchedGitlinks::bySubmodule(changes, gitmodulesOf(executor, folder, changes, worktree, stop),
+                                           worktree, paths);
+    for (auto entry = changed.begin(); entry != changed.end();) {
+        const bool lacking = lacksAny(executor, inFolder(folder, entry->second.path), entry->second.commits, stop);
+        entry = lacking ? std::next(entry) : changed.erase(entry);
+    }
+    return changed;
+}
+
 }  // namespace
 
 void SubmoduleFetches::fetch(const std::string& repository, const std::vector<std::string>& arguments,
                              const NetworkGit& network, std::stop_token stop) const {
-    fetchAt(repository, arguments, network, 0, stop);
+    fetchAt(repository, arguments, network, 0, {}, stop);
 }
 
 void SubmoduleFetches::fetchAt(const std::string& folder, const std::vector<std::string>& arguments,
-                               const NetworkGit& network, int depth, std::stop_token stop) const {
+                               const NetworkGit& network, int depth, const SubmoduleRecursion::Handed& handed,
+                               std::stop_token stop) const {
     const std::vector<Submodule> submodules = depth < maxDepth ? populated(executor, folder, stop)
                                                                : std::vector<Submodule>{};
-    const SubmoduleRecursion recursion = submodules.empty() ? SubmoduleRecursion{} : settings(executor, folder, stop);
-    std::vector<const Submodule*> chosen;
-    std::vector<const Submodule*> onDemand;
-    for (const Submodule& submodule : submodules) {
-        const auto mode = recursion.fetchInto(submodule.name);
-        if (mode == SubmoduleRecursion::Fetch::yes) chosen.push_back(&submodule);
-        if (mode == SubmoduleRecursion::Fetch::onDemand) onDemand.push_back(&submodule);
-    }
-    const std::optional<Tips> before = onDemand.empty() ? std::nullopt : fetchedTips(executor, folder, stop);
+    const Gitmodules gitmodules = submodules.empty() ? Gitmodules{} : worktreeGitmodules(executor, folder, stop);
+    const SubmoduleRecursion recursion =
+        submodules.empty() ? SubmoduleRecursion{} : settings(executor, folder, gitmodules, handed, stop);
+    // Changes matter unless git fetches every submodule, or none.
+    const bool looksAtChanges = std::any_of(submodules.begin(), submodules.end(), [&](const Submodule& submodule) {
+        return recursion.own() != SubmoduleRecursion::Fetch::no &&
+               recursion.fetchInto(submodule.name, gitmodules.settingOf(submodule.name)) !=
+                   SubmoduleRecursion::Fetch::yes;
+    });
+    const std::optional<Tips> before = looksAtChanges ? allTips(executor, folder, stop) : std::nullopt;
 
     std::vector<std::string> own = arguments;
     own.insert(own.begin() + 1, "--no-recurse-submodules");
     network(folder, own);
 
-    if (!onDemand.empty()) {
-        const std::optional<Tips> after = fetchedTips(executor, folder, stop);
-        const std::vector<std::string> moved = before && after ? movedTips(*before, *after) : std::vector<std::string>{};
-        if (!before || !after || moved.size() > maxMovedTips) {
-            chosen.insert(chosen.end(), onDemand.begin(), onDemand.end());
-        } else if (!moved.empty()) {
-            const auto recorded = recordedCommits(executor, folder, moved, onDemand, stop);
-            for (const Submodule* submodule : onDemand) {
-                const auto commits = recorded.find(submodule->path);
-                if (commits == recorded.end()) continue;
-                if (lacksAny(executor, inFolder(folder, submodule->path), commits->second, stop)) {
-                    chosen.push_back(submodule);
-                }
-            }
+    const auto changed = looksAtChanges ? changedSubmodules(executor, folder, submodules, gitmodules, before, stop)
+                                        : std::map<std::string, FetchedGitlinks::Changed>{};
+    std::vector<std::pair<const Submodule*, SubmoduleRecursion::Handed>> chosen;
+    for (const Submodule& submodule : submodules) {
+        SubmoduleRecursion::Submodule seen{submodule.name, gitmodules.settingOf(submodule.name), false, std::nullopt};
+        if (const auto found = changed.find(submodule.name); found != changed.end()) {
+            seen.changed = true;
+            seen.settingWhereChanged = found->second.setting;
         }
+        if (const auto handing = recursion.into(seen)) chosen.emplace_back(&submodule, *handing);
     }
 
     std::vector<std::string> next{"fetch"};
     if (std::find(arguments.begin(), arguments.end(), "--prune") != arguments.end()) next.push_back("--prune");
     std::exception_ptr firstFailure;
-    for (const Submodule* submodule : chosen) {
+    for (const auto& [submodule, handing] : chosen) {
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
         try {
-            fetchAt(inFolder(folder, submodule->path), next, network, depth + 1, stop);
+            fetchAt(inFolder(folder, submodule->path), next, network, depth + 1, handing, stop);
         } catch (...) {
             if (stop.stop_requested()) throw;
             if (!firstFailure) firstFailure = std::current_exception();
@@ -226,7 +302,8 @@ void SubmoduleFetches::fetchAt(const std::string& folder, const std::vector<std:
 }
 
 std::string SubmoduleFetches::pushRecursion(const std::string& repository, std::stop_token stop) const {
-    const bool checks = mayHaveSubmodules(repository) && settings(executor, repository, stop).pushChecks();
+    const bool checks = mayHaveSubmodules(repository) &&
+                        settings(executor, repository, Gitmodules{}, SubmoduleRecursion::Handed{}, stop).pushChecks();
     return checks ? "--recurse-submodules=check" : "--recurse-submodules=no";
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TarvEngine/Parsers/SubmoduleRecursion.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 namespace tarv::engine {
@@ -26,11 +27,12 @@ struct SubmoduleFetches {
 
     // Runs `arguments` (a fetch; "--no-recurse-submodules" put after
     // "fetch") in `repository` through `network`; then, for each populated
-    // submodule git's fetch would have gone into (SubmoduleRecursion: on
-    // demand, one lacking a commit that a fetched remote-tracking branch
-    // records for it), the same with "fetch" (and "--prune" when
-    // `arguments` has it) in that submodule, and so on into its own, to
-    // `maxDepth` levels. Submodules are looked for only where a
+    // submodule git's fetch would have gone into (SubmoduleRecursion; on
+    // demand, one that a commit the fetch brought moves to a commit it
+    // lacks or reaches from no ref: FetchedGitlinks), the same with "fetch"
+    // (and "--prune" when `arguments` has it) in that submodule, and so on
+    // into its own with what git hands the fetch there, to `maxDepth`
+    // levels. Submodules are looked for only where a
     // ".gitmodules" of a sane size (16 MiB at most) is. A submodule whose
     // fetch fails does not keep the others from theirs: the first failure
     // is thrown once all were tried.
@@ -48,7 +50,7 @@ struct SubmoduleFetches {
 
 private:
     void fetchAt(const std::string& folder, const std::vector<std::string>& arguments, const NetworkGit& network,
-                 int depth, std::stop_token stop) const;
+                 int depth, const SubmoduleRecursion::Handed& handed, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -248,10 +248,9 @@ Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart
 // and an origin whose branch records a commit of it that it lacks: git's
 // own fetch would go into it on demand.
 void addReroutingSubmodule(testing::TempGitRepo& repo, const std::string& proxy) {
-    repo.addSubmoduleMovedToACommitItLacks();
     const std::string origin = repo.makeFolder("origin.git");
     repo.git({"init", "-q", "--bare", origin});
-    repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    repo.addSubmoduleMovedToACommitItLacks(origin);
     repo.git({"remote", "add", "origin", origin});
     // Local addresses only: the submodule's git must reach nothing.
     const std::string submodule = repo.path() + "/sub";

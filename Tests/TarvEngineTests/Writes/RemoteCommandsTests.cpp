@@ -101,9 +101,8 @@ TEST_F(RemoteTest, APullThatGitReportsProblemsInIsDoneAndSaysSo) {
 // a fetched branch records for it and that it lacks, and only where the
 // configuration has git fetch it.
 TEST_F(RemoteTest, AFetchBringsTheSubmodulesCommitsAsGitsOwnWould) {
-    const std::string second = repo.addSubmoduleMovedToACommitItLacks();
     // Pushed by address, so the remote-tracking branch stays behind.
-    repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    const std::string second = repo.addSubmoduleMovedToACommitItLacks(origin);
     const auto subHasSecond = [&] {
         return repo.run({"cat-file", "-e", second + "^{commit}"}, repo.path() + "/sub").exitCode == 0;
     };
@@ -116,6 +115,35 @@ TEST_F(RemoteTest, AFetchBringsTheSubmodulesCommitsAsGitsOwnWould) {
     repo.git({"config", "--unset", "submodule.sub.fetchRecurseSubmodules"});
     remotes.fetch(repo.path(), none);
     EXPECT_TRUE(subHasSecond());
+}
+
+// On demand, git looks at every commit a fetch brings, not only the tips:
+// here only a middle commit records the submodule's commit it lacks. And
+// the setting in the ".gitmodules" of the commit that last changed it
+// counts, as the working tree's does.
+TEST_F(RemoteTest, AFetchLooksAtEveryFetchedCommitAndAtGitmodules) {
+    const std::string second = repo.addSubmoduleMovedToACommitItLacks(origin);
+    // On top of the move, pushed: the submodule back at the first commit,
+    // which its checkout still has, and never fetched by ".gitmodules".
+    const std::string first = repo.git({"rev-parse", "HEAD"}, repo.path() + "/sub").substr(0, 40);
+    repo.git({"reset", "-q", "--soft", repo.git({"rev-parse", "main"}, origin).substr(0, 40)});
+    repo.git({"config", "-f", ".gitmodules", "submodule.sub.fetchRecurseSubmodules", "false"});
+    repo.git({"add", ".gitmodules"});
+    repo.git({"update-index", "--cacheinfo", "160000," + first + ",sub"});
+    repo.commit("sub back, fetched never");
+    repo.git({"push", "-q", origin, "HEAD:refs/heads/main"});
+    repo.git({"reset", "-q", "HEAD~2"});
+    const auto subHasSecond = [&] {
+        return repo.run({"cat-file", "-e", second + "^{commit}"}, repo.path() + "/sub").exitCode == 0;
+    };
+
+    remotes.fetch(repo.path(), none);
+    EXPECT_FALSE(subHasSecond()) << "fetchRecurseSubmodules=false in .gitmodules";
+
+    repo.git({"update-ref", "-d", "refs/remotes/origin/main"});
+    repo.git({"config", "-f", ".gitmodules", "--unset", "submodule.sub.fetchRecurseSubmodules"});
+    remotes.fetch(repo.path(), none);
+    EXPECT_TRUE(subHasSecond()) << "a middle commit moves the submodule to a commit it lacks";
 }
 
 TEST_F(RemoteTest, PullRequestFromTheSameRepository) {
