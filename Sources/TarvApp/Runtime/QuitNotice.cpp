@@ -18,7 +18,7 @@ enum class Work { commit, amend, stash, undo, pull, push, other };
 Work runningWork(const features::AppState& state) {
     if (!state.workspace) return Work::other;
     const features::WorkspaceState& workspace = *state.workspace;
-    if (workspace.isCommitting) return workspace.isAmending ? Work::amend : Work::commit;
+    if (workspace.isCommitting) return workspace.committingAmend ? Work::amend : Work::commit;
     if (workspace.isStashing) return Work::stash;
     if (workspace.isUndoing) return Work::undo;
     using Activity = features::SyncState::Activity;

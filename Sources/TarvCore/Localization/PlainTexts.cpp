@@ -986,7 +986,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     case Text::Plain::toastUndoneCommitDraftKept:
-        return "Commit deshecho; borrador igual; mensaje: refs/tarv/backups/undone";
+        return "Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     case Text::Plain::credentialsRouteChangedByRepository:

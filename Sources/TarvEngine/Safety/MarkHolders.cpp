@@ -75,18 +75,22 @@ std::string cut(std::string text, std::size_t limit) {
     return text;
 }
 
+// The name the system keeps for `pid` (comm), without its line end.
+std::string commOf(int pid) {
+    std::string name = ProcessLook::readShort("/proc/" + std::to_string(pid) + "/comm", 64);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
 // The command line of `pid`, arguments joined by spaces, at most
 // `commandLimit` bytes, never cut inside a character; its name when it
-// has no command line.
+// has no command line. Every other byte is kept as it is: the screen shows
+// it by the rule it has for all text from outside.
 std::string commandOf(int pid) {
-    const std::string base = "/proc/" + std::to_string(pid);
-    std::string command = ProcessLook::readShort(base + "/cmdline", commandLimit + 4);
-    std::replace_if(command.begin(), command.end(), [](char c) { return c == '\0' || c == '\n' || c == '\t'; }, ' ');
+    std::string command = ProcessLook::readShort("/proc/" + std::to_string(pid) + "/cmdline", commandLimit + 4);
+    std::replace(command.begin(), command.end(), '\0', ' ');
     while (!command.empty() && command.back() == ' ') command.pop_back();
-    if (command.empty()) {
-        command = ProcessLook::readShort(base + "/comm", 64);
-        while (!command.empty() && (command.back() == '\n' || command.back() == ' ')) command.pop_back();
-    }
+    if (command.empty()) command = commOf(pid);
     return cut(std::move(command), commandLimit);
 }
 
@@ -141,13 +145,8 @@ std::vector<int> holding(const Target& target, bool locked) {
 }
 
 // The short name of a program run as `program`: its file name, cut short,
-// with no control character.
-std::string shortName(const std::string& program) {
-    std::string name = cut(fileName(program), nameLimit);
-    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
-                    '?');
-    return name;
-}
+// its bytes kept (the screen shows them as it shows all text from outside).
+std::string shortName(const std::string& program) { return cut(fileName(program), nameLimit); }
 
 bool isKeeper(const std::vector<std::string>& words) {
     return words.size() >= 3 && fileName(words[0]) == core::keeperName;
@@ -196,9 +195,7 @@ core::MarkHolder describe(int pid) {
     holder.pid = pid;
     holder.command = commandOf(pid);
     holder.isThisProgram = runsThisProgram(pid);
-    holder.name = shortName(words.empty() ? ProcessLook::readShort("/proc/" + std::to_string(pid) + "/comm", 64)
-                                          : words[0]);
-    while (!holder.name.empty() && holder.name.back() == '?') holder.name.pop_back();
+    holder.name = shortName(words.empty() ? commOf(pid) : words[0]);
     holder.gitCommand = gitSubcommand(words);
     holder.runsHook = !holder.gitCommand.empty() && runsHookUnder(pid);
     holder.isThisProcess = pid == ::getpid();
@@ -207,15 +204,25 @@ core::MarkHolder describe(int pid) {
 }
 
 // What a keeper's program tells of its holder: the git it runs and whether
-// a hook of it runs.
+// a hook of it runs. A holder whose keeper or kept git is stopped is
+// stopped: neither lets go until it is continued.
 void tellRun(core::MarkHolder& holder, int keeper) {
+    holder.stopped = holder.stopped || ProcessLook::isStopped(keeper);
     const auto program = keptProgram(keeper);
     if (!program) return;
     const core::MarkHolder run = describe(*program);
+    holder.stopped = holder.stopped || run.stopped;
     if (run.gitCommand.empty()) return;
     holder.gitCommand = run.gitCommand;
     holder.runsHook = run.runsHook;
-    holder.stopped = holder.stopped || run.stopped;
+}
+
+// A keeper whose program outlived it, named as the program it runs (itself
+// before that has started); stopped when either is.
+core::MarkHolder keptRun(int keeper) {
+    core::MarkHolder run = describe(keptProgram(keeper).value_or(keeper));
+    run.stopped = run.stopped || ProcessLook::isStopped(keeper);
+    return run;
 }
 
 // The holders `pids` as the screen names them. A keeper (see
@@ -240,7 +247,7 @@ std::vector<core::MarkHolder> named(const std::vector<int>& pids) {
         if (owner != holders.end()) {
             tellRun(*owner, keeper);
         } else {
-            holders.push_back(describe(keptProgram(keeper).value_or(keeper)));
+            holders.push_back(keptRun(keeper));
         }
     }
     std::sort(holders.begin(), holders.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });

@@ -202,7 +202,12 @@ public:
     AppEffect leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
                               std::optional<core::Text> failure) const;
     AppEffect interruptedCommitFinished(AppState& state) const;
-    void cancelAmend(WorkspaceState& workspace) const;
+    // Leaves amend mode and clears the box; refused while it is locked.
+    AppEffect cancelAmend(AppState& state) const;
+    // While the commit box is locked (WorkspaceState::commitBoxLocked), the
+    // toast that turns down a change to it; none while it is free. Every
+    // path that edits the box asks this first.
+    std::optional<AppEffect> refuseWhileBoxLocked(AppState& state) const;
     // Job "discard": a safety snapshot, then the files' changes are gone.
     // Discards the files behind a snapshot; a submodule is left out (its
     // changes are inside it), and a list of submodules only says so.

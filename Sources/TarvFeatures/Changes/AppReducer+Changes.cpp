@@ -55,9 +55,11 @@ std::string keptEditsBody(core::Language language, const core::SnapshotRestore& 
     return body;
 }
 
-// Whether the commit box holds nothing the user typed: what was there
-// before may be replaced by a commit's message.
+// Whether the commit box holds nothing the user typed, and no commit waits
+// or runs with it: what was there before may be replaced by a commit's
+// message.
 bool commitBoxIsFree(const WorkspaceState& workspace) {
+    if (workspace.commitBoxLocked()) return false;
     const std::string summary = workspace.summary.text();
     return (summary.empty() || workspace.autoSummary == summary) && workspace.description.text().empty();
 }

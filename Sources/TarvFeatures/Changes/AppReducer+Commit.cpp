@@ -39,6 +39,7 @@ core::Text commitFailureText(const std::exception_ptr& error) {
 AppEffect AppReducer::commit(WorkspaceState& workspace) const {
     if (!workspace.canCommit()) return AppEffect::none();
     workspace.isCommitting = true;
+    workspace.committingAmend = workspace.isAmending;
     core::CommitMessage message{workspace.summary.text(), workspace.description.text(), workspace.coAuthors};
     core::CommitSelection selection = workspace.changes.commitSelection(workspace.status);
     std::string summary = core::trimmed(message.summary);
@@ -78,6 +79,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     WorkspaceState& workspace = *state.workspace;
     workspace.autoSummary.reset();
     workspace.isCommitting = false;
+    workspace.committingAmend = false;
     workspace.isAmending = false;
     clearMessage(workspace);
     workspace.coAuthors.clear();
@@ -100,6 +102,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
 
 AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     state.workspace->isCommitting = false;
+    state.workspace->committingAmend = false;
     // Nothing was committed: an undo that waited for it has nothing to take
     // back, unless a discard still runs.
     if (state.workspace->discardsRunning == 0) state.workspace->undoWaits = false;
@@ -130,13 +133,22 @@ AppEffect AppReducer::interruptedCommitFinished(AppState& state) const {
                             loadBranches(workspace.path));
 }
 
-void AppReducer::cancelAmend(WorkspaceState& workspace) const {
+std::optional<AppEffect> AppReducer::refuseWhileBoxLocked(AppState& state) const {
+    if (!state.workspace || !state.workspace->commitBoxLocked()) return std::nullopt;
+    return showToast(state, core::Text::messageKeptWhileCommitting(), false);
+}
+
+AppEffect AppReducer::cancelAmend(AppState& state) const {
+    if (auto refused = refuseWhileBoxLocked(state)) return std::move(*refused);
+    WorkspaceState& workspace = *state.workspace;
     workspace.isAmending = false;
     clearMessage(workspace);
     workspace.focus = WorkspaceFocus::files;
+    return AppEffect::none();
 }
 
 AppEffect AppReducer::beginAmend(AppState& state) const {
+    if (auto refused = refuseWhileBoxLocked(state)) return std::move(*refused);
     const WorkspaceState& workspace = *state.workspace;
     const core::BranchStatus& branch = workspace.status.branch;
     if (workspace.status.operation || !branch.objectID) {

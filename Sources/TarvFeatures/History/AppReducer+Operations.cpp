@@ -88,7 +88,10 @@ core::Text completedToast(const ReplayKind& kind) {
     return std::visit(Visitor{}, kind.value);
 }
 
+// A commit that waits or runs behind the operation keeps what it commits
+// in the box.
 void clearMessage(WorkspaceState& workspace) {
+    if (workspace.commitBoxLocked()) return;
     workspace.summary = core::EditableText("", false);
     workspace.description = core::EditableText("", true);
 }

@@ -137,14 +137,16 @@ AppEffect submitBranch(const AppReducer& reducer, AppState& state, const NewBran
     return reducer.reduceWorkspace(state, WorkspaceAction::CreateBranch{std::move(name), std::move(start)});
 }
 
-// The co-author prompt: appended once to the next commit's co-authors.
-AppEffect submitCoAuthor(AppState& state, const CoAuthorPromptState& prompt) {
+// The co-author prompt: appended once to the next commit's co-authors;
+// never to those of a commit that waits or runs.
+AppEffect submitCoAuthor(const AppReducer& reducer, AppState& state, const CoAuthorPromptState& prompt) {
     std::optional<core::CoAuthor> coAuthor = core::CoAuthor::parse(prompt.input.text());
     if (!coAuthor) {
         if (auto* open = openAs<CoAuthorPromptState>(state)) open->error = core::Text::coAuthorInvalid();
         return AppEffect::none();
     }
     state.overlay.reset();
+    if (auto refused = reducer.refuseWhileBoxLocked(state)) return std::move(*refused);
     if (state.workspace) {
         auto& coAuthors = state.workspace->coAuthors;
         if (std::find(coAuthors.begin(), coAuthors.end(), *coAuthor) == coAuthors.end()) {
@@ -188,7 +190,7 @@ struct Submission {
 
     AppEffect operator()(const PathPromptState& prompt) { return submitPath(reducer, state, prompt); }
     AppEffect operator()(const NewBranchState& prompt) { return submitBranch(reducer, state, prompt); }
-    AppEffect operator()(const CoAuthorPromptState& prompt) { return submitCoAuthor(state, prompt); }
+    AppEffect operator()(const CoAuthorPromptState& prompt) { return submitCoAuthor(reducer, state, prompt); }
     AppEffect operator()(const NewTagState& prompt) {
         const std::string name = core::trimmed(prompt.name.text());
         if (!core::BranchNameRules::isValid(name)) return AppEffect::none();

@@ -141,8 +141,8 @@ AppEffect AppReducer::apply(AppState& state, const core::TextEdit& edit) const {
             // and nothing typed meanwhile may go with it. A cursor move is
             // no edit.
             core::EditableText applied = field;
-            if (edited(applied, edit) && workspace.isCommitting) {
-                return showToast(state, core::Text::messageKeptWhileCommitting(), false);
+            if (edited(applied, edit)) {
+                if (auto refused = refuseWhileBoxLocked(state)) return std::move(*refused);
             }
             field = std::move(applied);
             break;

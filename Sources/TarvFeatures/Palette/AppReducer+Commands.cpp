@@ -296,14 +296,16 @@ AppEffect AppReducer::performInWorkspace(AppState& state, AppCommand command) co
         case AppCommand::commit: return commitOrFocus(state);
         case AppCommand::focusSummary: return focusSummary(workspace);
         case AppCommand::amendCommit: return beginAmend(state);
-        case AppCommand::cancelAmend:
-            workspace.isAmending = false;
-            workspace.summary = core::EditableText("", false);
-            workspace.description = core::EditableText("", true);
-            workspace.focus = WorkspaceFocus::files;
+        case AppCommand::cancelAmend: return cancelAmend(state);
+        case AppCommand::addCoAuthor:
+        case AppCommand::clearCoAuthors:
+            if (auto refused = refuseWhileBoxLocked(state)) return std::move(*refused);
+            if (command == AppCommand::addCoAuthor) {
+                state.overlay = CoAuthorPromptState();
+            } else {
+                workspace.coAuthors.clear();
+            }
             return AppEffect::none();
-        case AppCommand::addCoAuthor: state.overlay = CoAuthorPromptState(); return AppEffect::none();
-        case AppCommand::clearCoAuthors: workspace.coAuthors.clear(); return AppEffect::none();
         case AppCommand::toggleAllFiles: return reduceWorkspace(state, WorkspaceAction::ToggleAll{});
         case AppCommand::discardAll:
             if (!workspace.status.files.empty()) state.overlay = Overlay::ConfirmDiscard{workspace.status.files};

@@ -96,6 +96,7 @@ struct Facts {
     bool unpushed;
     bool selectedPath;
     bool commitSelected;
+    bool boxLocked;
     const core::FileChange* file;  // the Changes tab's selected file, shown or not
     std::optional<core::RemoteURL> remote;
 
@@ -110,6 +111,7 @@ struct Facts {
           selectedPath(changesTab ? workspace.changes.selectedPath.has_value()
                                   : workspace.history.selectedFilePath.has_value()),
           commitSelected(workspace.history.selectedCommit() != nullptr),
+          boxLocked(workspace.commitBoxLocked()),
           file(changesTab ? selectedFile(workspace) : nullptr),
           remote(workspace.remoteURL ? core::RemoteURLParser::parse(*workspace.remoteURL) : std::nullopt) {}
 
@@ -121,12 +123,13 @@ struct Facts {
             case AppCommand::showHistory: return changesTab;
             case AppCommand::commit: return canCommit(workspace);
             case AppCommand::focusSummary:
-            case AppCommand::addCoAuthor:
             case AppCommand::toggleAllFiles: return changesTab;
+            // What changes the commit box is not offered while it is locked.
+            case AppCommand::addCoAuthor: return changesTab && !boxLocked;
             case AppCommand::amendCommit:
-                return changesTab && !workspace.isAmending && !operation && headExists && unpushed;
-            case AppCommand::cancelAmend: return workspace.isAmending;
-            case AppCommand::clearCoAuthors: return !workspace.coAuthors.empty();
+                return changesTab && !boxLocked && !workspace.isAmending && !operation && headExists && unpushed;
+            case AppCommand::cancelAmend: return !boxLocked && workspace.isAmending;
+            case AppCommand::clearCoAuthors: return !boxLocked && !workspace.coAuthors.empty();
             case AppCommand::discardSelected:
             case AppCommand::openInEditor:
             case AppCommand::openInVim:

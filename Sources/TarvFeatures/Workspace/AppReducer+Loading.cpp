@@ -44,6 +44,8 @@ AppEffect AppReducer::diffLoaded(AppState& state, const std::string& path, core:
 }
 
 void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message) const {
+    // Loaded after a commit was started: what it commits stays in the box.
+    if (workspace.commitBoxLocked()) return;
     workspace.isAmending = true;
     workspace.summary.setText(message.summary);
     workspace.description.setText(message.description);
@@ -53,8 +55,9 @@ void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::Commi
 
 void AppReducer::mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const {
     workspace.mergeMessageTooLong = tooLong;
-    // A blank message has nothing to fill in; the box keeps what was typed.
-    if (core::trimmed(text).empty()) return;
+    // A blank message has nothing to fill in; the box keeps what was typed,
+    // and what a waiting or running commit commits.
+    if (core::trimmed(text).empty() || workspace.commitBoxLocked()) return;
     const std::string summary = workspace.summary.text();
     if (!summary.empty() && workspace.autoSummary != summary) return;
     const auto lineBreak = text.find('\n');

@@ -314,10 +314,7 @@ struct Dispatch {
                                 reducer.showToast(state, core::Text::writesGivenUp(gone, std::nullopt), false));
     }
     AppEffect operator()(WA::BeginAmend&) { return reducer.beginAmend(state); }
-    AppEffect operator()(WA::CancelAmend&) {
-        reducer.cancelAmend(workspace);
-        return AppEffect::none();
-    }
+    AppEffect operator()(WA::CancelAmend&) { return reducer.cancelAmend(state); }
 
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }

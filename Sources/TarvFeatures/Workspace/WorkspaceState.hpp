@@ -71,8 +71,10 @@ struct WorkspaceState {
     bool mergeMessageTooLong = false;
     core::EditableText summary{"", false};
     core::EditableText description{"", true};
-    // A commit or amend job runs.
+    // A commit or amend job waits or runs.
     bool isCommitting = false;
+    // Whether that job amends HEAD, as the box said when it was started.
+    bool committingAmend = false;
     // Side-by-side diffs chosen; new diff views start with it.
     bool splitDiff = false;
     // Co-authors for the next commit's trailers.
@@ -151,6 +153,10 @@ struct WorkspaceState {
     std::int64_t includedCount() const;
     // An operation is in progress and at least one file is conflicted.
     bool hasUnresolvedConflicts() const;
+    // While a commit or amend waits or runs, the box shows what it commits:
+    // nothing changes its summary, description, co-authors or amend mode
+    // (typed edits, commands, a message loaded late) until it has reported.
+    bool commitBoxLocked() const { return isCommitting; }
 
     // Special members and equality are compiled once, in the .cpp.
     WorkspaceState(const WorkspaceState&);

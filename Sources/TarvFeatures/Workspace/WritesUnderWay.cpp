@@ -15,7 +15,7 @@ std::vector<WriteKind> of(const WorkspaceState& workspace) {
     if (workspace.isSettlingLeftovers) {
         writes.push_back(workspace.leftoversFound ? WriteKind::settleLeftovers : WriteKind::openingCheck);
     }
-    if (workspace.isCommitting) writes.push_back(workspace.isAmending ? WriteKind::amend : WriteKind::commit);
+    if (workspace.isCommitting) writes.push_back(workspace.committingAmend ? WriteKind::amend : WriteKind::commit);
     if (workspace.discardsRunning > 0) writes.push_back(WriteKind::discard);
     if (workspace.isUndoing) writes.push_back(WriteKind::undo);
     if (workspace.isStashing) writes.push_back(WriteKind::stash);

@@ -40,7 +40,7 @@ HitRegion focusing(WorkspaceFocus focus) { return HitRegion::pressing(actions(Wo
 // An empty field's placeholder: while a commit waits or runs, that the
 // message takes no edit until it ends.
 core::Text placeholder(const features::WorkspaceState& ws, core::Text otherwise) {
-    return ws.isCommitting ? core::Text::messageKeptWhileCommitting() : std::move(otherwise);
+    return ws.commitBoxLocked() ? core::Text::messageKeptWhileCommitting() : std::move(otherwise);
 }
 
 void drawSummary(UIFrame& frame, const features::WorkspaceState& ws, const Rect& inner) {

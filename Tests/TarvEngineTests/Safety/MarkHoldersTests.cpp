@@ -103,6 +103,21 @@ TEST_F(MarkRelease, AStoppedWaitEndsWhileTheMarkIsStillHeld) {
     EXPECT_EQ(holders[0].pid, holder.pid());
 }
 
+// A holder's name keeps its bytes, ESC among them: the screen shows it by
+// the rule it has for every text from outside, never as a program that is
+// literally named so.
+TEST_F(MarkRelease, AHoldersNameKeepsItsControlCharacters) {
+    const std::string name = "c\x1b[2Jat";
+    const std::string link = folder.file(name);
+    std::filesystem::create_symlink("/bin/cat", link);
+    LeftHolder holder(mark, "exec '" + link + "' >/dev/null");
+    holder.awaitExec(name);
+    const auto holders = MarkHolders::of(mark);
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].name, name);
+    EXPECT_EQ(holders[0].command, link);
+}
+
 // Starts `command` with its output going nowhere; its id once it runs the
 // program `exe` names (its exec done).
 pid_t startRunning(const std::vector<std::string>& command, const std::string& exe) {

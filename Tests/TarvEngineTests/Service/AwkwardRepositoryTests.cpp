@@ -1,10 +1,11 @@
 // The live client on repositories in awkward states (type changes, an
 // unborn branch, every side of a delete/modify conflict, staged deletions
 // and renames during commits, staged-and-edited files, repeated deletions
-// of one branch name, a detached HEAD), each checked against what git itself
-// holds afterwards. One table: each row builds its repository, acts through
-// the client and describes what the user gets as lines of text. Then a
-// repository whose folder name is not UTF-8.
+// of one branch name, a detached HEAD, names git reads as pathspec magic),
+// each checked against what git itself holds afterwards. One table: each
+// row builds its repository, acts through the client and describes what the
+// user gets as lines of text. Then a repository whose folder name is not
+// UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -180,6 +181,21 @@ TEST(AwkwardRepositories, WhatTheUserGetsMatchesGit) {
              return lines;
          },
          {"@@ -0,0 +1,2 @@", "+one", "+two", "x.txt: disk one|two| index one|two| head one|two|"}},
+        {"files whose names git reads as pathspec magic are committed by their names alone",
+         [](TempGitRepo& repo) {
+             repo.writeFile("b.txt", "b\n");
+             repo.commitAll("Base");
+             repo.writeFile(":!b.txt", "not\n");
+             repo.writeFile(":(glob)a*", "glob\n");
+             repo.writeFile("a1.txt", "left out\n");
+             repo.writeFile("b.txt", "left out\n");
+         },
+         [](Awkward& f) {
+             f.client->commitIncluding(f.path, {"Magic"}, {":!b.txt", ":(glob)a*"}, none);
+             return Lines{f.where(":!b.txt"), f.where(":(glob)a*"), f.where("a1.txt"), f.where("b.txt")};
+         },
+         {":!b.txt: disk not| index not| head not|", ":(glob)a*: disk glob| index glob| head glob|",
+          "a1.txt: disk left out| index - head -", "b.txt: disk left out| index b| head b|"}},
         {"resolving by the side that deleted the file removes it", deleteModifyConflict(true),
          [](Awkward& f) { return resolved(f, core::ConflictResolution::mine); },
          {"f.txt: disk - index - head -", "conflicts 0"}},

@@ -737,6 +737,47 @@ TEST_F(WriteTurn, AStoppedHolderIsNamedAsStopped) {
     EXPECT_FALSE(tagged("v1"));
 }
 
+// A write of this program whose keeper alone is stopped, or whose git is,
+// holds the turn until it is continued: it is named as stopped.
+TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
+    const std::string linked = repo.root() + "/linked";
+    repo.git({"worktree", "add", "-q", "-b", "side", linked});
+    const std::string seen = repo.home() + "/seen";
+    const std::string go = repo.home() + "/go";
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" +
+                                                seen + "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    for (const bool keeperAlone : {true, false}) {
+        SCOPED_TRACE(keeperAlone ? "the keeper alone" : "its git");
+        std::filesystem::remove(seen);
+        std::filesystem::remove(go);
+        repo.writeFile("a.txt", keeperAlone ? "kept\n" : "git\n");
+        std::jthread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
+        const LetGo letGo(go);
+        eventually([&] { return std::filesystem::exists(seen); });
+        pid_t git = 0;
+        std::ifstream(seen) >> git;
+        const pid_t stopped = keeperAlone ? parentOf(git) : git;
+        ::kill(stopped, SIGSTOP);
+        struct Continued {
+            pid_t pid;
+            ~Continued() { ::kill(pid, SIGCONT); }
+        } const continued{stopped};
+        eventually([&] { return ProcessLook::isStopped(stopped); });
+        TurnReports reports(*client, linked);
+        const std::string tag = keeperAlone ? "v1" : "v2";
+        std::jthread tagging([&] { client->createTag(linked, tag, "HEAD", none); });
+        const core::MarkHolder named = reports.awaitHolder(::getpid());
+        EXPECT_TRUE(named.stopped);
+        EXPECT_EQ(named.gitCommand, "commit");
+        ::kill(stopped, SIGCONT);
+        std::ofstream(go).put('\n');
+        committing.join();
+        tagging.join();
+        EXPECT_TRUE(tagged(tag));
+    }
+}
+
 // A shell's `git commit -a` whose pre-commit hook runs has closed
 // index.lock meanwhile: a commit here names that git as one that may be
 // running a hook, and never says a program that ended left the lock.

@@ -23,6 +23,7 @@ namespace {
 using namespace fixtures;
 using tarv::testing::AppStoreHarness;
 using K = core::DiffLine::Kind;
+using core::AppCommand;
 
 const WorkspaceState& ws(const AppStoreHarness& h) { return *h.state().workspace; }
 
@@ -908,6 +909,65 @@ TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
         EXPECT_FALSE(ws(h).isAmending);
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_EQ(ws(h).focus, WorkspaceFocus::files);
+    }
+}
+
+// While a commit or amend waits or runs, the box is what it commits:
+// nothing changes its summary, description, co-authors or amend mode. A
+// command that would is turned down with a toast; a message that arrives
+// late (HEAD's for an amend, a merge's) is dropped; a write that lands
+// meanwhile leaves the box as it was.
+TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
+    using WA = WorkspaceAction;
+    const core::Text locked = core::Text::messageKeptWhileCommitting();
+    struct Case {
+        const char* name;
+        bool amending;  // the waiting write is an amend, and the box says so
+        AppAction action;
+        std::optional<core::Text> toast;
+        Ids jobs;
+    };
+    const auto command = [](AppCommand c) { return AppAction(AppAction::Command{c}); };
+    const std::string undone = core::Text::toastUndoneCommitDraftKept().render(core::Language::en);
+    const Case cases[] = {
+        {"the palette's amend", false, command(AppCommand::amendCommit), locked, {"toast"}},
+        {"amend", false, AppAction(WA::BeginAmend{}), locked, {"toast"}},
+        {"the palette's cancel-amend", true, command(AppCommand::cancelAmend), locked, {"toast"}},
+        {"cancel amend", true, AppAction(WA::CancelAmend{}), locked, {"toast"}},
+        {"a co-author", false, command(AppCommand::addCoAuthor), locked, {"toast"}},
+        {"clearing the co-authors", false, command(AppCommand::clearCoAuthors), locked, {"toast"}},
+        {"HEAD's message for an amend asked before", false, AppAction(WA::AmendMessageLoaded{{"last", "body"}}),
+         std::nullopt, {}},
+        {"a merge's message", false, AppAction(WA::MergeMessageLoaded{"Merge branch 'y'\n\nwhy"}), std::nullopt, {}},
+        {"an undone commit", false, AppAction(WA::UndoneCommit{{"undone", "why"}, "abcdef123"}),
+         core::Text::raw(undone + " \u00B7 abcdef1 undone"), {"toast", "status", "history"}},
+        {"an aborted operation", false, AppAction(WA::OperationAborted{}), core::Text::toastOperationAbortedKept(),
+         {"toast", "status", "branches"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withFiles({changed("a")});
+        auto& workspace = *state.workspace;
+        workspace.status.branch.head = "main";
+        workspace.status.branch.objectID = "111";
+        // What the program filled in itself: a free box would take another.
+        workspace.summary.setText("Merge branch 'x'");
+        workspace.autoSummary = "Merge branch 'x'";
+        workspace.coAuthors = {core::CoAuthor{"Ann", "ann@example.com"}};
+        workspace.isAmending = c.amending;
+        workspace.isCommitting = true;
+        workspace.committingAmend = c.amending;
+        const WorkspaceState before = workspace;
+        AppStoreHarness h(std::move(state));
+        h.send(c.action);
+        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        EXPECT_FALSE(h.state().overlay);
+        EXPECT_EQ(ws(h).summary, before.summary);
+        EXPECT_EQ(ws(h).description, before.description);
+        EXPECT_EQ(ws(h).coAuthors, before.coAuthors);
+        EXPECT_EQ(ws(h).isAmending, c.amending);
+        EXPECT_TRUE(ws(h).isCommitting);
     }
 }
 

@@ -233,6 +233,7 @@ TEST(SubmissionTest, CoAuthorsAreParsedAndAddedOnce) {
         std::vector<core::CoAuthor> before;
         std::vector<core::CoAuthor> after;
         std::optional<core::Text> error;  // set: the prompt stays open with it
+        bool committing = false;          // the box is locked: a toast says so
     };
     const core::CoAuthor ann{"Ann", "ann@example.com"};
     const core::CoAuthor bob{"Bob", "bob@example.com"};
@@ -240,17 +241,19 @@ TEST(SubmissionTest, CoAuthorsAreParsedAndAddedOnce) {
         {"added at the end", "Ann <ann@example.com>", {bob}, {bob, ann}, std::nullopt},
         {"already there", " Ann <ann@example.com> ", {ann, bob}, {ann, bob}, std::nullopt},
         {"not a co-author", "Ann ann@example.com", {bob}, {bob}, core::Text::coAuthorInvalid()},
+        {"while a commit waits with the others", "Ann <ann@example.com>", {bob}, {bob}, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = workspaceState();
         state.workspace->coAuthors = c.before;
+        state.workspace->isCommitting = c.committing;
         CoAuthorPromptState prompt;
         prompt.input = typed(c.typed);
         AppStoreHarness h(withOverlay(state, prompt));
         h.send(submitted);
         EXPECT_EQ(h.state().workspace->coAuthors, c.after);
-        EXPECT_TRUE(h.lastJobIds().empty());
+        EXPECT_EQ(h.lastJobIds(), c.committing ? std::vector<std::string>{"toast"} : std::vector<std::string>{});
         if (c.error) {
             const CoAuthorPromptState* open = openPrompt<CoAuthorPromptState>(h);
             ASSERT_TRUE(open);

@@ -183,6 +183,24 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
          },
          {},
          {AppCommand::commit}},
+        {"a commit waiting, on an unpushed branch, with co-authors: nothing changes its box",
+         [](AppState& s) {
+             s.workspace->summary = core::EditableText("Fix it", false);
+             s.workspace->isCommitting = true;
+             s.workspace->status.branch.ahead = 1;
+             s.workspace->coAuthors = {core::CoAuthor{"Ann", "ann@example.com"}};
+         },
+         {AppCommand::focusSummary},
+         {AppCommand::amendCommit, AppCommand::addCoAuthor, AppCommand::clearCoAuthors}},
+        {"an amend waiting",
+         [](AppState& s) {
+             s.workspace->summary = core::EditableText("Reworded", false);
+             s.workspace->isCommitting = true;
+             s.workspace->committingAmend = true;
+             s.workspace->isAmending = true;
+         },
+         {},
+         {AppCommand::cancelAmend}},
         {"a summary during a merge with a conflict left",
          [](AppState& s) {
              s.workspace->summary = core::EditableText("Merge", false);

@@ -329,18 +329,22 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
 
     AppState state = withWorkspace();
     state.workspace->isCommitting = true;
+    state.workspace->committingAmend = true;
+    state.workspace->isAmending = true;
     state.workspace->discardsRunning = 1;
     state.workspace->summary = core::EditableText("my message", false);
     AppStoreHarness h(std::move(state));
     h.send(AppAction(givenUp));
     EXPECT_FALSE(ws(h).isCommitting);
     EXPECT_EQ(ws(h).discardsRunning, 1);
+    // The draft stays as it was, its amend mode with it.
     EXPECT_EQ(ws(h).summary.text(), "my message");
+    EXPECT_TRUE(ws(h).isAmending);
     EXPECT_FALSE(h.state().overlay);
     ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::commit}, std::nullopt));
+    EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::amend}, std::nullopt));
     EXPECT_FALSE(h.state().toast->isError);
-    EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::commit});
+    EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::amend});
 }
 
 // Opening another repository gives up the writes of the one left that have

@@ -116,6 +116,9 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
         std::optional<std::vector<core::MarkHolder>> waitingFor;
         std::optional<core::Text> notice;
         std::vector<std::string> rows;
+        // The waiting commit was started as an amend; the box has left amend
+        // mode since (or entered it, when not).
+        bool amendStarted = false;
     } cases[] = {
         {"nothing held", std::nullopt, std::nullopt, {}},
         {"another copy of the program",
@@ -129,6 +132,18 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
          {" Your commit waits for git gc       ", " (process 12) and sleep (process    ",
           " 13) to finish writing to this      ", " repository                         ",
           "  Stop waiting                      "}},
+        {"a program whose name holds ESC, shown by the rule for outside text",
+         std::vector<core::MarkHolder>{{7, "c\x1b[2Jat", false, "c\x1b[2Jat"}},
+         std::nullopt,
+         {" Your commit waits for c\\u001B[2Jat ", " (process 7) to finish writing to   ",
+          " this repository                    ", "  Stop waiting                      "}},
+        {"an amend, the box out of amend mode since",
+         std::vector<core::MarkHolder>{{4242, "tarv", true}},
+         std::nullopt,
+         {" Your amended commit waits for      ", " another copy of Tarv (process      ",
+          " 4242) to finish writing to this    ", " repository                         ",
+          "  Stop waiting                      "},
+         true},
         {"holders this user cannot see",
          std::vector<core::MarkHolder>{},
          std::nullopt,
@@ -145,6 +160,8 @@ TEST(HeldWorkBannerView, SaysWhoHoldsTheWorkWhole) {
         SCOPED_TRACE(c.name);
         auto state = fixtures::stateWith({fixtures::file("a")});
         state.workspace->isCommitting = true;
+        state.workspace->committingAmend = c.amendStarted;
+        state.workspace->isAmending = !c.amendStarted;
         state.workspace->writeTurnHolders = c.waitingFor;
         state.workspace->heldNotice = c.notice;
         UIFrame frame = fixtures::frame(Size{36, 7});

@@ -156,9 +156,9 @@ TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
          " Commit undone; draft kept, message in refs/tarv/backups/undone · 1234567 Parse quoted names" +
              std::string(28, ' ')},
         {80, core::Language::es,
-         " Commit deshecho; borrador igual; mensaje: refs/tarv/backups/undone · 1234567 … "},
+         " Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone · 1234567 … "},
         {120, core::Language::es,
-         " Commit deshecho; borrador igual; mensaje: refs/tarv/backups/undone · 1234567 Parse quoted names" +
+         " Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone · 1234567 Parse quoted names" +
              std::string(24, ' ')},
     };
     for (const auto& c : cases) {
