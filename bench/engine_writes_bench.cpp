@@ -51,6 +51,13 @@
 //                   "merge --abort" of a merge stopped on a conflict;
 //                   "reset --soft HEAD~" of a one-file commit; "switch -c"
 //                   of a new branch; "switch" to the branch "other".
+//   BM_LargeDeleteBranch/N, BM_LargeDeleteTag/N, BM_LargeCreateTag/N: ref
+//                   writes through the live client on the same repositories
+//                   (their size should not matter): the deletion of a
+//                   branch made at HEAD, forced (/N/1) and not (/N/0, git's
+//                   "branch -d" then), against "branch -D"; the deletion of
+//                   an annotated tag against "tag -d"; an annotated tag
+//                   made at HEAD against "tag -a".
 //                   gits: the processes the client starts per write;
 //                   held_ms: from the end of the client's last writing git
 //                   to the return of its call (the turn is let go just
@@ -733,6 +740,60 @@ void BM_LargeSwitch(benchmark::State& state) {
                                    runGitWrite({"switch", "-q", "main"}, pair.copy);
                                }});
 }
+
+// Ref writes: a new name each round, so that no round meets another's.
+std::string roundName(const char* kind, int round) { return std::string(kind) + "-" + std::to_string(round); }
+
+void BM_LargeDeleteBranch(benchmark::State& state) {
+    static bool force = false;
+    force = state.range(1) != 0;
+    compareLargeWrites(state, {[](const LargePair& pair, int round) {
+                                   runGitWrite({"branch", roundName("gone", round)}, pair.ours);
+                                   runGitWrite({"branch", roundName("gone", round)}, pair.copy);
+                               },
+                               [](const LargePair& pair, int round) {
+                                   client().deleteBranch(pair.ours, roundName("gone", round), force, {});
+                               },
+                               [](const LargePair& pair, int round) {
+                                   runGitWrite({"branch", force ? "-D" : "-d", roundName("gone", round)}, pair.copy);
+                               },
+                               [](const LargePair&, int) {}});
+}
+BENCHMARK(BM_LargeDeleteBranch)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LargeDeleteTag(benchmark::State& state) {
+    compareLargeWrites(state, {[](const LargePair& pair, int round) {
+                                   for (const auto& repository : {pair.ours, pair.copy}) {
+                                       runGitWrite({"tag", "-a", "-m", "t", roundName("gone", round)}, repository);
+                                   }
+                               },
+                               [](const LargePair& pair, int round) {
+                                   client().deleteTag(pair.ours, roundName("gone", round), {});
+                               },
+                               [](const LargePair& pair, int round) {
+                                   runGitWrite({"tag", "-d", roundName("gone", round)}, pair.copy);
+                               },
+                               [](const LargePair&, int) {}});
+}
+
+void BM_LargeCreateTag(benchmark::State& state) {
+    compareLargeWrites(state, {[](const LargePair&, int) {},
+                               [](const LargePair& pair, int round) {
+                                   client().createTag(pair.ours, roundName("made", round), "HEAD", {});
+                               },
+                               [](const LargePair& pair, int round) {
+                                   const std::string name = roundName("made", round);
+                                   runGitWrite({"tag", "-a", name, "-m", name, "HEAD"}, pair.copy);
+                               },
+                               [](const LargePair&, int) {}});
+}
+BENCHMARK(BM_LargeDeleteTag)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCreateTag)->Arg(100000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #define LARGE_WRITE(name) BENCHMARK(name)->Arg(20000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond)
 LARGE_WRITE(BM_LargeDiscard);

@@ -26,6 +26,35 @@ BackupPlan::Held heldIn(const GitExecutor& executor, const std::string& reposito
 
 }  // namespace
 
+BackupRefs::Beside BackupRefs::readBeside(const std::string& repository, const std::string& ref,
+                                          std::string_view folder, const std::vector<std::string_view>& atoms,
+                                          std::stop_token stop) const {
+    // Fields end in NUL and records in NUL and a line break: a worktree's
+    // path may hold line breaks, never a NUL.
+    std::string format = "--format=%(refname)%00%(objectname)%00";
+    for (const std::string_view atom : atoms) format += std::string(atom) + "%00";
+    auto listing = executor.run({"for-each-ref", format, ref, std::string(folder)}, repository, stop);
+    Beside beside;
+    const std::string_view out = listing.stdoutBytes();
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t end = out.find(std::string_view("\0\n", 2), at);
+        if (end == std::string_view::npos) end = out.size();
+        std::vector<std::string> fields;
+        for (const std::string_view field : core::text::split(out.substr(at, end - at), '\0', {.omittingEmpty = false}))
+            fields.emplace_back(field);
+        at = end + 2;
+        if (fields.size() < 2) continue;
+        if (fields[0] == ref) {
+            fields.erase(fields.begin());
+            fields.resize(atoms.size() + 1);
+            beside.fields = std::move(fields);
+        } else if (fields[0].starts_with(folder)) {
+            beside.held.emplace(std::move(fields[0]), std::move(fields[1]));
+        }
+    }
+    return beside;
+}
+
 std::string BackupRefs::transaction(const std::string& repository, const std::string& backup,
                                     const std::string& commit, std::stop_token stop) const {
     const std::string folder = backup.substr(0, backup.rfind('/') + 1);

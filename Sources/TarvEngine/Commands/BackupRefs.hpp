@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "TarvEngine/Commands/BackupPlan.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
 
 namespace tarv::engine {
@@ -37,6 +40,17 @@ struct BackupRefs {
     // writes nothing.
     std::string nameFor(const std::string& repository, std::string_view folder, std::string_view name,
                         std::stop_token stop) const;
+
+    // What one `for-each-ref` says of `ref` and of the backups in `folder`
+    // (ending in "/"): the ref's object id and then the value of each of
+    // `atoms` (for-each-ref's format atoms, "%(objecttype)"), none when
+    // there is no such ref, and every backup the folder holds.
+    struct Beside {
+        std::optional<std::vector<std::string>> fields;
+        BackupPlan::Held held;
+    };
+    Beside readBeside(const std::string& repository, const std::string& ref, std::string_view folder,
+                      const std::vector<std::string_view>& atoms, std::stop_token stop) const;
 
     // Carries out `lines`, all or nothing.
     void write(const std::string& repository, const std::string& lines, std::stop_token stop) const;

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
+#include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Text/Trim.hpp"
+#include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
-#include "TarvEngine/Parsers/WorktreeParser.hpp"
 
 namespace tarv::engine {
 
@@ -45,58 +47,90 @@ bool detachedFor(const fs::path& gitFolder, const std::string& branch) {
     return started == branch;
 }
 
+// The git folder the worktrees of `repository` share, as git finds it from
+// the worktree's ".git" (a folder, or a file naming the worktree's own
+// folder, whose "commondir" names the shared one); none when that does not
+// tell.
+std::optional<fs::path> sharedGitFolder(const fs::path& repository) {
+    const fs::path dotGit = repository / ".git";
+    std::error_code error;
+    if (fs::is_directory(dotGit, error)) return dotGit;
+    const std::string link = readTrimmed(dotGit);
+    if (!link.starts_with("gitdir: ")) return std::nullopt;
+    const fs::path own = repository / link.substr(8);
+    const std::string common = readTrimmed(own / "commondir");
+    return common.empty() ? own : own / common;
+}
+
+// `path` without "." and ".." and without a separator at its end.
+fs::path normal(const fs::path& path) {
+    fs::path out = path.lexically_normal();
+    return out.has_filename() ? out : out.parent_path();
+}
+
 }  // namespace
 
-std::optional<std::string> BranchDeletionChecks::worktreeUsing(const std::string& repository,
-                                                              const std::string& branch,
-                                                              std::stop_token stop) const {
-    auto listing = executor.run({"worktree", "list", "--porcelain"}, repository, stop);
-    const std::vector<core::Worktree> worktrees = WorktreeParser::parse(listing.stdoutString());
-    std::string mainPath;
-    for (const auto& worktree : worktrees) {
-        if (worktree.branch == branch) return worktree.path;
-        if (worktree.isMain) mainPath = worktree.path;
+BranchDeletionChecks::Branch BranchDeletionChecks::read(const std::string& repository, const std::string& name,
+                                                        bool merges, std::stop_token stop) const {
+    std::vector<std::string_view> atoms{"%(HEAD)", "%(worktreepath)"};
+    if (merges) atoms.insert(atoms.end(), {"%(upstream)", "%(upstream:short)", "%(upstream:trackshort)"});
+    BackupRefs::Beside beside =
+        BackupRefs{executor}.readBeside(repository, "refs/heads/" + name, core::BackupNames::deletedFolder, atoms, stop);
+    Branch branch;
+    branch.name = name;
+    branch.backups = std::move(beside.held);
+    if (!beside.fields) return branch;
+    std::vector<std::string>& fields = *beside.fields;
+    branch.tip = std::move(fields[0]);
+    branch.isHead = fields[1] == "*";
+    branch.worktree = std::move(fields[2]);
+    if (merges) {
+        branch.upstream = std::move(fields[3]);
+        branch.upstreamShown = std::move(fields[4]);
+        branch.track = std::move(fields[5]);
     }
+    return branch;
+}
+
+std::optional<std::string> BranchDeletionChecks::worktreeUsing(const std::string& repository, const Branch& branch,
+                                                              std::stop_token stop) const {
+    if (!branch.worktree.empty()) return branch.worktree;
 
     // A rebase or a bisection detaches HEAD; git's own folder of each
     // worktree tells which branch it works on.
-    auto common = executor.run({"rev-parse", "--git-common-dir"}, repository, stop);
-    const fs::path commonFolder = fs::path(repository) / write::trimmedOutput(common);
-    if (!mainPath.empty() && detachedFor(commonFolder, branch)) return mainPath;
+    std::optional<fs::path> shared = sharedGitFolder(repository);
+    if (!shared) {
+        auto common = executor.run({"rev-parse", "--git-common-dir"}, repository, stop);
+        shared = fs::path(repository) / write::trimmedOutput(common);
+    }
+    shared = normal(*shared);
+    // The main worktree is the folder its ".git" is in (a bare repository
+    // has none).
+    if (shared->filename() == ".git" && detachedFor(*shared, branch.name)) return shared->parent_path().string();
     std::error_code error;
-    for (fs::directory_iterator it(commonFolder / "worktrees", error), end; !error && it != end; it.increment(error)) {
-        if (!detachedFor(it->path(), branch)) continue;
+    for (fs::directory_iterator it(*shared / "worktrees", error), end; !error && it != end; it.increment(error)) {
+        if (!detachedFor(it->path(), branch.name)) continue;
         // "gitdir" names the worktree's ".git" file.
         return fs::path(readTrimmed(it->path() / "gitdir")).parent_path().string();
     }
     return std::nullopt;
 }
 
-std::optional<std::string> BranchDeletionChecks::unmergedInto(const std::string& repository,
-                                                              const std::string& branch, const std::string& tip,
+std::optional<std::string> BranchDeletionChecks::unmergedInto(const std::string& repository, const Branch& branch,
                                                               std::stop_token stop) const {
-    auto upstream = executor.run({"for-each-ref", "--format=%(upstream) %(upstream:short)", "refs/heads/" + branch},
-                                 repository, stop);
-    const std::string said = write::trimmedOutput(upstream);
-    const std::size_t space = said.find(' ');
-    std::string reference = "HEAD";
-    std::string shown = "HEAD";
-    if (space != std::string::npos && space > 0) {
-        auto resolved = executor.run({"rev-parse", "--verify", "-q", said.substr(0, space) + "^{commit}"},
-                                     repository, write::reading({0, 1}), stop);
-        if (resolved.exitCode == 0) {
-            reference = said.substr(0, space);
-            shown = said.substr(space + 1);
-        }
+    // An upstream that resolves decides: the branch is merged there unless
+    // it has commits the upstream lacks. One that is gone has no
+    // "trackshort".
+    if (!branch.upstream.empty() && !branch.track.empty()) {
+        if (branch.track.find('>') == std::string::npos) return std::nullopt;
+        return branch.upstreamShown;
     }
-    auto target = executor.run({"rev-parse", "--verify", "-q", reference + "^{commit}"}, repository,
-                               write::reading({0, 1}), stop);
-    const std::string commit = write::trimmedOutput(target);
-    // An unborn HEAD holds nothing: the branch is merged nowhere.
-    if (commit.empty()) return shown;
-    auto merged = executor.run({"merge-base", "--is-ancestor", tip, commit}, repository, write::reading({0, 1}), stop);
+    // Else HEAD; an unborn HEAD (git fails on it) holds nothing, so the
+    // branch is merged nowhere.
+    auto merged = executor.run({"merge-base", "--is-ancestor", branch.tip, "HEAD"}, repository,
+                               write::reading({0, 1, 128}), stop);
     if (merged.exitCode == 0) return std::nullopt;
-    return shown;
+    return "HEAD";
 }
 
 }  // namespace tarv::engine

@@ -170,9 +170,9 @@ std::string GitRemoteCommands::fetchPullRequest(const std::string& repository, s
         // branch never reaches the refspec: "HEAD" would make it
         // refs/remotes/origin/HEAD, whose link git writes through, moving
         // the branch it points at (origin/main) to the pull request's head.
-        // Nor does one that spells a ref ("refs/heads/main"): checked out,
-        // it would name two refs from then on, and the user never chose it.
-        if (!core::BranchNameRules::isValid(branch) || branch.starts_with("refs/")) {
+        // A name that begins with "refs/" is a branch name like any other:
+        // git switches to refs/heads/ + it, as it does for a branch so named.
+        if (!core::BranchNameRules::isValid(branch)) {
             write::refuse(WriteMessages::invalidBranchName, branch);
         }
         fetchWithSubmodules(executor, {"fetch", "origin", "+refs/heads/" + branch + ":refs/remotes/origin/" + branch},

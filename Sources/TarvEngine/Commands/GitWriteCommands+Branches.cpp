@@ -4,6 +4,7 @@
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvCore/Text/Unicode.hpp"
 #include "TarvCore/Text/Utf8.hpp"
+#include "TarvEngine/Commands/BackupPlan.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/BranchDeletionChecks.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
@@ -101,19 +102,13 @@ void GitWriteCommands::createTag(const std::string& repository, const std::strin
 std::string GitWriteCommands::deleteBranch(const std::string& repository, const std::string& name, bool force,
                                            std::stop_token stop) const {
     requireRevision(name);
-    auto current = executor.run({"symbolic-ref", "--short", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
-    if (write::trimmedOutput(current) == name) write::refuse(WriteMessages::deletingCurrentBranch);
-
-    const std::string ref = "refs/heads/" + name;
-    auto tipResult = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}), stop);
-    const std::string tip = write::trimmedOutput(tipResult);
-    if (tip.empty()) {
-        write::refuse(WriteMessages::branchMissingPrefix, name, WriteMessages::missingSuffix);
-    }
-    // git's own checks, as `git branch -d` makes them: the deletion below
+    // git's own checks, as `git branch -d` makes them: the transaction below
     // makes none.
     const BranchDeletionChecks checks{executor};
-    if (const auto worktree = checks.worktreeUsing(repository, name, stop)) {
+    const BranchDeletionChecks::Branch branch = checks.read(repository, name, !force, stop);
+    if (branch.isHead) write::refuse(WriteMessages::deletingCurrentBranch);
+    if (branch.tip.empty()) write::refuse(WriteMessages::branchMissingPrefix, name, WriteMessages::missingSuffix);
+    if (const auto worktree = checks.worktreeUsing(repository, branch, stop)) {
         const auto text = [&](std::string_view prefix, std::string_view at) {
             return std::string(prefix) + name + std::string(at) + *worktree;
         };
@@ -122,34 +117,27 @@ std::string GitWriteCommands::deleteBranch(const std::string& repository, const 
             text(WriteMessages::branchInUsePrefix.english, WriteMessages::branchInUseAt.english));
     }
     if (!force) {
-        if (auto into = checks.unmergedInto(repository, name, tip, stop)) {
-            throw core::BranchNotDeleted(name, std::move(into));
-        }
+        if (auto into = checks.unmergedInto(repository, branch, stop)) throw core::BranchNotDeleted(name, std::move(into));
     }
 
-    // The backup is written before the branch goes, so that the branch is
-    // never gone without it, whenever the program stops; an older backup of
-    // the same name is kept under a numbered name. The branch is then
-    // deleted only where it still holds the tip read and kept: a commit
-    // made on it meanwhile makes git refuse, and nothing is deleted.
-    const BackupRefs backups{executor};
-    const BackupRefs::Named kept =
-        backups.transactionFor(repository, core::BackupNames::deletedFolder, name, tip, stop);
-    const std::string& backup = kept.lines;
-    backups.write(repository, backup, stop);
+    // One ref transaction keeps the tip and deletes the branch, all or
+    // nothing: the branch is never gone without its backup, whenever the
+    // program stops, and it goes only where it still holds the tip the
+    // checks read (an older backup of the same name moves to a numbered
+    // name in the same transaction).
+    const std::string ref = "refs/heads/" + name;
+    const std::string backup = BackupPlan::named(branch.backups, core::BackupNames::deletedFolder, name);
+    const std::string lines = BackupPlan::keeping(branch.backups, backup, branch.tip) + "option no-deref\ndelete " +
+                              ref + " " + branch.tip + "\n";
     try {
-        executor.run({"update-ref", "--no-deref", "-d", ref, tip}, repository, write::writing(), stop);
+        BackupRefs{executor}.write(repository, lines, stop);
     } catch (...) {
-        // The branch is still there: where it still holds the tip kept, the
-        // backup goes again; where it moved, the backup stays (the tip read
-        // may be on it no more) and the user is told.
+        // Nothing was written. A branch that moved meanwhile (a commit made
+        // on it, the tip read may be on it no more) is said so.
         auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}),
                                 std::stop_token{});
-        if (write::trimmedOutput(now) == tip) {
-            backups.withdrawQuietly(repository, backup);
-            throw;
-        }
-        throw core::BranchNotDeleted(name, std::nullopt);
+        if (write::trimmedOutput(now) != branch.tip) throw core::BranchNotDeleted(name, std::nullopt);
+        throw;
     }
     // As git does once the branch is gone: its settings go with it.
     const std::vector<std::string> forget{"config", "--remove-section", "branch." + name};
@@ -157,23 +145,39 @@ std::string GitWriteCommands::deleteBranch(const std::string& repository, const 
     if (forgotten.exitCode != 0 && forgotten.stderrString().find("no such section") == std::string::npos) {
         throw core::WriteWarnings("git config --remove-section branch." + name, forgotten.stderrString());
     }
-    return kept.ref;
+    return backup;
+}
+
+std::string GitWriteCommands::taggedCommit(const std::string& repository, const std::vector<std::string>& tag,
+                                           std::stop_token stop) const {
+    // An annotated tag names its object; a tag of a tag is peeled by git.
+    const std::string& object = tag[0];
+    const std::string& type = tag[1];
+    const std::string& target = tag[2];
+    const std::string& targetType = tag[3];
+    if (type == "commit") return object;
+    if (type != "tag") return {};
+    if (targetType == "commit") return target;
+    auto peeled = executor.run({"rev-parse", "--verify", "-q", object + "^{commit}"}, repository,
+                               write::reading({0, 1}), stop);
+    return write::trimmedOutput(peeled);
 }
 
 void GitWriteCommands::deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const {
     requireRevision(name);
-    auto target = executor.run({"rev-parse", "--verify", "-q", "refs/tags/" + name + "^{commit}"}, repository,
-                               write::reading({0, 1}), stop);
-    const std::string commit = write::trimmedOutput(target);
-    if (commit.empty()) {
-        write::refuse(WriteMessages::tagMissingPrefix, name, WriteMessages::missingSuffix);
-    }
+    const std::string ref = "refs/tags/" + name;
     const BackupRefs backups{executor};
-    backups.write(repository, backups.transactionFor(repository, core::BackupNames::tagsFolder, name, commit, stop).lines,
+    const BackupRefs::Beside tag = backups.readBeside(repository, ref, core::BackupNames::tagsFolder,
+                                                      {"%(objecttype)", "%(*objectname)", "%(*objecttype)"}, stop);
+    const std::string commit = tag.fields ? taggedCommit(repository, *tag.fields, stop) : std::string();
+    if (commit.empty()) write::refuse(WriteMessages::tagMissingPrefix, name, WriteMessages::missingSuffix);
+    // As for a branch: the commit is kept and the tag deleted in one
+    // transaction, and only where the tag still names what was read.
+    const std::string backup = BackupPlan::named(tag.held, core::BackupNames::tagsFolder, name);
+    backups.write(repository,
+                  BackupPlan::keeping(tag.held, backup, commit) + "option no-deref\ndelete " + ref + " " +
+                      (*tag.fields)[0] + "\n",
                   stop);
-    // A deletion git refuses keeps the backup: one backup too many is
-    // harmless, and the commit stays kept whatever the tag does next.
-    executor.run({"tag", "-d", name}, repository, write::writing(), stop);
 }
 
 }  // namespace tarv::engine

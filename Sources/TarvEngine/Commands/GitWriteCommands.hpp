@@ -126,14 +126,14 @@ struct GitWriteCommands {
     // name moves to a numbered name (see BackupRefs). It makes first the checks
     // `git branch` makes: not the current branch, not in use in a worktree
     // (refused naming it), and unless `force`, merged into its upstream or
-    // else HEAD (core::BranchNotDeleted otherwise). The backup is written
-    // before the branch goes, so the branch never ends up deleted without
-    // it: a backup that cannot be written refuses the deletion. The branch
-    // is deleted only at the tip read first: when it moved meanwhile (a
-    // commit landed on it), nothing is deleted, the backup stays and
-    // core::BranchNotDeleted says so; when git refuses otherwise, the
-    // backup goes again. Its settings (branch.<name>) go after it; settings
-    // that cannot be removed are told as core::WriteWarnings.
+    // else HEAD (core::BranchNotDeleted otherwise), read in one git (two for
+    // an unforced deletion of a branch without an upstream). The backup and
+    // the deletion are one ref transaction, all or nothing, and the branch
+    // goes only at the tip read: when it moved meanwhile (a commit landed on
+    // it) nothing is written and core::BranchNotDeleted says so; a backup
+    // that cannot be written refuses the deletion. Its settings
+    // (branch.<name>) go after it; settings that cannot be removed are told
+    // as core::WriteWarnings.
     std::string deleteBranch(const std::string& repository, const std::string& name, bool force,
                              std::stop_token stop) const;
 
@@ -143,7 +143,9 @@ struct GitWriteCommands {
 
     // Keeps the tagged commit under core::BackupNames::deletedTag(name), or
     // another name in its folder where that clashes (BackupPlan::named, see
-    // BackupRefs), then deletes the tag; when git refuses, the backup stays.
+    // BackupRefs), and deletes the tag, in one ref transaction and only
+    // where the tag still names what was read: when git refuses, nothing is
+    // written.
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) const;
 
     // --- Stashes, worktrees, ignoring -------------------------------------
@@ -303,6 +305,10 @@ private:
     // remote-tracking ref has under `detachedBackup`; none when HEAD is on a
     // branch or has nothing of its own.
     std::optional<KeptBackup> keepDetachedCommits(const std::string& repository, std::stop_token stop) const;
+    // The commit a tag names, from its object id, type, and its target's id
+    // and type (BackupRefs::readBeside); empty when it names no commit.
+    std::string taggedCommit(const std::string& repository, const std::vector<std::string>& tag,
+                             std::stop_token stop) const;
     // Takes back the backup `lines` of a rebase that git refused, where HEAD
     // is still where it was `before` (on its branch, unless it was detached:
     // a rebase in progress detaches it). Never fails.

@@ -304,9 +304,10 @@ public:
     AppEffect finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result,
                      std::string warnings = {}) const;
     AppEffect renameBranch(AppState& state, const std::string& from, const std::string& to) const;
-    AppEffect deleteBranch(AppState& state, const std::string& name, bool force) const;
-    AppEffect deleteNeedsForce(AppState& state, const std::string& branch,
-                               const std::optional<std::string>& unmergedInto) const;
+    // `keptIn`: the backup its confirmation named, when not the usual one.
+    AppEffect deleteBranch(AppState& state, const std::string& name, bool force,
+                           const std::optional<std::string>& keptIn) const;
+    AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;
     // Job "deletionBackup": reads where deleting `branch` would keep its tip
     // (for its confirmation, which names that place) and sends
     // `deletionBackupRead`; a failed read sends nothing (the confirmation
@@ -332,7 +333,7 @@ public:
     // `branchOperationFailed`; with
     // `unforcedDelete`, the refusal of a branch that is not fully merged
     // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
-    // (and where it is not merged) instead.
+    // instead.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
                         std::optional<std::string> unforcedDelete = std::nullopt) const;
     // What follows every change of branch heads: `isRefreshing` and the jobs

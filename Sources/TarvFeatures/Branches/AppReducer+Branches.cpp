@@ -56,7 +56,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
         } catch (const core::BranchNotDeleted& refused) {
             if (unforcedDelete && refused.unmergedInto) {
-                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete, refused.unmergedInto});
+                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
             } else {
                 send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(refused)});
             }
@@ -112,29 +112,25 @@ AppEffect AppReducer::renameBranch(AppState& state, const std::string& from, con
                      });
 }
 
-AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, bool force) const {
+AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, bool force,
+                                   const std::optional<std::string>& keptIn) const {
     return branchJob(
         *state.workspace, core::Text::toastBranchDeleted(name),
-        [name, force](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            // A backup that had to go elsewhere than the usual name is named
-            // in the toast too: the place the confirmation read may have
-            // changed before the deletion ran.
+        [name, force, named = keptIn.value_or(core::BackupNames::deletedBranch(name))](
+            core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
+            // The confirmation named where the tip is kept; only a backup
+            // that went elsewhere (another program wrote one meanwhile) is
+            // named again.
             const std::string kept = repository.deleteBranch(path, name, force, stop);
-            if (kept == core::BackupNames::deletedBranch(name)) return std::optional<core::Text>();
+            if (kept == named) return std::optional<core::Text>();
             return std::optional<core::Text>(core::Text::toastBranchDeleted(name, kept));
         },
         force ? std::nullopt : std::optional<std::string>(name));
 }
 
-AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch,
-                                       const std::optional<std::string>& unmergedInto) const {
+AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch) const {
     state.overlay = DeleteBranchState{branch, true};
-    AppEffect backup = readDeletionBackup(state.workspace->path, branch);
-    // The confirmation says why in general words; the toast names the
-    // branch git's rule compared it with.
-    if (!unmergedInto) return backup;
-    return AppEffect::merge(std::move(backup),
-                            showToast(state, core::Text::branchNotFullyMerged(branch, *unmergedInto), false));
+    return readDeletionBackup(state.workspace->path, branch);
 }
 
 AppEffect AppReducer::readDeletionBackup(const std::string& path, const std::string& branch) const {

@@ -200,7 +200,8 @@ struct OverlayDispatch {
             return reducer.discard(state, std::move(files));
         }
         if (auto* deletion = openAs<DeleteBranchState>(state)) {
-            WorkspaceAction::DeleteBranch request{std::move(deletion->name), deletion->needsForce};
+            WorkspaceAction::DeleteBranch request{std::move(deletion->name), deletion->needsForce,
+                                                  std::move(deletion->keptIn)};
             state.overlay.reset();
             return reducer.reduceWorkspace(state, std::move(request));
         }

@@ -433,16 +433,18 @@ struct WorkspaceAction {
         std::string to;
         bool operator==(const RenameBranch&) const = default;
     };
+    // `keptIn`: the backup the confirmation named when it was not the
+    // usual one (DeleteBranchState::keptIn).
     struct DeleteBranch {
         std::string name;
         bool force = false;
+        std::optional<std::string> keptIn = std::nullopt;
         bool operator==(const DeleteBranch&) const = default;
     };
-    // `unmergedInto`: where git's rule found the branch not merged (its
-    // upstream, else HEAD), said beside the forced confirmation.
+    // An unforced deletion git's rule refused: the branch is not fully
+    // merged, and the forced confirmation opens.
     struct DeleteNeedsForce {
         std::string branch;
-        std::optional<std::string> unmergedInto = std::nullopt;
         bool operator==(const DeleteNeedsForce&) const = default;
     };
     struct SwitchBranch {

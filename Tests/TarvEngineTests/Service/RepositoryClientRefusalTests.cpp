@@ -131,8 +131,12 @@ TEST(RepositoryClientRefusals, EachRefusalHasItsEnglishTwin) {
          "The tag v9 does not exist"},
     };
     for (const auto& c : cases) {
-        RecordingClient recording(
-            [](const core::ProcessSpec&, std::stop_token) { return GitScriptedRunner::result(1); });
+        // Nothing is there: a listing of refs lists none, every other git
+        // fails.
+        RecordingClient recording([](const core::ProcessSpec& spec, std::stop_token) {
+            const bool listing = std::ranges::find(spec.arguments, "for-each-ref") != spec.arguments.end();
+            return GitScriptedRunner::result(listing ? 0 : 1);
+        });
         try {
             c.call(*recording.client);
             ADD_FAILURE() << c.name << ": no refusal";

@@ -375,25 +375,22 @@ TEST_F(BranchTest, AnUnforcedDeletionLooksWhereGitLooksAndTakesTheSettingsAlong)
     }
 }
 
+// An annotated tag, a tag of that tag and a lightweight tag each keep the
+// commit they name; a tag of a file names none, and is said not to exist
+// as a tag of a commit, as before.
 TEST_F(BranchTest, TagDeletionKeepsThePeeledCommit) {
     repo.git({"tag", "-a", "-m", "release", "v1"});
+    repo.git({"tag", "-a", "-m", "nested", "v1-again", "v1"});
     repo.git({"tag", "light"});
+    repo.git({"tag", "file", base + ":a.txt"});
     EXPECT_NE(repo.revParse("refs/tags/v1"), base);
-    writes.deleteTag(repo.path(), "v1", none);
-    writes.deleteTag(repo.path(), "light", none);
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/tags/v1"), base);
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/tags/light"), base);
-    EXPECT_EQ(repo.git({"tag", "--list"}), "");
+    for (const char* name : {"v1", "v1-again", "light"}) {
+        writes.deleteTag(repo.path(), name, none);
+        EXPECT_EQ(repo.revParse(std::string("refs/tarv/backups/tags/") + name), base) << name;
+    }
+    EXPECT_EQ(repo.git({"tag", "--list"}), "file\n");
     EXPECT_EQ(refusal([&] { writes.deleteTag(repo.path(), "v1", none); }), "La etiqueta v1 no existe");
-
-    // git cannot delete a tag whose ref someone holds locked: the tag stays,
-    // and so does the backup written before git ran.
-    repo.git({"tag", "held"});
-    repo.writeFile(".git/refs/tags/held.lock", "");
-    EXPECT_EQ(testing::commandFailure([&] { writes.deleteTag(repo.path(), "held", none); }).command,
-              "git tag -d held");
-    EXPECT_EQ(repo.revParse("refs/tags/held"), base);
-    EXPECT_EQ(repo.revParse("refs/tarv/backups/tags/held"), base);
+    EXPECT_EQ(refusal([&] { writes.deleteTag(repo.path(), "file", none); }), "La etiqueta file no existe");
 }
 
 // git refuses to leave a detached HEAD whose commit a local change is in
@@ -422,36 +419,69 @@ TEST_F(BranchTest, ARefusedSwitchLeavesNoBackupBehind) {
     EXPECT_EQ(repo.revParse(backup), first);
 }
 
-// The backup of a deleted branch is there before git deletes the branch, so
-// a program stopped in between still has it; when git refuses the deletion
-// (another program holds the branch's ref locked) the backup goes again and
-// an older backup of that name is as it was.
-TEST_F(BranchTest, ABranchBackupIsWrittenBeforeGitDeletesTheBranch) {
-    const std::string backup = "refs/tarv/backups/deleted/topic";
-    const auto topicWith = [&](const std::string& text) {
-        repo.git({"switch", "-q", "-c", "topic", "main"});
-        repo.writeFile("t.txt", text);
-        const std::string tip = repo.commitAll(text);
-        repo.git({"switch", "-q", "main"});
-        return tip;
+// A deletion keeps its backup and deletes in one ref transaction: when git
+// refuses it (another program holds the branch's, the tag's or the
+// backup's ref locked, or moves the branch between the read and the write),
+// nothing is deleted and no backup is left, an older backup of that name
+// included (the transaction would have moved it to a numbered name).
+TEST_F(BranchTest, ARefusedDeletionTransactionWritesNothing) {
+    repo.git({"switch", "-q", "-c", "topic"});
+    repo.writeFile("t.txt", "t\n");
+    const std::string tip = repo.commitAll("topic");
+    repo.git({"switch", "-q", "main"});
+    repo.git({"tag", "-a", "-m", "v", "v1", tip});
+    repo.setConfig("branch.topic.description", "mine");
+    repo.git({"update-ref", "refs/tarv/backups/deleted/topic", base});
+    repo.git({"update-ref", "refs/tarv/backups/tags/v1", base});
+    const auto refs = [&] {
+        return repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/heads/", "refs/tags/", "refs/tarv/"});
     };
-    const std::string first = topicWith("first\n");
-    bool backedUpBeforeGit = false;
-    const GitWriteCommands watched{testing::executorWithWriteBefore(
-        repo, [](const auto& command) { return command.size() > 2 && command[0] == "update-ref" && command[2] == "-d"; },
-        [&] { backedUpBeforeGit = repo.run({"rev-parse", "--verify", "-q", backup}).out == first + "\n"; })};
-    watched.deleteBranch(repo.path(), "topic", true, none);
-    EXPECT_TRUE(backedUpBeforeGit);
-    EXPECT_EQ(repo.revParse(backup), first);
-
-    const std::string second = topicWith("second\n");
-    const std::string before = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
-    repo.writeFile(".git/refs/heads/topic.lock", "");
-    EXPECT_EQ(testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", true, none); }).command,
-              "git update-ref --no-deref -d refs/heads/topic " + second);
-    repo.removeFile(".git/refs/heads/topic.lock");
-    EXPECT_EQ(repo.revParse("refs/heads/topic"), second);
-    EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"}), before);
+    const std::string before = refs();
+    std::string moved;
+    const auto commandIs = [](const std::vector<std::string>& command, const std::vector<std::string>& words) {
+        return command.size() >= words.size() && std::equal(words.begin(), words.end(), command.begin());
+    };
+    const GitWriteCommands racing{testing::executorWithWriteBefore(
+        repo, [&](const auto& command) { return commandIs(command, {"update-ref", "--stdin"}); },
+        [&] {
+            moved = repo.git({"commit-tree", "-p", tip, "-m", "made meanwhile", repo.revParse(tip + "^{tree}")});
+            moved.pop_back();
+            repo.git({"update-ref", "refs/heads/topic", moved, tip});
+        })};
+    struct Case {
+        const char* name;
+        std::string lock;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {
+        {"the branch locked", ".git/refs/heads/topic.lock",
+         [&] { testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", true, none); }); }},
+        {"the backup locked", ".git/refs/tarv/backups/deleted/topic.lock",
+         [&] { testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", true, none); }); }},
+        {"a numbered backup's name locked", ".git/refs/tarv/backups/deleted/topic-1.lock",
+         [&] { testing::commandFailure([&] { writes.deleteBranch(repo.path(), "topic", true, none); }); }},
+        {"the tag locked", ".git/refs/tags/v1.lock",
+         [&] { testing::commandFailure([&] { writes.deleteTag(repo.path(), "v1", none); }); }},
+        {"the tag's backup locked", ".git/refs/tarv/backups/tags/v1.lock",
+         [&] { testing::commandFailure([&] { writes.deleteTag(repo.path(), "v1", none); }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.writeFile(c.lock, "");
+        c.remove();
+        repo.removeFile(c.lock);
+        EXPECT_EQ(refs(), before);
+        EXPECT_EQ(repo.git({"config", "branch.topic.description"}), "mine\n");
+    }
+    {
+        SCOPED_TRACE("the branch moved meanwhile");
+        const auto refused = notDeleted([&] { racing.deleteBranch(repo.path(), "topic", true, none); });
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->unmergedInto, std::nullopt);
+        EXPECT_EQ(repo.revParse("refs/heads/topic"), moved);
+        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), base);
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/topic-1"}).exitCode, 1);
+    }
 }
 
 TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
@@ -697,7 +727,7 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
         std::string made;
         auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
         const GitWriteCommands racing{testing::executorCalling(repo, recorder, [&](const auto& command) {
-            if (!commandIs(command, {"update-ref", "--no-deref", "-d"})) return;
+            if (!commandIs(command, {"update-ref", "--stdin"})) return;
             const std::string tree = repo.revParse(read + "^{tree}");
             made = repo.git({"commit-tree", "-p", read, "-m", "made meanwhile", tree});
             made.pop_back();
@@ -708,7 +738,8 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
         EXPECT_EQ(refused->branch, "topic");
         EXPECT_EQ(refused->unmergedInto, std::nullopt);
         EXPECT_EQ(repo.revParse("refs/heads/topic"), made);
-        EXPECT_EQ(repo.revParse("refs/tarv/backups/deleted/topic"), read);
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/deleted/topic"}).exitCode, 1)
+            << "nothing was deleted, so nothing is kept";
     }
 }
 

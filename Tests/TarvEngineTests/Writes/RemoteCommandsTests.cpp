@@ -178,18 +178,22 @@ TEST_F(RemoteTest, PullRequestWhoseHeadIsNotABranchNameFetchesNothing) {
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
 }
 
-// A pull request whose head branch is called "refs/heads/main": checked
-// out, the branch refs/heads/refs/heads/main would make "refs/heads/main"
-// name two refs from then on. Refused before anything is fetched.
-TEST_F(RemoteTest, PullRequestWhoseHeadSpellsARefFetchesNothing) {
+// A pull request whose head branch is called "refs/heads/main" is a branch
+// so named, as git takes it: checked out as refs/heads/refs/heads/main,
+// tracking origin's branch of that name, and main stays where it was.
+TEST_F(RemoteTest, PullRequestWhoseHeadBeginsWithRefsIsABranchSoNamed) {
     repo.git({"push", "-q", "origin", "HEAD:refs/heads/main"});
-    repo.git({"update-ref", "refs/heads/refs/heads/main", repo.revParse("HEAD")}, origin);
+    const std::string main = repo.revParse("refs/heads/main");
+    repo.writeFile("pr.txt", "pr\n");
+    const std::string head = repo.commitAll("pull request");
+    repo.git({"push", "-q", "origin", head + ":refs/heads/refs/heads/main"});
+    repo.git({"reset", "-q", "--hard", "HEAD~1"});
 
-    const std::string refused =
-        testing::refusal([&] { remotes.checkoutPullRequest(repo.path(), 5, "refs/heads/main", false, none); });
-    EXPECT_TRUE(refused.ends_with(": refs/heads/main")) << refused;
-    EXPECT_EQ(repo.git({"for-each-ref", "refs/heads/refs", "refs/remotes/origin/refs"}), "");
-    EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
+    EXPECT_EQ(remotes.checkoutPullRequest(repo.path(), 5, "refs/heads/main", false, none), "refs/heads/main");
+    EXPECT_EQ(repo.git({"symbolic-ref", "HEAD"}), "refs/heads/refs/heads/main\n");
+    EXPECT_EQ(repo.revParse("HEAD"), head);
+    EXPECT_EQ(repo.git({"config", "branch.refs/heads/main.merge"}), "refs/heads/refs/heads/main\n");
+    EXPECT_EQ(repo.revParse("refs/heads/main"), main);
 }
 
 TEST_F(RemoteTest, PullRequestFromAFork) {

@@ -2,6 +2,7 @@
 // runs, in which order, with which environment, and what runs nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -228,58 +229,72 @@ TEST_F(WriteCommandLinesTest, PathGroupsStayWithinTheArgumentBudget) {
     EXPECT_EQ(PathChunks::split(huge).size(), 3u);
 }
 
-// The backup of a deleted branch is written before the branch goes: a
-// backup that cannot be written refuses the deletion before it is tried,
-// and a deletion git refuses takes the backup back (the branch still at its
-// tip).
-TEST_F(WriteCommandLinesTest, ABranchBackupComesBeforeTheDeletionAndGoesWhenGitRefuses) {
-    const std::string write = "start\ncreate refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
-    const std::string withdraw = "start\ndelete refs/tarv/backups/deleted/topic abc123\nprepare\ncommit\n";
+// A branch deletion reads the branch and the backups beside it in one git
+// (and, unforced without an upstream, asks git whether HEAD holds the tip),
+// then keeps the tip and deletes the branch in one ref transaction, which
+// deletes it only at the tip read; its settings go after it. A transaction
+// git refuses is followed by a look at the branch alone.
+TEST_F(WriteCommandLinesTest, ABranchDeletionIsOneReadAndOneRefTransaction) {
+    const std::string transaction =
+        "start\ncreate refs/tarv/backups/deleted/topic abc123\noption no-deref\ndelete refs/heads/topic abc123\n"
+        "prepare\ncommit\n";
+    const Arguments read{"for-each-ref", "--format=%(refname)%00%(objectname)%00%(HEAD)%00%(worktreepath)%00",
+                         "refs/heads/topic", "refs/tarv/backups/deleted/"};
+    const Arguments readMerges{"for-each-ref",
+                               "--format=%(refname)%00%(objectname)%00%(HEAD)%00%(worktreepath)%00%(upstream)%00"
+                               "%(upstream:short)%00%(upstream:trackshort)%00",
+                               "refs/heads/topic", "refs/tarv/backups/deleted/"};
+    const Arguments merged{"merge-base", "--is-ancestor", "abc123", "HEAD"};
+    const Arguments write{"update-ref", "--stdin"};
+    const Arguments forget{"config", "--remove-section", "branch.topic"};
+    const Arguments look{"rev-parse", "--verify", "-q", "refs/heads/topic"};
     struct Case {
         const char* name;
-        bool backupFails;
-        std::string failedCommand;
-        std::vector<Arguments> after;
+        bool force;
+        std::string upstream;  // the listing's upstream fields, each ending in NUL
+        bool refused;
+        std::vector<Arguments> commands;
     };
+    const std::string none3(3, '\0');
     const std::vector<Case> cases = {
-        {"the backup fails", true, "git update-ref --stdin", {}},
-        {"git refuses", false, "git update-ref --no-deref -d refs/heads/topic abc123",
-         {{"update-ref", "--no-deref", "-d", "refs/heads/topic", "abc123"},
-          {"rev-parse", "--verify", "-q", "refs/heads/topic"},
-          {"update-ref", "--stdin"}}},
+        {"forced", true, "", false, {read, write, forget}},
+        {"unforced, no upstream", false, none3, false, {readMerges, merged, write, forget}},
+        {"unforced, merged into its upstream", false, std::string("refs/remotes/origin/topic\0origin/topic\0<\0", 41),
+         false, {readMerges, write, forget}},
+        {"the transaction refused", true, "", true, {read, write, look}},
     };
+    tarv::testing::TempGitRepo folder(tarv::testing::TempGitRepo::Start::emptyFolder);
+    std::filesystem::create_directories(folder.path() + "/.git");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runner = std::make_shared<GitScriptedRunner>();
         runner->setScript([&](const core::ProcessSpec& spec, std::stop_token) {
             const auto base = static_cast<std::ptrdiff_t>(GitEnvironment::baseArguments().size());
             const Arguments arguments(spec.arguments.begin() + base, spec.arguments.end());
-            if (arguments[0] == "symbolic-ref") return GitScriptedRunner::result(0, "main\n");
-            if (arguments == Arguments{"rev-parse", "--verify", "-q", "refs/heads/topic"})
-                return GitScriptedRunner::result(0, "abc123\n");
-            if (c.backupFails && spec.stdin == core::toBytes(write)) {
-                return GitScriptedRunner::result(1, "", "error: disk full");
+            if (arguments[0] == "for-each-ref") {
+                // The tip, not HEAD (" "), in no worktree (""), then the upstream's fields.
+                return GitScriptedRunner::result(0, std::string("refs/heads/topic\0abc123\0 \0\0", 27) + c.upstream + "\n");
             }
-            if (arguments.size() > 2 && arguments[2] == "-d") return GitScriptedRunner::result(1, "", "error: locked");
+            if (arguments == look) return GitScriptedRunner::result(0, "abc123\n");
+            if (c.refused && arguments == write) return GitScriptedRunner::result(128, "", "fatal: cannot lock ref");
             return core::ProcessResult{};
         });
         const GitWriteCommands scripted{
             GitExecutor{runner, GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}}};
-        EXPECT_EQ(testing::commandFailure([&] { scripted.deleteBranch("/r", "topic", true, none); }).command,
-                  c.failedCommand);
-        std::vector<Arguments> expected{{"symbolic-ref", "--short", "-q", "HEAD"},
-                                        {"rev-parse", "--verify", "-q", "refs/heads/topic"},
-                                        {"worktree", "list", "--porcelain"},
-                                        {"rev-parse", "--git-common-dir"},
-                                        {"for-each-ref", "--format=%(refname) %(objectname)",
-                                         "refs/tarv/backups/deleted/"},
-                                        {"update-ref", "--stdin"}};
-        expected.insert(expected.end(), c.after.begin(), c.after.end());
-        EXPECT_EQ(commands(), expected);
-        EXPECT_EQ(runner->specs()[5].stdin, core::toBytes(write));
-        if (!c.after.empty()) {
-            EXPECT_EQ(runner->specs().back().stdin, core::toBytes(withdraw));
+        if (c.refused) {
+            EXPECT_EQ(testing::commandFailure([&] { scripted.deleteBranch(folder.path(), "topic", c.force, none); })
+                          .command,
+                      "git update-ref --stdin");
+        } else {
+            EXPECT_EQ(scripted.deleteBranch(folder.path(), "topic", c.force, none), "refs/tarv/backups/deleted/topic");
         }
+        EXPECT_EQ(commands(), c.commands);
+        const auto specs = runner->specs();
+        const auto written = std::ranges::find_if(specs, [&](const core::ProcessSpec& spec) {
+            return spec.arguments.back() == "--stdin";
+        });
+        ASSERT_NE(written, specs.end());
+        EXPECT_EQ(written->stdin, core::toBytes(transaction));
     }
 }
 

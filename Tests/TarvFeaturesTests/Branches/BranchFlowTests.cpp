@@ -103,7 +103,8 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
 }
 
 // A switch that left commits of a detached HEAD behind says where they are
-// kept.
+// kept; a deletion names its backup only where it is not the one its
+// confirmation named.
 TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
     struct Case {
         const char* name;
@@ -119,6 +120,13 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
          WorkspaceAction::DeleteBranch{"a", true},
          [](auto& answers) { answers.deletedBranchBackup = "refs/tarv/backups/deleted/a%"; },
          core::Text::toastBranchDeleted("a", "refs/tarv/backups/deleted/a%")},
+        {"a deletion whose backup is the other name the confirmation said",
+         WorkspaceAction::DeleteBranch{"a", true, "refs/tarv/backups/deleted/a%"},
+         [](auto& answers) { answers.deletedBranchBackup = "refs/tarv/backups/deleted/a%"; },
+         core::Text::toastBranchDeleted("a")},
+        {"a deletion whose backup took the usual name after the confirmation said another",
+         WorkspaceAction::DeleteBranch{"a", true, "refs/tarv/backups/deleted/a%"}, [](auto&) {},
+         core::Text::toastBranchDeleted("a", "refs/tarv/backups/deleted/a")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,9 +143,9 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
 }
 
 // Only the refusal of an unforced deletion of a branch that is not fully
-// merged asks to force it, and the toast says into what it is not merged; a
-// branch that moved meanwhile, and any other failure (whatever its words),
-// is told.
+// merged asks to force it, with the confirmation alone (no toast beside
+// it); a branch that moved meanwhile, and any other failure (whatever its
+// words), is told.
 TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced) {
     struct Case {
         const char* name;
@@ -155,8 +163,8 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
     const auto gitWords = std::make_exception_ptr(gitSays("error: the branch 'topic' is not fully merged."));
     const auto missing = std::make_exception_ptr(gitSays("fatal: branch 'topic' not found"));
     const Case cases[] = {
-        {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}),
-         core::Text::branchNotFullyMerged("topic", "HEAD"), Ids{"deletionBackup", "toast"}},
+        {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}), std::nullopt,
+         Ids{"deletionBackup"}},
         {"forced, not fully merged", true, unmerged, told(unmerged)},
         {"unforced, moved meanwhile", false, moved, told(moved)},
         {"unforced, git's words in another failure", false, gitWords, told(gitWords)},

@@ -395,12 +395,21 @@ TEST(OverlayReducerTest, ConfirmingClosesOrCarriesOutByKind) {
         << "a failed copy still opens the page";
 }
 
+// The deletion goes with the backup its confirmation named: once that is
+// where the tip was kept, the toast does not name it again.
 TEST(OverlayReducerTest, ConfirmingABranchDeletionClosesAndAsksTheWorkspace) {
+    const std::string escaped = "refs/tarv/backups/deleted/a%2Fb";
     AppState state = withWorkspace();
-    state.overlay = DeleteBranchState{"topic", true};
+    state.overlay = DeleteBranchState{"a/b", true, escaped};
     AppStoreHarness h(std::move(state));
+    h.fakes.repository->answers.deletedBranchBackup = escaped;
     h.send(AppAction(OverlayAction::Confirm{}));
     EXPECT_FALSE(h.state().overlay);
+    ASSERT_TRUE(h.runJob("branch"));
+    h.drain();
+    EXPECT_EQ(h.fakes.repository->calls("deleteBranch").size(), 1U);
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastBranchDeleted("a/b"));
 }
 
 TEST(OverlayReducerTest, DroppingAStashDropsTheSelectedEntryAndKeepsThePicker) {
