@@ -30,10 +30,6 @@ const WorkspaceState& ws(const AppStoreHarness& h) { return *h.state().workspace
 AppState withFiles(std::vector<core::FileChange> files) {
     AppState state = withWorkspace();
     auto& workspace = *state.workspace;
-    for (const auto& file : files) {
-        workspace.changes.knownPaths.insert(file.path);
-        workspace.changes.included.insert(file.path);
-    }
     workspace.status.files = std::move(files);
     workspace.isStatusLoaded = true;
     return state;
@@ -209,7 +205,7 @@ TEST(StaleResultTest, LinesChosenOnAnOlderDiffAreCarriedOverOrTheFileLeavesTheCo
         h.send(AppAction(WorkspaceAction::DiffLoaded{"a", c.loaded}));
         const auto& after = ws(h).changes;
         EXPECT_EQ(h.lastJobIds(), c.jobs);
-        EXPECT_EQ(after.included.contains("a"), c.lines.has_value());
+        EXPECT_EQ(after.includes("a"), c.lines.has_value());
         if (c.lines) {
             ASSERT_TRUE(after.partial.contains("a"));
             EXPECT_EQ(after.partial.at("a"), (PartialFileSelection{*c.lines, c.loaded}));
@@ -238,7 +234,7 @@ TEST(CommitTest, NothingStartsWhileACommitIsNotPossible) {
         SCOPED_TRACE(c.name);
         AppState state = withFiles({changed("a")});
         state.workspace->summary.setText(c.summary);
-        if (!c.included) state.workspace->changes.included.clear();
+        if (!c.included) state.workspace->changes.excluded.insert("a");
         state.workspace->isCommitting = c.committing;
         AppStoreHarness h(std::move(state));
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Commit{}), Ids{});
@@ -266,7 +262,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         SCOPED_TRACE(c.name);
         AppState state = withFiles({changed("a"), changed("b"), changed("excluded")});
         auto& workspace = *state.workspace;
-        workspace.changes.included.erase("excluded");
+        workspace.changes.excluded.insert("excluded");
         workspace.changes.partial["b"] = PartialFileSelection{{core::LineRef{0, 1}}, testing::threeHunks()};
         workspace.summary.setText(" fix it ");
         workspace.description.setText("why");
@@ -296,7 +292,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         EXPECT_TRUE(after.isRefreshing);
         // What is left of b was left out by choice: it stays out.
         EXPECT_TRUE(after.changes.partial.empty());
-        EXPECT_EQ(after.changes.included, (std::set<std::string>{"a"}));
+        EXPECT_EQ(includedPaths(after), (Paths{"a"}));
     }
 }
 
@@ -470,7 +466,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     status.branch.head = "main";
     AppStoreHarness h(withWorkspace());
     sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub2"}));
     EXPECT_EQ(ws(h).includedCount(), 2);
 
     sendWorkspace(h, WorkspaceAction::ToggleInclude{"sub"});
@@ -480,7 +476,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     sendWorkspace(h, WorkspaceAction::ToggleAll{});
     EXPECT_EQ(ws(h).includedCount(), 0);
     sendWorkspace(h, WorkspaceAction::ToggleAll{});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub2"}));
     EXPECT_EQ(ws(h).changes.visibleFiles(ws(h).status).inclusion(), VisibleFiles::Inclusion::all);
 
     AppState state = h.state();
@@ -495,7 +491,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     inside.submoduleCommitChanged = true;
     status.files[1] = inside;
     sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub", "sub2"}));
 }
 
 TEST(DiscardTest, ASecondDiscardNeverStopsTheFirstAndBothAreReduced) {
