@@ -14,13 +14,16 @@
 // The measure runs in a fresh child process (fork) that resets its peak
 // resident size first (/proc/self/clear_refs), so it sees only its own peak.
 // The peak is read after the first status is in; it is reset again before
-// the fifth reload and read after it, so that a listing kept beside the new
-// one, or growing from reload to reload, shows there.
+// the first and the fifth reload and read after each, so that a listing
+// kept beside the new one longer than the merge, or memory growing from
+// reload to reload, shows there. A reload's peak holds the old listing and
+// the new one while they are merged, the opening's only the new one.
 //
 // Counters: `git_peak_MB`, `first_peak_MB` (the opening, to its first status
-// merged), `reload5_peak_MB` (the fifth reload), `rss_after_MB` (resident
-// size after the fifth reload), `x_git_first` and `x_git_reload5` (the two
-// peaks over git's). The repository lives under $TARV_BENCH_DATA (default
+// merged), `reload1_peak_MB` and `reload5_peak_MB` (the first and the fifth
+// reload), `rss_after_MB` (resident size after the fifth reload),
+// `x_git_first`, `x_git_reload1` and `x_git_reload5` (those peaks over
+// git's). The repository lives under $TARV_BENCH_DATA (default
 // /tmp/tarv-bench-data) and is made once.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -99,6 +102,7 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Measure {
     double firstPeakKilobytes = 0;
+    double firstReloadPeakKilobytes = 0;
     double reloadPeakKilobytes = 0;
     double residentKilobytes = 0;
     double files = 0;
@@ -134,9 +138,10 @@ Measure openAndReload(const std::string& path) {
     waitForStatuses(1);
     measure.firstPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
     for (int reload = 1; reload <= 5; ++reload) {
-        if (reload == 5) resetPeak();
+        if (reload == 1 || reload == 5) resetPeak();
         store.send(features::AppAction{features::WorkspaceAction::FilesChanged{}});
         waitForStatuses(*statuses + 1);
+        if (reload == 1) measure.firstReloadPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
     }
     measure.reloadPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
     measure.residentKilobytes = static_cast<double>(statusKilobytes("VmRSS"));
@@ -190,6 +195,7 @@ void BM_StatusMemory(benchmark::State& state) {
         gitPeak = std::max(gitPeak, static_cast<double>(run.peakKilobytes));
         const Measure measure = measureInChild(path);
         worst.firstPeakKilobytes = std::max(worst.firstPeakKilobytes, measure.firstPeakKilobytes);
+        worst.firstReloadPeakKilobytes = std::max(worst.firstReloadPeakKilobytes, measure.firstReloadPeakKilobytes);
         worst.reloadPeakKilobytes = std::max(worst.reloadPeakKilobytes, measure.reloadPeakKilobytes);
         worst.residentKilobytes = std::max(worst.residentKilobytes, measure.residentKilobytes);
         worst.files = measure.files;
@@ -197,9 +203,11 @@ void BM_StatusMemory(benchmark::State& state) {
     state.counters["files"] = worst.files;
     state.counters["git_peak_MB"] = gitPeak / 1024;
     state.counters["first_peak_MB"] = worst.firstPeakKilobytes / 1024;
+    state.counters["reload1_peak_MB"] = worst.firstReloadPeakKilobytes / 1024;
     state.counters["reload5_peak_MB"] = worst.reloadPeakKilobytes / 1024;
     state.counters["rss_after_MB"] = worst.residentKilobytes / 1024;
     state.counters["x_git_first"] = worst.firstPeakKilobytes / gitPeak;
+    state.counters["x_git_reload1"] = worst.firstReloadPeakKilobytes / gitPeak;
     state.counters["x_git_reload5"] = worst.reloadPeakKilobytes / gitPeak;
 }
 
