@@ -54,8 +54,6 @@ features::AppState workspaceOf(std::int64_t files) {
         core::FileChange change;
         change.path = "src/module_" + std::to_string(i / 50) + "/file_" + std::to_string(i) + ".cpp";
         change.kind = core::ChangeKind::modified;
-        ws.changes.knownPaths.insert(change.path);
-        ws.changes.included.insert(change.path);
         ws.status.files.push_back(std::move(change));
     }
     ws.isStatusLoaded = true;

@@ -78,8 +78,6 @@ std::unique_ptr<features::AppState> makeState(std::int64_t files, std::int64_t d
         file.path = "src/module" + std::to_string(i % 97) + "/file" + std::to_string(i) + ".cpp";
         file.kind = i % 5 == 0 ? core::ChangeKind::added : core::ChangeKind::modified;
         ws.status.files.push_back(file);
-        ws.changes.knownPaths.insert(file.path);
-        ws.changes.included.insert(file.path);
     }
     const std::int64_t selected = files / 2;
     ws.changes.selectedPath = ws.status.files[static_cast<std::size_t>(selected)].path;

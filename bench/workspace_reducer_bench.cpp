@@ -5,7 +5,7 @@
 // counts).
 //
 // - BM_StatusLoaded/first: the first status of a repository (every path is
-//   new: the known and included sets are built).
+//   new, every one included).
 // - BM_StatusLoaded/refresh: the same paths again (the usual refresh).
 // - BM_StatusLoaded/changed: a refresh in which one path left and another
 //   appeared.

@@ -29,10 +29,6 @@ inline features::AppState stateWith(std::vector<core::FileChange> files = {}) {
     ws.status.branch.head = "main";
     ws.status.files = std::move(files);
     ws.isStatusLoaded = true;
-    for (const auto& f : ws.status.files) {
-        ws.changes.knownPaths.insert(f.path);
-        ws.changes.included.insert(f.path);
-    }
     return state;
 }
 

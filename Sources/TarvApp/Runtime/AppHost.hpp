@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TarvApp/Runtime/BusyRule.hpp"
+#include "TarvApp/Runtime/ListingMemory.hpp"
 #include "TarvApp/Runtime/RuntimeHost.hpp"
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -90,6 +91,7 @@ public:
         }
     }
 
+    void actionsReduced() override { listingMemory_.afterReduce(store_.state()); }
     bool isBusy() const override { return BusyRule::isBusy(store_.state()); }
     void clockTick() override { store_.send(features::AppAction::Tick{}); }
     std::optional<core::ExternalRequest> externalRequest() const override { return store_.state().externalRequest; }
@@ -107,6 +109,7 @@ private:
     std::optional<core::Text> startupNotice_;
     std::optional<Drawn> routingFrame_;
     std::optional<features::Viewports> drawnViewports_;
+    ListingMemory listingMemory_;
 };
 
 }  // namespace tarv::app

@@ -55,6 +55,9 @@ public:
     // sizes measured while drawing, when they changed.
     virtual void frameWritten() = 0;
 
+    // The actions that jobs queued were just reduced.
+    virtual void actionsReduced() {}
+
     // Something runs that the spinner shows.
     virtual bool isBusy() const = 0;
     // The clock's tick (every 30 seconds).

@@ -92,7 +92,10 @@ std::optional<int> RuntimeLoop::step() {
     const int ready = ::poll(fds, 3, pollTimeout());
     if (ready < 0 && errno != EINTR) return finish(0);
     if (ready > 0 && (fds[2].revents & POLLIN) && suspendSignal_.take()) suspend();
-    if (ready > 0 && (fds[1].revents & POLLIN)) queue_->drain();
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+        queue_->drain();
+        host_.actionsReduced();
+    }
     while (auto event = events_->tryNext()) {
         if (const auto code = handle(*event)) return code;
     }

@@ -86,7 +86,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     workspace.focus = WorkspaceFocus::files;
     // The chosen lines are in the commit now; what is left of those files
     // was left out by choice and stays out.
-    for (const auto& [path, lines] : workspace.changes.partial) workspace.changes.included.erase(path);
+    for (const auto& [path, lines] : workspace.changes.partial) workspace.changes.excluded.insert(path);
     workspace.changes.partial.clear();
     // An undo that waited for this commit takes it back once the status
     // read below shows it.

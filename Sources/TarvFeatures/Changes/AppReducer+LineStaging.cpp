@@ -27,10 +27,10 @@ void store(WorkspaceState& workspace, const Lines& lines) {
                  [&](const core::LineRef& line) { return lines.contains(line); });
     changes.partial.erase(path);
     if (chosen.empty()) {
-        changes.included.erase(path);
+        changes.excluded.insert(path);
         return;
     }
-    changes.included.insert(path);
+    changes.excluded.erase(path);
     if (chosen.size() < all.size()) changes.partial.emplace(path, PartialFileSelection{std::move(chosen), *diff});
 }
 

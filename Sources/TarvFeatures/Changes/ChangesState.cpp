@@ -21,31 +21,29 @@ const core::FileChange* ChangesState::selectedFile(const core::WorkingTreeStatus
     return nullptr;
 }
 
+bool ChangesState::includes(const std::string& path) const {
+    return !excluded.contains(path) && !insideSubmodules.contains(path);
+}
+
 std::vector<core::FileChange> ChangesState::includedChanges(const core::WorkingTreeStatus& status) const {
     std::vector<core::FileChange> files;
-    if (included.empty()) return files;
     for (const auto& file : status.files) {
-        if (included.contains(file.path)) files.push_back(file);
+        if (includes(file.path)) files.push_back(file);
     }
     return files;
 }
 
 std::int64_t ChangesState::includedCount(const core::WorkingTreeStatus& status) const {
-    if (included.empty()) return 0;
-    // `included` holds only paths of the last status applied; while that is
-    // the status given, every included path is one of its files.
-    if (knownPaths.size() == status.files.size()) return static_cast<std::int64_t>(included.size());
-    std::int64_t count = 0;
-    for (const auto& file : status.files) count += included.contains(file.path) ? 1 : 0;
-    return count;
+    // Both sets hold paths of the status only, and none in common.
+    const std::size_t left = excluded.size() + insideSubmodules.size();
+    return left >= status.files.size() ? 0 : static_cast<std::int64_t>(status.files.size() - left);
 }
 
 core::CommitSelection ChangesState::commitSelection(const core::WorkingTreeStatus& status) const {
     core::CommitSelection selection;
     selection.shownHead = core::ShownHead{status.branch.head, status.branch.objectID.value_or("")};
-    if (included.empty()) return selection;
     for (const auto& file : status.files) {
-        if (!included.contains(file.path)) continue;
+        if (!includes(file.path)) continue;
         if (const auto entry = partial.find(file.path); entry != partial.end()) {
             const bool isNewFile = file.kind == core::ChangeKind::untracked || file.kind == core::ChangeKind::added;
             selection.partials.push_back(
@@ -70,13 +68,13 @@ SelectedLines ChangesState::selection() const {
     if (const auto entry = partial.find(*selectedPath); entry != partial.end()) {
         return SelectedLines::some(entry->second.lines);
     }
-    return included.contains(*selectedPath) ? SelectedLines::all() : SelectedLines::none();
+    return includes(*selectedPath) ? SelectedLines::all() : SelectedLines::none();
 }
 
 std::set<core::LineRef> ChangesState::selectedLines() const {
     if (!selectedPath || !diff.diff()) return {};
     if (const auto entry = partial.find(*selectedPath); entry != partial.end()) return entry->second.lines;
-    if (!included.contains(*selectedPath)) return {};
+    if (!includes(*selectedPath)) return {};
     const std::vector<core::LineRef> lines = diff.diff()->changeLines();
     return std::set<core::LineRef>(lines.begin(), lines.end());
 }

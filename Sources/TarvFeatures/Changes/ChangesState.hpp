@@ -36,10 +36,16 @@ inline constexpr std::size_t conflictFileLimit = std::size_t{16} << 20;
 // parsed conflict documents and the conflict pane's position. Paths are
 // repository-relative, as in FileChange::path.
 //
-// Invariants kept by its writers: a path has a `partial` entry only while
-// `included` holds it; `knownPaths` is the path set of the last status
-// applied, and `included` and `partial` hold no path outside it;
-// `insideSubmodules` holds known paths only, none of them included.
+// What the next commit includes is kept as its exceptions: every file of
+// the status is included (a file seen for the first time is) except the
+// paths in `excluded` and the submodules in `insideSubmodules`. So a large
+// status is held once, in `WorkingTreeStatus::files`, with no second set of
+// its paths.
+//
+// Invariants kept by its writers: `excluded`, `partial` and
+// `insideSubmodules` hold only paths of the status applied last (the one in
+// the workspace); `excluded` and `insideSubmodules` share none; a path has a
+// `partial` entry only while it is included.
 //
 // The queries are pure. Those that look files up return pointers into the
 // status they are given (valid while that status is unchanged), so that the
@@ -51,10 +57,10 @@ struct ChangesState {
     bool isFilterFocused = false;
     // The file shown in the diff pane.
     std::optional<std::string> selectedPath;
-    // Paths included in the next commit, wholly or partly.
-    std::set<std::string> included;
-    // The paths of the last status applied.
-    std::set<std::string> knownPaths;
+    // Paths of the status the user left out of the next commit; a path
+    // that leaves the status leaves it too, so it is new (and included)
+    // when it comes back.
+    std::set<std::string> excluded;
     // The submodules of the last status whose changes are all inside them
     // (FileChange::changesOnlyInside): listed, never part of a commit.
     std::set<std::string> insideSubmodules;
@@ -83,11 +89,13 @@ struct ChangesState {
     // list's selection without a scan when the row there is that file (a
     // status lists each path once), else the first file with the path.
     const core::FileChange* selectedFile(const core::WorkingTreeStatus& status) const;
-    // The files whose path is in `included`, in status order.
+    // Whether a path of the status applied last is included in the next
+    // commit, wholly or partly.
+    bool includes(const std::string& path) const;
+    // The files of the status that are included, in status order.
     std::vector<core::FileChange> includedChanges(const core::WorkingTreeStatus& status) const;
-    // The number of includedChanges, without copying: the size of `included`
-    // when the status is the one applied (as many files as `knownPaths`),
-    // otherwise counted file by file.
+    // The number of includedChanges, without copying or walking the status:
+    // its files less the excluded paths and inside-only submodules.
     std::int64_t includedCount(const core::WorkingTreeStatus& status) const;
     // What a commit takes: partial files as PartialSelection (new when
     // untracked or added), other included files as whole paths (a moved

@@ -31,21 +31,19 @@ std::optional<std::int64_t> VisibleFiles::indexOf(const std::string& path) const
     return std::nullopt;
 }
 
-bool VisibleFiles::statusIsApplied() const { return changes_.knownPaths.size() == status_.files.size(); }
-
 VisibleFiles::Inclusion VisibleFiles::inclusion() const {
-    if (count_ == 0 || changes_.included.empty()) return Inclusion::none;
-    if (everyFile_ && statusIsApplied()) {
-        const bool every = changes_.included.size() + changes_.insideSubmodules.size() == changes_.knownPaths.size() &&
-                           changes_.partial.empty();
-        return every ? Inclusion::all : Inclusion::some;
+    if (count_ == 0) return Inclusion::none;
+    if (everyFile_) {
+        // Every row is a file of the status: the counts answer.
+        if (changes_.includedCount(status_) == 0) return Inclusion::none;
+        return changes_.excluded.empty() && changes_.partial.empty() ? Inclusion::all : Inclusion::some;
     }
     bool every = true;
     bool any = false;
     for (std::int64_t i = 0; i < count_; ++i) {
         const std::string& path = (*this)[i].path;
         if (changes_.insideSubmodules.contains(path)) continue;  // never included
-        const bool included = changes_.included.contains(path);
+        const bool included = !changes_.excluded.contains(path);
         any = any || included;
         every = every && included && !changes_.partial.contains(path);
     }
@@ -53,10 +51,6 @@ VisibleFiles::Inclusion VisibleFiles::inclusion() const {
     return every ? Inclusion::all : Inclusion::some;
 }
 
-bool VisibleFiles::isIncluded(const std::string& path) const {
-    if (changes_.included.empty()) return false;
-    if (statusIsApplied() && changes_.included.size() == changes_.knownPaths.size()) return true;
-    return changes_.included.contains(path);
-}
+bool VisibleFiles::isIncluded(const std::string& path) const { return changes_.includes(path); }
 
 }  // namespace tarv::features

@@ -21,9 +21,8 @@ struct ChangesState;
 //
 // It refers to the state and the status it was made from and is valid while
 // neither changes. Its answers rely on what the reducer keeps true after
-// every status: a path appears once in a status, and `included` and
-// `partial` hold only paths of the status (`knownPaths`). Where the status
-// and `knownPaths` disagree in size the answers are found one row at a time.
+// every status: a path appears once in a status, and `excluded`, `partial`
+// and `insideSubmodules` hold only paths of the status.
 class VisibleFiles {
 public:
     enum class Inclusion { none, some, all };
@@ -41,13 +40,10 @@ public:
     // submodule with changes only inside it is never included and counts
     // for neither.
     Inclusion inclusion() const;
-    // Whether a row's path is included: answered without a lookup when
-    // nothing or (with the status applied) everything is included.
+    // Whether a row's path is included.
     bool isIncluded(const std::string& path) const;
 
 private:
-    bool statusIsApplied() const;
-
     const ChangesState& changes_;
     const core::WorkingTreeStatus& status_;
     bool everyFile_ = true;

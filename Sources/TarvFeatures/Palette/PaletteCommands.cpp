@@ -5,7 +5,7 @@
 // it, so nothing here walks a large status more than once: the remote is
 // parsed once, the selected file is found at the list's selection when the
 // filter is blank, and whether a commit is possible is decided without
-// counting the included files one by one wherever the status is applied.
+// counting the included files one by one.
 #include "TarvFeatures/Palette/PaletteCommands.hpp"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include "TarvCore/Models/RemoteURL.hpp"
 #include "TarvCore/Rules/FuzzyMatcher.hpp"
 #include "TarvCore/Rules/RemoteURLParser.hpp"
-#include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 
 namespace tarv::features::PaletteCommands {
@@ -49,12 +48,6 @@ bool anyConflicted(const core::WorkingTreeStatus& status) {
     return std::any_of(status.files.begin(), status.files.end(), isConflicted);
 }
 
-// The status and the paths the reducer last applied agree, so every included
-// path is a file of the status.
-bool statusIsApplied(const WorkspaceState& workspace) {
-    return workspace.changes.knownPaths.size() == workspace.status.files.size();
-}
-
 // The file of the Changes list's selected path; looked up at the list's
 // selection first (the rows are the status's files while the filter is
 // empty), else in the whole status.
@@ -70,19 +63,6 @@ const core::FileChange* selectedFile(const WorkspaceState& workspace) {
         }
     }
     return changes.selectedFile(workspace.status);
-}
-
-// `WorkspaceState::canCommit`, without counting the included files when the
-// applied status already guarantees that something is included.
-bool canCommit(const WorkspaceState& workspace) {
-    const auto& operation = workspace.status.operation;
-    const bool counts = (!operation || *operation == core::RepositoryOperation::merge) && !workspace.isAmending &&
-                        !workspace.changes.included.empty();
-    if (!counts || !statusIsApplied(workspace)) return workspace.canCommit();
-    if (workspace.isCommitting) return false;
-    const std::string summary = workspace.summary.text();
-    if (core::trimmedView(summary).empty()) return false;
-    return !(operation && anyConflicted(workspace.status));
 }
 
 // What the table of offered commands looks at, worked out once per call.
@@ -121,7 +101,7 @@ struct Facts {
         switch (command) {
             case AppCommand::showChanges: return historyTab;
             case AppCommand::showHistory: return changesTab;
-            case AppCommand::commit: return canCommit(workspace);
+            case AppCommand::commit: return workspace.canCommit();
             case AppCommand::focusSummary:
             case AppCommand::toggleAllFiles: return changesTab;
             // What changes the commit box is not offered while it is locked.

@@ -32,7 +32,7 @@ AppEffect AppReducer::diffLoaded(AppState& state, const std::string& path, core:
             partial->second = PartialFileSelection{std::move(*carried), diff};
         } else {
             changes.partial.erase(partial);
-            changes.included.erase(path);
+            changes.excluded.insert(path);
             dropped = true;
         }
     }

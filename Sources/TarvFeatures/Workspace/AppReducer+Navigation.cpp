@@ -97,12 +97,14 @@ AppEffect AppReducer::endDiffTextSelection(AppState& state, const std::optional<
 
 void AppReducer::toggleInclude(WorkspaceState& workspace, const std::string& path) const {
     ChangesState& changes = workspace.changes;
-    // A path the last status did not list would only be dropped by the next
-    // one; leaving it out keeps `included` within the known paths, which
-    // spares every status with the same paths a pass over it.
-    if (!changes.knownPaths.contains(path) || changes.insideSubmodules.contains(path)) return;
+    if (changes.insideSubmodules.contains(path)) return;
     changes.partial.erase(path);
-    if (!changes.included.erase(path)) changes.included.insert(path);
+    if (changes.excluded.erase(path)) return;
+    // Only a path the status lists is left out: `excluded` stays within the
+    // status.
+    const auto& files = workspace.status.files;
+    const auto listed = std::any_of(files.begin(), files.end(), [&](const core::FileChange& f) { return f.path == path; });
+    if (listed) changes.excluded.insert(path);
 }
 
 void AppReducer::toggleAll(WorkspaceState& workspace) const {
@@ -112,16 +114,16 @@ void AppReducer::toggleAll(WorkspaceState& workspace) const {
     // A submodule with changes only inside it is never included.
     const auto includable = [&](const std::string& path) { return !changes.insideSubmodules.contains(path); };
     for (std::int64_t row = 0; row < visible.size() && allIncluded; ++row) {
-        allIncluded = !includable(visible[row].path) || changes.included.contains(visible[row].path);
+        allIncluded = changes.includes(visible[row].path) || !includable(visible[row].path);
     }
     for (std::int64_t row = 0; row < visible.size(); ++row) {
         const std::string& path = visible[row].path;
         if (!includable(path)) continue;
         changes.partial.erase(path);
         if (allIncluded) {
-            changes.included.erase(path);
+            changes.excluded.insert(path);
         } else {
-            changes.included.insert(path);
+            changes.excluded.erase(path);
         }
     }
 }

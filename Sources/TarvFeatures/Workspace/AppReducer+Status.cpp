@@ -20,81 +20,46 @@ namespace tarv::features {
 
 namespace {
 
-// The status's paths, sorted and without repeats. git lists paths sorted,
-// so the sort is usually a single check.
-std::vector<std::string_view> sortedPaths(const std::vector<core::FileChange>& files) {
-    std::vector<std::string_view> paths;
-    paths.reserve(files.size());
-    for (const auto& file : files) paths.emplace_back(file.path);
-    if (!std::is_sorted(paths.begin(), paths.end())) std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
-}
-
-bool sameSet(const std::set<std::string>& known, const std::vector<std::string_view>& paths) {
-    return known.size() == paths.size() &&
-           std::equal(known.begin(), known.end(), paths.begin(),
-                      [](const std::string& a, std::string_view b) { return std::string_view(a) == b; });
+// Keeps in `paths` (a set or map by path) only the paths the status lists.
+// Nothing is done when it is empty, as it is while every file is included:
+// then a refresh costs no pass over the status here.
+template <class PathKeyed>
+void keepListed(PathKeyed& paths, const std::vector<core::FileChange>& files) {
+    if (paths.empty()) return;
+    std::set<std::string_view> listed;
+    for (const auto& file : files) {
+        if (paths.contains(file.path)) listed.insert(file.path);
+    }
+    std::erase_if(paths, [&](const auto& entry) {
+        if constexpr (requires { entry.first; }) {
+            return !listed.contains(entry.first);
+        } else {
+            return !listed.contains(entry);
+        }
+    });
 }
 
 // A file seen for the first time is included; one the user excluded stays
 // excluded while it keeps showing up; nothing outside the status is kept.
-//
-// The known paths are brought up to date in place, in one walk over them
-// and the sorted paths: only paths that came or went are inserted or
-// removed, so a refresh costs no allocation when nothing came or went, and
-// few when few did. `included` and `partial` hold only known paths (their
-// writers see to it), so only the paths that went leave them.
+// Inclusion is kept as its exceptions (`excluded`), so only they and the
+// line selections are brought within the new status's paths.
 void reconcilePaths(ChangesState& changes, const std::vector<core::FileChange>& files) {
-    const std::vector<std::string_view> paths = sortedPaths(files);
-    if (sameSet(changes.knownPaths, paths)) return;
-
-    std::set<std::string>& known = changes.knownPaths;
-    const bool first = known.empty() && changes.included.empty();
-    std::vector<std::string> gone;
-    auto leave = [&](std::set<std::string>::iterator at) {
-        const auto next = std::next(at);
-        gone.push_back(std::move(known.extract(at).value()));
-        return next;
-    };
-    auto old = known.begin();
-    auto includeAt = changes.included.begin();
-    for (const std::string_view path : paths) {
-        while (old != known.end() && std::string_view(*old) < path) old = leave(old);
-        if (old != known.end() && std::string_view(*old) == path) {
-            ++old;
-            continue;
-        }
-        known.emplace_hint(old, path);
-        // Each new path lands right after the previous one.
-        if (!first) includeAt = std::next(changes.included.emplace_hint(includeAt, path));
-    }
-    while (old != known.end()) old = leave(old);
-    // The first status: every path is new, and copying the set takes no
-    // comparisons.
-    if (first) changes.included = known;
-    for (const auto& path : gone) {
-        changes.included.erase(path);
-        changes.partial.erase(path);
-    }
+    keepListed(changes.excluded, files);
+    keepListed(changes.partial, files);
 }
 
 // A submodule whose changes are all inside it has nothing here to commit (a
 // commit of it fails with git's whole status): it is listed but never
 // included, so the commit's count leaves it out. One that gets a change
 // this repository can commit (a new commit checked out in it) is included
-// as a file seen for the first time is.
+// as a file seen for the first time is: it left `excluded` on the way in.
 void keepSubmodulesOut(ChangesState& changes, const std::vector<core::FileChange>& files) {
-    std::set<std::string> before = std::exchange(changes.insideSubmodules, {});
+    changes.insideSubmodules.clear();
     for (const auto& file : files) {
-        if (!file.isSubmodule) continue;
-        if (file.changesOnlyInside()) {
-            changes.insideSubmodules.insert(file.path);
-            changes.included.erase(file.path);
-            changes.partial.erase(file.path);
-        } else if (before.contains(file.path)) {
-            changes.included.insert(file.path);
-        }
+        if (!file.changesOnlyInside()) continue;
+        changes.insideSubmodules.insert(file.path);
+        changes.excluded.erase(file.path);
+        changes.partial.erase(file.path);
     }
 }
 

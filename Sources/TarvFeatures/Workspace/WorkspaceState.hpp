@@ -33,8 +33,8 @@ namespace tarv::features {
 // compare it on a path that runs per key or per frame.
 //
 // Invariants kept by the reducer: `focus` belongs to the visible `tab`;
-// `status.files`, `changes.knownPaths` and `changes.included` agree after
-// every status.
+// `changes` holds only paths of `status` (see ChangesState) after every
+// status.
 struct WorkspaceState {
     using Tab = WorkspaceTab;
     using Focus = WorkspaceFocus;

@@ -31,10 +31,6 @@ const WorkspaceState& ws(const AppStoreHarness& h) { return *h.state().workspace
 AppState withFiles(std::vector<core::FileChange> files) {
     AppState state = withWorkspace();
     auto& workspace = *state.workspace;
-    for (const auto& file : files) {
-        workspace.changes.knownPaths.insert(file.path);
-        workspace.changes.included.insert(file.path);
-    }
     workspace.status.files = std::move(files);
     workspace.isStatusLoaded = true;
     return state;
@@ -210,7 +206,7 @@ TEST(StaleResultTest, LinesChosenOnAnOlderDiffAreCarriedOverOrTheFileLeavesTheCo
         h.send(AppAction(WorkspaceAction::DiffLoaded{"a", c.loaded}));
         const auto& after = ws(h).changes;
         EXPECT_EQ(h.lastJobIds(), c.jobs);
-        EXPECT_EQ(after.included.contains("a"), c.lines.has_value());
+        EXPECT_EQ(after.includes("a"), c.lines.has_value());
         if (c.lines) {
             ASSERT_TRUE(after.partial.contains("a"));
             EXPECT_EQ(after.partial.at("a"), (PartialFileSelection{*c.lines, c.loaded}));
@@ -239,7 +235,7 @@ TEST(CommitTest, NothingStartsWhileACommitIsNotPossible) {
         SCOPED_TRACE(c.name);
         AppState state = withFiles({changed("a")});
         state.workspace->summary.setText(c.summary);
-        if (!c.included) state.workspace->changes.included.clear();
+        if (!c.included) state.workspace->changes.excluded.insert("a");
         state.workspace->isCommitting = c.committing;
         AppStoreHarness h(std::move(state));
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Commit{}), Ids{});
@@ -267,7 +263,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         SCOPED_TRACE(c.name);
         AppState state = withFiles({changed("a"), changed("b"), changed("excluded")});
         auto& workspace = *state.workspace;
-        workspace.changes.included.erase("excluded");
+        workspace.changes.excluded.insert("excluded");
         workspace.changes.partial["b"] = PartialFileSelection{{core::LineRef{0, 1}}, testing::threeHunks()};
         workspace.summary.setText(" fix it ");
         workspace.description.setText("why");
@@ -297,7 +293,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         EXPECT_TRUE(after.isRefreshing);
         // What is left of b was left out by choice: it stays out.
         EXPECT_TRUE(after.changes.partial.empty());
-        EXPECT_EQ(after.changes.included, (std::set<std::string>{"a"}));
+        EXPECT_EQ(includedPaths(after), (Paths{"a"}));
     }
 }
 
@@ -471,7 +467,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     status.branch.head = "main";
     AppStoreHarness h(withWorkspace());
     sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub2"}));
     EXPECT_EQ(ws(h).includedCount(), 2);
 
     sendWorkspace(h, WorkspaceAction::ToggleInclude{"sub"});
@@ -481,7 +477,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     sendWorkspace(h, WorkspaceAction::ToggleAll{});
     EXPECT_EQ(ws(h).includedCount(), 0);
     sendWorkspace(h, WorkspaceAction::ToggleAll{});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub2"}));
     EXPECT_EQ(ws(h).changes.visibleFiles(ws(h).status).inclusion(), VisibleFiles::Inclusion::all);
 
     AppState state = h.state();
@@ -496,7 +492,7 @@ TEST(CommitTest, ASubmoduleWithChangesOnlyInsideIsLeftOutOfTheCommit) {
     inside.submoduleCommitChanged = true;
     status.files[1] = inside;
     sendWorkspace(h, WorkspaceAction::StatusLoaded{status});
-    EXPECT_EQ(ws(h).changes.included, (std::set<std::string>{"a", "sub", "sub2"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a", "sub", "sub2"}));
 }
 
 TEST(DiscardTest, ASecondDiscardNeverStopsTheFirstAndBothAreReduced) {

@@ -42,7 +42,8 @@ TEST(ChangesState, StartsEmpty) {
     EXPECT_FALSE(state.filter.allowsNewlines());
     EXPECT_EQ(state.diff, DiffViewState(false));
     EXPECT_EQ(state.list, core::ListScroll{});
-    EXPECT_TRUE(state.included.empty() && state.knownPaths.empty() && state.partial.empty() && state.conflicts.empty());
+    EXPECT_TRUE(state.excluded.empty() && state.insideSubmodules.empty() && state.partial.empty() &&
+                state.conflicts.empty());
     EXPECT_EQ(state.conflictOffset + state.conflictCursor, 0);
 }
 
@@ -84,9 +85,9 @@ TEST(ChangesState, SelectedFileIsTheFirstWithThePath) {
 }
 
 // The per-key shortcuts (the selected file looked for at the list's
-// selection, the included count taken from `included` once the status is
-// applied) give the answers of a plain scan of the status, whatever the
-// list's selection, the filter and the status.
+// selection, the included count taken from the sizes of the exceptions)
+// give the answers of a plain scan of the status, whatever the list's
+// selection, the filter and the status.
 TEST(ChangesState, ShortcutsAnswerLikeAScanOfTheStatus) {
     const auto scanSelected = [](const ChangesState& state, const core::WorkingTreeStatus& status) {
         const core::FileChange* found = nullptr;
@@ -97,27 +98,31 @@ TEST(ChangesState, ShortcutsAnswerLikeAScanOfTheStatus) {
     };
     const auto scanCount = [](const ChangesState& state, const core::WorkingTreeStatus& status) {
         return static_cast<std::int64_t>(std::count_if(status.files.begin(), status.files.end(),
-                                                       [&](const auto& f) { return state.included.contains(f.path); }));
+                                                       [&](const auto& f) { return state.includes(f.path); }));
     };
     const std::vector<std::optional<std::string>> selections = {std::nullopt, "a", "b", "dir/c", "gone"};
     const std::vector<std::optional<std::int64_t>> rows = {std::nullopt, -1, 0, 1, 2, 3, 40};
-    const std::vector<std::set<std::string>> inclusions = {{}, {"a"}, {"a", "b", "dir/c"}};
+    // Left out of the commit, as the reducer keeps them: paths of the status.
+    const std::vector<std::set<std::string>> exclusions = {{}, {"a"}, {"a", "b", "dir/c"}};
     for (const auto& selected : selections) {
         for (const auto& row : rows) {
-            for (const auto& included : inclusions) {
+            for (const auto& excluded : exclusions) {
                 for (int variant = 0; variant < 3; ++variant) {
                     auto status = statusOf({file("a"), file("b", ChangeKind::conflicted), file("dir/c")});
                     ChangesState state;
-                    state.knownPaths = {"a", "b", "dir/c"};
-                    state.included = included;
+                    state.excluded = excluded;
                     state.selectedPath = selected;
                     state.list.selected = row;
                     state.conflicts["b"] = core::ConflictDocument::parse("<<<<<<< ours\nx\n=======\ny\n>>>>>>> theirs\n");
                     if (variant == 1) state.filter.setText("c");  // rows index the filtered list
-                    if (variant == 2) status.files.insert(status.files.begin(), file("new"));  // not applied yet
+                    if (variant == 2) {  // a submodule with changes only inside, first
+                        status.files.insert(status.files.begin(), file("sub"));
+                        status.files.front().isSubmodule = true;
+                        state.insideSubmodules = {"sub"};
+                    }
                     const std::string name = selected.value_or("none") + " row " +
-                                             (row ? std::to_string(*row) : "none") + " included " +
-                                             std::to_string(included.size()) + " variant " + std::to_string(variant);
+                                             (row ? std::to_string(*row) : "none") + " excluded " +
+                                             std::to_string(excluded.size()) + " variant " + std::to_string(variant);
                     const auto* expected = scanSelected(state, status);
                     EXPECT_EQ(state.selectedFile(status), expected) << name;
                     const bool conflicted = expected && expected->kind == ChangeKind::conflicted;
@@ -140,7 +145,7 @@ TEST(ChangesState, CommitSelectionTakesWholeAndPartialFilesInStatusOrder) {
     });
     const PartialFileSelection part{{{0, 1}}, changed()};
     ChangesState state;
-    state.included = {"whole.txt", "modified.txt", "added.txt", "untracked.txt", "moved.txt", "gone.txt"};
+    state.excluded = {"excluded.txt"};
     state.partial = {{"untracked.txt", part}, {"added.txt", part}, {"modified.txt", part}};
 
     const core::CommitSelection selection = state.commitSelection(status);
@@ -169,7 +174,8 @@ TEST(ChangesState, CommitSelectionTakesWholeAndPartialFilesInStatusOrder) {
     onMain.branch.objectID.reset();
     EXPECT_EQ(state.commitSelection(onMain).shownHead, (core::ShownHead{std::nullopt, ""})) << "no commit yet";
 
-    const ChangesState nothing;
+    ChangesState nothing;
+    for (const auto& f : status.files) nothing.excluded.insert(f.path);
     EXPECT_TRUE(nothing.commitSelection(status).isEmpty());
     EXPECT_EQ(nothing.includedCount(status), 0);
 }
@@ -223,7 +229,7 @@ TEST(ChangesState, SelectionOfTheSelectedFile) {
         ChangesState state;
         state.selectedPath = c.selected;
         if (c.diffLoaded) state.diff.setDiff(changed());
-        if (c.included) state.included.insert("f");
+        if (!c.included) state.excluded.insert("f");
         if (c.partial) state.partial["f"] = PartialFileSelection{*c.partial, changed()};
         EXPECT_EQ(state.selection(), c.selection) << c.name;
         EXPECT_EQ(state.selectedLines(), c.lines) << c.name;

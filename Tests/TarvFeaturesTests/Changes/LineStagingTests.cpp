@@ -33,8 +33,7 @@ AppState stagedState(const Start& start, core::ChangeKind kind) {
     auto& workspace = *state.workspace;
     workspace.status.files = {changed("f", kind)};
     auto& changes = workspace.changes;
-    changes.knownPaths = {"f"};
-    if (start.included) changes.included = {"f"};
+    if (!start.included) changes.excluded = {"f"};
     changes.selectedPath = "f";
     changes.diff = DiffViewState(start.split);
     changes.diff.path = "f";
@@ -60,7 +59,7 @@ void check(const Case& c, core::ChangeKind kind = core::ChangeKind::modified) {
         EXPECT_TRUE(h.lastJobIds().empty());
     }
     const auto& changes = h.state().workspace->changes;
-    EXPECT_EQ(changes.included.contains("f"), c.included);
+    EXPECT_EQ(changes.includes("f"), c.included);
     const auto entry = changes.partial.find("f");
     EXPECT_EQ(entry == changes.partial.end() ? std::nullopt : std::optional<Lines>(entry->second.lines), c.partial);
     if (entry != changes.partial.end()) {
@@ -141,7 +140,7 @@ TEST(LineStagingTest, NothingChangesWithoutADiffOrOnAConflictBeingResolved) {
     AppStoreHarness resolving(std::move(state));
     resolving.send(AppAction(WorkspaceAction::ToggleCursorLine{}));
     resolving.send(AppAction(WorkspaceAction::ToggleCursorHunk{}));
-    EXPECT_FALSE(resolving.state().workspace->changes.included.contains("f"));
+    EXPECT_FALSE(resolving.state().workspace->changes.includes("f"));
 }
 
 }  // namespace

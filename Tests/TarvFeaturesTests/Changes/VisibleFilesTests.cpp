@@ -17,44 +17,42 @@ core::FileChange file(std::string path) {
     return core::FileChange{std::move(path), std::nullopt, core::ChangeKind::modified, false, true};
 }
 
-// The rows, their inclusion and the include-all box, answered without a
-// scan while the status is the one applied (every path in `knownPaths`) and
-// row by row when it is not.
+// The rows, their inclusion and the include-all box: answered from the
+// counts of the exceptions without a filter, row by row with one.
 TEST(VisibleFiles, RowsAndInclusionFollowTheFilterAndTheIncludedPaths) {
     struct Case {
         const char* name;
         std::string filter;
         std::set<std::string> included;
         std::set<std::string> partial;
-        bool statusApplied;
         std::vector<std::string> rows;
         Inclusion inclusion;
+        std::set<std::string> insideSubmodules = {};
     };
     const std::vector<std::string> all{"src/a.c", "doc/b.md", "src/c.c"};
     const Case cases[] = {
-        {"every file included", "", {"src/a.c", "doc/b.md", "src/c.c"}, {}, true, all, Inclusion::all},
-        {"one partly", "", {"src/a.c", "doc/b.md", "src/c.c"}, {"doc/b.md"}, true, all, Inclusion::some},
-        {"one left out", "", {"src/a.c", "src/c.c"}, {}, true, all, Inclusion::some},
-        {"none included", "", {}, {}, true, all, Inclusion::none},
-        {"status not applied", "", {"src/a.c", "doc/b.md", "src/c.c"}, {}, false, all, Inclusion::some},
-        {"filter, its rows included", " SRC ", {"src/a.c", "src/c.c"}, {}, true, {"src/a.c", "src/c.c"},
-         Inclusion::all},
-        {"filter, another row included", "src", {"doc/b.md"}, {}, true, {"src/a.c", "src/c.c"}, Inclusion::none},
-        {"filter, one row included", "src", {"src/c.c"}, {}, true, {"src/a.c", "src/c.c"}, Inclusion::some},
-        {"filter matching nothing", "xyz", {"src/a.c"}, {}, true, {}, Inclusion::none},
+        {"every file included", "", {"src/a.c", "doc/b.md", "src/c.c"}, {}, all, Inclusion::all},
+        {"one partly", "", {"src/a.c", "doc/b.md", "src/c.c"}, {"doc/b.md"}, all, Inclusion::some},
+        {"one left out", "", {"src/a.c", "src/c.c"}, {}, all, Inclusion::some},
+        {"none included", "", {}, {}, all, Inclusion::none},
+        {"the others with a submodule never included", "", {"src/a.c", "src/c.c"}, {}, all, Inclusion::all,
+         {"doc/b.md"}},
+        {"only a submodule never included", "", {}, {}, all, Inclusion::none, {"doc/b.md"}},
+        {"filter, its rows included", " SRC ", {"src/a.c", "src/c.c"}, {}, {"src/a.c", "src/c.c"}, Inclusion::all},
+        {"filter, another row included", "src", {"doc/b.md"}, {}, {"src/a.c", "src/c.c"}, Inclusion::none},
+        {"filter, one row included", "src", {"src/c.c"}, {}, {"src/a.c", "src/c.c"}, Inclusion::some},
+        {"filter matching nothing", "xyz", {"src/a.c"}, {}, {}, Inclusion::none},
     };
     for (const Case& c : cases) {
         core::WorkingTreeStatus status;
         for (const std::string& path : all) status.files.push_back(file(path));
         ChangesState changes;
         changes.filter.setText(c.filter);
-        changes.knownPaths = std::set<std::string>(all.begin(), all.end());
-        changes.included = c.included;
+        changes.insideSubmodules = c.insideSubmodules;
+        for (const std::string& path : all) {
+            if (!c.included.contains(path) && !c.insideSubmodules.contains(path)) changes.excluded.insert(path);
+        }
         for (const std::string& path : c.partial) changes.partial[path] = PartialFileSelection{};
-        // A status newer than the one applied lists a file `knownPaths` lacks.
-        if (!c.statusApplied) status.files.push_back(file("new.c"));
-        std::vector<std::string> expectedRows = c.rows;
-        if (!c.statusApplied && c.filter.empty()) expectedRows.push_back("new.c");
 
         const VisibleFiles rows = changes.visibleFiles(status);
         std::vector<std::string> paths;
@@ -63,8 +61,8 @@ TEST(VisibleFiles, RowsAndInclusionFollowTheFilterAndTheIncludedPaths) {
             EXPECT_EQ(rows.indexOf(rows[i].path), i) << c.name;
             EXPECT_EQ(rows.isIncluded(rows[i].path), c.included.contains(rows[i].path)) << c.name << " " << rows[i].path;
         }
-        EXPECT_EQ(paths, expectedRows) << c.name;
-        EXPECT_EQ(rows.empty(), expectedRows.empty()) << c.name;
+        EXPECT_EQ(paths, c.rows) << c.name;
+        EXPECT_EQ(rows.empty(), c.rows.empty()) << c.name;
         EXPECT_EQ(rows.inclusion(), c.inclusion) << c.name;
         EXPECT_EQ(rows.indexOf("gone.c"), std::nullopt) << c.name;
     }

@@ -151,7 +151,6 @@ TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
         AppState state = workspaceState();
         WorkspaceState& w = *state.workspace;
         w.status.files = {file("a.txt", c.conflicted ? core::ChangeKind::conflicted : core::ChangeKind::modified)};
-        w.changes.included = {"a.txt"};
         w.changes.isFilterFocused = true;
         w.summary = core::EditableText(c.summary, false);
         w.status.operation = c.operation;

@@ -32,8 +32,6 @@ AppState repositoryState() {
     w.status.branch.objectID = "111";
     w.status.branch.upstream = "origin/main";
     w.status.files = {file("a.txt")};
-    w.changes.knownPaths = {"a.txt"};
-    w.changes.included = {"a.txt"};
     w.changes.selectedPath = "a.txt";
     w.changes.list.selected = 0;
     w.history.commits = {core::Commit{}, core::Commit{}};
@@ -116,7 +114,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
              s.workspace->tab = WorkspaceTab::history;
              s.workspace->status.operation = core::RepositoryOperation::rebase;
              s.workspace->status.files.push_back(file("c.txt", core::ChangeKind::conflicted));
-             s.workspace->changes.knownPaths.insert("c.txt");
+             s.workspace->changes.excluded.insert("c.txt");
          },
          {AppCommand::abortOperation, AppCommand::copySHA, AppCommand::createTagOnCommit},
          {AppCommand::continueOperation, AppCommand::mergeBranch, AppCommand::rebaseBranch, AppCommand::squashCommit,
@@ -128,8 +126,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
         {"a conflicted file selected in Changes",
          [](AppState& s) {
              s.workspace->status.files = {file("c.txt", core::ChangeKind::conflicted)};
-             s.workspace->changes.knownPaths = {"c.txt"};
-             s.workspace->changes.included.clear();
+             s.workspace->changes.excluded = {"c.txt"};
              s.workspace->changes.selectedPath = "c.txt";
          },
          {AppCommand::resolveMine, AppCommand::resolveTheirs, AppCommand::markResolved},
@@ -138,7 +135,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
          [](AppState& s) {
              s.workspace->tab = WorkspaceTab::history;
              s.workspace->status.files = {file("c.txt", core::ChangeKind::conflicted)};
-             s.workspace->changes.knownPaths = {"c.txt"};
+             s.workspace->changes.excluded = {"c.txt"};
              s.workspace->changes.selectedPath = "c.txt";
          },
          {},
@@ -146,7 +143,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
         {"a filtered list whose selection is not the status row",
          [](AppState& s) {
              s.workspace->status.files = {file("a.txt"), file("c.txt", core::ChangeKind::conflicted)};
-             s.workspace->changes.knownPaths = {"a.txt", "c.txt"};
+             s.workspace->changes.excluded = {"c.txt"};
              s.workspace->changes.filter = core::EditableText("c", false);
              s.workspace->changes.selectedPath = "c.txt";
              s.workspace->changes.list.selected = 0;
@@ -172,7 +169,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
         {"a summary but nothing included",
          [](AppState& s) {
              s.workspace->summary = core::EditableText("Fix it", false);
-             s.workspace->changes.included.clear();
+             s.workspace->changes.excluded.insert("a.txt");
          },
          {},
          {AppCommand::commit}},
@@ -206,7 +203,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
              s.workspace->summary = core::EditableText("Merge", false);
              s.workspace->status.operation = core::RepositoryOperation::merge;
              s.workspace->status.files.push_back(file("c.txt", core::ChangeKind::conflicted));
-             s.workspace->changes.knownPaths.insert("c.txt");
+             s.workspace->changes.excluded.insert("c.txt");
          },
          {AppCommand::abortOperation},
          {AppCommand::commit, AppCommand::continueOperation}},
@@ -230,7 +227,7 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
              s.workspace->status.branch.ahead = 1;
              s.workspace->isAmending = true;
              s.workspace->summary = core::EditableText("Reworded", false);
-             s.workspace->changes.included.clear();
+             s.workspace->changes.excluded.insert("a.txt");
          },
          {AppCommand::cancelAmend, AppCommand::commit},
          {AppCommand::amendCommit}},

@@ -132,7 +132,6 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         state.workspace.emplace("/work/gone", "gone", std::nullopt);
         state.workspace->openingRestRead = true;
         state.workspace->status.files = {file};
-        state.workspace->changes.included = {"f.txt"};
         state.workspace->summary.setText("fix");
         c.prepare(*state.workspace);
         state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw("an older message"));

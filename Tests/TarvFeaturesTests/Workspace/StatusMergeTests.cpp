@@ -23,15 +23,18 @@ TEST(StatusMergeTest, NewFilesAreIncludedAndExclusionsLastWhileTheFileStays) {
         std::optional<Paths> status;       // a status with these paths, or
         std::optional<std::string> toggle;  // the user toggles this path
         Paths included;
-        Paths known;
+        Paths excluded;
     };
     const Step steps[] = {
-        {"first status: every file is new", Paths{"a", "b"}, {}, {"a", "b"}, {"a", "b"}},
-        {"the user excludes a", {}, "a", {"b"}, {"a", "b"}},
-        {"a path the status does not list is not included", {}, "ghost", {"b"}, {"a", "b"}},
-        {"a still changed: stays excluded", Paths{"b", "a"}, {}, {"b"}, {"a", "b"}},
-        {"a committed away", Paths{"b"}, {}, {"b"}, {"b"}},
-        {"a changes again: new, included", Paths{"a", "b", "c"}, {}, {"a", "b", "c"}, {"a", "b", "c"}},
+        {"first status: every file is new", Paths{"a", "b"}, {}, {"a", "b"}, {}},
+        {"the user excludes a", {}, "a", {"b"}, {"a"}},
+        {"a path the status does not list is not included", {}, "ghost", {"b"}, {"a"}},
+        {"a still changed: stays excluded", Paths{"b", "a"}, {}, {"b"}, {"a"}},
+        {"a committed away", Paths{"b"}, {}, {"b"}, {}},
+        {"a changes again: new, included", Paths{"a", "b", "c"}, {}, {"a", "b", "c"}, {}},
+        {"the user excludes b and c", {}, "b", {"a", "c"}, {"b"}},
+        {"", {}, "c", {"a"}, {"b", "c"}},
+        {"c gone, b stays excluded", Paths{"a", "b"}, {}, {"a"}, {"b"}},
         {"everything gone", Paths{}, {}, {}, {}},
     };
     AppStoreHarness h(withWorkspace());
@@ -39,16 +42,15 @@ TEST(StatusMergeTest, NewFilesAreIncludedAndExclusionsLastWhileTheFileStays) {
         SCOPED_TRACE(step.name);
         if (step.status) h.send(AppAction(WorkspaceAction::StatusLoaded{statusOf(*step.status)}));
         if (step.toggle) h.send(AppAction(WorkspaceAction::ToggleInclude{*step.toggle}));
-        EXPECT_EQ(sorted(ws(h).changes.included), step.included);
-        EXPECT_EQ(sorted(ws(h).changes.knownPaths), step.known);
+        EXPECT_EQ(includedPaths(ws(h)), step.included);
+        EXPECT_EQ(sorted(ws(h).changes.excluded), step.excluded);
     }
 }
 
 TEST(StatusMergeTest, LineSelectionsOfFilesThatLeaveAreDropped) {
     AppState state = withWorkspace();
     auto& changes = state.workspace->changes;
-    changes.knownPaths = {"a", "b"};
-    changes.included = {"a", "b"};
+    state.workspace->status = statusOf(Paths{"a", "b"});
     changes.partial["a"] = PartialFileSelection{{core::LineRef{0, 1}}, testing::threeHunks()};
     changes.partial["b"] = PartialFileSelection{{core::LineRef{0, 2}}, testing::threeHunks()};
     AppStoreHarness h(std::move(state));

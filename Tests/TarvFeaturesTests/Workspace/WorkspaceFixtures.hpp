@@ -62,6 +62,13 @@ inline Paths pathsOf(const std::vector<core::FileChange>& files) {
 
 inline Paths sorted(const std::set<std::string>& paths) { return Paths(paths.begin(), paths.end()); }
 
+// The paths of the workspace's status that the next commit includes, sorted.
+inline Paths includedPaths(const WorkspaceState& workspace) {
+    std::set<std::string> paths;
+    for (const auto& file : workspace.changes.includedChanges(workspace.status)) paths.insert(file.path);
+    return sorted(paths);
+}
+
 // Runs every job and reduces what they send, but leaves the toast on screen
 // (its timer job would dismiss it at once with the test clock).
 inline void settleKeepingToast(tarv::testing::AppStoreHarness& h) {

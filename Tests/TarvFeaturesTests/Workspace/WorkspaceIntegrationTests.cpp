@@ -121,7 +121,7 @@ TEST(WorkspaceIntegrationTest, OneHunkChosenStaysTheOnlyOneAfterAnEditorSavedThe
         const auto& diff = road.workspace().changes.diff;
         return !diff.isLoading && diff.diff() && *diff.diff() != before;
     }));
-    ASSERT_TRUE(road.workspace().changes.included.contains("lines.txt"));
+    ASSERT_TRUE(road.workspace().changes.includes("lines.txt"));
 
     const std::size_t committed = road.count<WorkspaceAction::Committed>();
     road.send(WorkspaceAction::Commit{});

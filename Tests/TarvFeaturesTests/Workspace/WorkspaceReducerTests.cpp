@@ -4,6 +4,8 @@
 // copying) and of inclusion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../Diff/DiffFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
@@ -223,26 +225,28 @@ TEST(InclusionTest, ToggleAllWorksOnTheVisibleFilesOnly) {
         AppState state = withWorkspace();
         auto& workspace = *state.workspace;
         workspace.status = statusOf(Paths{"src/a", "doc", "src/b"});
-        workspace.changes.knownPaths = {"src/a", "doc", "src/b"};
-        workspace.changes.included = {c.included.begin(), c.included.end()};
+        for (const auto& file : workspace.status.files) {
+            if (std::find(c.included.begin(), c.included.end(), file.path) == c.included.end()) {
+                workspace.changes.excluded.insert(file.path);
+            }
+        }
         workspace.changes.partial["src/a"] = PartialFileSelection{{core::LineRef{0, 1}}, testing::threeHunks()};
         workspace.changes.filter = core::EditableText("SRC");
         AppStoreHarness h(std::move(state));
         h.send(AppAction(WorkspaceAction::ToggleAll{}));
-        EXPECT_EQ(sorted(ws(h).changes.included), c.expected);
+        EXPECT_EQ(includedPaths(ws(h)), c.expected);
         EXPECT_TRUE(ws(h).changes.partial.empty());
     }
 
     AppState state = withWorkspace();
-    state.workspace->changes.knownPaths = {"a"};
-    state.workspace->changes.included = {"a"};
+    state.workspace->status = statusOf(Paths{"a"});
     state.workspace->changes.partial["a"] = PartialFileSelection{{core::LineRef{0, 1}}, testing::threeHunks()};
     AppStoreHarness h(std::move(state));
     h.send(AppAction(WorkspaceAction::ToggleInclude{"a"}));
-    EXPECT_TRUE(ws(h).changes.included.empty());
+    EXPECT_TRUE(includedPaths(ws(h)).empty());
     EXPECT_TRUE(ws(h).changes.partial.empty());
     h.send(AppAction(WorkspaceAction::ToggleInclude{"a"}));
-    EXPECT_EQ(sorted(ws(h).changes.included), (Paths{"a"}));
+    EXPECT_EQ(includedPaths(ws(h)), (Paths{"a"}));
 }
 
 TEST(NavigationTest, ScrollingMovesTheWindowNotTheSelection) {

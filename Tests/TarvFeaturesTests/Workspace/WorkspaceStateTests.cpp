@@ -112,9 +112,11 @@ TEST(WorkspaceStateTests, CanCommit) {
         WorkspaceState workspace("/r", "r", std::nullopt);
         workspace.status.operation = row.operation;
         workspace.status.files = {file("a.txt")};
-        if (row.conflicted) workspace.status.files.push_back(file("b.txt", ChangeKind::conflicted));
-        workspace.changes.knownPaths = {"a.txt", "b.txt"};
-        if (row.included) workspace.changes.included = {"a.txt"};
+        if (row.conflicted) {
+            workspace.status.files.push_back(file("b.txt", ChangeKind::conflicted));
+            workspace.changes.excluded.insert("b.txt");
+        }
+        if (!row.included) workspace.changes.excluded.insert("a.txt");
         workspace.summary.setText(row.summary);
         workspace.isAmending = row.amending;
         workspace.isCommitting = row.committing;
@@ -181,8 +183,7 @@ TEST(WorkspaceStateTests, SyncContextComesFromTheStatusAndTheSyncState) {
 TEST(WorkspaceStateTests, IncludedCountAndUnresolvedConflicts) {
     WorkspaceState workspace("/r", "r", std::nullopt);
     workspace.status.files = {file("a"), file("b"), file("c", ChangeKind::conflicted)};
-    workspace.changes.knownPaths = {"a", "b", "c"};
-    workspace.changes.included = {"a", "c"};
+    workspace.changes.excluded = {"b"};
     EXPECT_EQ(workspace.includedCount(), 2);
 
     EXPECT_FALSE(workspace.hasUnresolvedConflicts()) << "a conflicted file without an operation";
@@ -195,7 +196,7 @@ TEST(WorkspaceStateTests, IncludedCountAndUnresolvedConflicts) {
 TEST(WorkspaceStateTests, CopiesAndComparesFieldWise) {
     WorkspaceState workspace("/r", "r", std::nullopt);
     workspace.summary.setText("Fix");
-    workspace.changes.included = {"a"};
+    workspace.changes.excluded = {"a"};
     WorkspaceState copy = workspace;
     EXPECT_EQ(copy, workspace);
     copy.lastDiscard = DiscardRecord{"refs/tarv/snapshots/1", {"a"}};

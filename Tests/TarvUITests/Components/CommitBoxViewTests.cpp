@@ -157,7 +157,7 @@ TEST(CommitBoxView, ButtonEnabledOnlyWhenACommitIsPossible) {
     EXPECT_EQ(fixtures::cell(drawBox(ws, 30, 8), 1, 7).style, drawBox(ws, 30, 8).styles.buttonDisabled);
     ws.summary.setText("Summary");
     EXPECT_EQ(fixtures::cell(drawBox(ws, 30, 8), 1, 7).style, drawBox(ws, 30, 8).styles.button);
-    ws.changes.included.clear();
+    for (const auto& file : ws.status.files) ws.changes.excluded.insert(file.path);
     const UIFrame disabled = drawBox(ws, 30, 8);
     EXPECT_EQ(fixtures::cell(disabled, 1, 7).style, disabled.styles.buttonDisabled);
     // The disabled button still sends the command; the state logic refuses it.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TarvUI/Components/FileListView.hpp"
 #include "TarvUITests/FrameFixtures.hpp"
 #include "TarvUITests/WorkspaceFixtures.hpp"
@@ -35,7 +37,7 @@ features::AppState threeFiles() {
 TEST(FileListView, Golden) {
     auto state = threeFiles();
     auto& ws = *state.workspace;
-    ws.changes.included.erase("README.md");
+    ws.changes.excluded.insert("README.md");
     const UIFrame frame = drawList(ws, 30, 7);
     EXPECT_EQ(fixtures::rows(frame, 0, 7), (std::vector<std::string>{
                                                " ⌕ Filter…                    ",
@@ -158,7 +160,9 @@ TEST(FileListView, IncludeGlyphs) {
     for (const auto& c : cases) {
         auto state = fixtures::stateWith({fixtures::file("a.c"), fixtures::file("b.c")});
         auto& changes = state.workspace->changes;
-        changes.included = {c.included.begin(), c.included.end()};
+        for (const std::string path : {"a.c", "b.c"}) {
+            if (std::find(c.included.begin(), c.included.end(), path) == c.included.end()) changes.excluded.insert(path);
+        }
         if (c.partlyB) changes.partial["b.c"] = partial;
         changes.filter.setText(c.filter);
         const UIFrame frame = drawList(*state.workspace, 20, 5);

@@ -279,7 +279,7 @@ TEST(WorkspaceScreen, ConflictReplacesTheDiff) {
     AppState state = changesState(WorkspaceFocus::diff);
     auto& ws = *state.workspace;
     ws.status.files.push_back(fixtures::file("conflict.txt", ChangeKind::conflicted));
-    ws.changes.knownPaths.insert("conflict.txt");
+    ws.changes.excluded.insert("conflict.txt");
     fixtures::showConflict(ws, "conflict.txt", true);
     ws.changes.list.selected = 3;
     const UIFrame frame = drawScreen(state, Size{80, 24});

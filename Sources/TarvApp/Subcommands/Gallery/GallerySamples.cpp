@@ -134,8 +134,12 @@ AppState workspace(core::Language language, std::int64_t now) {
     ws.status.branch.ahead = 1;
     ws.status.files = files();
     ws.isStatusLoaded = true;
-    for (const core::FileChange& file : ws.status.files) ws.changes.knownPaths.insert(file.path);
-    ws.changes.included = {keymapSource, "Sources/TarvApp/Subcommands/Gallery/GallerySamples.cpp"};
+    // Two files included, the rest left out.
+    for (const core::FileChange& file : ws.status.files) {
+        if (file.path != keymapSource && file.path != "Sources/TarvApp/Subcommands/Gallery/GallerySamples.cpp") {
+            ws.changes.excluded.insert(file.path);
+        }
+    }
     ws.changes.selectedPath = keymapSource;
     ws.changes.list.selected = 0;
     ws.changes.diff.begin(keymapSource);
@@ -179,7 +183,7 @@ AppState merging(core::Language language, std::int64_t now) {
     WorkspaceState& ws = *state.workspace;
     ws.status.operation = core::RepositoryOperation::merge;
     ws.status.files.insert(ws.status.files.begin(), change(conflictedPath, ChangeKind::conflicted));
-    ws.changes.knownPaths.insert(conflictedPath);
+    ws.changes.excluded.insert(conflictedPath);
     ws.changes.conflicts[conflictedPath] = core::ConflictDocument::parse(
         "void RuntimeLoop::render() {\n"
         "<<<<<<< HEAD\n"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "TarvFeatures/App/AppState.hpp"
+
+namespace tarv::app {
+
+// Hands the memory of a replaced large file listing back to the system.
+//
+// The allocator keeps freed memory for the next parse (AllocatorSettings),
+// and a status of a million files leaves hundreds of megabytes free, spread
+// over the job threads' arenas, once the next status has replaced it: kept,
+// it would add up reload after reload. So after actions were reduced, when
+// the workspace's listing is no longer the one seen last and either of them
+// was large, freed memory is given back (glibc's malloc_trim). Small
+// listings, the usual case, keep the allocator's fast reuse.
+class ListingMemory {
+public:
+    // Entries from which a listing counts as large.
+    static constexpr std::size_t largeListing = 20'000;
+
+    // Called after queued actions were reduced. Returns whether memory was
+    // given back.
+    bool afterReduce(const features::AppState& state);
+
+private:
+    const void* seen_ = nullptr;
+    std::size_t seenSize_ = 0;
+};
+
+}  // namespace tarv::app
