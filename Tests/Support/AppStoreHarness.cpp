@@ -79,7 +79,9 @@ void AppStoreHarness::settle(const std::set<std::string>& skipping) {
     while (progressed) {
         progressed = false;
         for (std::size_t i = 0; i < executor_->jobCount(); ++i) {
-            if (executor_->job(i).ran || skipping.count(log_->startedIDs.at(i)) > 0) continue;
+            if (executor_->job(i).ran || skipping.count(log_->startedIDs.at(i)) > 0 || executor_->waitsForLane(i)) {
+                continue;
+            }
             executor_->runJob(i);
             progressed = true;
         }

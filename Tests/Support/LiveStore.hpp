@@ -57,6 +57,9 @@ struct LiveStore {
         });
     std::shared_ptr<AppStoreHarness::Log> log = std::make_shared<AppStoreHarness::Log>();
     std::unique_ptr<features::Store<AppStoreHarness::RecordingReducer>> store;
+    // When set before `connect`, git runs through what it makes of the real
+    // runner (a gate, a count).
+    std::function<std::shared_ptr<core::ProcessRunning>(std::shared_ptr<core::ProcessRunning>)> wrapRunner;
 
     LiveStore() = default;
     LiveStore(const LiveStore&) = delete;
@@ -78,7 +81,8 @@ struct LiveStore {
     // set-up, with an identity, by default) as its global configuration.
     void connect(const std::optional<std::string>& globalConfig = std::nullopt) {
         const std::string global = globalConfig.value_or(repo.globalConfig());
-        auto runner = std::make_shared<system::PosixProcessRunner>();
+        std::shared_ptr<core::ProcessRunning> runner = std::make_shared<system::PosixProcessRunner>();
+        if (wrapRunner) runner = wrapRunner(std::move(runner));
         auto environment = repo.environment();
         environment["GIT_CONFIG_GLOBAL"] = global;
         provider = std::make_shared<engine::GitExecutorProvider>(

@@ -26,10 +26,15 @@ void ManualExecutor::giveUp(const std::optional<std::string>& lane) {
 }
 
 bool ManualExecutor::waitsForLane(std::size_t index) const {
-    const std::optional<std::string>& lane = jobs_.at(index).lane;
-    if (!lane) return false;
+    const Job& job = jobs_.at(index);
+    if (job.after) {
+        for (const Job& other : jobs_) {
+            if (other.lane == job.after && !other.ran) return true;
+        }
+    }
+    if (!job.lane) return false;
     for (std::size_t i = 0; i < index; ++i) {
-        if (jobs_[i].lane == lane && !jobs_[i].ran) return true;
+        if (jobs_[i].lane == job.lane && !jobs_[i].ran) return true;
     }
     return false;
 }
@@ -47,7 +52,26 @@ void ManualExecutor::runJob(std::size_t index) {
     const auto lane = job.lane;
     if (!job.skipped) body(stop.get_token());
     posted_.push_back(std::move(done));
-    if (lane) startNextInLane(*lane);
+    if (lane) {
+        startNextInLane(*lane);
+        startFollowers(*lane);
+    }
+}
+
+void ManualExecutor::startFollowers(const std::string& lane) {
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+        Job& follower = jobs_[i];
+        if (follower.after != lane || follower.started || follower.ran || waitsForLane(i)) continue;
+        if (!follower.stop.stop_requested()) {
+            follower.started = true;
+            continue;
+        }
+        // Replaced while it waited: it never starts.
+        follower.ran = true;
+        follower.skipped = true;
+        follower.body = nullptr;
+        posted_.push_back(std::move(follower.done));
+    }
 }
 
 void ManualExecutor::startNextInLane(const std::string& lane) {
@@ -67,8 +91,13 @@ void ManualExecutor::startNextInLane(const std::string& lane) {
 }
 
 void ManualExecutor::runAllJobs() {
-    for (std::size_t i = 0; i < jobs_.size(); ++i) {
-        if (!jobs_[i].ran) runJob(i);
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            if (jobs_[i].ran || waitsForLane(i)) continue;
+            runJob(i);
+            progress = true;
+        }
     }
 }
 

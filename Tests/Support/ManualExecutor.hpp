@@ -18,6 +18,8 @@ namespace tarv::testing {
 // It keeps the live executor's rules. A job without a lane or delay has
 // started as soon as the store handed it over. A job of a lane starts when
 // every earlier job of its lane has ended; until then `runJob` refuses it.
+// A job that follows a lane starts once no job of that lane is left to run,
+// whenever started; one stopped while it waited never starts.
 // A timer starts when the test runs it (its time has come). A job stopped
 // before it started never runs: running it only posts its end. A write of a
 // lane given up while it waits for its lane runs with its write stop
@@ -39,14 +41,16 @@ public:
     std::size_t jobCount() const { return jobs_.size(); }
     Job& job(std::size_t index) { return jobs_.at(index); }
     bool isStopRequested(std::size_t index) const { return jobs_.at(index).stop.stop_requested(); }
-    // Whether job `index` waits for an earlier job of its lane to end.
+    // Whether job `index` waits for an earlier job of its lane to end (or,
+    // following a lane, for any job of it).
     bool waitsForLane(std::size_t index) const;
 
     // Runs job `index`'s body to its end (unless it was stopped before it
     // started), then queues its end notice; throws std::logic_error when it
     // already ran or waits for its lane.
     void runJob(std::size_t index);
-    // Runs every job not yet run, in start order (including ones started meanwhile).
+    // Runs every job not yet run, in start order (including ones started
+    // meanwhile), a follower once its lane is done.
     void runAllJobs();
     // Runs queued closures first in, first out until none is left; returns how many ran.
     std::size_t drain();
@@ -55,6 +59,7 @@ public:
 private:
     void giveUp(const std::optional<std::string>& lane);
     void startNextInLane(const std::string& lane);
+    void startFollowers(const std::string& lane);
 
     std::deque<Job> jobs_;
     std::deque<std::function<void()>> posted_;

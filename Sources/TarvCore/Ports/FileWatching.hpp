@@ -1,19 +1,20 @@
 #pragma once
 
 #include "TarvCore/Concurrency/Channel.hpp"
+#include "TarvCore/Models/WatchedChange.hpp"
 
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace tarv::core {
 
 // Watches a working tree for changes.
 class FileWatching {
 public:
-    // One element per relevant change under the directory. The consumer reads
-    // until the stream ends or its stop token fires, which ends the watch.
-    using ChangeStream = Channel<std::monostate>;
+    // One element per relevant change under the directory (or batch of
+    // them). The consumer reads until the stream ends or its stop token
+    // fires, which ends the watch.
+    using ChangeStream = Channel<WatchedChange>;
 
     virtual ~FileWatching() = default;
 

@@ -186,6 +186,8 @@ namespace {
 void readStatus(core::GitRepositoryClient& repository, const std::string& path, const AppEffect::Send& send,
                 std::stop_token stop) {
     core::WorkingTreeStatus status;
+    // Before git starts: whatever changed earlier is in what it reads.
+    const auto startedAt = std::chrono::steady_clock::now();
     try {
         status = repository.status(path, stop);
     } catch (...) {
@@ -194,19 +196,25 @@ void readStatus(core::GitRepositoryClient& repository, const std::string& path, 
         send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
         return;
     }
-    send(WorkspaceAction::StatusLoaded{std::move(status)});
+    send(WorkspaceAction::StatusLoaded{std::move(status), startedAt});
 }
 
 }  // namespace
 
 AppEffect AppReducer::refreshStatus(const std::string& path) const {
+    return AppEffect::afterWrites("status", writeLane(path),
+                                  [repository = dependencies_.repository, path](AppEffect::Send send,
+                                                                               std::stop_token stop) {
+                                      readStatus(*repository, path, send, stop);
+                                  });
+}
+
+AppEffect AppReducer::openingStatus(const std::string& path) const {
     return AppEffect::run("status", [repository = dependencies_.repository, path](AppEffect::Send send,
                                                                                  std::stop_token stop) {
         readStatus(*repository, path, send, stop);
     });
 }
-
-AppEffect AppReducer::openingStatus(const std::string& path) const { return refreshStatus(path); }
 
 AppEffect AppReducer::loadBranches(const std::string& path) const {
     return AppEffect::run("branches", [repository = dependencies_.repository, path](AppEffect::Send send,
@@ -264,7 +272,7 @@ AppEffect AppReducer::watch(const std::string& path) const {
                                                                             std::stop_token stop) {
         // Stopping the job ends the stream, and with it the watch.
         const auto changes = watcher->changes(path);
-        while (changes->next(stop)) send(WorkspaceAction::FilesChanged{});
+        while (const auto change = changes->next(stop)) send(WorkspaceAction::FilesChanged{change->seenAt});
     });
 }
 

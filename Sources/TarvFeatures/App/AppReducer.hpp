@@ -17,6 +17,7 @@
 #include "TarvCore/Models/PullRequest.hpp"
 #include "TarvCore/Models/TextEdit.hpp"
 #include "TarvCore/Models/UnfinishedRestore.hpp"
+#include "TarvCore/Models/WatchedChange.hpp"
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Architecture/Dependencies.hpp"
@@ -97,7 +98,9 @@ public:
                                const std::optional<std::string>& remote) const;
     // Job builders, each one job under a fixed id; the feature flows reuse
     // them to reload after a change.
-    AppEffect refreshStatus(const std::string& path) const;  // "status"
+    // "status": waits until this program's writes of the repository have
+    // ended (its requests meanwhile make one read after them), then reads.
+    AppEffect refreshStatus(const std::string& path) const;
     // Write "settleLeftovers" in the repository's lane: settles what earlier
     // runs left (reporting InterruptedCommitFinished, UnfinishedRestoreFound),
     // then reports LeftoversSettled.
@@ -108,7 +111,8 @@ public:
     // "operationRelease": waits until another program's processes no longer
     // work on the operation in progress; then OperationReleased.
     AppEffect awaitOperationRelease(const std::string& path) const;
-    // The opening's "status".
+    // The opening's "status": read at once, even while an earlier run's
+    // leftovers are settled.
     AppEffect openingStatus(const std::string& path) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)
     AppEffect loadRemote(const std::string& path) const;     // "remote"
@@ -161,21 +165,29 @@ public:
     // Status, diff and file list (Workspace/AppReducer+Status.cpp).
     // Merges a fresh status into the Changes tab (inclusion, selection,
     // conflict documents) and starts what follows from it.
-    AppEffect statusLoaded(WorkspaceState& workspace, core::WorkingTreeStatus status) const;
+    // `startedAt` is when its read began (none: not known).
+    AppEffect statusLoaded(WorkspaceState& workspace, core::WorkingTreeStatus status,
+                           std::optional<core::WatchedChange::Instant> startedAt) const;
     // Job "diff" for `file`; `keepContent` leaves the shown diff on screen
     // while the same file reloads.
     AppEffect loadDiff(WorkspaceState& workspace, const core::FileChange& file, bool keepContent) const;
+    // "history" (first page) and "branches", for the HEAD the status on
+    // screen shows; clears `headReadsDue`.
+    AppEffect headReads(WorkspaceState& workspace) const;
     // Moves the file list's selection to the selected path.
     void syncFileListSelection(WorkspaceState& workspace) const;
     // The reload every change of the repository ends with: `isRefreshing`
-    // and a job "status".
+    // and a job "status" in place of any read already under way (which may
+    // have begun before the change).
     AppEffect reloadStatus(WorkspaceState& workspace) const;
     // Job "mergeMessage": git's pending merge message, when there is one,
     // as `mergeMessageLoaded`.
     AppEffect loadMergeMessage(const std::string& path) const;
     // Loading results and gestures (Workspace/AppReducer+Status.cpp,
     // Workspace/AppReducer+Loading.cpp, Workspace/AppReducer+Navigation.cpp).
-    AppEffect filesChanged(WorkspaceState& workspace) const;
+    // A change seen at `seenAt` (none: not known): a status read, unless the
+    // one on screen began after it; while one runs, queued behind it.
+    AppEffect filesChanged(WorkspaceState& workspace, std::optional<core::WatchedChange::Instant> seenAt) const;
     AppEffect remoteLoaded(AppState& state, std::optional<std::string> url) const;
     AppEffect diffLoaded(AppState& state, const std::string& path, core::Diff diff) const;
     void mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const;
@@ -334,10 +346,14 @@ public:
     // `unforcedDelete`, the refusal of a branch that is not fully merged
     // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
     // instead.
+    // A write that leaves HEAD on a branch it knows passes it as `head`, to
+    // be shown at once.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
-                        std::optional<std::string> unforcedDelete = std::nullopt) const;
-    // What follows every change of branch heads: `isRefreshing` and the jobs
-    // "status", "branches" and "history" (first page).
+                        std::optional<std::string> unforcedDelete = std::nullopt,
+                        std::optional<std::string> head = std::nullopt) const;
+    // What follows every change of HEAD or branch heads: `isRefreshing`, a
+    // job "status", and once it is in, "history" (first page) and
+    // "branches" (`headReadsDue`).
     AppEffect reloadAfterHeadChange(WorkspaceState& workspace) const;
 
     // ---- Sync and check runs (Sync/AppReducer+Sync.cpp) ------------------

@@ -16,7 +16,8 @@ namespace tarv::features {
 //
 // A job runs as soon as the executor has a worker for it, unless it names a
 // lane: the jobs of one lane run one at a time, in the order they were
-// started. A timer is a job that starts once its delay has passed. A write
+// started. A job that follows a lane starts only once that lane has no job
+// running or waiting (it holds no place in the lane). A timer is a job that starts once its delay has passed. A write
 // is never stopped: replacing or cancelling it only forgets it, so it runs
 // to its end and reports. Any other job that is replaced or cancelled is
 // stopped: if it has not started it never starts, and nothing it sends
@@ -36,6 +37,7 @@ struct Effect {
         std::optional<std::string> lane;  // nil: runs beside every other job
         bool isWrite = false;
         std::chrono::milliseconds delay{0};  // a timer's wait before it starts
+        std::optional<std::string> after = std::nullopt;  // the lane it waits to be idle
     };
 
     std::vector<Job> jobs;
@@ -64,6 +66,18 @@ struct Effect {
     static Effect write(std::string id, std::string lane, Work work) {
         Effect effect;
         effect.jobs.push_back(Job{std::move(id), std::move(work), std::move(lane), true, std::chrono::milliseconds(0)});
+        return effect;
+    }
+
+    // A read that starts once the writes of lane `lane` have all ended (those
+    // asked for after it too), so that it sees what they did and never runs
+    // beside them. Asked for again under its id while it waits, it is
+    // replaced without having run: any number of requests during the writes
+    // make one read after them.
+    static Effect afterWrites(std::string id, std::string lane, Work work) {
+        Effect effect;
+        effect.jobs.push_back(
+            Job{std::move(id), std::move(work), std::nullopt, false, std::chrono::milliseconds(0), std::move(lane)});
         return effect;
     }
 
@@ -128,7 +142,7 @@ struct Effect {
     }
 
     // Lifts the effect into another action type: each job keeps its id, lane,
-    // kind and delay and sends `transform(action)` for every action it sends.
+    // kind, delay and the lane it follows, and sends `transform(action)` for every action it sends.
     template <class NewAction>
     Effect<NewAction> map(std::function<NewAction(Action)> transform) const {
         Effect<NewAction> mapped;
@@ -142,7 +156,7 @@ struct Effect {
                 job.id, [work, transform](typename Effect<NewAction>::Send send, std::stop_token stop) {
                     work([send, transform](Action action) { send(transform(std::move(action))); }, stop);
                 },
-                job.lane, job.isWrite, job.delay});
+                job.lane, job.isWrite, job.delay, job.after});
         }
         return mapped;
     }

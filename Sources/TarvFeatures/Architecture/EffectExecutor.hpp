@@ -15,8 +15,10 @@ namespace tarv::features {
 // `start` takes a job and, once it is due (at once, or after `delay` for a
 // timer) and its lane is free, runs `body` with a token of `stop`; then it
 // posts `done` to the main thread. The jobs of one lane run one at a time in
-// the order they were started. A job whose stop was requested before it
-// started never runs; its `done` is posted all the same.
+// the order they were started. A job with `after` starts only once that lane
+// has no job running or waiting, whenever they were started. A job whose
+// stop was requested before it started never runs; its `done` is posted all
+// the same.
 //
 // `giveUpWaiting` gives up the writes of a lane that have not started: each
 // gets its `write` stop requested and still runs when its turn comes, in
@@ -35,6 +37,9 @@ public:
         // A write's own stop, the one its body watches; none for a job that
         // is not a write.
         std::optional<std::stop_source> write;
+        // The lane this job waits to be idle before it starts; it is not
+        // one of the lane's jobs.
+        std::optional<std::string> after = std::nullopt;
     };
 
     virtual ~EffectExecutor() = default;

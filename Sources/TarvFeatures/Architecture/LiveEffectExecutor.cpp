@@ -14,8 +14,9 @@ namespace tarv::features {
 
 // The workers, the jobs waiting for one, and the lanes. A lane is in `lanes`
 // while one of its jobs runs or waits for a worker; the jobs behind it wait
-// in its queue there. Shared by the workers, so it outlives the executor
-// until the last job has ended.
+// in its queue there, and the jobs that follow it in `followers` until it
+// leaves `lanes`. Shared by the workers, so it outlives the executor until
+// the last job has ended.
 class LiveEffectExecutor::Pool : public std::enable_shared_from_this<Pool> {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,6 +27,11 @@ public:
     void accept(Job job) {
         std::lock_guard lock(mutex_);
         ++unfinished_;
+        if (job.after && lanes_.contains(*job.after)) {
+            std::string lane = *job.after;
+            follow(lane, std::move(job));
+            return;
+        }
         if (job.lane) {
             const auto [lane, isNew] = lanes_.try_emplace(*job.lane);
             if (!isNew) {
@@ -97,6 +103,20 @@ private:
         if (job.write && job.lane && (!lane || *job.lane == *lane)) job.write->request_stop();
     }
 
+    // Called with the lock held: `job` waits for `lane` to be idle. The
+    // followers replaced meanwhile end now rather than with the lane, so
+    // that requests repeated during a long write hold nothing.
+    void follow(const std::string& lane, Job job) {
+        auto& waiting = followers_[lane];
+        std::erase_if(waiting, [&](Job& parked) {
+            if (!parked.stop.stop_requested()) return false;
+            queue_->post(std::move(parked.done));
+            --unfinished_;
+            return true;
+        });
+        waiting.push_back(std::move(job));
+    }
+
     // Called with the lock held.
     void makeReady(Job job) {
         ready_.push_back(Ready{std::move(job), Clock::now()});
@@ -165,6 +185,7 @@ private:
             const auto found = lanes_.find(*lane);
             if (found->second.empty()) {
                 lanes_.erase(found);
+                releaseFollowers(*lane);
             } else {
                 Job next = std::move(found->second.front());
                 found->second.pop_front();
@@ -172,6 +193,16 @@ private:
             }
         }
         if (--unfinished_ == 0) idle_.notify_all();
+    }
+
+    // Called with the lock held, once `lane` is idle: its followers become
+    // ready (one stopped meanwhile only reports its end).
+    void releaseFollowers(const std::string& lane) {
+        const auto parked = followers_.find(lane);
+        if (parked == followers_.end()) return;
+        std::vector<Job> jobs = std::move(parked->second);
+        followers_.erase(parked);
+        for (auto& job : jobs) makeReady(std::move(job));
     }
 
     const std::shared_ptr<core::MainQueue> queue_;
@@ -182,6 +213,7 @@ private:
     mutable std::condition_variable idle_;
     std::deque<Ready> ready_;
     std::map<std::string, std::deque<Job>> lanes_;
+    std::map<std::string, std::vector<Job>> followers_;
     std::size_t unfinished_ = 0;
     std::size_t workers_ = 0;
     std::size_t idleWorkers_ = 0;

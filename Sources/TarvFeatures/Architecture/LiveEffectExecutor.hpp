@@ -21,7 +21,7 @@ namespace tarv::features {
 // its own, which ends once no job waits: long-lived jobs never hold up the
 // rest for good, and the count stays bounded in normal use. The jobs of one
 // lane run one at a time in the order started; a lane's waiting jobs hold
-// no thread. The writes `giveUpWaiting` gives up are those a lane holds
+// no thread, nor do the jobs that wait for a lane to be idle. The writes `giveUpWaiting` gives up are those a lane holds
 // back and its next one while it waits for a worker; then `laneGivenUp` is
 // told the lane (each lane that has a job, for `giveUpEveryWaiting`), for
 // the writes held beyond the program's queue. A timer waits in the

@@ -139,7 +139,8 @@ private:
             [weak, key, token] {
                 if (auto store = weak.lock()) (*store)->finish(key, token);
             },
-            std::move(job.lane), job.delay, job.isWrite ? std::optional(stopWork) : std::nullopt});
+            std::move(job.lane), job.delay, job.isWrite ? std::optional(stopWork) : std::nullopt,
+            std::move(job.after)});
     }
 
     void finish(const std::string& key, std::int64_t token) {

@@ -43,17 +43,18 @@ bool blockedByLocalChanges(const std::string& message) {
 }  // namespace
 
 AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
-                                std::optional<std::string> unforcedDelete) const {
+                                std::optional<std::string> unforcedDelete, std::optional<std::string> head) const {
     return AppEffect::write("branch", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, done = std::move(done),
-                             write = std::move(write),
-                             unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token stop) {
+                             write = std::move(write), unforcedDelete = std::move(unforcedDelete),
+                             head = std::move(head)](AppEffect::Send send, std::stop_token stop) {
+        const std::string headPath = head ? path : std::string();
         try {
             GivenUp::unlessGivenUp(stop);
             std::optional<core::Text> said = write(*repository, path, std::stop_token());
-            send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
+            send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done, "", head, headPath});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
+            send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings), head, headPath});
         } catch (const core::BranchNotDeleted& refused) {
             if (unforcedDelete && refused.unmergedInto) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
@@ -69,7 +70,10 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
 }
 
 AppEffect AppReducer::reloadAfterHeadChange(WorkspaceState& workspace) const {
-    return AppEffect::merge(reloadStatus(workspace), loadBranches(workspace.path), loadHistory(workspace.path, 0));
+    // History and branches follow the status, so that they are read once,
+    // for the HEAD it shows.
+    workspace.headReadsDue = true;
+    return reloadStatus(workspace);
 }
 
 AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) const {
@@ -83,9 +87,11 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
         };
         try {
             GivenUp::unlessGivenUp(stop);
-            send(WorkspaceAction::BranchOperationDone{done(repository->switchBranch(path, branch, std::stop_token()))});
+            send(WorkspaceAction::BranchOperationDone{
+                done(repository->switchBranch(path, branch, std::stop_token())), "", branch, path});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings)});
+            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings), branch,
+                                                      path});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
@@ -95,12 +101,14 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
 
 AppEffect AppReducer::createBranch(AppState& state, const std::string& name,
                                    const std::optional<std::string>& from) const {
-    return branchJob(*state.workspace, core::Text::toastBranchCreated(name),
-                     [name, from](core::GitRepositoryClient& repository, const std::string& path,
-                                  std::stop_token stop) {
-                         repository.createBranch(path, name, from, stop);
-                         return std::optional<core::Text>();
-                     });
+    // Creating a branch switches to it.
+    return branchJob(
+        *state.workspace, core::Text::toastBranchCreated(name),
+        [name, from](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
+            repository.createBranch(path, name, from, stop);
+            return std::optional<core::Text>();
+        },
+        std::nullopt, name);
 }
 
 AppEffect AppReducer::renameBranch(AppState& state, const std::string& from, const std::string& to) const {

@@ -71,7 +71,7 @@ AppEffect AppReducer::checkoutPullRequest(AppState& state, const core::PullReque
             GivenUp::unlessGivenUp(stop);
             const std::string branch = repository->checkoutPullRequest(path, pullRequest.number, pullRequest.headBranch,
                                                                        pullRequest.isFromFork, std::stop_token());
-            send(WorkspaceAction::BranchOperationDone{core::Text::toastPullRequestCheckedOut(branch)});
+            send(WorkspaceAction::BranchOperationDone{core::Text::toastPullRequestCheckedOut(branch), "", branch, path});
         } catch (...) {
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }

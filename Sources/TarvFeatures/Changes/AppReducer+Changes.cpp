@@ -269,7 +269,7 @@ AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& m
     const core::Text said = boxFree ? core::Text::toastUndoneCommit() : core::Text::toastUndoneCommitDraftKept();
     const std::string named = commit.substr(0, 7) + (message.summary.empty() ? "" : " " + message.summary);
     AppEffect toast = showToast(state, core::Text::raw(said.render(state.language) + " · " + named), false);
-    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0));
+    return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
 AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
@@ -290,7 +290,7 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
     if (restoring) return reloadStatus(workspace);
     // An undo of a commit refused because HEAD moved since the screen was
     // read: the screen shows where it is now.
-    if (commitUndo) return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0));
+    if (commitUndo) return reloadAfterHeadChange(workspace);
     return AppEffect::none();
 }
 

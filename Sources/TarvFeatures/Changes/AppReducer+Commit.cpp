@@ -96,8 +96,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     if (!notice.empty()) {
         state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(notice));
     }
-    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0),
-                            loadBranches(workspace.path));
+    return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
 AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
@@ -112,8 +111,7 @@ AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     // One refused because processes left running hold a commit an earlier
     // run left: that commit is settled once they end.
     WorkspaceState& workspace = *state.workspace;
-    return AppEffect::merge(reloadStatus(workspace), loadHistory(workspace.path, 0), loadBranches(workspace.path),
-                            awaitLeftoversRelease(workspace.path));
+    return AppEffect::merge(reloadAfterHeadChange(workspace), awaitLeftoversRelease(workspace.path));
 }
 
 AppEffect AppReducer::leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
@@ -129,8 +127,7 @@ AppEffect AppReducer::leftCommitEnded(AppState& state, const std::optional<std::
 AppEffect AppReducer::interruptedCommitFinished(AppState& state) const {
     WorkspaceState& workspace = *state.workspace;
     AppEffect toast = showToast(state, core::Text::toastInterruptedCommitFinished(), false);
-    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadHistory(workspace.path, 0),
-                            loadBranches(workspace.path));
+    return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
 std::optional<AppEffect> AppReducer::refuseWhileBoxLocked(AppState& state) const {

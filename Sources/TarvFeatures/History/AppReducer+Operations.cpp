@@ -170,7 +170,7 @@ AppEffect AppReducer::operationAborted(AppState& state) const {
     // The abort keeps what was not committed in a snapshot first; the toast
     // says where, since git's abort may not bring all of it back.
     AppEffect toast = showToast(state, core::Text::toastOperationAbortedKept(), false);
-    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadBranches(workspace.path));
+    return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
 AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result,

@@ -97,9 +97,16 @@ bool isMerging(const std::optional<core::RepositoryOperation>& operation) {
     return operation == core::RepositoryOperation::merge;
 }
 
+// Whether the changes queued during a read that began at `startedAt` may
+// be missing from what it read.
+bool queuedChangesMissed(const WorkspaceState& workspace, std::optional<core::WatchedChange::Instant> startedAt) {
+    return !startedAt || workspace.queuedChangeSeenAt >= *startedAt;
+}
+
 }  // namespace
 
-AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeStatus status) const {
+AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeStatus status,
+                                    std::optional<core::WatchedChange::Instant> startedAt) const {
     const bool wasMerging = isMerging(workspace.status.operation);
     const bool wasLoaded = workspace.isStatusLoaded;
     const core::BranchStatus previousBranch = workspace.status.branch;
@@ -107,6 +114,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     workspace.status = std::move(status);
     workspace.isStatusLoaded = true;
     workspace.isRefreshing = false;
+    workspace.statusReadFrom = startedAt;
     reconcilePaths(workspace.changes, workspace.status.files);
     keepSubmodulesOut(workspace.changes, workspace.status.files);
     reconcileSelection(workspace);
@@ -120,7 +128,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     }
     if (workspace.refreshQueued) {
         workspace.refreshQueued = false;
-        effects.push_back(reloadStatus(workspace));
+        if (queuedChangesMissed(workspace, startedAt)) effects.push_back(reloadStatus(workspace));
     }
     const std::string summary = workspace.summary.text();
     const bool summaryIsOurs = summary.empty() || workspace.autoSummary == summary;
@@ -136,11 +144,14 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
         effects.push_back(othersWork ? awaitOperationRelease(workspace.path) : AppEffect::cancel("operationRelease"));
     }
     const core::BranchStatus& branch = workspace.status.branch;
-    if (wasLoaded && (branch.objectID != previousBranch.objectID || branch.head != previousBranch.head)) {
-        effects.push_back(loadHistory(workspace.path, 0));
-        effects.push_back(loadBranches(workspace.path));
-    }
+    const bool headMoved = wasLoaded && (branch.objectID != previousBranch.objectID || branch.head != previousBranch.head);
+    if (headMoved || workspace.headReadsDue) effects.push_back(headReads(workspace));
     return AppEffect::merge(std::move(effects));
+}
+
+AppEffect AppReducer::headReads(WorkspaceState& workspace) const {
+    workspace.headReadsDue = false;
+    return AppEffect::merge(loadHistory(workspace.path, 0), loadBranches(workspace.path));
 }
 
 void AppReducer::syncFileListSelection(WorkspaceState& workspace) const {
@@ -182,8 +193,16 @@ AppEffect AppReducer::reloadStatus(WorkspaceState& workspace) const {
     return refreshStatus(workspace.path);
 }
 
-AppEffect AppReducer::filesChanged(WorkspaceState& workspace) const {
+AppEffect AppReducer::filesChanged(WorkspaceState& workspace,
+                                    std::optional<core::WatchedChange::Instant> seenAt) const {
+    // Seen before the status on screen was read (often the tail of a write
+    // this program made): that status shows it.
+    if (seenAt && workspace.statusReadFrom && *seenAt < *workspace.statusReadFrom) return AppEffect::none();
     if (workspace.isRefreshing) {
+        // The read under way (or waiting for a write to end) may have begun
+        // before the change: whether to read again is decided when it ends.
+        const auto seen = seenAt.value_or(core::WatchedChange::Instant::max());
+        if (!workspace.refreshQueued || seen > workspace.queuedChangeSeenAt) workspace.queuedChangeSeenAt = seen;
         workspace.refreshQueued = true;
         return AppEffect::none();
     }

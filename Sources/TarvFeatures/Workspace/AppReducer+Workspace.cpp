@@ -37,15 +37,17 @@ struct Dispatch {
 
     // ---- Loading results ----------------------------------------------
     AppEffect operator()(WA::StatusLoaded& a) {
-        AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status));
+        AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status), a.startedAt);
         return AppEffect::merge(std::move(merged), reducer.readOpeningRest(workspace),
                                 reducer.refreshChecks(state, false), undoAfterStatus());
     }
     AppEffect operator()(WA::StatusFailed& a) {
         workspace.isStatusLoaded = true;
         workspace.isRefreshing = false;
+        // What a write changed in history and branches is read all the same.
+        AppEffect headReads = workspace.headReadsDue ? reducer.headReads(workspace) : AppEffect::none();
         return AppEffect::merge(reducer.showToast(state, core::Text::raw(std::move(a.message)), true),
-                                reducer.readOpeningRest(workspace), undoAfterStatus());
+                                reducer.readOpeningRest(workspace), undoAfterStatus(), std::move(headReads));
     }
     // An undo that waited for a commit, once a status read has ended since.
     AppEffect undoAfterStatus() {
@@ -59,7 +61,7 @@ struct Dispatch {
         if (a.path != workspace.path) return AppEffect::none();
         return reducer.unfinishedRestoreFound(state, a.unfinished);
     }
-    AppEffect operator()(WA::FilesChanged&) { return reducer.filesChanged(workspace); }
+    AppEffect operator()(WA::FilesChanged& a) { return reducer.filesChanged(workspace, a.seenAt); }
     AppEffect operator()(WA::BranchesLoaded& a) {
         workspace.branches = std::move(a.branches);
         return AppEffect::none();
@@ -284,8 +286,7 @@ struct Dispatch {
     AppEffect operator()(WA::OperationReleased& a) {
         if (a.path != workspace.path) return AppEffect::none();
         workspace.awaitsOperationRelease = false;
-        return AppEffect::merge(reducer.reloadStatus(workspace), reducer.loadBranches(a.path),
-                                reducer.loadHistory(a.path, 0));
+        return reducer.reloadAfterHeadChange(workspace);
     }
     AppEffect operator()(WA::WriteTurnWaitChanged& a) {
         if (a.path != workspace.path) return AppEffect::none();
@@ -384,6 +385,9 @@ struct Dispatch {
     AppEffect operator()(WA::SwitchBranch& a) { return reducer.switchBranch(state, a.branch); }
     AppEffect operator()(WA::CreateBranch& a) { return reducer.createBranch(state, a.name, a.from); }
     AppEffect operator()(WA::BranchOperationDone& a) {
+        // The branch git switched to shows at once; the status read after
+        // the write tells the rest.
+        if (a.head && a.path == workspace.path) workspace.status.branch.head = std::move(a.head);
         return reducer.branchOperationDone(state, std::move(a.text), std::move(a.warnings));
     }
     AppEffect operator()(WA::BranchOperationFailed& a) { return reducer.branchOperationFailed(state, a.message); }

@@ -28,6 +28,7 @@
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
 #include "TarvCore/Models/UnfinishedRestore.hpp"
+#include "TarvCore/Models/WatchedChange.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/Tag.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
@@ -54,6 +55,9 @@ namespace tarv::features {
 struct WorkspaceAction {
     struct StatusLoaded {
         core::WorkingTreeStatus status;
+        // When the read began (none: not known); every change before then
+        // is in `status`.
+        std::optional<core::WatchedChange::Instant> startedAt = std::nullopt;
         bool operator==(const StatusLoaded&) const = default;
     };
     struct StatusFailed {
@@ -468,6 +472,11 @@ struct WorkspaceAction {
         // git's "error:"/"warning:" lines when it reported problems on the
         // way; empty when it did not.
         std::string warnings{};
+        // The branch HEAD is on now, where the write tells (a switch, a new
+        // branch), shown at once, before the status read after it; and the
+        // repository `head` is of (empty without `head`).
+        std::optional<std::string> head = std::nullopt;
+        std::string path{};
         bool operator==(const BranchOperationDone&) const = default;
     };
     struct BranchOperationFailed {
@@ -477,6 +486,9 @@ struct WorkspaceAction {
 
     // The cases without payload.
     struct FilesChanged {
+        // When the change was seen (none: not known, as for a change the
+        // program guesses: focus back, an editor closed).
+        std::optional<core::WatchedChange::Instant> seenAt = std::nullopt;
         bool operator==(const FilesChanged&) const = default;
     };
     struct ToggleAll {

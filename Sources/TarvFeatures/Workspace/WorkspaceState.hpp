@@ -12,6 +12,7 @@
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/Tag.hpp"
+#include "TarvCore/Models/WatchedChange.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 #include "TarvCore/Rules/SyncContext.hpp"
 #include "TarvFeatures/Changes/ChangesState.hpp"
@@ -51,10 +52,21 @@ struct WorkspaceState {
     core::WorkingTreeStatus status;
     // A status has been received at least once.
     bool isStatusLoaded = false;
-    // A status read (job "status") runs.
+    // A status read (job "status") runs, or waits for this program's writes
+    // to end.
     bool isRefreshing = false;
-    // A change was reported during that read: read again when it ends.
+    // A change was reported during that read: read again when it ends,
+    // unless the read began after the change was seen.
     bool refreshQueued = false;
+    // When the newest of those changes was seen (one not dated counts as
+    // seen after any read).
+    core::WatchedChange::Instant queuedChangeSeenAt{};
+    // When the read of the status on screen began (none: not known): a
+    // change seen before then is on screen already.
+    std::optional<core::WatchedChange::Instant> statusReadFrom;
+    // A write moved HEAD or branch heads: history and branches are read
+    // again once the status after it is in, with the HEAD it shows.
+    bool headReadsDue = false;
     // The reads that wait for the first status have been asked for
     // (AppReducer::readOpeningRest).
     bool openingRestRead = false;

@@ -159,13 +159,16 @@ struct WatchSession {
         return relevant;
     }
 
-    void deliver() {
-        if (auto stream = channel.lock()) stream->yield(InotifyWatcher::Change{});
+    // Reports the batch as seen when its newest relevant event was read.
+    void deliver(Clock::time_point seen) {
+        if (auto stream = channel.lock()) stream->yield(InotifyWatcher::Change{seen});
     }
 
     void run() {
         bool pendingReport = false;
         auto lastReport = Clock::time_point::min();
+        // Read after the events, so never before any of them happened.
+        auto newestSeen = Clock::time_point::min();
         while (!stopping.load()) {
             int timeout = -1;
             if (pendingReport) {
@@ -181,9 +184,10 @@ struct WatchSession {
             if (ready > 0 && (fds[1].revents & (POLLERR | POLLNVAL))) break;
             if (ready > 0 && fds[1].revents != 0 && drainEvents()) {
                 const auto now = Clock::now();
+                newestSeen = now;
                 if (!pendingReport && (lastReport == Clock::time_point::min() || now - lastReport >= latency)) {
                     lastReport = now;
-                    deliver();
+                    deliver(newestSeen);
                 } else {
                     pendingReport = true;
                 }
@@ -191,7 +195,7 @@ struct WatchSession {
             if (pendingReport && Clock::now() >= lastReport + latency) {
                 pendingReport = false;
                 lastReport = Clock::now();
-                deliver();
+                deliver(newestSeen);
             }
         }
         // Only the stop signal may end this thread (the termination handler

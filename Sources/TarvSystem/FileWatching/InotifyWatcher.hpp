@@ -9,13 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tarv::system {
 
 // The live file watcher on Linux: turns inotify events under a directory into
-// a stream of empty elements, one per batch of events that holds a relevant
-// path. Every directory of the tree is watched (new ones as they appear,
+// a stream of elements, one per batch of events that holds a relevant path,
+// each saying when the newest of them was read. Every directory of the tree is watched (new ones as they appear,
 // symbolic links never followed); only modification, creation, deletion,
 // moves and attribute changes are asked for, never reads or opens, so git's
 // own reads of the tree cannot feed back into it. The first relevant batch
@@ -28,7 +27,7 @@ namespace tarv::system {
 // watch limit leaves the rest of the tree unwatched, quietly.
 class InotifyWatcher final : public core::FileWatching {
 public:
-    using Change = std::monostate;
+    using Change = core::WatchedChange;
 
     struct Options {
         std::chrono::milliseconds latency{150};

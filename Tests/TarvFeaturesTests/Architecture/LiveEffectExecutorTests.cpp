@@ -34,11 +34,17 @@ struct Fixture {
 
     std::stop_source start(std::function<void()> body, std::optional<std::string> lane = std::nullopt,
                            std::chrono::milliseconds delay = 0ms,
-                           std::optional<std::stop_source> write = std::nullopt) {
+                           std::optional<std::stop_source> write = std::nullopt,
+                           std::optional<std::string> after = std::nullopt) {
         std::stop_source stop;
         executor->start(EffectExecutor::Job{stop, [body = std::move(body)](std::stop_token) { body(); },
-                                            [this] { ++ended; }, std::move(lane), delay, std::move(write)});
+                                            [this] { ++ended; }, std::move(lane), delay, std::move(write),
+                                            std::move(after)});
         return stop;
+    }
+
+    std::stop_source startAfter(const std::string& lane, std::function<void()> body) {
+        return start(std::move(body), std::nullopt, 0ms, std::nullopt, lane);
     }
 
     bool pumpUntil(const std::function<bool()>& done) { return testing::pumpMainQueue(*queue, done, 20s); }
@@ -102,6 +108,43 @@ TEST(LiveEffectExecutorTest, ALaterJobOfALaneWaitsWhileOthersRunAndAStoppedOneNe
     ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 4 && f.executor->runningCount() == 0; }));
     EXPECT_TRUE(secondRan);
     EXPECT_FALSE(stoppedRan) << "a job stopped before it started ran";
+}
+
+// A read that follows a lane waits for every write of it, also one asked
+// for after the read; asked for again meanwhile (the old one stopped), only
+// the last runs, once. With the lane idle it starts at once, and a lane's
+// writes never wait for it.
+TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOnlyTheLastRequestRuns) {
+    Fixture f;
+    Gate gate;
+    std::promise<void> writeStarted;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const auto record = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(what));
+    };
+    f.start([&] {
+        writeStarted.set_value();
+        gate.wait();
+        record("write 1");
+    }, "writes /r");
+    writeStarted.get_future().wait();
+    std::stop_source replaced = f.startAfter("writes /r", [&] { record("replaced read"); });
+    f.start([&] { record("write 2"); }, "writes /r");
+    replaced.request_stop();
+    f.startAfter("writes /r", [&] { record("read"); });
+    f.startAfter("writes /other", [&] { record("read of an idle lane"); });
+    ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 2; })) << "a read of an idle lane, or a replaced one, waited";
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(order, std::vector<std::string>{"read of an idle lane"});
+    }
+    gate.open();
+    ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 5 && f.executor->runningCount() == 0; }))
+        << "the read never started once the lane was idle";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"read of an idle lane", "write 1", "write 2", "read"}));
 }
 
 // Giving up the waiting writes of one lane, or of every lane: each still

@@ -38,30 +38,34 @@ AppState onMain() {
 
 const WorkspaceState& ws(const AppStoreHarness& h) { return *h.state().workspace; }
 
+// The toolbar's branch comes from the write itself where it tells (a switch,
+// a new branch), before the status read after it returns; history and
+// branches are read once that status is in.
 TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
     struct Case {
         const char* name;
         WorkspaceAction request;
         std::string call;
         core::Text toast;
+        std::string headAtOnce;
     };
     const Case cases[] = {
         {"switch", WorkspaceAction::SwitchBranch{"topic"}, "switchBranch /r topic",
-         core::Text::toastBranchSwitched("topic")},
+         core::Text::toastBranchSwitched("topic"), "topic"},
         {"create at HEAD", WorkspaceAction::CreateBranch{"new", std::nullopt}, "createBranch /r new -",
-         core::Text::toastBranchCreated("new")},
+         core::Text::toastBranchCreated("new"), "new"},
         {"create at a commit", WorkspaceAction::CreateBranch{"new", "c1"}, "createBranch /r new c1",
-         core::Text::toastBranchCreated("new")},
+         core::Text::toastBranchCreated("new"), "new"},
         {"rename names the new name", WorkspaceAction::RenameBranch{"old", "fresh"}, "renameBranch /r old fresh",
-         core::Text::toastBranchRenamed("fresh")},
+         core::Text::toastBranchRenamed("fresh"), "main"},
         {"delete", WorkspaceAction::DeleteBranch{"topic", false}, "deleteBranch /r topic false",
-         core::Text::toastBranchDeleted("topic")},
+         core::Text::toastBranchDeleted("topic"), "main"},
         {"forced delete", WorkspaceAction::DeleteBranch{"topic", true}, "deleteBranch /r topic true",
-         core::Text::toastBranchDeleted("topic")},
+         core::Text::toastBranchDeleted("topic"), "main"},
         {"soft reset: 7 characters of the id", WorkspaceAction::Reset{sha40, core::ResetMode::soft},
-         "reset /r " + sha40 + " soft main -", core::Text::toastReset(core::ResetMode::soft, "0123456")},
+         "reset /r " + sha40 + " soft main -", core::Text::toastReset(core::ResetMode::soft, "0123456"), "main"},
         {"mixed reset to a short id", WorkspaceAction::Reset{"abc", core::ResetMode::mixed}, "reset /r abc mixed main -",
-         core::Text::toastReset(core::ResetMode::mixed, "abc")},
+         core::Text::toastReset(core::ResetMode::mixed, "abc"), "main"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,13 +77,19 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
         ASSERT_TRUE(h.state().toast);
         EXPECT_EQ(h.state().toast->text, c.toast);
         EXPECT_FALSE(h.state().toast->isError);
         EXPECT_TRUE(ws(h).isRefreshing);
+        EXPECT_EQ(ws(h).currentBranch(), c.headAtOnce);
         EXPECT_FALSE(ws(h).changes.selectedPath) << "the file selection starts afresh";
         EXPECT_FALSE(h.state().overlay);
+
+        core::WorkingTreeStatus after = statusOf(Paths{});
+        after.branch.head = c.headAtOnce;
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{after}), (Ids{"history", "branches"}));
+        EXPECT_FALSE(ws(h).headReadsDue);
     }
 }
 
@@ -94,8 +104,9 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
     ASSERT_TRUE(h.runJob("branch"));
     h.drain();
     EXPECT_EQ(h.reducedActions().back(),
-              AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+              AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said, "topic", "/r"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+    EXPECT_EQ(ws(h).currentBranch(), "topic");
     ASSERT_TRUE(h.state().toast);
     EXPECT_EQ(h.state().toast->text, core::Text::toastBranchSwitched("topic"));
     EXPECT_TRUE(h.state().overlay ==
@@ -135,7 +146,8 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
         sendWorkspace(h, c.request);
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches", "history"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_TRUE(ws(h).headReadsDue);
         ASSERT_TRUE(h.state().toast);
         EXPECT_EQ(h.state().toast->text, c.toast);
         EXPECT_FALSE(h.state().toast->isError);
@@ -307,14 +319,14 @@ TEST(BranchFlowTest, MergeResults) {
     };
     const Case cases[] = {
         {"merged", core::MergeResult::merged(), core::Text::toastMerged("topic"), std::nullopt,
-         {"status", "branches", "history", "toast"}},
+         {"status", "toast"}},
         {"fast-forward", core::MergeResult::fastForward(), core::Text::toastMerged("topic"), std::nullopt,
-         {"status", "branches", "history", "toast"}},
+         {"status", "toast"}},
         {"up to date", core::MergeResult::upToDate(), core::Text::toastMergeUpToDate(), std::nullopt,
-         {"status", "branches", "history", "toast"}},
+         {"status", "toast"}},
         {"three conflicts", core::MergeResult::conflicts({"a", "b", "c"}), std::nullopt,
          Overlay::message(core::Text::mergeConflictsTitle(), core::Text::mergeConflictsBody(3)),
-         {"status", "branches", "history", "mergeMessage"}},
+         {"status", "mergeMessage"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

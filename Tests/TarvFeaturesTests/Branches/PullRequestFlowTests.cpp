@@ -195,9 +195,9 @@ TEST(PullRequestFlowTest, CheckoutClosesThePickerAndReportsThroughTheBranchOpera
     };
     const Case cases[] = {
         {"own branch", pull(8), false, "checkoutPullRequest /r 8 topic-8 false",
-         WorkspaceAction::BranchOperationDone{Text::toastPullRequestCheckedOut("topic-8")}},
+         WorkspaceAction::BranchOperationDone{Text::toastPullRequestCheckedOut("topic-8"), "", "topic-8", "/r"}},
         {"from a fork", pull(7, "x", true), false, "checkoutPullRequest /r 7 topic-7 true",
-         WorkspaceAction::BranchOperationDone{Text::toastPullRequestCheckedOut("topic-7")}},
+         WorkspaceAction::BranchOperationDone{Text::toastPullRequestCheckedOut("topic-7"), "", "topic-7", "/r"}},
         {"refused", pull(9), true, "checkoutPullRequest /r 9 topic-9 false",
          WorkspaceAction::BranchOperationFailed{"dirty tree"}},
     };

@@ -278,7 +278,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         h.runJob("commit");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history", "branches"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
         EXPECT_EQ(h.state().toast->text, c.toast);
         const auto& after = ws(h);
         EXPECT_FALSE(after.isCommitting);
@@ -313,12 +313,12 @@ TEST(CommitTest, ACommitMadeWhileTheBranchMovedIsACommitWithANotice) {
         std::optional<Overlay> overlay;
     };
     const Case cases[] = {
-        {"commit", false, std::make_exception_ptr(moved), {"toast", "status", "history", "branches"}, "", true,
+        {"commit", false, std::make_exception_ptr(moved), {"toast", "status"}, "", true,
          Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
-        {"amend", true, std::make_exception_ptr(moved), {"toast", "status", "history", "branches"}, "", true,
+        {"amend", true, std::make_exception_ptr(moved), {"toast", "status"}, "", true,
          Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
         {"refused", false, std::make_exception_ptr(core::GitError::invalidArgument("se movió", "moved")),
-         {"status", "history", "branches", "leftoversRelease"}, "fix", false,
+         {"status", "leftoversRelease"}, "fix", false,
          Overlay::message(core::Text::commitFailedTitle(), core::Text::raw("se movió"))},
     };
     for (const auto& c : cases) {
@@ -364,10 +364,10 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
         sendWorkspace(h, WorkspaceAction::Commit{});
         ASSERT_TRUE(h.runJob("commit"));
         h.drain();
-        // What changed meanwhile (another branch, a new tip) is on screen at
-        // once, behind the reason; a commit left behind that held it back is
+        // What changed meanwhile (another branch, a new tip) is read at once
+        // (history and branches once that status is in), behind the reason; a commit left behind that held it back is
         // settled once its holders end.
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history", "branches", "leftoversRelease"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "leftoversRelease"}));
         h.settle();
         EXPECT_FALSE(ws(h).isCommitting);
         ASSERT_TRUE(h.state().overlay);
@@ -590,7 +590,7 @@ TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "history"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
         EXPECT_EQ(ws(h).summary.text(), c.summaryAfter);
         EXPECT_EQ(ws(h).description.text(), c.descriptionAfter);
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
@@ -645,7 +645,8 @@ TEST(UndoTest, ARefusedCommitUndoShowsWhyAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"undoLastCommit /r main c1"}));
     EXPECT_EQ(overlayBody(h), core::Text::raw(moved));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status", "history"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_TRUE(ws(h).headReadsDue) << "history and branches follow the status";
     EXPECT_FALSE(ws(h).isUndoing);
 }
 
@@ -1013,7 +1014,7 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
         if (completed) {
             ASSERT_EQ(h.log().reductions.size(), before + 2);
-            EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"toast", "status", "history", "branches"}));
+            EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"toast", "status"}));
             ASSERT_TRUE(h.state().toast.has_value());
             EXPECT_EQ(h.state().toast->text, core::Text::toastInterruptedCommitFinished());
         } else {

@@ -117,7 +117,7 @@ TEST(OperationFlowTest, AGitOfAnotherProgramOnTheOperationIsWaitedForOnce) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("awaitOperationRelease"), Ids{"awaitOperationRelease /r"});
     EXPECT_TRUE(h.reducedActions().back() == AppAction(WorkspaceAction::OperationReleased{"/r"}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status", "branches", "history"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     EXPECT_FALSE(ws(h).awaitsOperationRelease);
 }
 
@@ -151,7 +151,7 @@ TEST(OperationFlowTest, ACompletedReplayClearsTheCommitBoxWithItsToast) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h(onHistory());
         h.send(AppAction(WorkspaceAction::OperationFinished{c.kind, c.result}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "branches", "history", "toast"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "toast"}));
         ASSERT_TRUE(h.state().toast);
         EXPECT_EQ(h.state().toast->text, c.toast);
         EXPECT_TRUE(ws(h).summary.isEmpty());
@@ -217,7 +217,7 @@ TEST(OperationFlowTest, AReplayStoppedByConflictsNamesTheOperationAndShowsTheCha
         SCOPED_TRACE(c.name);
         AppStoreHarness h(onHistory());
         h.send(AppAction(WorkspaceAction::OperationFinished{c.kind, core::OperationResult::conflicts({"a", "b"})}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "branches", "history"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::operationConflictsTitle(c.shown),
                                                           core::Text::operationConflictsBody(c.shown, 2)));
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
@@ -245,7 +245,7 @@ TEST(OperationFlowTest, AbortClearsTheCommitBoxOrShowsWhyItFailed) {
         h.runJob("merge");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{"abortOperation /r"}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status", "branches"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
         // git's abort may not rebuild what was staged meanwhile: the toast
         // says where the snapshot taken first keeps it.
         EXPECT_EQ(h.state().toast->text, core::Text::toastOperationAbortedKept());
@@ -335,8 +335,8 @@ TEST(OperationFlowTest, ALaterJobOfTheSameIdNeverStopsARunningWrite) {
     };
     const Case cases[] = {
         {"switch, then switch", WorkspaceAction::SwitchBranch{"a"}, WorkspaceAction::SwitchBranch{"b"}, "branch",
-         {"switchBranch /r a", "switchBranch /r b"}, WorkspaceAction::BranchOperationDone{
-                                                         core::Text::toastBranchSwitched("a")}},
+         {"switchBranch /r a", "switchBranch /r b"},
+         WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("a"), "", "a", "/r"}},
         {"reset, then delete", WorkspaceAction::Reset{"c1", core::ResetMode::soft},
          WorkspaceAction::DeleteBranch{"old", false}, "branch", {"reset /r c1 soft main -", "deleteBranch /r old false"},
          WorkspaceAction::BranchOperationDone{core::Text::toastReset(core::ResetMode::soft, "c1")}},

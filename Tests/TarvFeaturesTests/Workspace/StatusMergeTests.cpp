@@ -177,6 +177,47 @@ TEST(StatusMergeTest, AChangeDuringARefreshIsQueuedOnce) {
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})}), (Ids{"status"}));
 }
 
+// Changes the watcher dates: a read that began after a change was seen
+// shows it, so such a change queued during the read (the tail of this
+// program's own write), or reported once it is in, starts no other read;
+// one seen after the read began, or not dated, does, as does any change
+// when the read is not dated.
+TEST(StatusMergeTest, AChangeSeenBeforeTheReadBeganStartsNoOtherRead) {
+    using Instant = core::WatchedChange::Instant;
+    const auto at = [](std::optional<int> ms) -> std::optional<Instant> {
+        if (!ms) return std::nullopt;
+        return Instant{} + std::chrono::milliseconds(*ms);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::optional<int>> queued;  // seen while the read runs
+        std::optional<int> startedAt;            // when the read began
+        Ids afterLoad;
+        std::optional<int> later;                // seen, reported once it is in
+        Ids afterLater;
+    };
+    const Case cases[] = {
+        {"all seen before the read began", {10, 20}, 30, {}, 25, {}},
+        {"one seen after it began", {10, 40}, 30, {"status"}, std::nullopt, {}},
+        {"one seen as it began", {30}, 30, {"status"}, std::nullopt, {}},
+        {"one not dated", {10, std::nullopt}, 30, {"status"}, std::nullopt, {}},
+        {"a read not dated", {10}, std::nullopt, {"status"}, std::nullopt, {}},
+        {"nothing queued, a later change seen after the read began", {}, 30, {}, 35, {"status"}},
+        {"nothing queued, a later change not dated", {}, 30, {}, std::nullopt, {"status"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(withWorkspace());
+        ASSERT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{}), (Ids{"status"}));
+        for (const auto& seen : c.queued) {
+            EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{at(seen)}), Ids{});
+        }
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{}), at(c.startedAt)}), c.afterLoad);
+        if (!c.afterLoad.empty()) continue;
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{at(c.later)}), c.afterLater);
+    }
+}
+
 TEST(StatusMergeTest, TheMergeMessageLoadsWhenAMergeBeginsAndTheSummaryIsNotTheUsers) {
     struct Case {
         const char* name;

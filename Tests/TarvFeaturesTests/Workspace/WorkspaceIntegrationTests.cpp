@@ -4,12 +4,17 @@
 // with git itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "Support/LiveStore.hpp"
+#include "Support/RepoClientGatedRunner.hpp"
 
 namespace tarv::features {
 namespace {
@@ -85,6 +90,58 @@ TEST(WorkspaceIntegrationTest, CommittingOneLineOfATwoLineChange) {
     EXPECT_EQ(road.repo.readFile("lines.txt"), "first\nsecond\nadded one\nadded two\n");
     EXPECT_NE(road.repo.git({"diff", "--", "lines.txt"}).find("+added two\n"), std::string::npos);
     EXPECT_TRUE(road.workspace().summary.isEmpty());
+}
+
+// Whether `spec` reads the status of the whole working tree.
+bool wholeStatus(const core::ProcessSpec& spec) {
+    const auto& arguments = spec.arguments;
+    return std::find(arguments.begin(), arguments.end(), "status") != arguments.end() &&
+           std::find(arguments.begin(), arguments.end(), "--") == arguments.end();
+}
+
+// Another program writes a file while a discard of this program holds the
+// repository, and the watcher reports that and the discard's own changes
+// meanwhile: no status read runs beside the write, and the one read after
+// it, the only one, shows both what the discard did and the other file.
+TEST(WorkspaceIntegrationTest, ChangesSeenDuringAWriteShowInTheOneStatusReadAfterIt) {
+    Road road;
+    road.repo.writeFile("a.txt", "one\n");
+    road.repo.commitAll("Start");
+    road.repo.writeFile("a.txt", "one\ntwo\n");
+    auto statuses = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<testing::GatedRunner> gated;
+    road.wrapRunner = [&](std::shared_ptr<core::ProcessRunning> real) {
+        gated = std::make_shared<testing::GatedRunner>(std::move(real), [statuses](const core::ProcessSpec& spec) {
+            if (wholeStatus(spec)) ++*statuses;
+            return testing::GatedRunner::argument("checkout-index")(spec);
+        });
+        return gated;
+    };
+    road.start("");
+    ASSERT_TRUE(road.refresh());
+    ASSERT_TRUE(road.file("a.txt"));
+    const int statusesBefore = *statuses;
+    const std::size_t loadedBefore = road.count<WorkspaceAction::StatusLoaded>();
+    const std::size_t discardedBefore = road.count<WorkspaceAction::Discarded>();
+
+    road.send(WorkspaceAction::DiscardConfirmed{{*road.file("a.txt")}});
+    ASSERT_TRUE(road.pumpUntil([&] { return gated->held() == 1; })) << "the discard never reached its checkout";
+    road.repo.writeFile("b.txt", "another program's\n");
+    road.send(WorkspaceAction::FilesChanged{std::chrono::steady_clock::now()});
+    road.send(WorkspaceAction::FilesChanged{std::chrono::steady_clock::now()});
+    EXPECT_TRUE(road.workspace().isRefreshing);
+    gated->open();
+
+    ASSERT_TRUE(road.awaitNext<WorkspaceAction::Discarded>(discardedBefore));
+    ASSERT_TRUE(road.pumpUntil([&] {
+        return road.count<WorkspaceAction::StatusLoaded>() > loadedBefore && !road.workspace().isRefreshing;
+    }));
+    ASSERT_TRUE(road.executor->waitForIdle(std::chrono::seconds(20)));
+    road.queue->drain();
+    EXPECT_EQ(*statuses - statusesBefore, 1) << "one whole status, after the write";
+    EXPECT_EQ(road.count<WorkspaceAction::StatusLoaded>(), loadedBefore + 1);
+    EXPECT_FALSE(road.file("a.txt")) << "the discard shows";
+    EXPECT_TRUE(road.file("b.txt")) << "the file another program wrote during the discard shows";
 }
 
 // Sixty numbered lines, with the given lines replaced.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -71,14 +72,15 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
 }
 
 // Consumes a change stream on its own thread and notes when each element
-// arrived.
+// arrived and when it says its changes were seen.
 class Recorder {
 public:
     explicit Recorder(std::shared_ptr<core::FileWatching::ChangeStream> stream) : stream_(std::move(stream)) {
         thread_ = std::thread([this] {
-            while (stream_->next(stop_.get_token())) {
+            while (const auto change = stream_->next(stop_.get_token())) {
                 std::lock_guard lock(mutex_);
                 arrivals_.push_back(Steady::now());
+                seen_.push_back(change->seenAt);
                 changed_.notify_all();
             }
         });
@@ -98,6 +100,11 @@ public:
         return arrivals_;
     }
 
+    std::vector<std::optional<Steady::time_point>> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
     // Cancels the consumer; returns once the stream has ended.
     void stop() {
         stop_.request_stop();
@@ -110,6 +117,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Steady::time_point> arrivals_;
+    std::vector<std::optional<Steady::time_point>> seen_;
     std::thread thread_;
 };
 
@@ -260,7 +268,9 @@ TEST(InotifyWatcher, SymbolicLinksAreNotFollowed) {
 // The first change after a quiet period comes at once (with a latency
 // beyond the test's own timeout, a first change held for it would never
 // come); changes right after it are merged into one element that comes when
-// the latency has passed.
+// the latency has passed. Each element is dated when its newest change was
+// seen: never before that change, nor after the element came (a merged one
+// held back is no newer than its changes).
 TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
     {
         ScratchFolder scratch;
@@ -279,7 +289,11 @@ TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
     scratch.write("a", "1");
     ASSERT_TRUE(recorder.waitFor(1));
 
-    for (int i = 0; i < 20; ++i) scratch.write("b" + std::to_string(i), "x");
+    auto lastWrite = Steady::now();
+    for (int i = 0; i < 20; ++i) {
+        lastWrite = Steady::now();
+        scratch.write("b" + std::to_string(i), "x");
+    }
     // A machine loaded enough to spread the writes over more than the
     // latency rightly gets more than one merged element: only writes that
     // all fell inside it must come as one.
@@ -287,6 +301,14 @@ TEST(InotifyWatcher, TheFirstChangeComesAtOnceAndLaterOnesAreMerged) {
     ASSERT_TRUE(recorder.waitFor(2));
     const auto arrivals = recorder.arrivals();
     EXPECT_GE(arrivals[1] - firstWrite, latency);
+    const auto seen = recorder.seen();
+    ASSERT_TRUE(seen[0] && seen[1]) << "an element of the watcher is not dated";
+    EXPECT_GE(*seen[0], firstWrite);
+    EXPECT_LE(*seen[0], arrivals[0]);
+    if (writtenWithinTheLatency) {
+        EXPECT_GE(*seen[1], lastWrite);
+    }
+    EXPECT_LE(*seen[1], arrivals[1]);
     std::this_thread::sleep_for(300ms);
     if (writtenWithinTheLatency) {
         EXPECT_EQ(recorder.arrivals().size(), 2u);
