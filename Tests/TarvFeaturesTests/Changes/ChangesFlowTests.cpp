@@ -937,9 +937,9 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
          std::nullopt, {}},
         {"a merge's message", false, AppAction(WA::MergeMessageLoaded{"Merge branch 'y'\n\nwhy"}), std::nullopt, {}},
         {"an undone commit", false, AppAction(WA::UndoneCommit{{"undone", "why"}, "abcdef123"}),
-         core::Text::raw(undone + " \u00B7 abcdef1 undone"), {"toast", "status", "history"}},
+         core::Text::raw(undone + " \u00B7 abcdef1 undone"), {"toast", "status"}},
         {"an aborted operation", false, AppAction(WA::OperationAborted{}), core::Text::toastOperationAbortedKept(),
-         {"toast", "status", "branches"}},
+         {"toast", "status"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
