@@ -61,7 +61,11 @@ void ManualExecutor::runJob(std::size_t index) {
     if (!lane) return;
     startNextInLane(*lane);
     // Let go from the queue, after what the lane's jobs sent.
-    posted_.push_back([this, lane = *lane] { startFollowers(lane); });
+    for (const Job& follower : jobs_) {
+        if (follower.after != lane || follower.started || follower.ran) continue;
+        posted_.push_back([this, lane = *lane] { startFollowers(lane); });
+        return;
+    }
 }
 
 void ManualExecutor::startFollowers(const std::string& lane) {
