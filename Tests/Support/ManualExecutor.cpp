@@ -8,8 +8,18 @@ namespace tarv::testing {
 
 void ManualExecutor::start(features::EffectExecutor::Job job) {
     const bool timer = job.delay > std::chrono::milliseconds::zero();
+    const bool follows = job.after.has_value();
+    const bool parked = follows && laneHolds(*job.after);
     jobs_.push_back(Job{std::move(job)});
-    jobs_.back().started = !timer && !waitsForLane(jobs_.size() - 1);
+    jobs_.back().started = !timer && (follows ? !parked : !waitsForLane(jobs_.size() - 1));
+}
+
+bool ManualExecutor::laneHolds(const std::string& lane) const {
+    for (const Job& other : jobs_) {
+        if (other.ran) continue;
+        if (other.lane == lane || (other.after == lane && !other.started)) return true;
+    }
+    return false;
 }
 
 void ManualExecutor::post(std::function<void()> closure) { posted_.push_back(std::move(closure)); }
@@ -27,11 +37,7 @@ void ManualExecutor::giveUp(const std::optional<std::string>& lane) {
 
 bool ManualExecutor::waitsForLane(std::size_t index) const {
     const Job& job = jobs_.at(index);
-    if (job.after) {
-        for (const Job& other : jobs_) {
-            if (other.lane == job.after && !other.ran) return true;
-        }
-    }
+    if (job.after) return !job.started && !job.ran;
     if (!job.lane) return false;
     for (std::size_t i = 0; i < index; ++i) {
         if (jobs_[i].lane == job.lane && !jobs_[i].ran) return true;
@@ -52,16 +58,22 @@ void ManualExecutor::runJob(std::size_t index) {
     const auto lane = job.lane;
     if (!job.skipped) body(stop.get_token());
     posted_.push_back(std::move(done));
-    if (lane) {
-        startNextInLane(*lane);
-        startFollowers(*lane);
+    if (!lane) return;
+    startNextInLane(*lane);
+    // Let go from the queue, after what the lane's jobs sent.
+    for (const Job& follower : jobs_) {
+        if (follower.after != lane || follower.started || follower.ran) continue;
+        posted_.push_back([this, lane = *lane] { startFollowers(lane); });
+        return;
     }
 }
 
 void ManualExecutor::startFollowers(const std::string& lane) {
-    for (std::size_t i = 0; i < jobs_.size(); ++i) {
-        Job& follower = jobs_[i];
-        if (follower.after != lane || follower.started || follower.ran || waitsForLane(i)) continue;
+    for (const Job& other : jobs_) {
+        if (other.lane == lane && !other.ran) return;  // its end lets them go
+    }
+    for (Job& follower : jobs_) {
+        if (follower.after != lane || follower.started || follower.ran) continue;
         if (!follower.stop.stop_requested()) {
             follower.started = true;
             continue;

@@ -19,7 +19,8 @@ namespace tarv::testing {
 // started as soon as the store handed it over. A job of a lane starts when
 // every earlier job of its lane has ended; until then `runJob` refuses it.
 // A job that follows a lane starts once no job of that lane is left to run,
-// whenever started; one stopped while it waited never starts.
+// whenever started, as the queue is drained after the last one (after what
+// it sent); one stopped while it waited never starts.
 // A timer starts when the test runs it (its time has come). A job stopped
 // before it started never runs: running it only posts its end. A write of a
 // lane given up while it waits for its lane runs with its write stop
@@ -42,7 +43,7 @@ public:
     Job& job(std::size_t index) { return jobs_.at(index); }
     bool isStopRequested(std::size_t index) const { return jobs_.at(index).stop.stop_requested(); }
     // Whether job `index` waits for an earlier job of its lane to end (or,
-    // following a lane, for any job of it).
+    // following a lane, to be let go once that lane is done).
     bool waitsForLane(std::size_t index) const;
 
     // Runs job `index`'s body to its end (unless it was stopped before it
@@ -50,7 +51,7 @@ public:
     // already ran or waits for its lane.
     void runJob(std::size_t index);
     // Runs every job not yet run, in start order (including ones started
-    // meanwhile), a follower once its lane is done.
+    // meanwhile); a follower once let go (see drain).
     void runAllJobs();
     // Runs queued closures first in, first out until none is left; returns how many ran.
     std::size_t drain();
@@ -60,6 +61,8 @@ private:
     void giveUp(const std::optional<std::string>& lane);
     void startNextInLane(const std::string& lane);
     void startFollowers(const std::string& lane);
+    // A job of `lane` is left to run, or followers of it wait to be let go.
+    bool laneHolds(const std::string& lane) const;
 
     std::deque<Job> jobs_;
     std::deque<std::function<void()>> posted_;

@@ -27,7 +27,7 @@ public:
     void accept(Job job) {
         std::lock_guard lock(mutex_);
         ++unfinished_;
-        if (job.after && lanes_.contains(*job.after)) {
+        if (job.after && (lanes_.contains(*job.after) || followers_.contains(*job.after))) {
             std::string lane = *job.after;
             follow(lane, std::move(job));
             return;
@@ -185,7 +185,7 @@ private:
             const auto found = lanes_.find(*lane);
             if (found->second.empty()) {
                 lanes_.erase(found);
-                releaseFollowers(*lane);
+                if (followers_.contains(*lane)) releaseLater(*lane);
             } else {
                 Job next = std::move(found->second.front());
                 found->second.pop_front();
@@ -195,9 +195,23 @@ private:
         if (--unfinished_ == 0) idle_.notify_all();
     }
 
-    // Called with the lock held, once `lane` is idle: its followers become
-    // ready (one stopped meanwhile only reports its end).
-    void releaseFollowers(const std::string& lane) {
+    // Called with the lock held, once `lane` is idle. Its followers are let
+    // go from the main queue, after what the lane's last job sent: the
+    // reduction of a write's outcome, which often asks for the same read
+    // again, replaces a parked follower (which then never starts) rather
+    // than one already running.
+    void releaseLater(const std::string& lane) {
+        queue_->post([weak = weak_from_this(), lane] {
+            if (const auto pool = weak.lock()) pool->releaseIfIdle(lane);
+        });
+    }
+
+    // On the main thread: the followers of `lane` become ready (one stopped
+    // meanwhile only reports its end), unless a job of the lane came
+    // meanwhile, whose end lets them go.
+    void releaseIfIdle(const std::string& lane) {
+        std::lock_guard lock(mutex_);
+        if (lanes_.contains(lane)) return;
         const auto parked = followers_.find(lane);
         if (parked == followers_.end()) return;
         std::vector<Job> jobs = std::move(parked->second);

@@ -112,7 +112,9 @@ TEST(LiveEffectExecutorTest, ALaterJobOfALaneWaitsWhileOthersRunAndAStoppedOneNe
 
 // A read that follows a lane waits for every write of it, also one asked
 // for after the read; asked for again meanwhile (the old one stopped), only
-// the last runs, once. With the lane idle it starts at once, and a lane's
+// the last runs, once. It is let go from the main queue after what the
+// last write sent, so the read that a write's outcome asks for replaces it
+// before it starts. With the lane idle it starts at once, and a lane's
 // writes never wait for it.
 TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOnlyTheLastRequestRuns) {
     Fixture f;
@@ -124,6 +126,7 @@ TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOn
         std::lock_guard lock(mutex);
         order.push_back(std::move(what));
     };
+    std::stop_source read;
     f.start([&] {
         writeStarted.set_value();
         gate.wait();
@@ -131,9 +134,16 @@ TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOn
     }, "writes /r");
     writeStarted.get_future().wait();
     std::stop_source replaced = f.startAfter("writes /r", [&] { record("replaced read"); });
-    f.start([&] { record("write 2"); }, "writes /r");
+    f.start([&] {
+        record("write 2");
+        // Its outcome, reduced on the main thread, asks for the read again.
+        f.queue->post([&] {
+            read.request_stop();
+            f.startAfter("writes /r", [&] { record("read after write 2's outcome"); });
+        });
+    }, "writes /r");
     replaced.request_stop();
-    f.startAfter("writes /r", [&] { record("read"); });
+    read = f.startAfter("writes /r", [&] { record("read"); });
     f.startAfter("writes /other", [&] { record("read of an idle lane"); });
     ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 2; })) << "a read of an idle lane, or a replaced one, waited";
     {
@@ -141,10 +151,11 @@ TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOn
         EXPECT_EQ(order, std::vector<std::string>{"read of an idle lane"});
     }
     gate.open();
-    ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 5 && f.executor->runningCount() == 0; }))
+    ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 6 && f.executor->runningCount() == 0; }))
         << "the read never started once the lane was idle";
     std::lock_guard lock(mutex);
-    EXPECT_EQ(order, (std::vector<std::string>{"read of an idle lane", "write 1", "write 2", "read"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"read of an idle lane", "write 1", "write 2",
+                                               "read after write 2's outcome"}));
 }
 
 // Giving up the waiting writes of one lane, or of every lane: each still
