@@ -83,8 +83,15 @@ public:
         return unfinished_;
     }
 
-    bool waitForIdle(std::chrono::milliseconds limit) const {
+    // The followers stopped meanwhile end first: their release may wait in
+    // the main queue, which the waiting thread does not serve.
+    bool waitForIdle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
+        for (auto& [lane, waiting] : followers_) {
+            if (!lanes_.contains(lane)) endStopped(waiting);
+        }
+        std::erase_if(followers_, [](const auto& entry) { return entry.second.empty(); });
+        if (unfinished_ == 0) return true;
         return idle_.wait_for(lock, limit, [&] { return unfinished_ == 0; });
     }
 
@@ -108,13 +115,19 @@ private:
     // that requests repeated during a long write hold nothing.
     void follow(const std::string& lane, Job job) {
         auto& waiting = followers_[lane];
+        endStopped(waiting);
+        waiting.push_back(std::move(job));
+    }
+
+    // Called with the lock held: the parked jobs whose stop was requested
+    // report their end now.
+    void endStopped(std::vector<Job>& waiting) {
         std::erase_if(waiting, [&](Job& parked) {
             if (!parked.stop.stop_requested()) return false;
             queue_->post(std::move(parked.done));
-            --unfinished_;
+            if (--unfinished_ == 0) idle_.notify_all();
             return true;
         });
-        waiting.push_back(std::move(job));
     }
 
     // Called with the lock held.
@@ -185,7 +198,7 @@ private:
             const auto found = lanes_.find(*lane);
             if (found->second.empty()) {
                 lanes_.erase(found);
-                if (followers_.contains(*lane)) releaseLater(*lane);
+                releaseLater(*lane);
             } else {
                 Job next = std::move(found->second.front());
                 found->second.pop_front();
@@ -201,6 +214,13 @@ private:
     // again, replaces a parked follower (which then never starts) rather
     // than one already running.
     void releaseLater(const std::string& lane) {
+        const auto parked = followers_.find(lane);
+        if (parked == followers_.end()) return;
+        endStopped(parked->second);
+        if (parked->second.empty()) {
+            followers_.erase(parked);
+            return;
+        }
         queue_->post([weak = weak_from_this(), lane] {
             if (const auto pool = weak.lock()) pool->releaseIfIdle(lane);
         });

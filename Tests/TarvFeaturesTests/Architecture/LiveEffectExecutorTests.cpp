@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "Support/MainQueuePump.hpp"
@@ -156,6 +157,38 @@ TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOn
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<std::string>{"read of an idle lane", "write 1", "write 2",
                                                "read after write 2's outcome"}));
+}
+
+// Reads parked behind a lane and then stopped (the store going, quit) hold
+// up no wait for idle by a thread that does not serve the main queue:
+// neither when their lane ends after the stop, nor when it had ended
+// before and their release still waits in the queue.
+TEST(LiveEffectExecutorTest, StoppedReadsAfterALaneHoldUpNoWaitForIdle) {
+    for (const bool laneEndsFirst : {false, true}) {
+        SCOPED_TRACE(laneEndsFirst ? "lane ended before the stop" : "lane ends after the stop");
+        Fixture f;
+        Gate gate;
+        std::promise<void> writeStarted;
+        std::atomic<bool> readRan{false};
+        f.start([&] {
+            writeStarted.set_value();
+            gate.wait();
+        }, "writes /r");
+        writeStarted.get_future().wait();
+        std::stop_source read = f.startAfter("writes /r", [&] { readRan = true; });
+        if (laneEndsFirst) {
+            gate.open();
+            while (f.executor->runningCount() > 1) std::this_thread::yield();
+            read.request_stop();
+        } else {
+            read.request_stop();
+            gate.open();
+        }
+        EXPECT_TRUE(f.executor->waitForIdle(20s));
+        EXPECT_FALSE(readRan);
+        f.queue->drain();
+        EXPECT_EQ(f.ended, 2);
+    }
 }
 
 // Giving up the waiting writes of one lane, or of every lane: each still
