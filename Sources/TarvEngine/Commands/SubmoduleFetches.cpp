@@ -12,6 +12,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/FetchedGitlinks.hpp"
 #include "TarvEngine/Parsers/SubmoduleRecursion.hpp"
 
@@ -39,17 +40,6 @@ struct Submodule {
 
 // ref name -> commit
 using Tips = std::map<std::string, std::string>;
-
-// The pieces of `text` between NULs.
-std::vector<std::string_view> nulSeparated(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\0'), text.size());
-        pieces.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return pieces;
-}
 
 // git's output, read to `bound`; none past it or when git fails.
 std::optional<core::ProcessResult> bounded(const GitExecutor& executor, const std::vector<std::string>& arguments,
@@ -82,7 +72,7 @@ std::vector<Submodule> populated(const GitExecutor& executor, const std::string&
                                  {"submodule", "foreach", "--quiet", R"(printf '%s\0%s\0' "$name" "$sm_path")"},
                                  folder, {0}, maxListing, stop);
     if (!listing) return {};
-    const auto pieces = nulSeparated(listing->stdoutBytes());
+    const auto pieces = bytes::split(listing->stdoutBytes(), '\0');
     std::vector<Submodule> submodules;
     for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
         if (pieces[i + 1].empty()) continue;

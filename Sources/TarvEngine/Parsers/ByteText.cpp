@@ -1,5 +1,6 @@
 #include "TarvEngine/Parsers/ByteText.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +20,16 @@ std::size_t count(std::string_view text, char byte) {
         ++at;
     }
     return found;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(separator), text.size());
+        pieces.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return pieces;
 }
 
 bool takeFields(std::string_view record, char separator, std::size_t count, std::string_view* fields,

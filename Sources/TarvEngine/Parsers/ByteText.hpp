@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Small helpers for reading git's output. They work on the bytes exactly as
 // git wrote them: nothing is decoded or repaired, so paths and diff text that
@@ -23,6 +24,10 @@ void forEachPiece(std::string_view text, char separator, F&& fn) {
         start = end + 1;
     }
 }
+
+// The pieces of `text` between `separator` bytes, empty ones kept; a final
+// separator ends the last piece and starts none.
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 // How many times `byte` occurs in `text`. Found with memchr, which skips
 // the long stretches between separators far faster than a byte-wise count.

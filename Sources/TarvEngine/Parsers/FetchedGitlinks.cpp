@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "TarvEngine/Parsers/ByteText.hpp"
+
 namespace tarv::engine {
 
 namespace {
-
-// The pieces of `text` between NULs.
-std::vector<std::string_view> nulSeparated(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\0'), text.size());
-        pieces.push_back(text.substr(0, end));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return pieces;
-}
 
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
@@ -53,7 +44,7 @@ std::vector<FetchedGitlinks::Change> FetchedGitlinks::read(std::string_view outp
     std::vector<Change> changes;
     std::string commit;
     bool hasParents = false;
-    const auto pieces = nulSeparated(output);
+    const auto pieces = bytes::split(output, '\0');
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string_view piece = pieces[i];
         while (piece.starts_with('\n')) piece.remove_prefix(1);

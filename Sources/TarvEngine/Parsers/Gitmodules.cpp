@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TarvEngine/Parsers/ByteText.hpp"
+
 namespace tarv::engine {
 
 namespace {
@@ -29,10 +31,7 @@ std::vector<std::string> Gitmodules::arguments(const std::string& sourceOption, 
 
 Gitmodules Gitmodules::read(std::string_view listing) {
     Gitmodules file;
-    while (!listing.empty()) {
-        const std::size_t end = std::min(listing.find('\0'), listing.size());
-        const std::string_view entry = listing.substr(0, end);
-        listing.remove_prefix(std::min(end + 1, listing.size()));
+    for (const std::string_view entry : bytes::split(listing, '\0')) {
         const std::size_t newline = entry.find('\n');
         const std::string_view key = entry.substr(0, newline);
         // A key written without "=" is a true boolean (and no path).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "TarvEngine/Parsers/ByteText.hpp"
+
 namespace tarv::engine {
 
 namespace {
@@ -54,10 +56,7 @@ SubmoduleRecursion SubmoduleRecursion::read(std::string_view listing, const Gitm
     SubmoduleRecursion settings;
     settings.fallback_ = handed.fallback;
     if (gitmodules.fetchRecurse) settings.own_ = fetchValue(*gitmodules.fetchRecurse);
-    while (!listing.empty()) {
-        const std::size_t end = std::min(listing.find('\0'), listing.size());
-        const std::string_view entry = listing.substr(0, end);
-        listing.remove_prefix(std::min(end + 1, listing.size()));
+    for (const std::string_view entry : bytes::split(listing, '\0')) {
         const std::size_t newline = entry.find('\n');
         const std::string_view key = entry.substr(0, newline);
         // A key written without "=" is a true boolean.
