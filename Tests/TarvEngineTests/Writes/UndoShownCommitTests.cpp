@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,6 +229,14 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
              f.repo.git({"reset", "-q", "--hard"}, fetched);
              return fetched;
          }},
+        {"a graft file that hides the parent",
+         [&](UndoShownCommitTest& f) {
+             const std::string clone = f.repo.makeFolder("grafted");
+             f.repo.git({"clone", "-q", source, clone});
+             f.repo.git({"remote", "remove", "origin"}, clone);
+             std::ofstream(clone + "/.git/info/grafts") << f.shown << "\n";
+             return clone;
+         }},
         {"a graft that hides the parent",
          [&](UndoShownCommitTest& f) {
              f.repo.git({"replace", "--graft", "HEAD"});
@@ -250,6 +259,34 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
         EXPECT_EQ(repo.git({"rev-parse", "refs/heads/main"}, path), head);
         EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}, path).out, undone);
         EXPECT_EQ(repo.git({"status", "--porcelain"}, path), "");
+    }
+}
+
+// The message comes back as git shows it, whatever the commit object holds
+// beside it: one that names another encoding comes back in UTF-8, and a
+// line of the message that looks like a header is message.
+TEST_F(UndoShownCommitTest, TheMessageComesBackAsGitShowsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> config;
+        std::string message, summary, description;
+    };
+    const std::vector<Case> cases = {
+        {"a line like a parent header", {}, "Summary\n\nparent " + std::string(40, '1'), "Summary",
+         "parent " + std::string(40, '1')},
+        {"Latin-1, named in the commit", {"-c", "i18n.commitEncoding=ISO-8859-1"}, "Caf\xe9\n\nd\xe9j\xe0",
+         "Caf\xc3\xa9", "d\xc3\xa9j\xc3\xa0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.writeFile("a.txt", std::string(c.name) + "\n");
+        std::vector<std::string> commit = c.config;
+        commit.insert(commit.end(), {"commit", "-q", "-a", "-m", c.message});
+        repo.git(commit);
+        const auto message = writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none);
+        EXPECT_EQ(message.summary, c.summary);
+        EXPECT_EQ(message.description, c.description);
+        EXPECT_EQ(repo.revParse("HEAD"), shown);
     }
 }
 
