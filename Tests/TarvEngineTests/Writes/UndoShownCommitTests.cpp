@@ -264,21 +264,34 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
 
 // The message comes back as git shows it, whatever the commit object holds
 // beside it: one that names another encoding comes back in UTF-8, and a
-// line of the message that looks like a header is message.
+// line of the message that looks like a header is message. A replaced
+// object anywhere makes the undo read the commit one step at a time.
 TEST_F(UndoShownCommitTest, TheMessageComesBackAsGitShowsIt) {
     struct Case {
         const char* name;
         std::vector<std::string> config;
         std::string message, summary, description;
+        bool replaceABlob = false;
     };
     const std::vector<Case> cases = {
         {"a line like a parent header", {}, "Summary\n\nparent " + std::string(40, '1'), "Summary",
          "parent " + std::string(40, '1')},
         {"Latin-1, named in the commit", {"-c", "i18n.commitEncoding=ISO-8859-1"}, "Caf\xe9\n\nd\xe9j\xe0",
          "Caf\xc3\xa9", "d\xc3\xa9j\xc3\xa0"},
+        {"Latin-1 with a replaced object", {"-c", "i18n.commitEncoding=ISO-8859-1"}, "Caf\xe9\n\nparent 1",
+         "Caf\xc3\xa9", "parent 1", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.replaceABlob) {
+            repo.writeFile("one", "one\n");
+            repo.writeFile("two", "two\n");
+            const std::string one = repo.git({"hash-object", "-w", "one"});
+            const std::string two = repo.git({"hash-object", "-w", "two"});
+            repo.git({"replace", one.substr(0, one.size() - 1), two.substr(0, two.size() - 1)});
+            std::filesystem::remove(repo.path() + "/one");
+            std::filesystem::remove(repo.path() + "/two");
+        }
         repo.writeFile("a.txt", std::string(c.name) + "\n");
         std::vector<std::string> commit = c.config;
         commit.insert(commit.end(), {"commit", "-q", "-a", "-m", c.message});
@@ -287,6 +300,7 @@ TEST_F(UndoShownCommitTest, TheMessageComesBackAsGitShowsIt) {
         EXPECT_EQ(message.summary, c.summary);
         EXPECT_EQ(message.description, c.description);
         EXPECT_EQ(repo.revParse("HEAD"), shown);
+        EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
     }
 }
 
