@@ -145,6 +145,21 @@ TEST_F(UndoShownCommitTest, WhileItRunsTheIndexIsLockedAndTheBranchMovesOnlyFrom
     EXPECT_FALSE(repo.exists(".git/index.lock"));
 }
 
+// The backup and the branch's move are one ref transaction: where git
+// cannot write the backup (a folder of refs holds its name), the branch and
+// the index stay as they were and no backup is left.
+TEST_F(UndoShownCommitTest, ABackupGitCannotWriteMovesNothing) {
+    repo.git({"update-ref", "refs/tarv/backups/undone/clash", base});
+    repo.writeFile("b.txt", "staged\n");
+    repo.git({"add", "b.txt"});
+    const std::string index = testing::indexListing(repo);
+    EXPECT_THROW(writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none), core::GitError);
+    EXPECT_EQ(repo.revParse("HEAD"), shown);
+    EXPECT_EQ(testing::indexListing(repo), index);
+    EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}).exitCode, 1);
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
+}
+
 TEST_F(UndoShownCommitTest, TakesBackExactlyTheCommitShown) {
     repo.writeFile("b.txt", "new\n");
     repo.git({"add", "b.txt"});
