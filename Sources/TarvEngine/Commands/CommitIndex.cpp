@@ -253,10 +253,13 @@ std::string holderList(const std::vector<core::MarkHolder>& holders, std::string
 }  // namespace CommitIndexFiles
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
-                         const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start)
+                         const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start,
+                         const std::optional<std::string>& knownGitDirectory)
     : executor_(executor), repository_(repository) {
     const std::string gitDirectory =
-        write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
+        knownGitDirectory
+            ? *knownGitDirectory
+            : write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
     realIndex_ = gitDirectory + "/index";
     path_ = privateIndexPath(gitDirectory);
     owner_.emplace(path_ + std::string(ownerSuffix), "git commit");

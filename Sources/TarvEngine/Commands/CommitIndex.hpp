@@ -75,8 +75,11 @@ public:
     // entries it changes; HEAD's tree where the user's index cannot be
     // copied).
     enum class Start { head, userIndex };
+    // `gitDirectory`: the repository's absolute git folder where the caller
+    // has read it already.
     CommitIndex(const GitExecutor& executor, const std::string& repository,
-                const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start = Start::head);
+                const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start = Start::head,
+                const std::optional<std::string>& gitDirectory = std::nullopt);
     ~CommitIndex();
     CommitIndex(const CommitIndex&) = delete;
     CommitIndex& operator=(const CommitIndex&) = delete;

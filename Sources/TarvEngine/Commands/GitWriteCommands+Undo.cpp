@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -26,13 +30,60 @@ std::optional<std::vector<std::string>> recordedParents(const GitExecutor& execu
     options.environment = {{"GIT_NO_REPLACE_OBJECTS", "1"}};
     auto object = executor.run({"cat-file", "commit", commit}, repository, options, stop);
     if (object.exitCode != 0) return std::nullopt;
+    // The headers end at the first empty line: a message line that starts
+    // like one is no parent.
+    const std::string_view raw = object.stdoutBytes();
     std::vector<std::string> parents;
-    bool header = true;
-    bytes::forEachPiece(object.stdoutBytes(), '\n', [&](std::string_view line) {
-        if (line.empty()) header = false;
-        if (header && line.starts_with("parent ")) parents.emplace_back(line.substr(7));
+    bytes::forEachPiece(raw.substr(0, raw.find("\n\n")), '\n', [&](std::string_view line) {
+        if (line.starts_with("parent ")) parents.emplace_back(line.substr(7));
     });
     return parents;
+}
+
+// The message as an undo gives it back: the first line as the summary, the
+// rest as the description, both trimmed.
+core::CommitMessage messageOf(std::string_view text) {
+    const auto pieces = core::text::split(text, '\n', {.maxSplits = 1, .omittingEmpty = false});
+    core::CommitMessage message;
+    if (!pieces.empty()) message.summary = core::text::trimmed(pieces[0]);
+    if (pieces.size() > 1) message.description = core::text::trimmed(pieces[1]);
+    return message;
+}
+
+// What one log says of `commit` where git walks to the parents written in
+// it (UndoPlace::parentsAsRecorded) and no remote-tracking ref holds it:
+// its parents, its message as git shows it, and its own changes against its
+// first parent (raw "-z" records, full ids, whatever the configuration says
+// of submodules, renames or a relative view). None where a remote-tracking
+// ref holds it or git cannot show it: the reads one by one then say why.
+struct Unpublished {
+    std::vector<std::string> parents;
+    core::CommitMessage message;
+    std::string changes;
+};
+
+std::optional<Unpublished> unpublishedCommit(const GitExecutor& executor, const std::string& repository,
+                                             const std::string& commit, std::stop_token stop) {
+    GitExecutor::Options options = write::reading({0, 128});
+    options.environment = {{"GIT_NO_REPLACE_OBJECTS", "1"}};
+    auto log = executor.run({"log", "-n1", "-z", "--format=%P%x00%B", "--raw", "--no-abbrev", "--no-renames",
+                             "--no-relative", "--ignore-submodules=none", "--no-color", "--no-ext-diff",
+                             "--no-show-signature", "--not", "--remotes", "--not", "--end-of-options", commit},
+                            repository, options, stop);
+    // The parents, NUL, the message, NUL, and the raw records from the first
+    // ":" on.
+    const std::string_view out = log.stdoutBytes();
+    const std::size_t parentsEnd = out.find('\0');
+    if (log.exitCode != 0 || parentsEnd == std::string_view::npos) return std::nullopt;
+    Unpublished found;
+    for (const auto parent : core::text::split(out.substr(0, parentsEnd), ' ')) found.parents.emplace_back(parent);
+    const std::size_t messageEnd = out.find('\0', parentsEnd + 1);
+    found.message = messageOf(out.substr(parentsEnd + 1, messageEnd - std::min(messageEnd, parentsEnd + 1)));
+    if (messageEnd != std::string_view::npos) {
+        const std::size_t records = out.find(':', messageEnd);
+        if (records != std::string_view::npos) found.changes = std::string(out.substr(records));
+    }
+    return found;
 }
 
 // The parents git walks to from `commit`: those of the object, unless
@@ -71,24 +122,19 @@ void appendFirstSides(std::string_view raw, const std::string& removal, std::str
     });
 }
 
-// What the user's index (read through `environment`) must have laid over
-// it to hold the tree of `parent`, the parent of HEAD's commit `commit`: it
-// holds `commit`'s tree but where something is staged (or in conflict),
-// and the two commits differ only at the commit's own paths. Two
-// comparisons that read no working file and cost what the commit and the
-// staged changes hold, not what the tree holds.
-std::string entriesBackTo(const GitExecutor& executor, const std::string& repository,
-                          const std::map<std::string, std::string>& environment, const std::string& commit,
-                          const std::string& parent, std::stop_token stop) {
-    const std::string removal = "0 " + std::string(commit.size(), '0') + "\t";
+// What the user's index must have laid over it to hold the tree of the
+// parent of HEAD's commit: it holds the commit's tree but where something
+// is staged (or in conflict: `staged`, the index compared with the commit),
+// and the two commits differ only at the commit's own paths (`committed`,
+// the parent compared with the commit). Both raw "-z" comparisons read no
+// working file and cost what the commit and the staged changes hold, not
+// what the tree holds.
+std::string entriesBackTo(std::string_view staged, std::string_view committed, std::size_t idLength) {
+    const std::string removal = "0 " + std::string(idLength, '0') + "\t";
     std::string records;
-    GitExecutor::Options staged;
-    staged.environment = environment;
-    const auto stagedNow = executor.run({"diff-index", "--cached", "-z", "--no-renames", commit}, repository, staged, stop);
-    appendFirstSides(stagedNow.stdoutBytes(), removal, records);
+    appendFirstSides(staged, removal, records);
     // The commit's paths last, so that theirs is the entry that stays.
-    const auto committed = executor.run({"diff-tree", "-r", "-z", "--no-renames", parent, commit}, repository, stop);
-    appendFirstSides(committed.stdoutBytes(), removal, records);
+    appendFirstSides(committed, removal, records);
     return records;
 }
 
@@ -110,25 +156,63 @@ void GitWriteCommands::requireShownHead(const std::string& repository, const cor
 core::CommitMessage GitWriteCommands::undoneMessage(const std::string& repository, const std::string& commit,
                                                     std::stop_token stop) const {
     auto log = executor.run({"log", "-1", "--format=%B", "--end-of-options", commit}, repository, stop);
-    const std::string text = log.stdoutString();
-    const auto pieces = core::text::split(std::string_view(text), '\n', {.maxSplits = 1, .omittingEmpty = false});
-    core::CommitMessage message;
-    if (!pieces.empty()) message.summary = core::text::trimmed(pieces[0]);
-    if (pieces.size() > 1) message.description = core::text::trimmed(pieces[1]);
-    return message;
+    return messageOf(log.stdoutBytes());
+}
+
+GitWriteCommands::UndoPlace GitWriteCommands::undoPlace(const std::string& repository, std::stop_token stop) const {
+    // Whether the clone is shallow, where git looks for grafts (relative to
+    // the repository unless absolute), the git folder, then the id each
+    // replacement ref holds. Any other shape (an older git, a line break in
+    // a path) trusts nothing and asks for the folder alone.
+    auto facts = executor.run({"rev-parse", "--is-shallow-repository", "--git-path", "info/grafts",
+                               "--absolute-git-dir", "--glob=refs/replace/"},
+                              repository, write::reading({0, 128}), stop);
+    const auto lines =
+        core::text::split(core::text::trimmedView(facts.stdoutBytes()), '\n', {.omittingEmpty = false});
+    const auto isId = [](std::string_view line) {
+        return !line.empty() && line.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    };
+    UndoPlace place;
+    if (facts.exitCode == 0 && lines.size() >= 3 && (lines[0] == "true" || lines[0] == "false") &&
+        std::all_of(lines.begin() + 3, lines.end(), isId)) {
+        place.gitDirectory = std::string(lines[2]);
+        const std::string grafts =
+            lines[1].starts_with('/') ? std::string(lines[1]) : repository + "/" + std::string(lines[1]);
+        errno = 0;
+        place.parentsAsRecorded = lines[0] == "false" && lines.size() == 3 && ::access(grafts.c_str(), F_OK) != 0 &&
+                                  errno == ENOENT;
+        return place;
+    }
+    place.gitDirectory = write::trimmedOutput(executor.run({"rev-parse", "--absolute-git-dir"}, repository, stop));
+    return place;
 }
 
 core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                                      const KeepChanges& keep, std::stop_token stop) const {
+    return undoLastCommit(repository, undoPlace(repository, stop), shown, [&](std::string_view) { keep(); }, stop);
+}
+
+core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& repository, const UndoPlace& place,
+                                                     const core::ShownHead& shown, const KeepStaged& keep,
+                                                     std::stop_token stop) const {
     if (shown.commit.empty()) write::refuse(WriteMessages::nothingToUndo);
     requireRevision(shown.commit);
     if (shown.branch) requireRevision(*shown.branch);
     const std::string& commit = shown.commit;
+    const std::string backup(undoneBackup);
 
-    // What the commit is never changes, so it is looked at before the lock.
-    // A commit the repository no longer has cannot be the tip: the check
-    // under the lock says what happened.
-    const auto parents = recordedParents(executor, repository, commit, stop);
+    // What the commit is never changes, so it is looked at before the lock:
+    // in one log where git sees it as written and it is not published, one
+    // read at a time otherwise. A commit the repository no longer has
+    // cannot be the tip: the check under the lock says what happened.
+    std::optional<Unpublished> found;
+    if (place.parentsAsRecorded) found = unpublishedCommit(executor, repository, commit, stop);
+    std::optional<std::vector<std::string>> parents;
+    if (found) {
+        parents = found->parents;
+    } else {
+        parents = recordedParents(executor, repository, commit, stop);
+    }
     if (parents) {
         // A merge: its first parent would take the merged work as changes,
         // and committing them again would lose the merge.
@@ -136,13 +220,22 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
         // A parent that git does not walk to (a shallow clone's boundary, a
         // graft) is not a first commit: taking it for one would empty the
         // branch.
-        if (walkedParents(executor, repository, commit, stop) != *parents) write::refuse(WriteMessages::undoShallow);
+        if (!found && walkedParents(executor, repository, commit, stop) != *parents) {
+            write::refuse(WriteMessages::undoShallow);
+        }
         if (parents->empty() && !shown.branch) write::refuse(WriteMessages::undoDetachedFirst);
         // A commit others may have is never taken back, upstream or not.
-        if (isPublished(repository, commit, stop)) write::refuse(WriteMessages::undoPublished);
+        if (!found && isPublished(repository, commit, stop)) write::refuse(WriteMessages::undoPublished);
     }
     const std::optional<std::string> parent =
         parents && !parents->empty() ? std::optional<std::string>(parents->front()) : std::nullopt;
+    std::string committed;
+    if (found) {
+        committed = std::move(found->changes);
+    } else if (parent) {
+        committed = executor.run({"diff-tree", "-r", "-z", "--no-renames", *parent, commit}, repository, stop)
+                        .stdoutString();
+    }
 
     // The user's index is locked (as git commit and git switch lock it)
     // from before HEAD is read until it holds the parent's tree, so nothing
@@ -150,49 +243,58 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     // mixed reset leaves: the parent's tree) is built beside it, as a copy
     // of it with the entries that differ from the parent's laid over, and
     // put in place once the branch has moved.
-    CommitIndex index(executor, repository, shown, stop, CommitIndex::Start::userIndex);
+    CommitIndex index(executor, repository, shown, stop, CommitIndex::Start::userIndex, place.gitDirectory);
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
+    // What is staged beyond HEAD (the commit shown, now that HEAD is read
+    // under the lock), in the user's index, which the lock holds still: it
+    // is what the new index drops, and what `keep` keeps.
+    const auto staged = executor.run({"diff-index", "--cached", "-z", "--no-renames", commit}, repository, stop);
     if (parent) {
-        index.layOver(entriesBackTo(executor, repository, index.environment(), commit, *parent, stop), stop);
+        index.layOver(entriesBackTo(staged.stdoutBytes(), committed, commit.size()), stop);
     } else {
         index.rebuildFrom(std::nullopt, stop);
     }
 
-    const core::CommitMessage message = undoneMessage(repository, commit, stop);
+    const core::CommitMessage message = found ? found->message : undoneMessage(repository, commit, stop);
+    const std::string lines = BackupRefs{executor}.transaction(repository, backup, commit, stop);
 
     // The index is replaced (a version staged apart from the working file
     // would be left as a loose object) and the branch forgets the commit
     // (with a first commit, the branch and its reflog go): both are kept
-    // first, exactly the commit taken back.
-    keep();
-    BackupRefs{executor}.keep(repository, std::string(undoneBackup), commit, stop);
-    // The branch moves only from the commit shown: whatever moved it since
-    // the check makes git refuse, and nothing else changes.
+    // first, exactly the commit taken back, the backup in the same ref
+    // transaction that moves the branch. The branch moves only from the
+    // commit shown: whatever moved it since the check makes git refuse the
+    // whole transaction, and nothing else changes.
+    keep(staged.stdoutBytes());
     const std::string ref = shown.branch ? "refs/heads/" + *shown.branch : std::string("HEAD");
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments = {"update-ref"};
+    std::string move;
     if (parent) {
-        arguments = {"update-ref", "-m", "undo: moving to " + *parent};
-        if (!shown.branch) arguments.push_back("--no-deref");
-        arguments.insert(arguments.end(), {ref, *parent, commit});
+        arguments.insert(arguments.end(), {"-m", "undo: moving to " + *parent});
+        if (!shown.branch) move += "option no-deref\n";
+        move += "update " + ref + " " + *parent + " " + commit + "\n";
     } else {
         // The branch's first commit: the branch becomes unborn again and
         // every file stays in the working tree, untracked.
-        arguments = {"update-ref", "-d", ref, commit};
+        move += "delete " + ref + " " + commit + "\n";
     }
+    arguments.emplace_back("--stdin");
+    GitExecutor::Options options = write::writing();
+    options.stdin = core::toBytes(lines + move + "prepare\ncommit\n");
     try {
-        executor.run(arguments, repository, write::writing(), stop);
+        executor.run(arguments, repository, options, stop);
     } catch (const core::GitError&) {
         // A branch that another program moved since the check: nothing was
-        // undone, and the backup stays, as the commit shown may now be on
-        // no branch at all. Any other failure is git's to tell.
+        // undone, and the commit shown is kept all the same, as it may now
+        // be on no branch at all. Any other failure is git's to tell.
         auto now = executor.run({"rev-parse", "--verify", "-q", ref}, repository, write::reading({0, 1}), stop);
         if (now.exitCode == 0 && write::trimmedOutput(now) == commit) throw;
+        BackupRefs{executor}.keep(repository, backup, commit, stop);
         namespace M = WriteMessages;
         const std::string name = shown.branch.value_or("HEAD");
         const auto text = [&](bool spanish) {
             return std::string(spanish ? M::undoMovedPrefix.spanish : M::undoMovedPrefix.english) + name +
-                   std::string(spanish ? M::undoMovedKept.spanish : M::undoMovedKept.english) +
-                   std::string(undoneBackup) + ".";
+                   std::string(spanish ? M::undoMovedKept.spanish : M::undoMovedKept.english) + backup + ".";
         };
         throw core::GitError::invalidArgument(text(true), text(false));
     }

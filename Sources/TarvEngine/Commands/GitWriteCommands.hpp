@@ -270,6 +270,21 @@ struct GitWriteCommands {
     // commit included.
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        const KeepChanges& keep, std::stop_token stop) const;
+    // Where an undo works and whether the parents written in a commit are
+    // the ones git walks to (no shallow boundary, no graft file; replaced
+    // objects the undo looks for itself), read in one git.
+    struct UndoPlace {
+        std::string gitDirectory;
+        bool parentsAsRecorded = false;
+    };
+    UndoPlace undoPlace(const std::string& repository, std::stop_token stop) const;
+    // `undoLastCommit` where `place` (from `undoPlace`) is known already;
+    // `keep` is handed what "diff-index --cached -z --no-renames HEAD" says
+    // of the user's index, read under its lock (empty: nothing staged).
+    using KeepStaged = std::function<void(std::string_view compared)>;
+    core::CommitMessage undoLastCommit(const std::string& repository, const UndoPlace& place,
+                                       const core::ShownHead& shown, const KeepStaged& keep,
+                                       std::stop_token stop) const;
     // The message of `commit` as an undo gives it back: the first line as
     // the summary, the rest as the description, both trimmed.
     core::CommitMessage undoneMessage(const std::string& repository, const std::string& commit,

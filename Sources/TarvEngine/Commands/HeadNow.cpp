@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/WriteMessages.hpp"
 #include "TarvEngine/Commands/WriteSupport.hpp"
 
@@ -22,6 +23,20 @@ std::string branchLabel(const std::optional<std::string>& ref, std::string_view 
 }  // namespace
 
 HeadNow HeadNow::read(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    // One git where HEAD has a commit: its id, then the branch it names
+    // ("HEAD" when detached), then the "--" that keeps a file named HEAD
+    // from being taken for a path. Anything else (an unborn branch, HEAD
+    // naming something other than a branch) is read the long way.
+    auto both = executor.run({"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"}, repository,
+                             write::reading({0, 128}), stop);
+    const auto lines = core::text::split(both.stdoutBytes(), '\n');
+    if (both.exitCode == 0 && lines.size() == 3 && lines[2] == "--" &&
+        (lines[1] == "HEAD" || lines[1].starts_with(heads))) {
+        HeadNow now;
+        if (lines[1] != "HEAD") now.ref = std::string(lines[1]);
+        now.commit = std::string(lines[0]);
+        return now;
+    }
     HeadNow now;
     auto symbolic = executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), stop);
     if (symbolic.exitCode == 0) now.ref = write::trimmedOutput(symbolic);

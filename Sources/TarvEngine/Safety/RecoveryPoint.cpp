@@ -35,4 +35,12 @@ std::optional<std::string> RecoveryPoint::recordStagedIfAny(const std::string& r
     return std::nullopt;
 }
 
+std::optional<std::string> RecoveryPoint::recordStagedIfAny(const std::string& repository, std::int64_t now,
+                                                             std::string_view compared, std::stop_token stop) const {
+    if (auto made = SnapshotCommands{executor, files}.makeOfStagedIfAny(repository, now, compared, stop)) {
+        return made->reference;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarv::engine

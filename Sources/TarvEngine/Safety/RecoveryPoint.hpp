@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Service/GitExecutor.hpp"
@@ -39,6 +40,10 @@ struct RecoveryPoint {
     // none, and nothing written, where it holds HEAD's tree.
     std::optional<std::string> recordStagedIfAny(const std::string& repository, std::int64_t now,
                                                  std::stop_token stop) const;
+    // The same from `compared`, the output of a "diff-index --cached -z
+    // --no-renames HEAD" its caller ran already (with the index locked).
+    std::optional<std::string> recordStagedIfAny(const std::string& repository, std::int64_t now,
+                                                 std::string_view compared, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -299,9 +299,21 @@ std::optional<SnapshotCommands::Made> SnapshotCommands::buildOfStaged(const std:
     auto compared = executor.run({"diff-index", "--cached", "-z", "--no-renames", "HEAD"}, repository,
                                  write::reading({0, 128}), stop);
     if (compared.exitCode != 0) return std::nullopt;
+    return buildOfComparison(repository, now, compared.stdoutBytes(), onlyIfAny, stop);
+}
+
+std::optional<SnapshotCommands::Made> SnapshotCommands::makeOfStagedIfAny(const std::string& repository,
+                                                                          std::int64_t now, std::string_view compared,
+                                                                          std::stop_token stop) const {
+    return buildOfComparison(repository, now, compared, true, stop);
+}
+
+std::optional<SnapshotCommands::Made> SnapshotCommands::buildOfComparison(const std::string& repository,
+                                                                          std::int64_t now, std::string_view compared,
+                                                                          bool onlyIfAny, std::stop_token stop) const {
     StagedEntries staged;
     std::vector<std::string> paths;
-    readComparison(compared.stdoutBytes(), nullptr, staged, &paths);
+    readComparison(compared, nullptr, staged, &paths);
     if (onlyIfAny && paths.empty()) return std::nullopt;
     const Known known{{}, "HEAD", staged.empty()};
     return build(repository, paths, now, known, &staged, stop);

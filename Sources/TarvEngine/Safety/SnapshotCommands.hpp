@@ -106,6 +106,10 @@ struct SnapshotCommands {
     // HEAD's commit).
     std::optional<Made> makeOfStagedIfAny(const std::string& repository, std::int64_t now,
                                           std::stop_token stop) const;
+    // The same from `compared`, the output of a "diff-index --cached -z
+    // --no-renames HEAD" its caller ran already.
+    std::optional<Made> makeOfStagedIfAny(const std::string& repository, std::int64_t now,
+                                          std::string_view compared, std::stop_token stop) const;
 
     // Removes what a snapshot stopped or killed half-way left: its folders
     // in the program's private temporary folder once their owner mark (see
@@ -222,6 +226,8 @@ private:
     // `makeOfStaged`, or `makeOfStagedIfAny` when `onlyIfAny`.
     std::optional<Made> buildOfStaged(const std::string& repository, std::int64_t now, bool onlyIfAny,
                                       std::stop_token stop) const;
+    std::optional<Made> buildOfComparison(const std::string& repository, std::int64_t now,
+                                          std::string_view compared, bool onlyIfAny, std::stop_token stop) const;
     // `make` with `known`; `stagedRead`, when given, is what the index holds
     // at the paths, read already.
     Made build(const std::string& repository, const std::vector<std::string>& paths, std::int64_t now,

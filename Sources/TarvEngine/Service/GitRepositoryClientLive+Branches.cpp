@@ -1,3 +1,4 @@
+#include <string_view>
 #include <variant>
 
 #include "TarvCore/Errors/GitError.hpp"
@@ -5,7 +6,6 @@
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Safety/RecoveryPoint.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
-#include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 
 // Changing which branch is checked out or where it points: switching,
@@ -65,7 +65,8 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
         // Recorded before the branch can move and ended once the message is
         // handed back: a program stopped in between leaves the record, and
         // the next start gives the message back (see unfinishedRestore).
-        RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+        const auto place = GitWriteCommands{executor}.undoPlace(repository, stop);
+        RestoreJournal journal{place.gitDirectory};
         journal.begin({core::UnfinishedRestore::Step::commitUndo, std::string(GitWriteCommands::undoneBackup),
                        {shown.commit}});
         GitExecutor held = executor;
@@ -73,8 +74,10 @@ core::CommitMessage GitRepositoryClientLive::undoLastCommit(const std::string& r
         try {
             // Only a version staged beyond HEAD can be lost: the index alone
             // moves back to the parent, and the commit is kept in a backup.
-            const auto keep = [&] { RecoveryPoint{held, files_}.recordStagedIfAny(repository, now, stop); };
-            core::CommitMessage message = GitWriteCommands{held}.undoLastCommit(repository, shown, keep, stop);
+            const auto keep = [&](std::string_view staged) {
+                RecoveryPoint{held, files_}.recordStagedIfAny(repository, now, staged, stop);
+            };
+            core::CommitMessage message = GitWriteCommands{held}.undoLastCommit(repository, place, shown, keep, stop);
             journal.end();
             return message;
         } catch (const core::GitError& failed) {

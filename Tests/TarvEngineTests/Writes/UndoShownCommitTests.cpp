@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,6 +145,21 @@ TEST_F(UndoShownCommitTest, WhileItRunsTheIndexIsLockedAndTheBranchMovesOnlyFrom
     EXPECT_FALSE(repo.exists(".git/index.lock"));
 }
 
+// The backup and the branch's move are one ref transaction: where git
+// cannot write the backup (a folder of refs holds its name), the branch and
+// the index stay as they were and no backup is left.
+TEST_F(UndoShownCommitTest, ABackupGitCannotWriteMovesNothing) {
+    repo.git({"update-ref", "refs/tarv/backups/undone/clash", base});
+    repo.writeFile("b.txt", "staged\n");
+    repo.git({"add", "b.txt"});
+    const std::string index = testing::indexListing(repo);
+    EXPECT_THROW(writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none), core::GitError);
+    EXPECT_EQ(repo.revParse("HEAD"), shown);
+    EXPECT_EQ(testing::indexListing(repo), index);
+    EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}).exitCode, 1);
+    EXPECT_FALSE(repo.exists(".git/index.lock"));
+}
+
 TEST_F(UndoShownCommitTest, TakesBackExactlyTheCommitShown) {
     repo.writeFile("b.txt", "new\n");
     repo.git({"add", "b.txt"});
@@ -228,6 +244,14 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
              f.repo.git({"reset", "-q", "--hard"}, fetched);
              return fetched;
          }},
+        {"a graft file that hides the parent",
+         [&](UndoShownCommitTest& f) {
+             const std::string clone = f.repo.makeFolder("grafted");
+             f.repo.git({"clone", "-q", source, clone});
+             f.repo.git({"remote", "remove", "origin"}, clone);
+             std::ofstream(clone + "/.git/info/grafts") << f.shown << "\n";
+             return clone;
+         }},
         {"a graft that hides the parent",
          [&](UndoShownCommitTest& f) {
              f.repo.git({"replace", "--graft", "HEAD"});
@@ -250,6 +274,48 @@ TEST_F(UndoShownCommitTest, AShallowOrGraftedParentIsRefused) {
         EXPECT_EQ(repo.git({"rev-parse", "refs/heads/main"}, path), head);
         EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/undone"}, path).out, undone);
         EXPECT_EQ(repo.git({"status", "--porcelain"}, path), "");
+    }
+}
+
+// The message comes back as git shows it, whatever the commit object holds
+// beside it: one that names another encoding comes back in UTF-8, and a
+// line of the message that looks like a header is message. A replaced
+// object anywhere makes the undo read the commit one step at a time.
+TEST_F(UndoShownCommitTest, TheMessageComesBackAsGitShowsIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> config;
+        std::string message, summary, description;
+        bool replaceABlob = false;
+    };
+    const std::vector<Case> cases = {
+        {"a line like a parent header", {}, "Summary\n\nparent " + std::string(40, '1'), "Summary",
+         "parent " + std::string(40, '1')},
+        {"Latin-1, named in the commit", {"-c", "i18n.commitEncoding=ISO-8859-1"}, "Caf\xe9\n\nd\xe9j\xe0",
+         "Caf\xc3\xa9", "d\xc3\xa9j\xc3\xa0"},
+        {"Latin-1 with a replaced object", {"-c", "i18n.commitEncoding=ISO-8859-1"}, "Caf\xe9\n\nparent 1",
+         "Caf\xc3\xa9", "parent 1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.replaceABlob) {
+            repo.writeFile("one", "one\n");
+            repo.writeFile("two", "two\n");
+            const std::string one = repo.git({"hash-object", "-w", "one"});
+            const std::string two = repo.git({"hash-object", "-w", "two"});
+            repo.git({"replace", one.substr(0, one.size() - 1), two.substr(0, two.size() - 1)});
+            std::filesystem::remove(repo.path() + "/one");
+            std::filesystem::remove(repo.path() + "/two");
+        }
+        repo.writeFile("a.txt", std::string(c.name) + "\n");
+        std::vector<std::string> commit = c.config;
+        commit.insert(commit.end(), {"commit", "-q", "-a", "-m", c.message});
+        repo.git(commit);
+        const auto message = writes.undoLastCommit(repo.path(), testing::shownHead(repo), [] {}, none);
+        EXPECT_EQ(message.summary, c.summary);
+        EXPECT_EQ(message.description, c.description);
+        EXPECT_EQ(repo.revParse("HEAD"), shown);
+        EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
     }
 }
 

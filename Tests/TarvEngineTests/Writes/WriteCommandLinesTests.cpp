@@ -107,6 +107,9 @@ void scriptCommitRepository(GitScriptedRunner& runner, const tarv::testing::Temp
             words == Arguments{"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"}) {
             return head ? GitScriptedRunner::result(0, *head + "\n") : GitScriptedRunner::result(1);
         }
+        if (words == Arguments{"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"}) {
+            return head ? GitScriptedRunner::result(0, *head + "\nrefs/heads/main\n--\n") : GitScriptedRunner::result(128);
+        }
         if (words == Arguments{"symbolic-ref", "-q", "HEAD"}) return GitScriptedRunner::result(0, "refs/heads/main\n");
         if (words == Arguments{"rev-parse", "--absolute-git-dir"}) return GitScriptedRunner::result(0, folder.path() + "/.git\n");
         if (words == Arguments{"hash-object", "-t", "tree", "/dev/null"}) return GitScriptedRunner::result(0, "4b825dc\n");
@@ -141,8 +144,7 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     EXPECT_EQ(commands(), (std::vector<Arguments>{
                               {"rev-parse", "-q", "--verify", "MERGE_HEAD"},
                               {"rev-parse", "--absolute-git-dir"},
-                              {"symbolic-ref", "-q", "HEAD"},
-                              {"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"},
+                              {"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"},
                               {"diff-index", "--cached", "--quiet", "abc123", "--"},
                               {"read-tree", "--reset", "abc123"},
                               {"diff", "--cached", "--name-status", "-z", "-M", "--diff-filter=R", "HEAD"},
@@ -154,25 +156,25 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                           }));
     const auto specs = runner->specs();
-    const std::string privateIndex = specs[5].environment.at("GIT_INDEX_FILE");
+    const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
     EXPECT_TRUE(privateIndex.starts_with(folder.path() + "/.git/tarv-commit-index-")) << privateIndex;
-    for (std::size_t i : {4, 7, 8, 10}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
-    for (std::size_t i : {6, 9}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
-    EXPECT_EQ(specs[7].stdin, core::toBytes(listed));
-    EXPECT_EQ(specs[7].environment.at("GIT_LITERAL_PATHSPECS"), "1");
-    EXPECT_EQ(specs[7].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
-    EXPECT_EQ(specs[8].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
-    EXPECT_EQ(specs[10].stdin, core::toBytes("Fix\n\nBody"));
+    for (std::size_t i : {3, 6, 7, 9}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
+    for (std::size_t i : {5, 8}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
+    EXPECT_EQ(specs[6].stdin, core::toBytes(listed));
+    EXPECT_EQ(specs[6].environment.at("GIT_LITERAL_PATHSPECS"), "1");
+    EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
+    EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
+    EXPECT_EQ(specs[9].stdin, core::toBytes("Fix\n\nBody"));
     // Every git from the lock on that writes holds the owner mark (a read
     // ends with the program, which holds it meanwhile); git's commit (and
     // so its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        const bool writes = i == 5 || i == 7 || i == 8 || i == 10;
+        const bool writes = i == 4 || i == 6 || i == 7 || i == 9;
         EXPECT_EQ(specs[i].inheritedDescriptors.size(), writes ? 1u : 0u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_OPTIONAL_LOCKS"), writes ? 0u : 1u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), 0u) << i;
     }
-    EXPECT_EQ(specs[10].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
+    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
@@ -185,6 +187,7 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
     writes.commit(folder.path(), {"New message"}, {}, true, none);
     EXPECT_EQ(commands(), (std::vector<Arguments>{{"rev-parse", "-q", "--verify", "MERGE_HEAD"},
                                                   {"rev-parse", "--absolute-git-dir"},
+                                                  {"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"},
                                                   {"symbolic-ref", "-q", "HEAD"},
                                                   {"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"},
                                                   {"read-tree", "--empty"},
