@@ -14,8 +14,15 @@ namespace tarv::app::AllocatorSettings {
 //
 // - Blocks up to 64 MiB come from the heap (not a fresh mapping each time).
 // - Free memory at the top of a heap is given back only beyond 128 MiB.
-// - At most 4 arenas, so job threads share the retained memory instead of
-//   each keeping its own.
+// - One arena for every thread, so job threads share the retained memory
+//   and a replaced large listing can be handed back (ListingMemory). The
+//   allocator hands back free memory at the top of another arena only past
+//   the trim threshold, and malloc_trim does not reach it: with 4 arenas
+//   each status read of 500,000 files left its parse's memory resident in
+//   whichever arena its job thread had, so the resident size grew reload
+//   after reload (69 to 152 MB over five reloads, peaks 161 to 228 MB);
+//   with one it stays at the listing's own size (peaks steady at 161 MB).
+//   Small values come from each thread's cache without the arena's lock.
 //
 // Called once, first thing in the interactive process and the gallery.
 void retainFreedMemory();

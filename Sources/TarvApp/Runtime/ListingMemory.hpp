@@ -9,9 +9,10 @@ namespace tarv::app {
 // Hands the memory of a replaced large file listing back to the system.
 //
 // The allocator keeps freed memory for the next parse (AllocatorSettings),
-// and a status of a million files leaves hundreds of megabytes free, spread
-// over the job threads' arenas, once the next status has replaced it: kept,
-// it would add up reload after reload. So after actions were reduced, when
+// and a status of a million files leaves hundreds of megabytes free once the
+// next status has replaced it: kept, it would add up reload after reload.
+// Every thread allocates from the one arena (AllocatorSettings), which
+// malloc_trim reaches whole. So after actions were reduced, when
 // the workspace's listing is no longer the one seen last and either of them
 // was large, freed memory is given back (glibc's malloc_trim). Small
 // listings, the usual case, keep the allocator's fast reuse.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TarvCore/Models/ChangeKind.hpp"
+#include "TarvCore/Models/OptionalPath.hpp"
 #include "TarvCore/Text/HashCombine.hpp"
 
 namespace tarv::core {
@@ -13,10 +14,14 @@ namespace tarv::core {
 // One changed path in the working tree. Paths are the bytes git printed,
 // relative to the repository root and "/" separated; they go back to git
 // unchanged, so they are never repaired.
+//
+// A status can list a million of them, so an entry holds nothing beyond its
+// path that takes memory of its own: the rarely present original path is
+// one pointer, the kind one byte.
 struct FileChange {
     std::string path;
     // The old path of a rename or copy.
-    std::optional<std::string> originalPath = std::nullopt;
+    OptionalPath originalPath = std::nullopt;
     ChangeKind kind = ChangeKind::modified;
     // The index differs from HEAD for this path.
     bool hasStagedChanges = false;

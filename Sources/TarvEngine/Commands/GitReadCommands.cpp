@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "TarvCore/Concurrency/Siblings.hpp"
@@ -89,7 +90,7 @@ core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const c
             return executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, path, token);
         },
         [&](std::stop_token token) { return this->operationProbe(path, files, token); });
-    core::WorkingTreeStatus status = StatusParser::parse(result.stdoutBytes());
+    core::WorkingTreeStatus status = StatusParser::parse(std::move(result.stdout));
     status.operation = probe.operation;
     // Who still works on it is asked only while there is one.
     if (status.operation && !probe.gitDirectory.empty()) {

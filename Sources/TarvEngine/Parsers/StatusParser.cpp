@@ -70,9 +70,8 @@ FileChange change(std::string_view path, std::optional<std::string_view> origina
     return file;
 }
 
-}  // namespace
-
-core::WorkingTreeStatus StatusParser::parse(std::string_view output) {
+// The branch header and the files in git's order.
+core::WorkingTreeStatus readRecords(std::string_view output) {
     core::WorkingTreeStatus status;
     std::vector<FileChange>& files = status.files;
     files.reserve(bytes::count(output, '\0') + 1);
@@ -111,7 +110,25 @@ core::WorkingTreeStatus StatusParser::parse(std::string_view output) {
         }
     }
 
-    PathOrder::sort(files, [](const FileChange& file) -> const std::string& { return file.path; }, true);
+    return status;
+}
+
+void sortFiles(core::WorkingTreeStatus& status) {
+    PathOrder::sort(status.files, [](const FileChange& file) -> const std::string& { return file.path; }, true);
+}
+
+}  // namespace
+
+core::WorkingTreeStatus StatusParser::parse(std::string_view output) {
+    core::WorkingTreeStatus status = readRecords(output);
+    sortFiles(status);
+    return status;
+}
+
+core::WorkingTreeStatus StatusParser::parse(core::Bytes&& output) {
+    core::WorkingTreeStatus status = readRecords(core::byteView(output));
+    core::Bytes().swap(output);
+    sortFiles(status);
     return status;
 }
 

@@ -42,6 +42,25 @@ TEST(FileChangeTest, DirectoryAndFileNameSplitAtTheLastSlash) {
     }
 }
 
+// A status can hold a million entries: one is its path and a few bytes.
+static_assert(sizeof(FileChange) <= sizeof(std::string) + 16);
+
+TEST(FileChangeTest, OriginalPathReadsAsAnOptionalAndCopiesDeep) {
+    FileChange moved{"new.txt", "old.txt", ChangeKind::renamed, true, false};
+    FileChange copy = moved;
+    moved.originalPath = "other.txt";
+    EXPECT_EQ(copy.originalPath, "old.txt");
+    EXPECT_EQ(copy.originalPath->size(), 7u);
+    EXPECT_NE(copy, moved);
+    copy = moved;
+    EXPECT_EQ(copy, moved);
+    copy.originalPath.reset();
+    EXPECT_FALSE(copy.originalPath);
+    EXPECT_EQ(copy.originalPath, std::nullopt);
+    EXPECT_EQ(moved.originalPath.toOptional(), std::optional<std::string>("other.txt"));
+    EXPECT_EQ(OptionalPath(std::optional<std::string>()), OptionalPath());
+}
+
 TEST(WorkingTreeStatusTest, ConflictedFilesKeepOrderAndFields) {
     const FileChange a{"a", std::nullopt, ChangeKind::conflicted, false, true};
     const FileChange b{"b", std::nullopt, ChangeKind::modified, true, false};

@@ -164,6 +164,17 @@ TEST(StatusParser, SortsByLowerCaseThenCase) {
     EXPECT_EQ(paths, (std::vector<std::string>{"A.txt", "a.txt", "b.txt", "e", "Z", "\xc3\x89t\xc3\xa9"}));
 }
 
+TEST(StatusParser, TakingTheOutputReadsAllOfItThenLetsItGo) {
+    const std::string output = records({"# branch.head main", "? b.txt", "2 R. N... 100644 100644 100644 a b R100 A.txt",
+                                        "old", "? a.txt"});
+    core::Bytes taken(output.begin(), output.end());
+    const core::WorkingTreeStatus status = StatusParser::parse(std::move(taken));
+    EXPECT_EQ(status, StatusParser::parse(output));
+    EXPECT_EQ(status.files[0], (FileChange{"A.txt", "old", ChangeKind::renamed, true, false}));
+    EXPECT_EQ(status.branch.head, "main");
+    EXPECT_EQ(taken.capacity(), 0u);
+}
+
 TEST(StatusParser, CanonicallyEquivalentPathsKeepTheirOrder) {
     std::string composed = "\xc3\xa9";     // é
     std::string decomposed = "e\xcc\x81";  // e + combining acute
