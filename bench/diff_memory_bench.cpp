@@ -35,6 +35,7 @@
 #include <string>
 
 #include "BenchGit.hpp"
+#include "ChildMeasure.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -163,48 +164,16 @@ void drawPane(const features::DiffViewState& view, ui::DiffLineCache& cache) {
     benchmark::DoNotOptimize(frame.canvas.grid().cells.data());
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
-}
-
 // Runs `work` in a fresh child; returns the growth of its peak resident size
 // over its resident size at the start, in bytes.
 template <class Work>
 double peakGrowthInChild(Work work) {
-    int channel[2];
-    if (pipe(channel) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(channel[0]);
-        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-        const long start = statusKilobytes("VmRSS");
-        int code = 0;
-        try {
-            work();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
-            code = 1;
-        } catch (...) {
-            code = 1;
-        }
-        const long growth = (statusKilobytes("VmHWM") - start) * 1024;
-        if (write(channel[1], &growth, sizeof growth) != sizeof growth) code = 1;
-        _exit(code);
-    }
-    close(channel[1]);
-    long growth = 0;
-    const bool read = ::read(channel[0], &growth, sizeof growth) == sizeof growth;
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("measure failed");
-    return static_cast<double>(growth);
+    return bench::inChild<double>([&] {
+        bench::resetPeak();
+        const long start = bench::statusKilobytes("VmRSS");
+        work();
+        return static_cast<double>((bench::statusKilobytes("VmHWM") - start) * 1024);
+    });
 }
 
 void showUntracked(const std::string& path, features::DiffViewState& view, ui::DiffLineCache& cache) {

@@ -42,6 +42,7 @@
 #include <string>
 
 #include "BenchGit.hpp"
+#include "ChildMeasure.hpp"
 #include "LiveApp.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvCore/Ports/AccountStore.hpp"
@@ -234,46 +235,16 @@ Measure openToFirstScreen(const std::string& path) {
     return measure;
 }
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
-}
-
 // Opens `path` in a fresh child: the growth of its peak resident size over
 // its size at the start, and the time to the first screen.
 Measure measureInChild(const std::string& path) {
-    int channel[2];
-    if (pipe(channel) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(channel[0]);
-        std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-        const long start = statusKilobytes("VmRSS");
-        int code = 0;
-        Measure measure;
-        try {
-            measure = openToFirstScreen(path);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
-            code = 1;
-        }
-        measure.peakBytes = static_cast<double>((statusKilobytes("VmHWM") - start) * 1024);
-        if (write(channel[1], &measure, sizeof measure) != sizeof measure) code = 1;
-        _exit(code);
-    }
-    close(channel[1]);
-    Measure measure;
-    const bool read = ::read(channel[0], &measure, sizeof measure) == sizeof measure;
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("measure failed");
-    return measure;
+    return bench::inChild<Measure>([&] {
+        bench::resetPeak();
+        const long start = bench::statusKilobytes("VmRSS");
+        Measure measure = openToFirstScreen(path);
+        measure.peakBytes = static_cast<double>((bench::statusKilobytes("VmHWM") - start) * 1024);
+        return measure;
+    });
 }
 
 void BM_OpenWithLargeFiles(benchmark::State& state) {

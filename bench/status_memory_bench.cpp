@@ -41,6 +41,7 @@
 #include <string>
 
 #include "BenchGit.hpp"
+#include "ChildMeasure.hpp"
 #include "LiveApp.hpp"
 #include "TarvApp/Runtime/AllocatorSettings.hpp"
 #include "TarvApp/Runtime/ListingMemory.hpp"
@@ -88,18 +89,6 @@ struct Counting {
     }
 };
 
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
-    }
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct Measure {
     double firstPeakKilobytes = 0;
     double firstReloadPeakKilobytes = 0;
@@ -136,15 +125,15 @@ Measure openAndReload(const std::string& path) {
     Measure measure;
     store.send(features::AppAction::Launch{path});
     waitForStatuses(1);
-    measure.firstPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
+    measure.firstPeakKilobytes = static_cast<double>(bench::statusKilobytes("VmHWM"));
     for (int reload = 1; reload <= 5; ++reload) {
-        if (reload == 1 || reload == 5) resetPeak();
+        if (reload == 1 || reload == 5) bench::resetPeak();
         store.send(features::AppAction{features::WorkspaceAction::FilesChanged{}});
         waitForStatuses(*statuses + 1);
-        if (reload == 1) measure.firstReloadPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
+        if (reload == 1) measure.firstReloadPeakKilobytes = static_cast<double>(bench::statusKilobytes("VmHWM"));
     }
-    measure.reloadPeakKilobytes = static_cast<double>(statusKilobytes("VmHWM"));
-    measure.residentKilobytes = static_cast<double>(statusKilobytes("VmRSS"));
+    measure.reloadPeakKilobytes = static_cast<double>(bench::statusKilobytes("VmHWM"));
+    measure.residentKilobytes = static_cast<double>(bench::statusKilobytes("VmRSS"));
     measure.files = static_cast<double>(store.state().workspace->status.files.size());
 
     store.cancelEffects();
@@ -155,33 +144,12 @@ Measure openAndReload(const std::string& path) {
 }
 
 Measure measureInChild(const std::string& path) {
-    int channel[2];
-    if (pipe(channel) != 0) throw std::runtime_error("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(channel[0]);
+    return bench::inChild<Measure>([&] {
         // The allocator as the program sets it.
         app::AllocatorSettings::retainFreedMemory();
-        resetPeak();
-        int code = 0;
-        Measure measure;
-        try {
-            measure = openAndReload(path);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "failed: %s\n", features::ErrorText::describe(error).c_str());
-            code = 1;
-        }
-        if (write(channel[1], &measure, sizeof measure) != sizeof measure) code = 1;
-        _exit(code);
-    }
-    close(channel[1]);
-    Measure measure;
-    const bool read = ::read(channel[0], &measure, sizeof measure) == sizeof measure;
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("measure failed");
-    return measure;
+        bench::resetPeak();
+        return openAndReload(path);
+    });
 }
 
 void BM_StatusMemory(benchmark::State& state) {
