@@ -68,6 +68,13 @@ void ManualExecutor::runJob(std::size_t index) {
     }
 }
 
+void ManualExecutor::dropUnstarted(Job& job) {
+    job.ran = true;
+    job.skipped = true;
+    job.body = nullptr;
+    posted_.push_back(std::move(job.done));
+}
+
 void ManualExecutor::startFollowers(const std::string& lane) {
     for (const Job& other : jobs_) {
         if (other.lane == lane && !other.ran) return;  // its end lets them go
@@ -79,10 +86,7 @@ void ManualExecutor::startFollowers(const std::string& lane) {
             continue;
         }
         // Replaced while it waited: it never starts.
-        follower.ran = true;
-        follower.skipped = true;
-        follower.body = nullptr;
-        posted_.push_back(std::move(follower.done));
+        dropUnstarted(follower);
     }
 }
 
@@ -95,10 +99,7 @@ void ManualExecutor::startNextInLane(const std::string& lane) {
             return;
         }
         // Stopped while it waited: it never starts, and the lane moves on.
-        next.ran = true;
-        next.skipped = true;
-        next.body = nullptr;
-        posted_.push_back(std::move(next.done));
+        dropUnstarted(next);
     }
 }
 

@@ -61,6 +61,9 @@ private:
     void giveUp(const std::optional<std::string>& lane);
     void startNextInLane(const std::string& lane);
     void startFollowers(const std::string& lane);
+    // A job stopped before it started: it ends without running, and its
+    // end notice is queued.
+    void dropUnstarted(Job& job);
     // A job of `lane` is left to run, or followers of it wait to be let go.
     bool laneHolds(const std::string& lane) const;
 
