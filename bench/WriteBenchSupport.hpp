@@ -26,7 +26,7 @@
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
 #include "TarvEngine/Safety/WriteTurn.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
 #include "TarvSystem/Clock/SystemClock.hpp"

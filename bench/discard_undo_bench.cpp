@@ -36,7 +36,7 @@
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystem/FileSystem/LocalFileSystem.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"

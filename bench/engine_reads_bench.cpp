@@ -42,7 +42,7 @@
 #include "TarvEngine/Locator/GitLocator.hpp"
 #include "TarvEngine/Parsers/DiffParser.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystem/FileSystem/LocalFileSystem.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"

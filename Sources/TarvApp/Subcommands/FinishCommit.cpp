@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"
 
 namespace tarv::app::FinishCommit {

@@ -4,7 +4,7 @@
 
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupPlan.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 
 namespace tarv::engine {

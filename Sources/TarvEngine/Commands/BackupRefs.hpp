@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TarvEngine/Commands/BackupPlan.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -9,7 +9,7 @@
 #include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 namespace tarv::engine {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TarvEngine/Commands/BackupPlan.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

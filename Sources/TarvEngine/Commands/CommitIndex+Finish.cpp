@@ -12,7 +12,7 @@
 #include "TarvCore/Files/Descriptor.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 // Finishing a commit once its git has ended: by the keeper of that git (the
 // program may be gone), or by the program itself.

@@ -6,8 +6,8 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
 // What programs that stopped during a commit left in the git folder: found,

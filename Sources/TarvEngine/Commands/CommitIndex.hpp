@@ -11,7 +11,7 @@
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TarvCore/Models/MarkHolder.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 // The files of a commit beside its private index (see CommitIndex), shared
 // by the commit itself and the settling of what an earlier run left.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -19,7 +19,7 @@
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 #include "TarvCore/Models/Worktree.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

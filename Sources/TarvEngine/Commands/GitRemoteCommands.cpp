@@ -7,8 +7,8 @@
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/SubmoduleFetches.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
 #include "TarvEngine/Parsers/GitProgressLines.hpp"
 

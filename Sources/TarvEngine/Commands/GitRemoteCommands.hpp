@@ -5,7 +5,7 @@
 #include <stop_token>
 #include <string>
 
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

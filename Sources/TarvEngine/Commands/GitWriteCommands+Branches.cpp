@@ -8,8 +8,8 @@
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/BranchDeletionChecks.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 namespace tarv::engine {
 

@@ -7,8 +7,8 @@
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/ScriptFolder.hpp"
 
 namespace tarv::engine {

@@ -20,7 +20,7 @@
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

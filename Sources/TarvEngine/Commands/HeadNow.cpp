@@ -4,8 +4,8 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Split.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 namespace tarv::engine {
 

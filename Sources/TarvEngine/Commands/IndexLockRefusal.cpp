@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
 namespace tarv::engine::IndexLockRefusal {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TarvEngine/Parsers/SubmoduleRecursion.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

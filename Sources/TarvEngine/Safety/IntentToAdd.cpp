@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 namespace tarv::engine {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "TarvEngine/Commands/PathChunks.hpp"
-#include "TarvEngine/Commands/PathScope.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 

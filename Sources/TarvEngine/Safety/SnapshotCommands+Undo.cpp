@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "TarvCore/Text/Trim.hpp"
-#include "TarvEngine/Commands/PathScope.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "TarvEngine/Commands/PathScope.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/FolderTrees.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"

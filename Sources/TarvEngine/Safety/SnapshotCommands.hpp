@@ -12,7 +12,7 @@
 
 #include "TarvCore/Models/FileChange.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -17,7 +17,7 @@
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 // Small pieces shared by the files of SnapshotCommands: the work folders of
 // temporary indexes, tree listings of a few paths, and patient index writes.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

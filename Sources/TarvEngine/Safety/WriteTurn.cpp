@@ -13,7 +13,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Safety/SharedFileMode.hpp"
 #include "TarvEngine/Safety/TurnLockWait.hpp"
 

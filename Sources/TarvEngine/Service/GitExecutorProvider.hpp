@@ -14,7 +14,7 @@
 
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

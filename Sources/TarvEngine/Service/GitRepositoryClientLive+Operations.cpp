@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/OperationMark.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"

@@ -15,7 +15,7 @@
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvEngine/Commands/IndexLockRefusal.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitWriteQueue.hpp"
 #include "TarvEngine/Service/HistoryStreams.hpp"

@@ -14,7 +14,7 @@
 
 #include "TarvCore/Models/Commit.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Service/HistoryOrigin.hpp"
 #include "TarvEngine/Service/HistoryStream.hpp"
 

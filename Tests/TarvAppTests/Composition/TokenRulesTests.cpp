@@ -30,7 +30,7 @@
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Environment/HostingRoute.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
 #include "TarvSystem/IPC/AskpassClient.hpp"

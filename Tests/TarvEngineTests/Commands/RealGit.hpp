@@ -7,7 +7,7 @@
 #include "TarvCore/Models/ShownHead.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvSystem/FileSystem/LocalFileStore.hpp"
 #include "TarvSystem/FileSystem/LocalFileSystem.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "Support/GitScriptedRunner.hpp"
-#include "TarvEngine/Commands/WriteSupport.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/FolderTrees.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 

@@ -13,7 +13,7 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
-#include "TarvEngine/Commands/PathChunks.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {

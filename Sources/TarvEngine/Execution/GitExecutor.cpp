@@ -1,4 +1,4 @@
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 #include <algorithm>
 #include <array>

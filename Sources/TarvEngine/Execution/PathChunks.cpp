@@ -1,4 +1,4 @@
-#include "TarvEngine/Commands/PathChunks.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
 
 namespace tarv::engine {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TarvEngine/Commands/PathChunks.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 namespace tarv::engine {
 

@@ -14,11 +14,11 @@
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Models/ProcessResult.hpp"
 #include "TarvCore/Text/Trim.hpp"
-#include "TarvEngine/Commands/PathChunks.hpp"
-#include "TarvEngine/Commands/WriteMessages.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Parsers/GitWarnings.hpp"
-#include "TarvEngine/Service/GitExecutor.hpp"
+#include "TarvEngine/Execution/GitExecutor.hpp"
 
 // Small pieces shared by the files of the write commands.
 namespace tarv::engine::write {
