@@ -45,6 +45,11 @@ public:
     friend bool operator==(const OptionalPath& a, std::nullopt_t) { return !a; }
     friend bool operator==(const OptionalPath& a, const std::string& b) { return a && *a == b; }
     friend bool operator==(const OptionalPath& a, const char* b) { return a && *a == b; }
+    // Without this, std::optional's mixed comparison would be chosen, and it
+    // takes an absent optional for unequal to anything.
+    friend bool operator==(const OptionalPath& a, const std::optional<std::string>& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    }
 
 private:
     std::unique_ptr<std::string> path_;

@@ -11,6 +11,7 @@
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Files/Descriptor.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
+#include "TarvCore/Files/SameFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 
@@ -43,14 +44,6 @@ std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std:
     const std::string line = write::trimmedOutput(found);
     const auto space = line.find(' ');
     return space == std::string::npos ? std::string() : line.substr(space + 1);
-}
-
-// Whether `path` still names the file `fd` is open on.
-bool stillNamed(const std::string& path, int fd) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
 }
 
 void writeOutcome(const std::string& index, const Outcome& outcome) {
@@ -123,7 +116,7 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
         // it is done.
         while (::flock(held.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (!stillNamed(recordPath, held.get())) return finishedBefore(index);
+        if (!core::stillNamed(recordPath, held.get())) return finishedBefore(index);
     } else if (auto outcome = readOutcome(index)) {
         return *outcome;
     }

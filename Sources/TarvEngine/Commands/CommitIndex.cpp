@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
+#include "TarvCore/Files/SameFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/IndexLockRefusal.hpp"
@@ -199,8 +200,7 @@ namespace CommitIndexFiles {
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && core::sameFile(first, second);
 }
 
 void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
@@ -342,11 +342,7 @@ void CommitIndex::release() noexcept {
     // the file this took goes: once it is gone (put in place, or removed by
     // hand) another git may hold a new lock of that name.
     const std::string lock = realIndex_ + ".lock";
-    struct stat taken {};
-    struct stat named {};
-    const bool ours = ::fstat(lock_, &taken) == 0 && ::lstat(lock.c_str(), &named) == 0 &&
-                      taken.st_dev == named.st_dev && taken.st_ino == named.st_ino;
-    if (ours) ::unlink(lock.c_str());
+    if (core::stillNamed(lock, lock_)) ::unlink(lock.c_str());
     ::close(lock_);
     lock_ = -1;
     removeQuietly(path_ + std::string(lockMark));

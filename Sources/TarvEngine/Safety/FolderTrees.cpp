@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Text/HexCoding.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/ObjectHash.hpp"
 
@@ -92,35 +93,13 @@ std::string_view nameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string hex(std::string_view raw) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(raw.size() * 2);
-    for (unsigned char byte : raw) {
-        text.push_back(digits[byte >> 4]);
-        text.push_back(digits[byte & 15]);
-    }
-    return text;
-}
-
-int hexDigit(char digit) {
-    if (digit >= '0' && digit <= '9') return digit - '0';
-    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-    return -1;
-}
-
-// The bytes of a lower-case hex id of `digits` digits; nothing for
+// The bytes of a hex id of `digits` digits; nothing for
 // anything else.
 std::optional<std::string> raw(std::string_view id, std::size_t digits) {
     if (id.size() != digits) return std::nullopt;
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < id.size(); i += 2) {
-        const int high = hexDigit(id[i]);
-        const int low = hexDigit(id[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return bytes;
+    const auto bytes = core::HexCoding::decode(id);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 // The entries of a raw tree object ("<mode> <name>\0<id bytes>" each) whose
@@ -136,7 +115,7 @@ bool parseTree(std::string_view raw, std::size_t idBytes, Folder& folder) {
         const auto mode = parsedMode(raw.substr(0, space));
         if (!mode) return false;
         folder.entries.emplace(std::string(raw.substr(space + 1, nul - space - 1)),
-                               Entry{readMode(*mode), hex(raw.substr(nul + 1, idBytes))});
+                               Entry{readMode(*mode), core::HexCoding::encode(raw.substr(nul + 1, idBytes))});
         raw.remove_prefix(nul + 1 + idBytes);
     }
     return true;

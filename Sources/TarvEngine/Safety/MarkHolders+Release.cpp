@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TarvCore/Files/Descriptor.hpp"
+#include "TarvCore/Files/SameFile.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 
 // Waiting for an owner mark's lock to go. The lock goes in the kernel's
@@ -48,7 +49,7 @@ Descriptor required(int fd, const char* what) {
 // wait's own would wake it.
 bool isFree(const std::string& path, const struct stat& watched, const Descriptor& mark) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != watched.st_dev || named.st_ino != watched.st_ino) {
+    if (::lstat(path.c_str(), &named) != 0 || !core::sameFile(named, watched)) {
         return true;
     }
     if (mark.get() < 0) return true;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TarvCore/Files/SameFile.hpp"
 #include "TarvCore/Models/ProcessSpec.hpp"
 #include "TarvCore/Text/Utf8Cut.hpp"
 #include "TarvEngine/Safety/ProcessLook.hpp"
@@ -301,7 +302,7 @@ bool runsThisProgram(int pid) {
     struct stat own {};
     struct stat other {};
     if (::stat("/proc/self/exe", &own) != 0 || ::stat(exe.c_str(), &other) != 0) return false;
-    if (own.st_dev == other.st_dev && own.st_ino == other.st_ino) return true;
+    if (core::sameFile(own, other)) return true;
     const std::string name = fileName(linkTarget("/proc/self/exe"));
     if (!name.empty() && name == fileName(linkTarget(exe))) return true;
     return own.st_size == other.st_size && sameBytes("/proc/self/exe", exe);

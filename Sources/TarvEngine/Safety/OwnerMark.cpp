@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Files/SameFile.hpp"
 
 namespace tarv::engine {
 
@@ -61,8 +62,7 @@ std::optional<OwnerMark> OwnerMark::takeOver(const std::string& path) {
     struct stat opened {};
     struct stat named {};
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                      ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-                      opened.st_ino == named.st_ino &&
+                      ::lstat(path.c_str(), &named) == 0 && core::sameFile(opened, named) &&
                       (opened.st_size > 0 || std::time(nullptr) - opened.st_mtime > makingPatience);
     if (!free) {
         ::close(fd);

@@ -13,6 +13,7 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvCore/Files/SameFile.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Safety/SharedFileMode.hpp"
 #include "TarvEngine/Safety/TurnLockWait.hpp"
@@ -98,14 +99,6 @@ int openTurnFile(const std::string& path, const WriteTurn::Sharing& sharing) {
     }
 }
 
-// Whether `path` still names the file `fd` is open on.
-bool stillNamed(const std::string& path, int fd) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
 // The git folder `gitDirectory`, locked (waiting while another copy holds
 // it); -1 where it cannot be opened or its file system cannot lock it.
 int lockFolder(const std::string& gitDirectory, std::stop_token stop, const WriteTurn::Waiting& waiting) {
@@ -134,7 +127,7 @@ WriteTurn WriteTurn::take(const std::string& gitDirectory, std::stop_token stop,
         if (!TurnLockWait::lock(turn.fd_, stop, waiting)) {
             refuse(path, WriteMessages::turnUnlockable, std::strerror(errno));
         }
-        if (stillNamed(path, turn.fd_)) {
+        if (core::stillNamed(path, turn.fd_)) {
             turn.folder_ = lockFolder(gitDirectory, stop, waiting);
             return turn;
         }

@@ -6,7 +6,7 @@
 #include "TarvSystem/FileSystem/FileErrors.hpp"
 #include "TarvCore/Files/FileReading.hpp"
 #include "TarvSystem/FileSystem/OwnFolder.hpp"
-#include "TarvSystem/Keychain/HexCoding.hpp"
+#include "TarvCore/Text/HexCoding.hpp"
 
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
 
@@ -28,7 +28,7 @@ std::string KeychainFile::encode(const std::vector<Item>& items) {
         list.push_back({{"service", item.service},
                         {"account", item.account},
                         {"label", item.label},
-                        {"data", HexCoding::encode(item.data)}});
+                        {"data", core::HexCoding::encode(item.data)}});
     }
     nlohmann::ordered_json document = {{"version", 1}, {"items", std::move(list)}};
     return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -53,7 +53,7 @@ std::vector<KeychainFile::Item> KeychainFile::decode(const std::string& text) {
             return found->get<std::string>();
         };
         Item item{text("service"), text("account"), text("label"), {}};
-        auto data = HexCoding::decode(text("data"));
+        auto data = core::HexCoding::decode(text("data"));
         if (!data) throw Damaged("keychain item with bad data");
         item.data = std::move(*data);
         items.push_back(std::move(item));

@@ -1,6 +1,6 @@
 #include "TarvSystem/Keychain/KeychainSecretStore.hpp"
 
-#include "TarvSystem/Keychain/HexCoding.hpp"
+#include "TarvCore/Text/HexCoding.hpp"
 
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/SecretStoreError.hpp"
@@ -101,7 +101,7 @@ std::optional<std::string> KeychainSecretStore::base64Decode(std::string_view te
 std::string KeychainSecretStore::addCommandLine(const std::string& service, const std::string& value) const {
     const std::string stored = std::string(storedPrefix) + base64Encode(value);
     std::string line = "add-generic-password -U -s " + service + " -a tarv -l \"Tarv (" + service + ")\" -X " +
-                       HexCoding::encode(stored);
+                       core::HexCoding::encode(stored);
     if (keychain_) line += " \"" + *keychain_ + "\"";
     line += '\n';
     return line;

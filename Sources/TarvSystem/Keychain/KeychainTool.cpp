@@ -1,6 +1,6 @@
 #include "TarvSystem/Keychain/KeychainTool.hpp"
 
-#include "TarvSystem/Keychain/HexCoding.hpp"
+#include "TarvCore/Text/HexCoding.hpp"
 
 #include "TarvSystem/Keychain/KeychainFile.hpp"
 
@@ -92,7 +92,7 @@ int addItem(const Command& command, const std::string& defaultKeychain, std::ost
         errors << "security: add-generic-password: the data (-X) is required\n";
         return usage;
     }
-    const auto data = HexCoding::decode(*command.hexData);
+    const auto data = core::HexCoding::decode(*command.hexData);
     if (!data) {
         errors << "security: add-generic-password: the data is not hexadecimal\n";
         return failure;

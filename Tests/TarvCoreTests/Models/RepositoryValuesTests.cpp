@@ -61,6 +61,29 @@ TEST(FileChangeTest, OriginalPathReadsAsAnOptionalAndCopiesDeep) {
     EXPECT_EQ(OptionalPath(std::optional<std::string>()), OptionalPath());
 }
 
+TEST(FileChangeTest, OriginalPathComparesWithAnOptionalAsTheOptionalWould) {
+    using Maybe = std::optional<std::string>;
+    struct Row {
+        OptionalPath path;
+        Maybe other;
+        bool equal;
+    };
+    const Row rows[] = {
+        {OptionalPath(), Maybe(), true},
+        {OptionalPath(), Maybe("a"), false},
+        {OptionalPath("a"), Maybe(), false},
+        {OptionalPath("a"), Maybe("a"), true},
+        {OptionalPath("a"), Maybe("b"), false},
+    };
+    for (const auto& row : rows) {
+        const auto shown = row.path.toOptional().value_or("(none)") + " vs " + row.other.value_or("(none)");
+        EXPECT_EQ(row.path == row.other, row.equal) << shown;
+        EXPECT_EQ(row.other == row.path, row.equal) << shown;
+        EXPECT_EQ(row.path != row.other, !row.equal) << shown;
+        EXPECT_EQ(row.other != row.path, !row.equal) << shown;
+    }
+}
+
 TEST(WorkingTreeStatusTest, ConflictedFilesKeepOrderAndFields) {
     const FileChange a{"a", std::nullopt, ChangeKind::conflicted, false, true};
     const FileChange b{"b", std::nullopt, ChangeKind::modified, true, false};

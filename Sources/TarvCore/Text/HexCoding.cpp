@@ -1,6 +1,6 @@
-#include "TarvSystem/Keychain/HexCoding.hpp"
+#include "TarvCore/Text/HexCoding.hpp"
 
-namespace tarv::system::HexCoding {
+namespace tarv::core::HexCoding {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::optional<std::vector<std::uint8_t>> decode(std::string_view text) {
     return bytes;
 }
 
-}  // namespace tarv::system::HexCoding
+}  // namespace tarv::core::HexCoding
