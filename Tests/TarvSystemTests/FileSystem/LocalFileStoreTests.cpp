@@ -276,8 +276,9 @@ TEST(LocalFileStore, OnlyEmptyFoldersOfTheTreeAreRemoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(store.removeEmptyFolderInWorkingTree(tree, c.path), c.removed);
-        const auto status = std::filesystem::symlink_status(tree + "/" + c.path);
-        if (c.removed) EXPECT_FALSE(std::filesystem::exists(status));
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tree + "/" + c.path)));
+        }
     }
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "outside/empty"));
     EXPECT_TRUE(std::filesystem::is_symlink(tree + "/linked"));
