@@ -535,6 +535,15 @@ void FakeFileStore::removeFromWorkingTree(const std::string& root, const std::st
     files_.erase(root + "/" + path);
 }
 
+bool FakeFileStore::removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const {
+    const std::string folder = root + "/" + path;
+    if (!isDirectory(folder) || !contentsOfDirectory(folder).empty()) return false;
+    record("removeItem", {folder});
+    std::lock_guard lock(mutex_);
+    directories_.erase(folder);
+    return true;
+}
+
 void FakeFileStore::removeItem(const std::string& path) const {
     record("removeItem", {path});
     std::lock_guard lock(mutex_);

@@ -340,6 +340,8 @@ public:
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
+    // Removes a folder made with createDirectory that holds nothing.
+    bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;
     // readFileInWorkingTree, bounded as readFile.
     std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
                                                           std::size_t limit) const override;

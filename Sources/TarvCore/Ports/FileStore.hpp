@@ -63,6 +63,11 @@ public:
     // same way; nothing there, or a link on the way (nothing of the tree is
     // there then), is fine; a folder there refuses (EISDIR).
     virtual void removeFromWorkingTree(const std::string& root, const std::string& path) const = 0;
+    // Removes the folder at `path` (relative to `root`, reached the same
+    // way) when it is empty; true when it went. A folder with anything in
+    // it, a link or a file there, nothing there, or a link on the way leaves
+    // everything as it is (false). Never throws.
+    virtual bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const = 0;
     // readFileInWorkingTree for a small file another program may have put
     // there (a .gitignore): a file of more than `limit` bytes is not read
     // but refused (the live store: std::filesystem::filesystem_error with

@@ -16,7 +16,9 @@ public:
     virtual ~ProcessStreaming() = default;
 
     // Starts the child described by `spec` and returns at once. Standard
-    // input is /dev/null: `spec.stdin` must be absent. `spec.timeout` bounds
+    // input is `spec.stdin`, handed over whole before the child starts (a
+    // file in memory, not a pipe: nothing waits for the reader), or
+    // /dev/null without it. `spec.timeout` bounds
     // each wait of the stream (one `read` or the final `finish`), not the
     // child's life: a stream that nobody reads waits without limit. Throws
     // ProcessError::spawnFailed when the child did not start.

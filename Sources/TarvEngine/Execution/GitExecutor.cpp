@@ -83,7 +83,7 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     }
     spec.currentDirectory = directory;
     spec.stdin = options.stdin;
-    spec.timeout = options.timeout;
+    spec.timeout = withoutTimeLimits ? std::nullopt : options.timeout;
     // Only a git that writes is kept: a read ends with this program, which
     // holds the turn itself while it lives, so a keeper (one more process
     // per git) would keep nothing.
@@ -160,6 +160,26 @@ std::optional<core::ProcessResult> GitExecutor::runBounded(const std::vector<std
     core::ProcessResult result = stream->finish(stop);
     result.stdout = std::move(output);
     return checked(arguments, options, std::move(result));
+}
+
+core::ProcessResult GitExecutor::runStreamed(const std::vector<std::string>& arguments,
+                                             const std::optional<std::string>& directory, const Options& options,
+                                             const std::function<void(std::string_view)>& take,
+                                             std::stop_token stop) const {
+    auto streaming = std::dynamic_pointer_cast<core::ProcessStreaming>(runner);
+    // Only a plain read streams (see runBounded).
+    if (!streaming || !options.readOnly || options.contactsRemote) {
+        core::ProcessResult whole = run(arguments, directory, options, stop);
+        take(whole.stdoutBytes());
+        whole.stdout.clear();
+        return whole;
+    }
+    const std::unique_ptr<core::ProcessStream> stream = streaming->start(spec(arguments, directory, options));
+    std::array<std::uint8_t, 64 * 1024> piece{};
+    while (const std::size_t got = stream->read(piece, stop)) {
+        take(std::string_view(reinterpret_cast<const char*>(piece.data()), got));
+    }
+    return checked(arguments, options, stream->finish(stop));
 }
 
 core::ProcessResult GitExecutor::checked(const std::vector<std::string>& arguments, const Options& options,

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TarvCore/Models/Bytes.hpp"
@@ -80,6 +82,13 @@ struct GitExecutor {
     // holds them itself meanwhile. A git that writes while any is
     // held leaves git's upkeep (gc, maintenance) to later commands.
     std::vector<int> heldDescriptors = {};
+    // Whether every git this executor starts runs without a time limit,
+    // whatever its options say: the gits of a write whose reads belong to
+    // it (an undo of a discard lists and reads the whole recovery point
+    // before it writes). A limit meant for a screen's reads must not end
+    // such a write half-way, however large the repository or busy the
+    // machine; the write runs to its end as its writing gits do.
+    bool withoutTimeLimits = false;
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder
@@ -111,6 +120,16 @@ struct GitExecutor {
     std::optional<core::ProcessResult> runBounded(const std::vector<std::string>& arguments,
                                                   const std::optional<std::string>& directory, const Options& options,
                                                   std::size_t maxOutput, std::stop_token stop) const;
+
+    // As `run`, for a read whose standard output `take` gets a piece at a
+    // time as git writes it, on a runner that streams: no more than a piece
+    // of it is held here, however much git writes (input, when given, is
+    // handed to git whole before it starts). On a runner that does not,
+    // `take` gets the whole output at once. The result's standard output is
+    // empty. What `take` throws ends git and passes through.
+    core::ProcessResult runStreamed(const std::vector<std::string>& arguments,
+                                    const std::optional<std::string>& directory, const Options& options,
+                                    const std::function<void(std::string_view)>& take, std::stop_token stop) const;
 
     // The process request `run` hands to the runner.
     core::ProcessSpec spec(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,

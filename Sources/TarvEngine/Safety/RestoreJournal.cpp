@@ -61,18 +61,40 @@ void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
     } else {
         owner_.emplace(mark, "record " + path);
     }
-    // Written through a new file nobody could have put a link at beforehand.
-    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, path, encoded(restore), 0600, [&] {
-        return gitDirectory_ + "/tarv-restore-" + UnpredictableName::hex(16);
-    });
-    if (failure) {
+    // What stands there now is kept, so that a write that ends before it
+    // changes anything can put it back (`withdraw`); only a record of ours.
+    replaced_ = core::BoundedFile::readQuietly(path, maximumBytes);
+    if (replaced_ && !replaced_->starts_with(header)) replaced_.reset();
+    if (const auto failure = write(encoded(restore))) {
         owner_.reset();
-        cannotRecord(path, failure->error);
+        cannotRecord(path, *failure);
     }
+}
+
+std::optional<int> RestoreJournal::write(std::string_view bytes) const {
+    // Written through a new file nobody could have put a link at beforehand.
+    const auto draft = [&] { return gitDirectory_ + "/tarv-restore-" + UnpredictableName::hex(16); };
+    const auto failure =
+        core::DraftFile::replaceAt(AT_FDCWD, gitDirectory_ + "/" + std::string(fileName), bytes, 0600, draft);
+    return failure ? std::optional<int>(failure->error) : std::nullopt;
 }
 
 void RestoreJournal::end() noexcept {
     if (gitDirectory_.starts_with('/')) ::unlink((gitDirectory_ + "/" + std::string(fileName)).c_str());
+    owner_.reset();
+}
+
+void RestoreJournal::withdraw() noexcept {
+    if (!owner_) return;
+    if (!replaced_) {
+        end();
+        return;
+    }
+    try {
+        write(*replaced_);
+    } catch (...) {
+        // Left as `begin` wrote it.
+    }
     owner_.reset();
 }
 

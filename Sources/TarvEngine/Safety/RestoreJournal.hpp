@@ -43,6 +43,13 @@ public:
     // Ends the record (the discard or undo is done) and lets the mark go;
     // nothing there is fine.
     void end() noexcept;
+    // For a discard or undo that ended before it wrote anything: the record
+    // goes back to what `begin` found (a record of an earlier discard or
+    // undo left unfinished is put back as it was; none: nothing stays), so
+    // that the next start finds what is true of the working tree, and the
+    // mark goes. Best effort: a record that cannot be put back is left as
+    // `begin` wrote it (an undo run again to its end settles either).
+    void withdraw() noexcept;
     // The owner mark's descriptor while the record is held, for the git
     // processes of the discard or undo to hold as well.
     std::optional<int> ownerDescriptor() const noexcept {
@@ -66,8 +73,14 @@ public:
     void forget() const noexcept;
 
 private:
+    // Puts `bytes` in place as the record; the error number when it could
+    // not.
+    std::optional<int> write(std::string_view bytes) const;
+
     std::string gitDirectory_;
     std::optional<OwnerMark> owner_;
+    // The record `begin` replaced, as its bytes; none when there was none.
+    std::optional<std::string> replaced_;
 };
 
 }  // namespace tarv::engine

@@ -115,6 +115,45 @@ void SnapshotCommands::removeUntracked(const std::string& repository, const std:
                      stop);
         done.insert(done.end(), group.begin(), group.end());
     }
+    removeEmptiedFolders(repository, paths, stop);
+}
+
+namespace {
+
+// How many folders deep `path` lies.
+std::size_t depthOf(const std::string& path) {
+    return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+// Adds to `folders` the folders on the way to `path`, the top excepted.
+void addFoldersOf(std::string_view path, std::unordered_set<std::string>& folders) {
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (!folders.emplace(path.substr(0, slash)).second) return;
+    }
+}
+
+}  // namespace
+
+void SnapshotCommands::removeEmptiedFolders(const std::string& repository, const std::vector<std::string>& paths,
+                                            std::stop_token stop) const {
+    std::unordered_set<std::string> candidates;
+    for (const auto& path : paths) addFoldersOf(path, candidates);
+    if (candidates.empty()) return;
+    std::vector<std::string> folders(candidates.begin(), candidates.end());
+    std::unordered_set<std::string> tracked;
+    try {
+        auto listed = executor.run(PathScope::arguments({"ls-files", "-z"}, folders), repository,
+                                   PathScope::literal({}), stop);
+        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) { addFoldersOf(path, tracked); });
+    } catch (const core::GitError&) {
+        return;
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
+    for (const auto& folder : folders) {
+        if (!tracked.contains(folder)) files->removeEmptyFolderInWorkingTree(repository, folder);
+    }
 }
 
 void SnapshotCommands::restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,

@@ -135,9 +135,9 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
     // removed from the working tree; a submodule is left as it is. The
     // user's index is not touched here.
     const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop,
-                                          ownBytes ? Sizes::listed : Sizes::left, Inside::counted);
+                                          ownBytes ? Entries::listed : Entries::left, Inside::counted);
     if (ownBytes) {
-        WorkingFileBytes{executor, files}.write(repository, entries.sized, paths, stop);
+        WorkingFileBytes{executor, files}.write(repository, entries.listed, paths, stop);
     } else if (!entries.records.empty()) {
         const WorkFolder folder(*files, "undo-");
         const TreeBuild build(folder.path() + "/index");

@@ -25,7 +25,7 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
                                                                std::stop_token stop) const {
     // What is at the paths now, files and links (inside a folder too), as
     // the record holds it; each is set against what the discard left there.
-    const TreeEntries now = entriesOf(executor, repository, recorded, paths, stop, Sizes::left, Inside::counted);
+    const TreeEntries now = entriesOf(executor, repository, recorded, paths, stop, Entries::left, Inside::counted);
     std::vector<std::string> present = now.files;
     present.insert(present.end(), now.others.begin(), now.others.end());
     if (present.empty()) return {};
@@ -76,7 +76,7 @@ std::vector<std::string> SnapshotCommands::changedSinceDiscard(const std::string
     // interrupted discard never reached, or one made again byte for byte)
     // is no later edit: writing it back changes nothing.
     if (!changed.empty()) {
-        const TreeEntries before = entriesOf(executor, repository, reference, paths, stop, Sizes::left, Inside::counted);
+        const TreeEntries before = entriesOf(executor, repository, reference, paths, stop, Entries::left, Inside::counted);
         const auto nowByPath = entriesByOwner(wanted, now.records + now.otherRecords);
         const auto beforeByPath = entriesByOwner(wanted, before.records + before.otherRecords);
         std::erase_if(changed, [&](const std::string& path) {

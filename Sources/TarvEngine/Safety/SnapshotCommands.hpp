@@ -243,6 +243,14 @@ private:
 
     void removeUntracked(const std::string& repository, const std::vector<std::string>& paths,
                          std::vector<std::string>& done, std::stop_token stop) const;
+    // Removes the folders that removing the untracked `paths` left empty,
+    // deepest first, as "clean -d" would: only folders on the way to those
+    // paths, only once nothing is in them (a folder that holds anything
+    // else stays), never one the index holds a file in (its file deleted
+    // from the working tree, say), never the top; never through a link.
+    // What cannot be told or removed stays.
+    void removeEmptiedFolders(const std::string& repository, const std::vector<std::string>& paths,
+                              std::stop_token stop) const;
     void restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
                          std::vector<std::string>& done, std::stop_token stop) const;
     void discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,

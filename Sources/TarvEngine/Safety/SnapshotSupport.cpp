@@ -78,18 +78,13 @@ Presence presence(const std::string& repository, const std::string& path) {
 
 namespace {
 
-// "<mode> <type> <id> <padded size>\t<path>" (ls-tree -l) as the entry it
-// names and the record without the size.
-WorkingFileBytes::Entry sizedEntry(std::string_view record, std::string& plain) {
+// "<mode> <type> <id>\t<path>" as the entry it names.
+WorkingFileBytes::Entry entryOf(std::string_view record) {
     const std::size_t tab = record.find('\t');
-    std::string_view fields[3];
-    std::string_view rest;
-    bytes::takeFields(record.substr(0, tab), ' ', 3, fields, rest);
-    const std::size_t digits = rest.find_first_not_of(' ');
-    WorkingFileBytes::Entry entry{std::string(fields[0]), std::string(fields[2]), std::string(record.substr(tab + 1)),
-                                  bytes::decimal(rest.substr(std::min(digits, rest.size()))).value_or(0)};
-    plain.assign(fields[0]).append(" ").append(fields[1]).append(" ").append(fields[2]).append("\t").append(entry.path);
-    return entry;
+    std::string_view fields[2];
+    std::string_view id;
+    bytes::takeFields(record.substr(0, tab), ' ', 2, fields, id);
+    return {std::string(fields[0]), std::string(id), std::string(record.substr(tab + 1))};
 }
 
 }  // namespace
@@ -106,20 +101,15 @@ const std::string_view* wantedOwner(const std::unordered_set<std::string_view>& 
 }
 
 TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository, const std::string& tree,
-                      const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes, Inside inside) {
+                      const std::vector<std::string>& paths, std::stop_token stop, Entries kept, Inside inside) {
     TreeEntries entries;
     if (paths.empty()) return entries;
     const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
     // Only the paths (and what lies inside them) are listed, when they are
     // few; the filter below picks the same entries either way.
-    auto listing = executor.run(
-        PathScope::arguments(sizes == Sizes::listed
-                                 ? std::vector<std::string>{"ls-tree", "-r", "-l", "-z", "--end-of-options", tree}
-                                 : std::vector<std::string>{"ls-tree", "-r", "-z", "--end-of-options", tree},
-                             paths),
-        repository, PathScope::literal({}), stop);
+    auto listing = executor.run(PathScope::arguments({"ls-tree", "-r", "-z", "--end-of-options", tree}, paths),
+                                repository, PathScope::literal({}), stop);
     std::unordered_set<std::string_view> found;
-    std::string plain;
     bytes::forEachPiece(listing.stdoutBytes(), '\0', [&](std::string_view record) {
         const std::size_t tab = record.find('\t');
         if (tab == std::string_view::npos) return;
@@ -127,16 +117,12 @@ TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository
         const std::string_view* owner = wantedOwner(wanted, path, inside);
         if (owner == nullptr) return;
         found.insert(*owner);
-        if (sizes == Sizes::listed) {
-            entries.sized.push_back(sizedEntry(record, plain));
-            record = plain;
-        }
         if (record.starts_with("100644 blob ") || record.starts_with("100755 blob ") ||
             record.starts_with("120000 blob ")) {
             entries.records.append(record).push_back('\0');
             entries.files.emplace_back(path);
+            if (kept == Entries::listed) entries.listed.push_back(entryOf(record));
         } else {
-            if (sizes == Sizes::listed) entries.sized.pop_back();
             entries.otherRecords.append(record).push_back('\0');
             entries.others.emplace_back(path);
         }

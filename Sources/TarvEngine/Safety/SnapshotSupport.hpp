@@ -112,13 +112,16 @@ Presence presence(const std::string& repository, const std::string& path);
 struct TreeEntries {
     std::string records;             // files and links, each ended by NUL
     std::vector<std::string> files;  // their paths, in the tree's order
-    std::vector<WorkingFileBytes::Entry> sized;  // the same with their sizes, when asked for
+    std::vector<WorkingFileBytes::Entry> listed;  // the same as entries, when asked for
     std::string otherRecords;        // what it holds as something else (a submodule), likewise
     std::vector<std::string> others; // their paths
     std::vector<std::string> absent; // the paths the tree does not hold
 };
 
-enum class Sizes { left, listed };
+// Whether the listing also keeps the files and links as entries (for
+// WorkingFileBytes::write). Sizes are never asked of git: each costs a look
+// into the object, and a reader of the blobs learns them anyway.
+enum class Entries { left, listed };
 
 // Whether the listing counts what lies inside a wanted path (a folder the
 // tree holds there) as that path's.
@@ -130,7 +133,7 @@ const std::string_view* wantedOwner(const std::unordered_set<std::string_view>& 
 
 // The entries of `paths` in `tree` (see TreeEntries).
 TreeEntries entriesOf(const GitExecutor& executor, const std::string& repository, const std::string& tree,
-                      const std::vector<std::string>& paths, std::stop_token stop, Sizes sizes = Sizes::left,
+                      const std::vector<std::string>& paths, std::stop_token stop, Entries kept = Entries::left,
                       Inside inside = Inside::left);
 
 // Removes the working file at `path` (a file or a link, never a folder),

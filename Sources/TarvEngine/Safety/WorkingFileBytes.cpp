@@ -17,9 +17,9 @@ namespace tarv::engine {
 
 namespace {
 
-// The blobs of one "cat-file --batch" run add up to at most this many bytes
-// (a larger blob is read alone).
-constexpr std::int64_t batchBytes = 32 << 20;
+// The longest header line "cat-file --batch" writes for a blob of ours
+// ("<id> blob <size>").
+constexpr std::size_t headerLimit = 256;
 
 [[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
     throw core::GitError::commandFailed("write " + path, 1, "cannot restore " + path + ": " + why);
@@ -67,42 +67,81 @@ void checkPlace(const std::string& repository, const std::string& path,
 // Puts `bytes` at `path` as the entry's kind of file, replacing whatever
 // file or link is there (never following it).
 void writeOne(const core::FileStore& files, const std::string& repository, const WorkingFileBytes::Entry& entry,
-              std::string_view bytes) {
+              const core::Bytes& bytes) {
     using Kind = core::FileStore::WorkingTreeEntry;
     const Kind kind = entry.mode == "120000" ? Kind::link : entry.mode == "100755" ? Kind::executable : Kind::file;
     try {
-        files.placeInWorkingTree(repository, entry.path, core::Bytes(bytes.begin(), bytes.end()), kind);
+        files.placeInWorkingTree(repository, entry.path, bytes, kind);
     } catch (const std::system_error& error) {
         cannotWrite(entry.path, error.code().message());
     }
 }
 
-// Reads the blobs of `batch` with one "cat-file --batch" and writes each.
-void writeBatch(const GitExecutor& executor, const core::FileStore& files, const std::string& repository,
-                std::span<const WorkingFileBytes::Entry> batch, std::stop_token stop) {
-    core::Bytes input;
-    for (const auto& entry : batch) {
-        input.insert(input.end(), entry.id.begin(), entry.id.end());
-        input.push_back('\n');
-    }
-    GitExecutor::Options options;
-    options.stdin = std::move(input);
-    const auto result = executor.run({"cat-file", "--batch"}, repository, options, stop);
-    std::string_view output = result.stdoutBytes();
-    for (const auto& entry : batch) {
-        // "<id> blob <size>\n<bytes>\n"
-        const std::size_t end = output.find('\n');
-        const std::string_view header = output.substr(0, end);
-        const std::size_t space = header.rfind(' ');
-        const auto size = space == std::string_view::npos ? std::nullopt : bytes::decimal(header.substr(space + 1));
-        if (end == std::string_view::npos || !size || !header.starts_with(entry.id) ||
-            output.size() - end - 1 < static_cast<std::size_t>(*size)) {
-            cannotWrite(entry.path, "git did not give its content (" + std::string(header) + ")");
+// Takes the output of one "cat-file --batch" for `entries` (in their order)
+// a piece at a time, "<id> blob <size>\n<bytes>\n" each, and writes each
+// blob once its bytes are complete: one blob is held at a time.
+class BlobWriter {
+public:
+    BlobWriter(const core::FileStore& files, const std::string& repository,
+               const std::vector<WorkingFileBytes::Entry>& entries)
+        : files_(files), repository_(repository), entries_(entries) {}
+
+    void take(std::string_view piece) {
+        while (!piece.empty()) {
+            if (!size_) {
+                const std::size_t end = piece.find('\n');
+                header_.append(piece.substr(0, end));
+                if (end == std::string_view::npos) {
+                    if (header_.size() > headerLimit) refuse();
+                    return;
+                }
+                piece.remove_prefix(end + 1);
+                startBlob();
+                continue;
+            }
+            // The blob's bytes and the line feed after them.
+            const std::size_t wanted = *size_ + 1 - bytes_.size();
+            const std::size_t taken = std::min(wanted, piece.size());
+            bytes_.insert(bytes_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(taken));
+            piece.remove_prefix(taken);
+            if (taken == wanted) {
+                bytes_.pop_back();
+                writeOne(files_, repository_, entries_[next_++], bytes_);
+                size_.reset();
+            }
         }
-        writeOne(files, repository, entry, output.substr(end + 1, static_cast<std::size_t>(*size)));
-        output.remove_prefix(std::min(output.size(), end + 1 + static_cast<std::size_t>(*size) + 1));
     }
-}
+
+    // Every blob came whole.
+    void finish() const {
+        if (next_ != entries_.size() || size_ || !header_.empty()) refuse();
+    }
+
+private:
+    [[noreturn]] void refuse() const {
+        const std::size_t at = std::min(next_, entries_.size() - 1);
+        cannotWrite(entries_[at].path, "git did not give its content (" + header_.substr(0, headerLimit) + ")");
+    }
+
+    void startBlob() {
+        if (next_ >= entries_.size() || !header_.starts_with(entries_[next_].id + " ")) refuse();
+        const std::size_t space = header_.rfind(' ');
+        const auto size = bytes::decimal(std::string_view(header_).substr(space + 1));
+        if (!size || *size < 0) refuse();
+        size_ = static_cast<std::size_t>(*size);
+        header_.clear();
+        bytes_.clear();
+        bytes_.reserve(*size_ + 1);
+    }
+
+    const core::FileStore& files_;
+    const std::string& repository_;
+    const std::vector<WorkingFileBytes::Entry>& entries_;
+    std::size_t next_ = 0;               // the entry whose blob comes next
+    std::string header_;                 // its header line, as far as it came
+    std::optional<std::size_t> size_;    // its size, once the header is read
+    core::Bytes bytes_;                  // its bytes so far
+};
 
 }  // namespace
 
@@ -226,14 +265,19 @@ void WorkingFileBytes::write(const std::string& repository, const std::vector<En
             cannotWrite(path, error.code().message());
         }
     }
-    std::size_t start = 0;
-    while (start < entries.size()) {
-        std::size_t end = start + 1;
-        std::int64_t size = entries[start].size;
-        while (end < entries.size() && size + entries[end].size <= batchBytes) size += entries[end++].size;
-        writeBatch(executor, *files, repository, std::span(entries).subspan(start, end - start), stop);
-        start = end;
+    if (entries.empty()) return;
+    // Every blob with one git, written as it comes.
+    core::Bytes input;
+    for (const auto& entry : entries) {
+        input.insert(input.end(), entry.id.begin(), entry.id.end());
+        input.push_back('\n');
     }
+    GitExecutor::Options options;
+    options.stdin = std::move(input);
+    BlobWriter writer(*files, repository, entries);
+    executor.runStreamed({"cat-file", "--batch"}, repository, options,
+                         [&](std::string_view piece) { writer.take(piece); }, stop);
+    writer.finish();
 }
 
 }  // namespace tarv::engine

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -21,7 +20,6 @@ struct WorkingFileBytes {
         std::string mode;  // "100644", "100755" or "120000"
         std::string id;
         std::string path;
-        std::int64_t size = 0;  // the blob's size in bytes
 
         bool operator==(const Entry&) const = default;
     };
@@ -58,7 +56,9 @@ struct WorkingFileBytes {
     // outside the working tree. Every file is written through folders
     // opened one by one without following a link, so one swapped in
     // meanwhile fails its write instead of leading it elsewhere. The blobs
-    // are read in batches of bounded size.
+    // are read with one git and each is written as soon as it has come:
+    // one blob is held at a time, however many there are (on a runner that
+    // streams; see GitExecutor::runStreamed).
     void write(const std::string& repository, const std::vector<Entry>& entries,
                const std::vector<std::string>& replaceable, std::stop_token stop) const;
 

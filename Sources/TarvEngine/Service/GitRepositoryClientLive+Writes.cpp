@@ -138,13 +138,49 @@ void dropQuietly(const SnapshotCommands& snapshots, const std::string& repositor
     }
 }
 
-// The executor whose git processes hold the journal's owner mark: one that
-// outlives the program keeps its record from being taken for one left
-// behind until it ends.
+// The executor of a discard's or undo's gits once its record is begun: they
+// hold the journal's owner mark (one that outlives the program keeps its
+// record from being taken for one left behind until it ends), and none of
+// them is ended by a time limit, its reads included: the write runs to its
+// end however many files it has to read first.
 GitExecutor holding(const GitExecutor& executor, const RestoreJournal& journal) {
     GitExecutor held = executor;
     if (const auto mark = journal.ownerDescriptor()) held.heldDescriptors.push_back(*mark);
+    held.withoutTimeLimits = true;
     return held;
+}
+
+// What an undo of a discard learns before it writes: what the recovery
+// point was made on, and the edits made since the discard that it kept.
+struct UndoStart {
+    SnapshotCommands::Parents parents;
+    core::SnapshotRestore outcome;
+};
+
+// Paths that still hold exactly what the discard left (HEAD's versions of
+// that moment, kept as the snapshot's parent) hold nothing a restore could
+// lose: nothing is recorded. Otherwise what stands at the paths is recorded
+// before it is compared or anything is written, so that an edit saved at
+// any moment before the write is in the record; the undo never writes over
+// the only copy of anything. A record of nothing but what the discard left
+// goes again. Writes nothing but that record.
+UndoStart startUndo(const SnapshotCommands& snapshots, const std::string& repository, const std::string& reference,
+                    const std::vector<std::string>& paths, std::int64_t now, std::stop_token stop) {
+    UndoStart start{snapshots.parentsOf(repository, reference, stop), {}};
+    if (snapshots.asDiscardLeft(repository, start.parents, paths, stop)) return start;
+    const std::string kept = snapshots.create(repository, paths, now, stop);
+    try {
+        start.outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
+    } catch (...) {
+        dropQuietly(snapshots, repository, kept);
+        throw;
+    }
+    if (start.outcome.editedPaths.empty()) {
+        snapshots.drop(repository, kept, stop);
+    } else {
+        start.outcome.keptEdits = kept;
+    }
+    return start;
 }
 
 }  // namespace
@@ -230,40 +266,28 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
         RestoreJournal journal{folder ? *folder : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
         journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
         SnapshotCommands snapshots{holding(executor, journal), files_};
-        // Paths that still hold exactly what the discard left (HEAD's
-        // versions of that moment, kept as the snapshot's parent) hold
-        // nothing a restore could lose: nothing is recorded. Otherwise what
-        // stands at the paths is recorded before it is compared or
-        // anything is written, so that an edit saved at any moment before
-        // the write is in the record; the undo never writes over the only
-        // copy of anything. A record of nothing but what the discard left
-        // goes again.
-        core::SnapshotRestore outcome;
-        const SnapshotCommands::Parents parents = snapshots.parentsOf(repository, reference, stop);
-        std::string kept;
-        if (!snapshots.asDiscardLeft(repository, parents, paths, stop)) {
-            kept = snapshots.create(repository, paths, now, stop);
-            try {
-                outcome.editedPaths = snapshots.changedSinceDiscard(repository, reference, kept, paths, stop);
-            } catch (...) {
-                dropQuietly(snapshots, repository, kept);
-                throw;
-            }
-            if (outcome.editedPaths.empty()) {
-                snapshots.drop(repository, kept, stop);
-            } else {
-                outcome.keptEdits = kept;
-            }
-        }
+        // Until the first write, whatever ends the undo (a failure, an
+        // exception) leaves the working tree as it was: the record goes
+        // back to what it was before.
+        UndoStart start;
         try {
-            snapshots.restore(repository, reference, parents, paths, stop);
+            start = startUndo(snapshots, repository, reference, paths, now, stop);
+        } catch (...) {
+            journal.withdraw();
+            throw;
+        }
+        // From here on an undo that ends early may have written some paths:
+        // its record stays, and the next start offers to finish it.
+        try {
+            snapshots.restore(repository, reference, start.parents, paths, stop);
         } catch (...) {
             // What it kept stays, and the failure says where.
-            if (outcome.keptEdits) throw core::RestoreKeptEdits(kept, std::current_exception());
+            const auto& kept = start.outcome.keptEdits;
+            if (kept) throw core::RestoreKeptEdits(*kept, std::current_exception());
             throw;
         }
         journal.end();
-        return outcome;
+        return start.outcome;
     });
 }
 
@@ -291,10 +315,14 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
             }
             // A discard whose git ran to its end after the program stopped
             // is whole: it is said so, not taken for one done in part.
+            // Told by reads of every path, which no time limit cuts short:
+            // a discard of many files is said as it is, not left unsaid.
             if (found.step == core::UnfinishedRestore::Step::discard) {
+                GitExecutor untimed = executor;
+                untimed.withoutTimeLimits = true;
                 try {
-                    found.finished = SnapshotCommands{executor, files_}.discardFinished(repository, found.reference,
-                                                                                        found.paths, stop);
+                    found.finished = SnapshotCommands{untimed, files_}.discardFinished(repository, found.reference,
+                                                                                       found.paths, stop);
                 } catch (const core::GitError&) {
                     found.finished = false;
                 }

@@ -178,6 +178,16 @@ void LocalFileStore::removeFromWorkingTree(const std::string& root, const std::s
     throwFileError("remove", folder->fullPath(), errno == EPERM ? EISDIR : errno);
 }
 
+bool LocalFileStore::removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const {
+    try {
+        const WorkingTreeFolder folder(root, path, false);
+        // Only an empty folder goes (a link there is no folder: ENOTDIR).
+        return ::unlinkat(folder.fd(), folder.name().c_str(), AT_REMOVEDIR) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 void LocalFileStore::removeItem(const std::string& path) const {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) throwFileError("remove", path, errno);

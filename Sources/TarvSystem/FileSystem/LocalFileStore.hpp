@@ -36,6 +36,7 @@ public:
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
+    bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;
     // Both working-tree reads read regular files only (see BoundedFile).
     std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
                                                           std::size_t limit) const override;

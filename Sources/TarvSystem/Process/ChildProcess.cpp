@@ -265,6 +265,9 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
         spawnError = makePipe(child.out, outWrite);
         if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
         if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
+        // Input given without a pipe is read from a file in memory, whole
+        // before the child starts (a stream's reader writes nothing to it).
+        if (spawnError == 0 && !inputPipe && spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
     }
     // A keeper gets, after the descriptors it holds, the socket it tells
     // of its program on.

@@ -94,8 +94,9 @@ private:
 // with tests, the one the build made when there is none beside it.
 const std::string& keeperPath();
 
-// Starts the child `spec` describes. `spec.stdin` is not written here;
-// `inputPipe` only says whether the child reads a pipe. Throws
+// Starts the child `spec` describes. With `inputPipe` the child reads a pipe
+// and `spec.stdin` is not written here; without it, `spec.stdin` (when
+// given) goes whole into a file in memory that the child reads. Throws
 // ProcessError::spawnFailed (EINVAL for a NUL byte in any string of the
 // request, which would silently cut it short); nothing is left open then. A
 // `stop` already requested starts nothing and throws ProcessError::cancelled.

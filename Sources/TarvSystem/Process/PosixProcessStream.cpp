@@ -29,7 +29,6 @@ void setNonBlocking(const Descriptor& fd) {
 }  // namespace
 
 PosixProcessStream::PosixProcessStream(const core::ProcessSpec& spec) : timeout_(spec.timeout) {
-    if (spec.stdin) throw core::ProcessError::spawnFailed(EINVAL);
     child::Spawned spawned = child::spawn(spec, false);
     pid_ = spawned.pid;
     out_ = std::move(spawned.out);

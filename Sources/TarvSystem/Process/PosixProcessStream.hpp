@@ -39,8 +39,8 @@ public:
     // The first bytes of standard error that are kept.
     static constexpr std::size_t stderrLimit = 64 * 1024;
 
-    // Starts the child; throws ProcessError::spawnFailed (also EINVAL for a
-    // request that has standard input bytes).
+    // Starts the child, its input (when the request has some) in a file in
+    // memory; throws ProcessError::spawnFailed.
     explicit PosixProcessStream(const core::ProcessSpec& spec);
     ~PosixProcessStream() override;
     PosixProcessStream(const PosixProcessStream&) = delete;

@@ -33,6 +33,9 @@ public:
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
         disk_.removeFromWorkingTree(root, path);
     }
+    bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override {
+        return disk_.removeEmptyFolderInWorkingTree(root, path);
+    }
     std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,
                                                           std::size_t limit) const override {
         return disk_.readSmallFileInWorkingTree(root, path, limit);

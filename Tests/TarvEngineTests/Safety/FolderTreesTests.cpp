@@ -119,6 +119,41 @@ TEST_F(FolderTreesTest, OldModesComeOutAsATemporaryIndexWritesThem) {
     }
 }
 
+// Git orders a folder's entries as if a folder's name ended in "/": a file
+// "a.txt" or "a-b" comes before a folder "a" (a plain sort puts it after).
+// The trees come from the one git that writes them, with the ids git gives.
+TEST_F(FolderTreesTest, FoldersSortAsIfTheirNamesEndedInASlash) {
+    repo.writeFile("a/inside.txt", "inside\n");
+    repo.writeFile("a.txt", "beside\n");
+    repo.writeFile("a-b", "beside\n");
+    repo.writeFile("d/e/deep.txt", "deep\n");
+    repo.writeFile("d/e.txt", "beside\n");
+    repo.writeFile("d/e-f/other.txt", "other\n");
+    head = repo.commitAll("base");
+    const std::string changed = "100644 blob " + blobOf("changed\n");
+    struct Case {
+        const char* name;
+        FolderTrees::Changes changes;
+    };
+    const std::vector<Case> cases = {
+        {"a file inside the folder", {{"a/inside.txt", changed}}},
+        {"the file beside it", {{"a.txt", changed}}},
+        {"a new file beside it", {{"a.b", changed}}},
+        {"a folder beside files of its name, one deeper", {{"d/e/deep.txt", changed}}},
+        {"a new folder before a file of its name", {{"a-b-c/new.txt", changed}}},
+    };
+    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+    const FolderTrees trees{testing::recordingExecutor(repo, recorder), write::addingObjects()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = testing::runsOf(*recorder, {"mktree"}).size();
+        const auto made = trees.with(repo.path(), head, {c.changes}, none);
+        ASSERT_TRUE(made.has_value()) << "git's trees differ from the ids worked out";
+        EXPECT_EQ(made->front(), throughAnIndex(c.changes));
+        EXPECT_EQ(testing::runsOf(*recorder, {"mktree"}).size(), before + 1);
+    }
+}
+
 // A file three folders deep, in the working tree's and the index's trees:
 // one git reads the folders and one writes every tree.
 TEST_F(FolderTreesTest, OneGitReadsAndOneWrites) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,8 +21,10 @@
 #include "Support/RepoClientGatedRunner.hpp"
 #include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvCore/Ports/ProcessStreaming.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
@@ -190,7 +193,7 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
     const auto files = client->status(repo.path(), none).files;
     const std::string reference = client->discard(repo.path(), files, none);
     // Stopped as the restore begins to write.
-    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"ls-tree", "-r", "-l"}); };
+    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"cat-file", "--batch"}); };
     EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none));
     // As a program stopped between the two steps would leave them.
     const std::string leftovers[] = {".tarv-0123456789abcdef", "d/.tarv-fedcba9876543210"};
@@ -674,6 +677,148 @@ TEST(RepositoryClientUndoDiscard, GivesBackFilesWithTheLongestNames) {
     EXPECT_EQ(repo.readFile(names[0]), "edited\n");
     for (std::size_t i = 1; i < std::size(names); ++i) EXPECT_EQ(repo.readFile(names[i]), "new " + std::to_string(i) + "\n");
     EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
+}
+
+// Real git that takes longer than any time limit once `slow`: a run (or a
+// stream) with a limit ends as one that overran it, as on a loaded machine
+// with a large recovery point; a run without one goes through.
+class SlowGit final : public core::ProcessRunning, public core::ProcessStreaming {
+public:
+    std::atomic<bool> slow = false;
+
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        if (slow && spec.timeout) throw core::ProcessError::timedOut();
+        return real_.run(spec, stop);
+    }
+    std::unique_ptr<core::ProcessStream> start(const core::ProcessSpec& spec) override {
+        if (slow && spec.timeout) throw core::ProcessError::timedOut();
+        return real_.start(spec);
+    }
+
+private:
+    system::PosixProcessRunner real_;
+};
+
+// The undo of a discard of many files, folders and all, runs to its end
+// however long its reads take: no time limit meant for a screen's reads
+// ends it, and nothing is left to finish.
+TEST(RepositoryClientUndoDiscard, AnUndoOfManyFilesIsNotEndedByAReadsTimeLimit) {
+    TempGitRepo repo;
+    repo.writeFile("t.txt", "committed\n");
+    repo.commitAll("base");
+    repo.writeFile("t.txt", "edited\n");
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 15; ++file) {
+            repo.writeFile("many/" + std::to_string(folder) + "/" + std::to_string(file) + ".txt",
+                           std::to_string(folder * 100 + file) + "\n");
+        }
+    }
+    auto git = std::make_shared<SlowGit>();
+    const auto client = testing::liveClient(repo, git);
+    const auto files = client->status(repo.path(), none).files;
+    ASSERT_EQ(files.size(), 301u);
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.path);
+    const std::string reference = client->discard(repo.path(), files, none);
+    ASSERT_FALSE(repo.exists("many/0/0.txt"));
+
+    git->slow = true;
+    EXPECT_EQ(client->restoreSnapshot(repo.path(), reference, paths, none), core::SnapshotRestore{});
+    git->slow = false;
+    EXPECT_EQ(repo.readFile("t.txt"), "edited\n");
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int file = 0; file < 15; ++file) {
+            const std::string path = "many/" + std::to_string(folder) + "/" + std::to_string(file) + ".txt";
+            ASSERT_EQ(repo.readFile(path), std::to_string(folder * 100 + file) + "\n") << path;
+        }
+    }
+    EXPECT_FALSE(repo.exists(".git/" + std::string(RestoreJournal::fileName)));
+    EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
+}
+
+// An undo that ends before it writes anything (here an exception as it
+// reads the recovery point) leaves the record as it found it: nothing after
+// a discard that ran to its end, the interrupted discard's own record after
+// one that did not, so that the next start says what is true.
+TEST(RepositoryClientUndoDiscard, AnUndoEndedBeforeItWritesLeavesTheRecordAsItFoundIt) {
+    for (const bool discardInterrupted : {false, true}) {
+        SCOPED_TRACE(discardInterrupted ? "after an interrupted discard" : "after a whole discard");
+        TempGitRepo repo;
+        makeChanges(repo);
+        auto runner = std::make_shared<HookedRunner>();
+        const auto client = testing::liveClient(repo, runner);
+        const auto files = client->status(repo.path(), none).files;
+        std::vector<std::string> paths;
+        for (const auto& file : files) paths.push_back(file.path);
+        std::string reference;
+        if (discardInterrupted) {
+            runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"checkout-index", "--stdin"}); };
+            try {
+                client->discard(repo.path(), files, none);
+            } catch (const core::UnfinishedDiscard& unfinished) {
+                reference = unfinished.snapshot;
+            }
+            ASSERT_FALSE(reference.empty());
+        } else {
+            reference = client->discard(repo.path(), files, none);
+        }
+        const std::string record = repo.path() + "/.git/" + std::string(RestoreJournal::fileName);
+        const std::optional<std::string> before =
+            fs::exists(record) ? std::optional<std::string>(repo.readFile(".git/" + std::string(RestoreJournal::fileName)))
+                               : std::nullopt;
+        ASSERT_EQ(before.has_value(), discardInterrupted);
+
+        runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"show", "-s"}); };
+        EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, paths, none));
+        runner->before = nullptr;
+        if (before) {
+            EXPECT_EQ(repo.readFile(".git/" + std::string(RestoreJournal::fileName)), *before);
+            const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->step, core::UnfinishedRestore::Step::discard);
+        } else {
+            EXPECT_FALSE(fs::exists(record));
+            EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt);
+        }
+        // The undo run again finishes it.
+        client->restoreSnapshot(repo.path(), reference, paths, none);
+        expectChangesBack(repo);
+        EXPECT_FALSE(fs::exists(record));
+    }
+}
+
+// A discard of untracked files takes the folders it emptied, deepest first,
+// and no other: a folder with anything else in it stays, and so does one the
+// index holds a file in (deleted from the working tree) and the top. The
+// undo makes them again.
+TEST(RepositoryClientUndoDiscard, ADiscardOfUntrackedFilesTakesTheFoldersItEmptied) {
+    TempGitRepo repo;
+    repo.writeFile("t/kept.txt", "kept\n");
+    repo.writeFile("gone/tracked.txt", "tracked\n");
+    repo.commitAll("base");
+    fs::remove(repo.path() + "/gone/tracked.txt");
+    const std::vector<std::string> discarded = {"new/a/b/x.txt", "new/a/y.txt", "mixed/u.txt", "t/u.txt",
+                                                "gone/u.txt", "top.txt"};
+    for (const auto& path : discarded) repo.writeFile(path, path + "\n");
+    repo.writeFile("mixed/other.txt", "other\n");
+    fs::create_directories(repo.path() + "/new/empty");
+    const auto client = testing::liveClient(repo);
+    std::vector<core::FileChange> files;
+    for (const auto& file : client->status(repo.path(), none).files) {
+        if (std::find(discarded.begin(), discarded.end(), file.path) != discarded.end()) files.push_back(file);
+    }
+    ASSERT_EQ(files.size(), discarded.size());
+
+    const std::string reference = client->discard(repo.path(), files, none);
+    for (const auto& folder : {"new/a/b", "new/a"}) EXPECT_FALSE(fs::exists(repo.path() + "/" + folder)) << folder;
+    for (const auto& folder : {"new", "new/empty", "mixed", "t", "gone"}) {
+        EXPECT_TRUE(fs::is_directory(repo.path() + "/" + folder)) << folder;
+    }
+    EXPECT_EQ(repo.readFile("mixed/other.txt"), "other\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), " D gone/tracked.txt\n?? mixed/other.txt\n");
+
+    client->restoreSnapshot(repo.path(), reference, discarded, none);
+    for (const auto& path : discarded) EXPECT_EQ(repo.readFile(path), path + "\n");
 }
 
 }  // namespace

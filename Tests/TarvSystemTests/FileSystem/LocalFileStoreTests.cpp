@@ -253,6 +253,40 @@ TEST(LocalFileStore, WorkingTreeEntriesArePlacedAndRemovedNeverThroughALink) {
     EXPECT_TRUE(std::filesystem::is_directory(tree + "/folder"));
 }
 
+// Only an empty folder of the tree goes, reached without a link on the way;
+// a link to an empty folder is no folder, and what lies behind a link stays.
+TEST(LocalFileStore, OnlyEmptyFoldersOfTheTreeAreRemoved) {
+    ScratchFolder scratch;
+    LocalFileStore store;
+    const std::string tree = scratch / "tree";
+    std::filesystem::create_directories(tree + "/empty");
+    std::filesystem::create_directories(tree + "/full/inner");
+    scratch.write("tree/file.txt", "file\n");
+    std::filesystem::create_directories(scratch / "outside/empty");
+    ASSERT_EQ(::symlink((scratch / "outside").c_str(), (tree + "/linked").c_str()), 0);
+    ASSERT_EQ(::symlink((scratch / "outside/empty").c_str(), (tree + "/linkedEmpty").c_str()), 0);
+    struct Case {
+        const char* path;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"full", false},          {"full/inner", true},   {"full", true},   {"file.txt", false},
+        {"linked/empty", false},  {"linkedEmpty", false}, {"missing", false}, {"empty", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(store.removeEmptyFolderInWorkingTree(tree, c.path), c.removed);
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tree + "/" + c.path)));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "outside/empty"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tree + "/linked"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tree + "/linkedEmpty"));
+    EXPECT_EQ(ScratchFolder::read(tree + "/file.txt"), "file\n");
+    EXPECT_TRUE(std::filesystem::is_directory(tree));
+}
+
 // A file whose name is as long as the system allows is written as any
 // other: the file made beside it first never has a longer name, and none
 // is left behind.

@@ -245,9 +245,24 @@ TEST(PosixProcessStreamTest, StartFailures) {
     ProcessSpec missing;
     missing.executable = "/nonexistent/program";
     EXPECT_EQ(failure([&] { start(missing); }), ProcessError::spawnFailed(ENOENT));
-    ProcessSpec fed = shell("cat");
-    fed.stdin = core::Bytes{'x'};
-    EXPECT_EQ(failure([&] { start(fed); }), ProcessError::spawnFailed(EINVAL));
+    EXPECT_EQ(testing::processOpenDescriptors(), before);
+    EXPECT_TRUE(noChildLeft());
+}
+
+// Input given with the request is read whole by the child, from a file in
+// memory: a child that writes before it reads, more than a pipe holds,
+// never waits for its reader to feed it.
+TEST(PosixProcessStreamTest, ReadsTheInputGivenWhole) {
+    const auto before = testing::processOpenDescriptors();
+    {
+        ProcessSpec fed = shell("head -c 200000 /dev/zero | tr '\\0' y; echo; wc -c; readlink /proc/self/fd/0");
+        fed.stdin = core::Bytes(100000, 'x');
+        PosixProcessStream stream(fed);
+        const std::string out = readToEnd(stream);
+        EXPECT_EQ(out.substr(0, 200000), std::string(200000, 'y'));
+        EXPECT_NE(out.find("\n100000\n/memfd:stdin"), std::string::npos) << out.substr(200000);
+        EXPECT_EQ(stream.finish({}).exitCode, 0);
+    }
     EXPECT_EQ(testing::processOpenDescriptors(), before);
     EXPECT_TRUE(noChildLeft());
 }
