@@ -38,9 +38,9 @@
 //   ended it; 127 when it could not be run.
 // - With "--afterward N STEP [ARGUMENT...]" (N words) in front, STEP runs
 //   once PROGRAM has ended, with PROGRAM's exit status after its arguments,
-//   the held descriptors still held (and handed to STEP too): a write's
-//   last step on disk runs there even when the program that started the
-//   keeper is gone.
+//   the held descriptors still held (and handed to STEP too), in a process
+//   group of its own: a write's last step on disk runs there even when the
+//   program that started the keeper is gone, or ends the keeper's group.
 //
 // It uses nothing but the C library: one of these starts for every writing
 // git, so it must start fast (two forks and two pipes).
@@ -261,6 +261,9 @@ void runAfterward(Afterward& afterward, int status) {
     const pid_t step = ::fork();
     if (step < 0) return;
     if (step == 0) {
+        // In a group of its own: what ends the keeper's group (a stop that
+        // escalates to SIGKILL) never cuts the write's last step short.
+        ::setpgid(0, 0);
         for (const int signal : forwarded) ::signal(signal, SIG_DFL);
         sigset_t none;
         ::sigemptyset(&none);

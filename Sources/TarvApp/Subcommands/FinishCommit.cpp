@@ -1,6 +1,7 @@
 #include "TarvApp/Subcommands/FinishCommit.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -16,7 +17,9 @@ int run(const std::vector<std::string>& arguments) {
     const engine::GitExecutor executor{std::make_shared<system::PosixProcessRunner>(),
                                        engine::GitInstallation{arguments[0], core::GitVersion{}}};
     try {
-        engine::CommitIndexFiles::finish(executor, arguments[1], arguments[2], arguments[3] == "0", std::nullopt, {});
+        using namespace engine::CommitIndexFiles;
+        finish(executor, arguments[1], arguments[2], endingOf(std::atoi(arguments[3].c_str())), std::nullopt,
+               Finisher::keeper, {});
         return 0;
     } catch (const std::exception&) {
         // Everything stays for the program, or a later opening, to finish.

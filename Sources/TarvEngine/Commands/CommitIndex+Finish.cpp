@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -16,7 +17,8 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 
 // Finishing a commit once its git has ended: by the keeper of that git (the
-// program may be gone), or by the program itself.
+// program may be gone), by the program itself, or by a later run that
+// settles what they left; and the commit's record, written and read.
 namespace tarv::engine::CommitIndexFiles {
 
 namespace {
@@ -46,17 +48,23 @@ std::optional<std::string> parentsOfHead(const GitExecutor& executor, const std:
     return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
-void writeOutcome(const std::string& index, const Outcome& outcome) {
+// Writes `text` as the file beside the private index `index` named by
+// `suffix`, through a draft (`draftSuffix`) that is the user's alone and on
+// the disk before it is put in place; what an earlier try left under the
+// draft's name goes first.
+void writeBeside(const std::string& repository, const std::string& index, std::string_view suffix,
+                 std::string_view draftSuffix, std::string_view text, const WriteMessages::Refusal& failure) {
+    const std::string draft = index + std::string(draftSuffix);
+    removeQuietly(draft);
+    const std::string kept = index + std::string(suffix);
+    const auto failed = core::DraftFile::replaceAt(AT_FDCWD, kept, text, 0600, [&] { return draft; });
+    if (failed) failAt(failure, repository, kept, std::strerror(failed->error));
+}
+
+void writeOutcome(const std::string& repository, const std::string& index, const Outcome& outcome) {
     std::string text(outcome.committed ? madeLine : notMadeLine);
     if (outcome.parents) ((text += parentsWord) += *outcome.parents) += '\n';
-    const std::string draft = index + std::string(outcomeDraftSuffix);
-    removeQuietly(draft);
-    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, index + std::string(outcomeSuffix), text, 0600,
-                                                    [&] { return draft; });
-    if (failure) {
-        throw core::GitError::commandFailed(
-            "git commit", 128, "fatal: Unable to write '" + draft + "': " + std::strerror(failure->error));
-    }
+    writeBeside(repository, index, outcomeSuffix, outcomeDraftSuffix, text, WriteMessages::outcomeUnwritable);
 }
 
 std::optional<Outcome> readOutcome(const std::string& index) {
@@ -79,68 +87,132 @@ std::optional<Outcome> readOutcome(const std::string& index) {
 }
 
 // What the side that finished first found.
-Outcome finishedBefore(const std::string& index) {
+Outcome finishedBefore(const std::string& repository, const std::string& index) {
     if (auto outcome = readOutcome(index)) return *outcome;
-    throw core::GitError::invalidArgument("el commit no dejó ni registro ni resultado en '" + index + "'",
-                                          "the commit left neither record nor outcome at '" + index + "'");
+    write::refuse(WriteMessages::outcomeMissing, shownPath(repository, index + std::string(outcomeSuffix)), {"'", "'"});
 }
 
-}  // namespace
+// The first line of an undo's record, before the fields of a commit's
+// (whose first line is a ref: "HEAD" or "refs/...").
+constexpr std::string_view undoLine = "undo\n";
 
-std::optional<Record> readRecord(const std::string& index) {
-    const auto bytes = core::BoundedFile::readQuietly(index + std::string(recordSuffix), recordLimit);
-    if (!bytes) return std::nullopt;
-    std::string_view rest = *bytes;
+// Whether `text` is object ids (lower-case hexadecimal) joined by single
+// blanks, or empty.
+bool isIdList(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos) return false;
+    return text.find_first_not_of("0123456789abcdef ") == std::string_view::npos;
+}
+
+// The record in `bytes` (see `writeRecord`); none when it is not one.
+std::optional<Record> parseRecord(std::string bytes) {
     Record record;
+    std::string_view rest = bytes;
+    if (rest.starts_with(undoLine)) {
+        record.undo = true;
+        rest.remove_prefix(undoLine.size());
+    }
     for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
         const auto end = rest.find('\n');
         if (end == std::string_view::npos) return std::nullopt;
         field->assign(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    record.overlay.assign(rest);
+    const bool shaped = (record.ref == "HEAD" || record.ref.starts_with("refs/")) && isIdList(record.tip) &&
+                        record.tip.find(' ') == std::string::npos && isIdList(record.parents) &&
+                        (rest.empty() || rest.back() == '\0') && !(record.undo && !rest.empty());
+    if (!shaped) return std::nullopt;
+    bytes.erase(0, bytes.size() - rest.size());
+    record.overlay = std::move(bytes);
     return record;
+}
+
+}  // namespace
+
+std::optional<Record> readRecord(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > recordLimit) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return parseRecord(std::move(bytes));
+}
+
+void writeRecord(const std::string& repository, const std::string& index, const Record& record) {
+    std::string text(record.undo ? undoLine : std::string_view());
+    ((((text += record.ref) += '\n') += record.tip) += '\n') += record.parents;
+    text += '\n';
+    text += record.overlay;
+    if (text.size() > recordLimit) write::refuse(WriteMessages::recordTooLarge);
+    writeBeside(repository, index, recordSuffix, draftSuffix, text, WriteMessages::recordUnwritable);
 }
 
 bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
     const std::string now = commitOf(executor, repository, record.ref, stop);
+    if (record.undo) return now == record.parents;
     return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
 }
 
-Outcome finish(const GitExecutor& executor, const std::string& repository, const std::string& index, bool succeeded,
-               const std::optional<Record>& known, std::stop_token stop) {
+GitEnding endingOf(int status) {
+    if (status == 0) return GitEnding::succeeded;
+    return status > 128 ? GitEnding::unknown : GitEnding::failed;
+}
+
+Outcome finish(const GitExecutor& executor, const std::string& repository, const std::string& index,
+               GitEnding ending, const std::optional<Record>& known, Finisher finisher, std::stop_token stop) {
     const std::string recordPath = index + std::string(recordSuffix);
     const core::Descriptor held(::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (held.get() >= 0) {
-        // The other side finishes now, or has finished: its outcome, once
+        // Another finisher works now, or has finished: its outcome, once
         // it is done.
         while (::flock(held.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (!core::stillNamed(recordPath, held.get())) return finishedBefore(index);
+        if (!core::stillNamed(recordPath, held.get())) return finishedBefore(repository, index);
     } else if (auto outcome = readOutcome(index)) {
         return *outcome;
     }
+    const std::string gitDirectory = std::filesystem::path(index).parent_path().string();
+    const std::string lock = gitDirectory + "/index.lock";
+    const std::string mark = index + std::string(lockMark);
     // Where the record is no file of ours (a link planted there), only the
     // program, which knows what it wrote, finishes.
-    const auto record = held.get() >= 0 && !known ? readRecord(index) : known;
+    const auto record = known ? known : held.get() >= 0 ? readRecord(held.get()) : std::nullopt;
     if (!record) {
-        throw core::GitError::invalidArgument("el registro del commit '" + recordPath + "' no se puede leer",
-                                              "the commit's record '" + recordPath + "' cannot be read");
+        if (finisher != Finisher::settling) {
+            write::refuse(WriteMessages::recordUnreadable, shownPath(repository, recordPath),
+                          WriteMessages::recordUnreadableAfter);
+        }
+        struct stat there {};
+        Outcome outcome;
+        outcome.cleared = ::lstat(recordPath.c_str(), &there) == 0;
+        if (sameFile(lock, mark)) removeQuietly(lock);
+        return outcome;
     }
 
-    const std::string gitDirectory = std::filesystem::path(index).parent_path().string();
     Outcome outcome;
-    outcome.committed = succeeded || made(executor, repository, *record, stop);
-    if (outcome.committed) {
-        outcome.parents = parentsOfHead(executor, repository, stop);
+    outcome.committed = ending == GitEnding::succeeded ||
+                        ((ending == GitEnding::unknown || !record->undo) && made(executor, repository, *record, stop));
+    // A later run finishes the user's index only while its lock is still
+    // the one the commit took: once it is gone, another git may have written
+    // the index since.
+    if (outcome.committed && (finisher != Finisher::settling || sameFile(lock, mark))) {
+        if (!record->undo) outcome.parents = parentsOfHead(executor, repository, stop);
         install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
     }
     // Told before the record goes; the lock goes last, so nothing is
     // installed again once another git may hold it.
-    writeOutcome(index, outcome);
+    writeOutcome(repository, index, outcome);
     removeQuietly(recordPath);
-    const std::string lock = gitDirectory + "/index.lock";
-    if (sameFile(lock, index + std::string(lockMark))) removeQuietly(lock);
+    if (sameFile(lock, mark)) removeQuietly(lock);
     return outcome;
 }
 

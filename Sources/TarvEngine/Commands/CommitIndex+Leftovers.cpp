@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
@@ -20,25 +21,16 @@ using namespace CommitIndexFiles;
 namespace fs = std::filesystem;
 
 // Settles the commit whose private index is `index`, its owner mark taken
-// over (the program and its git are gone) and handed to `executor`'s git:
-// where the commit was made the user's index is finished, and its lock is
-// released. Whether it finished a commit. When that fails, every file stays
-// for a later try and the failure is thrown.
-bool settle(const GitExecutor& executor, const std::string& repository, const std::string& gitDirectory,
-            const std::string& index, std::stop_token stop) {
-    const std::string lock = gitDirectory + "/index.lock";
-    const std::string mark = index + std::string(lockMark);
-    bool finished = false;
-    if (sameFile(lock, mark)) {
-        const auto record = readRecord(index);
-        if (record && made(executor, repository, *record, stop)) {
-            install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
-            finished = true;
-        }
-        if (sameFile(lock, mark)) removeQuietly(lock);
-    }
+// over (the program and its git are gone) and handed to `executor`'s git,
+// as its keeper would have (CommitIndexFiles::finish): where the commit was
+// made the user's index is finished, and its lock is released; then its
+// files go. When that fails, every file stays for a later try and the
+// failure is thrown.
+Outcome settle(const GitExecutor& executor, const std::string& repository, const std::string& index,
+               std::stop_token stop) {
+    const Outcome outcome = finish(executor, repository, index, GitEnding::unknown, std::nullopt, Finisher::settling, stop);
     removeFiles(index);
-    return finished;
+    return outcome;
 }
 
 // The private indexes of the commits whose files are in `gitDirectory`.
@@ -46,16 +38,9 @@ std::set<std::string> commitsIn(const std::string& gitDirectory) {
     std::set<std::string> indexes;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(gitDirectory, error)) {
-        std::string name = entry.path().filename().string();
-        if (!name.starts_with(namePrefix)) continue;
-        for (std::string_view suffix : companions) {
-            if (name.ends_with(suffix)) {
-                name.resize(name.size() - suffix.size());
-                break;
-            }
-        }
-        if (name.ends_with(ownerSuffix)) name.resize(name.size() - ownerSuffix.size());
-        indexes.insert(gitDirectory + "/" + name);
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(namePrefix) || name.size() < nameLength) continue;
+        indexes.insert(gitDirectory + "/" + name.substr(0, nameLength));
     }
     return indexes;
 }
@@ -69,17 +54,37 @@ std::set<std::string> commitsIn(const std::string& gitDirectory) {
             std::string(leftoverCommitHeldAfter.english));
 }
 
-[[noreturn]] void refuseFailed(const std::string& reason) {
+// What stood in the way of a settling, in Spanish and in English.
+struct Reason {
+    std::string spanish;
+    std::string english;
+};
+
+[[noreturn]] void refuseFailed(const Reason& reason) {
     using namespace WriteMessages;
     throw core::GitError::invalidArgument(
-        std::string(leftoverCommitFailed.spanish) + reason + std::string(leftoverCommitFailedAfter.spanish),
-        std::string(leftoverCommitFailed.english) + reason + std::string(leftoverCommitFailedAfter.english));
+        std::string(leftoverCommitFailed.spanish) + reason.spanish + std::string(leftoverCommitFailedAfter.spanish),
+        std::string(leftoverCommitFailed.english) + reason.english + std::string(leftoverCommitFailedAfter.english));
 }
 
-// What a failed settling says: git's words, or the error's own.
-std::string reasonOf(const std::exception& error) {
-    if (const auto* git = dynamic_cast<const core::GitError*>(&error)) return git->description();
-    return error.what();
+// What a failed settling says: its own words (finishing names the file it
+// could not make), git's, or the system's.
+Reason reasonOf(const std::exception& error) {
+    if (const auto* git = dynamic_cast<const core::GitError*>(&error)) {
+        if (const auto* refused = std::get_if<core::GitError::InvalidArgument>(&git->value)) {
+            return {refused->message, refused->englishMessage.empty() ? refused->message : refused->englishMessage};
+        }
+        if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&git->value)) {
+            return {failed->stderr, failed->stderr};
+        }
+        if (const auto* output = std::get_if<core::GitError::InvalidOutput>(&git->value)) {
+            return {output->message, output->message};
+        }
+    }
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        return {system->code().message(), system->code().message()};
+    }
+    return {"error interno", "internal error"};
 }
 
 }  // namespace
@@ -100,7 +105,7 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         GitExecutor held = executor_;
         held.heldDescriptors.push_back(owner->descriptor());
         try {
-            settle(held, repository_, gitDirectory, index, stop);
+            settle(held, repository_, index, stop);
         } catch (const std::exception& error) {
             owner->leaveMarked();
             refuseFailed(reasonOf(error));
@@ -131,10 +136,12 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
             GitExecutor held = executor;
             held.heldDescriptors.push_back(owner->descriptor());
             try {
-                settled.commitFinished = settle(held, repository, gitDirectory, index, stop) || settled.commitFinished;
+                const Outcome outcome = settle(held, repository, index, stop);
+                settled.commitFinished = settled.commitFinished || (outcome.committed && locked);
+
             } catch (const std::exception& error) {
                 owner->leaveMarked();
-                settled.unsettled.push_back({{}, reasonOf(error), locked});
+                settled.unsettled.push_back({{}, reasonOf(error).english, locked});
             }
         } catch (...) {
         }

@@ -164,22 +164,21 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
-// Writes the record through a draft created exclusively (private to this
-// user, on the disk before it is put in place).
-void writeRecord(const std::string& index, const Record& record) {
-    const std::string draft = index + std::string(draftSuffix);
-    std::string text = record.ref + '\n' + record.tip + '\n' + record.parents + '\n';
-    text += record.overlay;
-    const auto fail = [&](int error) {
-        throw core::GitError::commandFailed("git commit", 128,
-                                            "fatal: Unable to write '" + draft + "': " + std::strerror(error));
-    };
-    if (text.size() > recordLimit) fail(EFBIG);
-    // What an earlier try left under the draft's name goes first.
-    removeQuietly(draft);
-    const auto failure = core::DraftFile::replaceAt(AT_FDCWD, index + std::string(recordSuffix), text, 0600,
-                                                    [&] { return draft; });
-    if (failure) fail(failure->error);
+// Git's words with the repository's absolute path taken out of the paths
+// they name.
+std::string shownText(const std::string& repository, std::string text) {
+    std::error_code error;
+    std::error_code resolved;
+    for (const auto& spelled : {std::filesystem::absolute(repository, error),
+                                std::filesystem::weakly_canonical(repository, resolved)}) {
+        std::string prefix = spelled.lexically_normal().string();
+        if (prefix.empty()) continue;
+        if (!prefix.ends_with('/')) prefix += '/';
+        for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+            text.erase(at, prefix.size());
+        }
+    }
+    return text;
 }
 
 // Refuses a commit whose index lock stayed (IndexLockRefusal), or could not
@@ -207,15 +206,21 @@ void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
              const std::string& overlay, const std::string& realIndex, std::stop_token stop) {
-    const std::string next = index + std::string(nextSuffix);
-    removeQuietly(next);
-    if (!copyIndex(index, next)) {
-        GitExecutor::Options options = write::writing();
-        options.environment = {{"GIT_INDEX_FILE", next}};
-        executor.run({"read-tree", "HEAD"}, repository, options, stop);
-    }
+    // A name of this try's own: a lock a git killed while building an
+    // earlier one left beside it stands in no later try's way.
+    const std::string next = index + std::string(nextSuffix) + "-" + UnpredictableName::hex(8);
     try {
+        if (!copyIndex(index, next)) {
+            GitExecutor::Options options = write::writing();
+            options.environment = {{"GIT_INDEX_FILE", next}};
+            executor.run({"read-tree", "HEAD"}, repository, options, stop);
+        }
         layOver(executor, repository, next, overlay, stop);
+    } catch (const core::GitError& error) {
+        removeQuietly(next);
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        if (!failed) throw;
+        failAt(WriteMessages::indexNotBuilt, repository, next, shownText(repository, failed->stderr));
     } catch (...) {
         removeQuietly(next);
         throw;
@@ -223,9 +228,25 @@ void install(const GitExecutor& executor, const std::string& repository, const s
     if (::rename(next.c_str(), realIndex.c_str()) != 0) {
         const int error = errno;
         removeQuietly(next);
-        throw core::GitError::commandFailed("git commit", 128,
-                                            "Unable to replace '" + realIndex + "': " + std::strerror(error));
+        failAt(WriteMessages::indexNotReplaced, repository, realIndex, std::strerror(error));
     }
+}
+
+std::string shownPath(const std::string& repository, const std::string& path) {
+    std::error_code error;
+    const auto base = std::filesystem::weakly_canonical(repository, error);
+    std::error_code named;
+    const auto full = std::filesystem::weakly_canonical(path, named);
+    const auto relative = full.lexically_relative(base);
+    if (error || named || relative.empty()) return std::filesystem::path(path).filename().string();
+    return relative.string();
+}
+
+void failAt(const WriteMessages::Refusal& what, const std::string& repository, const std::string& path,
+            std::string_view reason) {
+    std::string value = shownPath(repository, path) + "' (";
+    value.append(reason.empty() ? std::string_view("?") : reason);
+    write::refuse(what, value, {")", ")"});
 }
 
 std::string parentsOf(const GitExecutor& executor, const std::string& repository, const std::string& commit,
@@ -239,6 +260,12 @@ std::string parentsOf(const GitExecutor& executor, const std::string& repository
 void removeFiles(const std::string& index) {
     removeQuietly(index);
     for (std::string_view suffix : companions) removeQuietly(index + std::string(suffix));
+    const std::filesystem::path named(index);
+    const std::string next = named.filename().string() + std::string(nextSuffix);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(named.parent_path(), error)) {
+        if (entry.path().filename().string().starts_with(next)) removeQuietly(entry.path().string());
+    }
 }
 
 std::string holderList(const std::vector<core::MarkHolder>& holders, std::string_view word) {
@@ -381,21 +408,38 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
         record.parents = *head_;
     }
     parents_ = record.parents;
-    writeRecord(path_, record);
+    writeRecord(repository_, path_, record);
+    record_ = std::move(record);
+}
+
+void CommitIndex::prepareUndo(const std::optional<std::string>& parent) {
+    Record record{branch_, head_.value_or(""), parent.value_or(""), "", true};
+    writeRecord(repository_, path_, record);
+    record_ = std::move(record);
 }
 
 std::vector<std::string> CommitIndex::finishingStep() const {
     return CommitIndexFiles::finishingStep(executor_.installation.path, repository_, path_);
 }
 
-Outcome CommitIndex::finish(bool succeeded) {
+Outcome CommitIndex::finish(GitEnding ending) {
     try {
         // Once git has ended, finishing is never given up half-way.
-        const Record record{branch_, head_.value_or(""), parents_, overlay_};
-        const Outcome outcome =
-            CommitIndexFiles::finish(executor_, repository_, path_, succeeded, record, std::stop_token{});
+        const Outcome outcome = CommitIndexFiles::finish(executor_, repository_, path_, ending, record_,
+                                                         Finisher::program, std::stop_token{});
         release();
         return outcome;
+    } catch (const core::GitError& error) {
+        kept_ = true;
+        const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+        if (!refused) throw;
+        namespace M = WriteMessages;
+        std::string spanish(M::commitNotFinished.spanish);
+        (spanish += refused->message) += M::commitNotFinishedAfter.spanish;
+        std::string english(M::commitNotFinished.english);
+        (english += refused->englishMessage.empty() ? refused->message : refused->englishMessage) +=
+            M::commitNotFinishedAfter.english;
+        throw core::GitError::invalidArgument(std::move(spanish), std::move(english));
     } catch (...) {
         kept_ = true;
         throw;

@@ -33,7 +33,8 @@ namespace tarv::engine {
 // commit write elsewhere. It starts as HEAD's tree (empty on an unborn branch); where the user's
 // index holds the same content as HEAD its entries, stat data and flags are
 // kept, so git does not read those files again. Git uses it through
-// GIT_INDEX_FILE (`environment`).
+// GIT_INDEX_FILE (`environment`). An undo of the last commit builds the
+// user's next index here too, and its ref move is finished the same way.
 //
 // Beside it: an owner mark ("-owner", made first and removed last; see
 // OwnerMark), held by the program and handed on to every git the commit
@@ -112,16 +113,28 @@ public:
     // (`amend`: one that replaces HEAD's).
     void prepare(const std::function<bool(const std::string&)>& committed, bool amend, std::stop_token stop);
 
+    // For an undo, once this index is what the user's index becomes: writes
+    // the record of moving `head()` back to `parent` (none: the branch's
+    // first commit, the ref goes), which `finish` then completes as it does
+    // a commit's.
+    void prepareUndo(const std::optional<std::string>& parent);
+
     // The arguments of the step the keeper of the commit's git runs once git
-    // has ended (GitExecutor::Options::afterward), once `prepare` ran.
+    // has ended (GitExecutor::Options::afterward), once `prepare` (or
+    // `prepareUndo`) ran.
     std::vector<std::string> finishingStep() const;
 
-    // Once the commit's git has ended (`succeeded`: with status 0): what
+    // Once the commit's git has ended (`ending`): what
     // its keeper's finishing step did, or, where that did not run, the same
     // done here (CommitIndexFiles::finish). When finishing fails, the lock,
     // the record and the mark stay for the next commit or opening to finish
-    // it, and the failure is thrown.
-    CommitIndexFiles::Outcome finish(bool succeeded);
+    // it, and the failure is thrown (GitError::invalidArgument).
+    CommitIndexFiles::Outcome finish(CommitIndexFiles::GitEnding ending);
+
+    // Where the run of the commit's git was given up while git may still
+    // run (ProcessError::abandoned): the lock, the record and the mark stay,
+    // for the next commit or opening to finish once nothing holds the mark.
+    void leaveForLater() noexcept { kept_ = true; }
 
     // Once git committed: the user's index becomes a copy of this index (as
     // git left it, a hook's changes included) with those entries laid over.
@@ -163,6 +176,7 @@ private:
     int lock_ = -1;
     std::string overlay_;
     std::string parents_;
+    std::optional<CommitIndexFiles::Record> record_;
     bool kept_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Errors/EndingSignal.hpp"
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
@@ -279,10 +282,40 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
         move += "delete " + ref + " " + commit + "\n";
     }
     arguments.emplace_back("--stdin");
+    // The record of the move is written first: git's keeper puts the new
+    // index in place and removes the lock once git has ended, whether or
+    // not this program is still there (CommitIndexFiles::finish), and a
+    // later run does should that keeper be killed too.
+    index.prepareUndo(parent);
     GitExecutor::Options options = write::writing();
     options.stdin = core::toBytes(lines + move + "prepare\ncommit\n");
+    options.afterward = index.finishingStep();
+    std::exception_ptr failure;
+    auto ending = CommitIndexFiles::GitEnding::succeeded;
     try {
-        executor.run(arguments, repository, options, stop);
+        index.executor().run(arguments, repository, options, stop);
+    } catch (const core::GitError& error) {
+        failure = std::current_exception();
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        ending = failed && core::endingSignal(*failed) ? CommitIndexFiles::GitEnding::unknown
+                                                       : CommitIndexFiles::GitEnding::failed;
+    } catch (const core::ProcessError& error) {
+        // Given up while git may still run, the move is left to the next
+        // commit or opening to finish; ended otherwise, finished now.
+        if (std::holds_alternative<core::ProcessError::Abandoned>(error.value)) {
+            index.leaveForLater();
+            throw;
+        }
+        failure = std::current_exception();
+        ending = CommitIndexFiles::GitEnding::unknown;
+    } catch (...) {
+        index.leaveForLater();
+        throw;
+    }
+    // What git's keeper did, or, where it did not run, the same done here.
+    if (index.finish(ending).committed || !failure) return message;
+    try {
+        std::rethrow_exception(failure);
     } catch (const core::GitError&) {
         // A branch that another program moved since the check: nothing was
         // undone, and the commit shown is kept all the same, as it may now
@@ -298,9 +331,6 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
         };
         throw core::GitError::invalidArgument(text(true), text(false));
     }
-    // The branch has moved: the index follows whatever is asked meanwhile.
-    index.publish(std::stop_token{});
-    return message;
 }
 
 }  // namespace tarv::engine

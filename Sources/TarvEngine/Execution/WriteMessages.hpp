@@ -81,6 +81,31 @@ inline constexpr Refusal leftoverCommitFailedAfter{
     "el repositorio. No se ha tocado nada.",
     ". Its record and index.lock stay in the git folder, and it is tried again at the next commit or opening. "
     "Nothing was touched."};
+// What stood in the way of finishing a commit (by the program, git's
+// keeper or a later run), naming the file relative to the repository: the
+// file, then the system's or git's words, go between.
+inline constexpr Refusal recordUnwritable{"No se hizo el commit: no se pudo escribir su registro en '",
+                                          "The commit was not made: its record could not be written at '"};
+inline constexpr Refusal recordTooLarge{
+    "No se hizo el commit: lo que tienes preparado fuera de él no cabe en su registro (más de 32 MiB)",
+    "The commit was not made: what you staged outside it does not fit in its record (over 32 MiB)"};
+inline constexpr Refusal recordUnreadable{"su registro en '", "its record at '"};
+inline constexpr Refusal recordUnreadableAfter{"' no se puede leer", "' cannot be read"};
+inline constexpr Refusal outcomeMissing{"otro proceso lo completó sin dejar lo que encontró en '",
+                                        "another process finished it without leaving what it found at '"};
+inline constexpr Refusal outcomeUnwritable{"no se pudo guardar lo que se encontró al completarlo en '",
+                                           "what finishing it found could not be kept at '"};
+inline constexpr Refusal indexNotBuilt{"git no pudo preparar el índice nuevo en '",
+                                       "git could not prepare the new index at '"};
+inline constexpr Refusal indexNotReplaced{"no se pudo poner el índice nuevo en '",
+                                          "the new index could not be put in place at '"};
+// The program's own finishing of its commit failed (the reason goes
+// between): everything stays for the next commit or opening.
+inline constexpr Refusal commitNotFinished{"No se pudo completar el commit: ", "The commit could not be finished: "};
+inline constexpr Refusal commitNotFinishedAfter{
+    ". Su registro e index.lock siguen en la carpeta de git y se completa en el próximo commit o al abrir el "
+    "repositorio.",
+    ". Its record and index.lock stay in the git folder, and it is finished at the next commit or opening."};
 // A commit git made on another tip than the one the commit was built on
 // (something that takes no index lock moved the branch meanwhile): the
 // commit stays; the tip it was built on is kept under a backup ref. Pieces:

@@ -4,6 +4,7 @@
 // keeps everything for the next try and says why, and a process left
 // holding its mark is named.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,6 +59,27 @@ pid_t pidIn(const std::string& file) {
     return pid;
 }
 
+// Runs every git for real; the run of the commit's git (the one with a
+// finishing step) then ends in `ending`, as if it had been cancelled or
+// given up once git had ended: without the keeper's step when
+// `withoutStep` (the keeper was killed before it could run it).
+struct CommitEndingRunner final : core::ProcessRunning {
+    core::ProcessError ending;
+    bool withoutStep;
+    system::PosixProcessRunner real;
+
+    CommitEndingRunner(core::ProcessError ending, bool withoutStep)
+        : ending(std::move(ending)), withoutStep(withoutStep) {}
+
+    core::ProcessResult run(const core::ProcessSpec& spec, std::stop_token stop) override {
+        if (spec.keeperAfterward.empty()) return real.run(spec, stop);
+        core::ProcessSpec changed = spec;
+        if (withoutStep) changed.keeperAfterward.clear();
+        real.run(changed, stop);
+        throw ending;
+    }
+};
+
 struct InterruptedCommit : ::testing::Test {
     TempGitRepo repo;
     std::shared_ptr<GitRepositoryClientLive> client = testing::liveClient(repo);
@@ -76,13 +98,16 @@ struct InterruptedCommit : ::testing::Test {
         repo.writeFile("a.txt", "edited\n");
     }
 
-    // What a hook runs so that the keeper's finishing fails (the user's
-    // index cannot be built while its lock is there), as a finishing that
-    // was cut short would: the commit is left to be settled.
-    static constexpr const char* blockFinishing = "touch \"$GIT_INDEX_FILE-next.lock\"\n";
+    // What a hook runs so that the keeper's finishing fails before it
+    // touches anything (the record it reads is a link, which it leaves to
+    // the program), as a finishing that was cut short would: the commit is
+    // left to be settled.
+    static constexpr const char* blockFinishing =
+        "mv \"$GIT_INDEX_FILE-record\" \"$GIT_INDEX_FILE-kept\"\nln -s \"$GIT_INDEX_FILE-kept\" "
+        "\"$GIT_INDEX_FILE-record\"\n";
 
     // Lets a later settling of the commit left behind go through.
-    void unblockFinishing() { std::filesystem::remove(leftCommit() + "-next.lock"); }
+    void unblockFinishing() { std::filesystem::rename(leftCommit() + "-kept", leftCommit() + "-record"); }
 
     // A program commits a.txt as "Slow" and is killed while the commit's
     // pre-commit hook runs; `hookTail` runs when the hook is let go, before
@@ -126,6 +151,30 @@ struct InterruptedCommit : ::testing::Test {
                                   leftStarted + ".new' '" + leftStarted + "'\n");
         unblockFinishing();
         return pidIn(leftStarted);
+    }
+
+    // Runs `git update-index --index-info` on the index `index` and kills
+    // it while it waits for its input: the lock it holds stays. Whether it
+    // did.
+    bool leaveIndexLockOf(const std::string& index) {
+        int input[2];
+        if (::pipe(input) != 0) return false;
+        const pid_t git = ::fork();
+        if (git == 0) {
+            ::dup2(input[0], 0);
+            ::close(input[1]);
+            ::setenv("GIT_INDEX_FILE", index.c_str(), 1);
+            if (::chdir(path.c_str()) != 0) ::_exit(127);
+            ::execlp("git", "git", "update-index", "-z", "--index-info", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        const std::string lock = index + ".lock";
+        eventually([&] { return std::filesystem::exists(lock) || ::waitpid(git, nullptr, WNOHANG) == git; });
+        ::kill(git, SIGKILL);
+        ::waitpid(git, nullptr, 0);
+        ::close(input[1]);
+        return std::filesystem::exists(lock);
     }
 
     // The program's files in the git folder, and any lock there.
@@ -181,27 +230,55 @@ TEST_F(InterruptedCommit, TheNextCommitCompletesItAndGoesOn) {
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
 }
 
-// Settling fails once (a git left running holds the lock of the index it
-// builds for the user): the opening says why, and the mark, the record and
-// the user's index.lock stay. Once that lock is gone, the next opening
-// completes the commit: the user's index follows it and keeps b.txt staged.
+// Settling fails once (what finishing found cannot be kept: a folder
+// stands where it goes): the opening says why, naming the file relative to
+// the repository, and the mark, the record and the user's index.lock stay.
+// Once that is gone, the next opening completes the commit: the user's
+// index follows it and keeps b.txt staged.
 TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
     commitOutlivingItsProgram(blockFinishing);
+    unblockFinishing();
     const std::string index = leftCommit();
     ASSERT_FALSE(index.empty());
-    repo.writeFile(".git/" + std::filesystem::path(index).filename().string() + "-next.lock", "");
+    const std::string name = std::filesystem::path(index).filename().string();
+    std::filesystem::create_directory(index + "-outcome");
     const auto before = gitFolderFiles();
 
     const auto failed = client->settleLeftovers(path, none);
     EXPECT_FALSE(failed.commitFinished);
     ASSERT_EQ(failed.unsettled.size(), 1u);
-    EXPECT_TRUE(failed.unsettled[0].holders.empty());
-    EXPECT_TRUE(failed.unsettled[0].indexLocked);
-    EXPECT_NE(failed.unsettled[0].failure.find("-next.lock"), std::string::npos) << failed.unsettled[0].failure;
+    const auto& unsettled = failed.unsettled[0];
+    EXPECT_TRUE(unsettled.holders.empty());
+    EXPECT_TRUE(unsettled.indexLocked);
+    for (const auto& said : {unsettled.failure}) {
+        EXPECT_NE(said.find("'.git/" + name + "-outcome'"), std::string::npos) << said;
+        EXPECT_EQ(said.find(repo.path()), std::string::npos) << said;
+        EXPECT_EQ(said.find("GitError"), std::string::npos) << said;
+    }
     EXPECT_EQ(gitFolderFiles(), before);
 
-    repo.removeFile(".git/" + std::filesystem::path(index).filename().string() + "-next.lock");
+    std::filesystem::remove(index + "-outcome");
     EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// The keeper's finishing was cut short while git built the index for the
+// user (killed, a lock left beside what it built): the opening settles the
+// commit all the same, with an index of its own, and sweeps what the dead
+// git left. Locks of both an earlier and the present naming.
+TEST_F(InterruptedCommit, ALockADeadGitLeftBesideTheNewIndexBlocksNothing) {
+    commitOutlivingItsProgram(blockFinishing);
+    unblockFinishing();
+    const std::string index = leftCommit();
+    ASSERT_FALSE(index.empty());
+    for (const std::string& next : {index + "-next", index + "-next-0123abcd"}) {
+        ASSERT_TRUE(leaveIndexLockOf(next)) << next;
+    }
+
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--", "a.txt"}), "");
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
 }
@@ -261,6 +338,98 @@ TEST_F(InterruptedCommit, ADiscardHeldByAProcessLeftRunningIsOfferedOnceItEnds) 
     ASSERT_TRUE(offered.has_value());
     EXPECT_EQ(offered->reference, "refs/tarv/snapshots/left");
     EXPECT_EQ(offered->paths, std::vector<std::string>{"a.txt"});
+}
+
+// A commit run cancelled once git and its keeper's finishing step have
+// ended is what git did: made, so no failure, and nothing left behind.
+TEST_F(InterruptedCommit, ACommitRunCancelledAfterGitIsWhatGitDid) {
+    auto runner = std::make_shared<CommitEndingRunner>(core::ProcessError::cancelled(), false);
+    auto ending = testing::liveClient(repo, runner);
+    EXPECT_NO_THROW(ending->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none));
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// A commit run given up while git may still run (abandoned, its keeper
+// killed before the finishing step) keeps its record, the mark and the
+// user's index.lock: the next opening completes it (the index follows the
+// commit, b.txt still staged).
+TEST_F(InterruptedCommit, AnAbandonedCommitRunKeepsItsRecordForTheNextOpening) {
+    auto runner = std::make_shared<CommitEndingRunner>(core::ProcessError::abandoned(1), true);
+    auto ending = testing::liveClient(repo, runner);
+    EXPECT_THROW(ending->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none), core::ProcessError);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
+    EXPECT_TRUE(std::filesystem::exists(path + "/.git/index.lock"));
+    const std::string index = leftCommit();
+    ASSERT_FALSE(index.empty());
+    EXPECT_TRUE(std::filesystem::exists(index + "-record"));
+
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  b.txt\n");
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// The program is killed while the undo's git moves the branch (a slow
+// reference-transaction hook): git's keeper finishes the undo once git has
+// ended, without the program and before any opening, as a finished undo
+// leaves it: the branch back on "base", index.lock gone and the new index
+// in place, the commit's change unstaged.
+TEST_F(InterruptedCommit, AnUndoOutlivingItsProgramEndsOnDisk) {
+    client->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none);
+    std::string tip = repo.git({"rev-parse", "HEAD"});
+    tip.pop_back();
+    repo.writeFile(".git/hooks/reference-transaction",
+                   "#!/bin/sh\ninput=$(cat)\ncase \"$1 $input\" in\ncommitted*' refs/heads/main'*)\n  if [ ! -e '" +
+                       started + "' ]; then\n    echo $PPID > '" + started + ".new'\n    mv '" + started + ".new' '" +
+                       started + "'\n    while [ ! -e '" + go + "' ]; do sleep 0.02; done\n  fi;;\nesac\nexit 0\n");
+    ::chmod((path + "/.git/hooks/reference-transaction").c_str(), 0755);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        try {
+            testing::liveClient(repo)->undoLastCommit(path, core::ShownHead{std::string("main"), tip}, none);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(hookRan);
+    const pid_t git = pidIn(started);
+    ASSERT_GT(git, 0);
+    const pid_t keeper = ProcessLook::parent(git);
+    ASSERT_GT(keeper, 1);
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(processEnds(git));
+    ASSERT_TRUE(processEnds(keeper));
+
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "base\n");
+    EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
+    EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n M b.txt\n");
+}
+
+// Leftovers of a commit whose record cannot be one (a sparse file of 255
+// MiB) are cleared at the opening without reading it, and said; the lock
+// the commit held goes, and the user's index stays as it was.
+TEST_F(InterruptedCommit, ARecordThatCannotBeOneIsClearedAndSaid) {
+    const std::string name = "tarv-commit-index-00112233445566ff";
+    const std::string index = path + "/.git/" + name;
+    repo.writeFile(".git/index.lock", "");
+    ASSERT_EQ(::link((path + "/.git/index.lock").c_str(), (index + "-lock").c_str()), 0);
+    repo.writeFile(".git/" + name + "-owner", "git commit\n");
+    const int record = ::open((index + "-record").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(record, 0);
+    ASSERT_EQ(::ftruncate(record, off_t{255} << 20), 0);
+    ::close(record);
+    const std::string staged = repo.git({"ls-files", "-s"});
+
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{false, {}}));
+    EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
+    EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
 }
 
 }  // namespace
