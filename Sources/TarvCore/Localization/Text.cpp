@@ -437,9 +437,14 @@ Text Text::remoteChangeBody(std::optional<std::string> from, std::string to, std
                       RemoteChangeBody{std::move(from), std::move(to), std::move(otherHost)}));
 }
 
-Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked) {
+Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked,
+                           std::string englishFailure) {
     return Text(Value(std::in_place_type<UnsettledCommit>,
-                      UnsettledCommit{std::move(holders), std::move(failure), indexLocked}));
+                      UnsettledCommit{std::move(holders), std::move(failure), indexLocked, std::move(englishFailure)}));
+}
+
+Text Text::clearedCommitRecord(std::string path) {
+    return Text(Value(std::in_place_type<ClearedCommitRecord>, ClearedCommitRecord{std::move(path)}));
 }
 
 Text Text::writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders,

@@ -28,8 +28,8 @@ namespace tarv::core {
 // in declaration order: the 106 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 352;
-    static constexpr std::size_t payloadCaseCount = 106;
+    static constexpr std::size_t caseCount = 353;
+    static constexpr std::size_t payloadCaseCount = 107;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -814,13 +814,23 @@ struct Text {
     };
 
     // A commit an earlier run left unfinished that could not be completed:
-    // still held by `holders`, or failed with `failure`; `indexLocked`
-    // when the user's index.lock stays meanwhile.
+    // still held by `holders`, or failed with `failure` (Spanish) and
+    // `englishFailure` (English; empty: `failure` serves both);
+    // `indexLocked` when the user's index.lock stays meanwhile.
     struct UnsettledCommit {
         std::vector<::tarv::core::MarkHolder> holders;
         std::string failure;
         bool indexLocked;
+        std::string englishFailure;
         bool operator==(const UnsettledCommit&) const = default;
+    };
+
+    // A commit an earlier run left unfinished kept at `path` (relative to
+    // the repository) a record that cannot be one: it was cleared, the
+    // user's index left as it was.
+    struct ClearedCommitRecord {
+        std::string path;
+        bool operator==(const ClearedCommitRecord&) const = default;
     };
 
     // The operation banner while processes of another program (`holders`)
@@ -966,6 +976,7 @@ struct Text {
         CredentialsSshAsks,
         RemoteChangeBody,
         UnsettledCommit,
+        ClearedCommitRecord,
         OperationStillWorking,
         WriteTurnWaiting,
         WritesGivenUp,
@@ -1058,7 +1069,9 @@ struct Text {
     // host when it is not the current one's.
     static Text remoteChangeBody(std::optional<std::string> from, std::string to,
                                  std::optional<std::string> otherHost);
-    static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked);
+    static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked,
+                                std::string englishFailure = {});
+    static Text clearedCommitRecord(std::string path);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);
     static Text writeTurnWaiting(std::vector<::tarv::core::MarkHolder> holders,

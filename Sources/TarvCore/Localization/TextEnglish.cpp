@@ -350,7 +350,8 @@ struct English {
     }
     std::string operator()(const Text::UnsettledCommit& t) const {
         if (t.holders.empty()) {
-            return "A commit an earlier run left unfinished could not be completed: " + t.failure + ". Its record" +
+            return "A commit an earlier run left unfinished could not be completed: " +
+                   (t.englishFailure.empty() ? t.failure : t.englishFailure) + ". Its record" +
                    (t.indexLocked ? " and .git/index.lock stay" : " stays") +
                    " in the git folder; it is tried again at the next commit or opening.";
         }
@@ -365,6 +366,11 @@ struct English {
                (t.holders.size() == 1 ? "that process ends" : "those processes end") +
                "; ending " + (t.holders.size() == 1 ? "it" : "them") + " now (kill" + pids + ") allows it at once." +
                (t.indexLocked ? " Until then .git/index.lock stays and git cannot write the index." : "");
+    }
+    std::string operator()(const Text::ClearedCommitRecord& t) const {
+        return "A commit an earlier run left unfinished had a record that is not one ('" + t.path +
+               "'): it was removed with the commit's other files and lock, and the index was left as it was. "
+               "Check what is staged before the next commit.";
     }
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Applying patches (git am)")

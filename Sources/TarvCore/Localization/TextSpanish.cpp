@@ -360,6 +360,11 @@ struct Spanish {
                (t.holders.size() == 1 ? "o" : "os") + " ahora (kill" + pids + ") lo permite ya." +
                (t.indexLocked ? " Hasta entonces .git/index.lock sigue ahí y git no puede escribir el índice." : "");
     }
+    std::string operator()(const Text::ClearedCommitRecord& t) const {
+        return "Un commit que una ejecución anterior dejó a medias tenía un registro que no lo es ('" + t.path +
+               "'): se quitó con los demás archivos y el bloqueo del commit, y el índice quedó como estaba. "
+               "Revisa lo preparado antes del próximo commit.";
+    }
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Aplicando parches (git am)")
                                                                        : Text::operationTitle(t.operation);

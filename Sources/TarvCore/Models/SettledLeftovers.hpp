@@ -8,25 +8,33 @@
 namespace tarv::core {
 
 // What settling the leftovers of an earlier run did: whether it completed a
-// commit git finished after its program stopped, and the commits it could
-// not settle yet.
+// commit git finished after its program stopped, the commits it could not
+// settle yet, and the records it cleared.
 struct SettledLeftovers {
     // A commit left unsettled: still held by processes other than a running
     // copy of this program (`holders`; it is settled once they end, see
-    // WorkingTreeWriting::awaitLeftoversRelease), or whose settling failed (`failure`, git's or
-    // the system's words; tried again at the next write or opening). Its
-    // files stay in the git folder meanwhile, `indexLocked` when the user's
-    // index.lock is among them.
+    // WorkingTreeWriting::awaitLeftoversRelease), or whose settling failed (`failure`, what
+    // stood in the way, in Spanish, and `englishFailure` in English when it
+    // differs; tried again at the next write or opening). Its files stay in
+    // the git folder meanwhile, `indexLocked` when the user's index.lock is
+    // among them.
     struct Unsettled {
         std::vector<MarkHolder> holders;
         std::string failure;
         bool indexLocked = false;
+        std::string englishFailure = {};
 
         bool operator==(const Unsettled&) const = default;
     };
 
     bool commitFinished = false;
     std::vector<Unsettled> unsettled;
+    // The records (paths relative to the repository) found where a commit
+    // an earlier run left keeps its record that cannot be one (not a
+    // regular file, too large, or not in its form): removed with the
+    // commit's other files and its index.lock, the user's index left as it
+    // was.
+    std::vector<std::string> clearedRecords = {};
 
     bool operator==(const SettledLeftovers&) const = default;
 };

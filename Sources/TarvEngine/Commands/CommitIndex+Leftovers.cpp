@@ -138,10 +138,14 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
             try {
                 const Outcome outcome = settle(held, repository, index, stop);
                 settled.commitFinished = settled.commitFinished || (outcome.committed && locked);
+                if (outcome.cleared) {
+                    settled.clearedRecords.push_back(shownPath(repository, index + std::string(recordSuffix)));
+                }
 
             } catch (const std::exception& error) {
                 owner->leaveMarked();
-                settled.unsettled.push_back({{}, reasonOf(error).english, locked});
+                auto reason = reasonOf(error);
+                settled.unsettled.push_back({{}, std::move(reason.spanish), locked, std::move(reason.english)});
             }
         } catch (...) {
         }

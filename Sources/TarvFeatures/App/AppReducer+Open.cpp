@@ -113,9 +113,11 @@ AppEffect AppReducer::settleLeftovers(const std::string& path) const {
                                     settled = repository->settleLeftovers(path, std::stop_token());
                                 } catch (...) {
                                 }
-                                if (settled.commitFinished || !settled.unsettled.empty()) {
-                                    send(WorkspaceAction::InterruptedCommitFinished{path, settled.commitFinished,
-                                                                                    std::move(settled.unsettled)});
+                                if (settled.commitFinished || !settled.unsettled.empty() ||
+                                    !settled.clearedRecords.empty()) {
+                                    send(WorkspaceAction::InterruptedCommitFinished{
+                                        path, settled.commitFinished, std::move(settled.unsettled),
+                                        std::move(settled.clearedRecords)});
                                 }
                                 findUnfinishedRestore(*repository, path, send, std::stop_token());
                                 send(WorkspaceAction::LeftoversSettled{path});

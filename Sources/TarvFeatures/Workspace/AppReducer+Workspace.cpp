@@ -248,22 +248,25 @@ struct Dispatch {
         // Another repository opened since says nothing of it.
         if (a.path != workspace.path) return AppEffect::none();
         AppEffect completed = a.completed ? reducer.interruptedCommitFinished(state) : AppEffect::none();
+        // A record that could not be one is said once it is cleared.
+        if (!a.clearedRecords.empty()) {
+            completed = AppEffect::merge(
+                std::move(completed),
+                reducer.showToast(state, core::Text::clearedCommitRecord(std::move(a.clearedRecords.front())), true));
+        }
         workspace.heldNotice.reset();
         if (a.unsettled.empty()) return completed;
         // One that could not be completed is said, after what was: for as
         // long as processes hold it back, or once when its settling failed.
         auto& first = a.unsettled.front();
-        if (!first.holders.empty()) {
-            workspace.heldNotice =
-                core::Text::unsettledCommit(std::move(first.holders), std::move(first.failure), first.indexLocked);
+        const bool held = !first.holders.empty();
+        auto text = core::Text::unsettledCommit(std::move(first.holders), std::move(first.failure), first.indexLocked,
+                                                std::move(first.englishFailure));
+        if (held) {
+            workspace.heldNotice = std::move(text);
             return completed;
         }
-        return AppEffect::merge(std::move(completed),
-                                reducer.showToast(state,
-                                                  core::Text::unsettledCommit(std::move(first.holders),
-                                                                              std::move(first.failure),
-                                                                              first.indexLocked),
-                                                  true));
+        return AppEffect::merge(std::move(completed), reducer.showToast(state, std::move(text), true));
     }
     // A settling ended: what processes left running hold back is waited
     // for, and settled once they end. Another repository opened since says

@@ -206,12 +206,14 @@ struct WorkspaceAction {
         bool operator==(const CommitFailed&) const = default;
     };
     // A commit an earlier run left unfinished in the repository at `path`
-    // was completed at opening (`completed`), and those that could not be
-    // completed yet (`unsettled`: still held, or failed).
+    // was completed at opening (`completed`), those that could not be
+    // completed yet (`unsettled`: still held, or failed), and the records
+    // that could not be one and were cleared (`clearedRecords`).
     struct InterruptedCommitFinished {
         std::string path;
         bool completed = true;
         std::vector<core::SettledLeftovers::Unsettled> unsettled = {};
+        std::vector<std::string> clearedRecords = {};
         bool operator==(const InterruptedCommitFinished&) const = default;
     };
     struct AmendMessageLoaded {

@@ -116,6 +116,7 @@ std::vector<Text> payloadSamples() {
         Text::credentialsSshAsks("github.com"),
         Text::remoteChangeBody("https://github.com/o/r.git", "https://example.org/o/r.git", "example.org"),
         Text::unsettledCommit({{12, "git gc --auto"}}, "", true),
+        Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"),
         Text::operationStillWorking(RepositoryOperation::rebase, {{12, "git rebase main"}}),
         Text::writeTurnWaiting({{12, "tarv", true}}, {WriteKind::commit}),
         Text::writesGivenUp({WriteKind::commit}, std::nullopt),
@@ -450,6 +451,23 @@ std::vector<Rendered> renderedSamples() {
         // The hosting service's host.
         {Text::toastPublishedRepository("ada/tool"), "Published to github.com/ada/tool",
          "Publicado en github.com/ada/tool"},
+        // A commit an earlier run left: what stood in the way, in each
+        // language; a record that was no record, cleared.
+        {Text::unsettledCommit({}, "no se pudo poner el índice nuevo en '.git/index' (Permission denied)", false,
+                               "the new index could not be put in place at '.git/index' (Permission denied)"),
+         "A commit an earlier run left unfinished could not be completed: the new index could not be put in place "
+         "at '.git/index' (Permission denied). Its record stays in the git folder; it is tried again at the next "
+         "commit or opening.",
+         "No se pudo completar un commit que una ejecución anterior dejó a medias: no se pudo poner el índice nuevo "
+         "en '.git/index' (Permission denied). Su registro sigue en la carpeta de git; se vuelve a intentar en el "
+         "próximo commit o al abrir el repositorio."},
+        {Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"),
+         "A commit an earlier run left unfinished had a record that is not one "
+         "('.git/tarv-commit-index-0123456789abcdef-record'): it was removed with the commit's other files and lock, "
+         "and the index was left as it was. Check what is staged before the next commit.",
+         "Un commit que una ejecución anterior dejó a medias tenía un registro que no lo es "
+         "('.git/tarv-commit-index-0123456789abcdef-record'): se quitó con los demás archivos y el bloqueo del "
+         "commit, y el índice quedó como estaba. Revisa lo preparado antes del próximo commit."},
     };
 }
 

@@ -250,11 +250,12 @@ TEST_F(InterruptedCommit, ASettlingThatFailsKeepsEverythingForTheNextTry) {
     const auto& unsettled = failed.unsettled[0];
     EXPECT_TRUE(unsettled.holders.empty());
     EXPECT_TRUE(unsettled.indexLocked);
-    for (const auto& said : {unsettled.failure}) {
+    for (const auto& said : {unsettled.failure, unsettled.englishFailure}) {
         EXPECT_NE(said.find("'.git/" + name + "-outcome'"), std::string::npos) << said;
         EXPECT_EQ(said.find(repo.path()), std::string::npos) << said;
         EXPECT_EQ(said.find("GitError"), std::string::npos) << said;
     }
+    EXPECT_NE(unsettled.failure, unsettled.englishFailure);
     EXPECT_EQ(gitFolderFiles(), before);
 
     std::filesystem::remove(index + "-outcome");
@@ -426,7 +427,9 @@ TEST_F(InterruptedCommit, ARecordThatCannotBeOneIsClearedAndSaid) {
     ::close(record);
     const std::string staged = repo.git({"ls-files", "-s"});
 
-    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{false, {}}));
+    core::SettledLeftovers cleared;
+    cleared.clearedRecords = {".git/" + name + "-record"};
+    EXPECT_EQ(client->settleLeftovers(path, none), cleared);
     EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
     EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
