@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,11 +40,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "BenchGit.hpp"
 #include "ChildMeasure.hpp"
 #include "LiveApp.hpp"
 #include "TarvApp/Runtime/AllocatorSettings.hpp"
+#include "TarvApp/Runtime/BackgroundTrim.hpp"
 #include "TarvApp/Runtime/ListingMemory.hpp"
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -105,7 +108,14 @@ Measure openAndReload(const std::string& path) {
     auto queue = std::make_shared<core::MainQueue>();
     auto executor = std::make_shared<features::LiveEffectExecutor>(queue);
     auto statuses = std::make_shared<int>(0);
-    app::ListingMemory listingMemory;
+    // As the program does, off this thread; the resident size is read once
+    // the trims asked for have ended.
+    app::BackgroundTrim trim;
+    std::uint64_t trimsAsked = 0;
+    app::ListingMemory listingMemory([&] {
+        ++trimsAsked;
+        trim.request();
+    });
     features::Store<Counting> store(features::AppState(),
                                     Counting{features::AppReducer(dependencies), statuses}, executor);
 
@@ -132,6 +142,7 @@ Measure openAndReload(const std::string& path) {
         waitForStatuses(*statuses + 1);
         if (reload == 1) measure.firstReloadPeakKilobytes = static_cast<double>(bench::statusKilobytes("VmHWM"));
     }
+    while (trim.completed() < trimsAsked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     measure.reloadPeakKilobytes = static_cast<double>(bench::statusKilobytes("VmHWM"));
     measure.residentKilobytes = static_cast<double>(bench::statusKilobytes("VmRSS"));
     measure.files = static_cast<double>(store.state().workspace->status.files.size());

@@ -79,15 +79,29 @@ void ManualExecutor::startFollowers(const std::string& lane) {
     for (const Job& other : jobs_) {
         if (other.lane == lane && !other.ran) return;  // its end lets them go
     }
+    releaseFollowers(lane);
+}
+
+void ManualExecutor::releaseFollowers(const std::string& lane) {
     for (Job& follower : jobs_) {
-        if (follower.after != lane || follower.started || follower.ran) continue;
-        if (!follower.stop.stop_requested()) {
-            follower.started = true;
-            continue;
-        }
-        // Replaced while it waited: it never starts.
-        dropUnstarted(follower);
+        if (follower.after == lane) letGo(follower);
     }
+}
+
+void ManualExecutor::boundsPass() {
+    for (Job& follower : jobs_) {
+        if (follower.after && follower.afterAtMost) letGo(follower);
+    }
+}
+
+void ManualExecutor::letGo(Job& follower) {
+    if (follower.started || follower.ran) return;
+    if (!follower.stop.stop_requested()) {
+        follower.started = true;
+        return;
+    }
+    // Replaced while it waited: it never starts.
+    dropUnstarted(follower);
 }
 
 void ManualExecutor::startNextInLane(const std::string& lane) {

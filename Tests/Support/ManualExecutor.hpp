@@ -20,7 +20,8 @@ namespace tarv::testing {
 // every earlier job of its lane has ended; until then `runJob` refuses it.
 // A job that follows a lane starts once no job of that lane is left to run,
 // whenever started, as the queue is drained after the last one (after what
-// it sent); one stopped while it waited never starts.
+// it sent); one stopped while it waited never starts. Its bound passes when
+// the test says (`boundsPass`), and `releaseFollowers` lets it go at once.
 // A timer starts when the test runs it (its time has come). A job stopped
 // before it started never runs: running it only posts its end. A write of a
 // lane given up while it waits for its lane runs with its write stop
@@ -38,6 +39,11 @@ public:
     void post(std::function<void()> closure) override;
     void giveUpWaiting(const std::string& lane) override;
     void giveUpEveryWaiting() override;
+    void releaseFollowers(const std::string& lane) override;
+
+    // The bounds of the followers still waiting have passed: those that
+    // have one start (or, stopped meanwhile, end unstarted).
+    void boundsPass();
 
     std::size_t jobCount() const { return jobs_.size(); }
     Job& job(std::size_t index) { return jobs_.at(index); }
@@ -61,6 +67,8 @@ private:
     void giveUp(const std::optional<std::string>& lane);
     void startNextInLane(const std::string& lane);
     void startFollowers(const std::string& lane);
+    // A follower not started yet starts (or ends unstarted when stopped).
+    void letGo(Job& follower);
     // A job stopped before it started: it ends without running, and its
     // end notice is queued.
     void dropUnstarted(Job& job);

@@ -1,10 +1,17 @@
 #include "TarvApp/Runtime/ListingMemory.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "TarvApp/Runtime/BackgroundTrim.hpp"
 
 namespace tarv::app {
+
+ListingMemory::ListingMemory(std::function<void()> giveBack) : giveBack_(std::move(giveBack)) {
+    if (giveBack_) return;
+    giveBack_ = [trim = std::make_shared<BackgroundTrim>()] { trim->request(); };
+}
 
 bool ListingMemory::afterReduce(const features::AppState& state) {
     const void* listing = nullptr;
@@ -20,7 +27,7 @@ bool ListingMemory::afterReduce(const features::AppState& state) {
     seen_ = listing;
     seenSize_ = size;
     if (!large) return false;
-    ::malloc_trim(0);
+    giveBack_();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "TarvFeatures/App/AppState.hpp"
 
@@ -14,18 +15,24 @@ namespace tarv::app {
 // Every thread allocates from the one arena (AllocatorSettings), which
 // malloc_trim reaches whole. So after actions were reduced, when
 // the workspace's listing is no longer the one seen last and either of them
-// was large, freed memory is given back (glibc's malloc_trim). Small
-// listings, the usual case, keep the allocator's fast reuse.
+// was large, freed memory is given back (glibc's malloc_trim, on a thread
+// of its own: BackgroundTrim). Small listings, the usual case, keep the
+// allocator's fast reuse.
 class ListingMemory {
 public:
     // Entries from which a listing counts as large.
     static constexpr std::size_t largeListing = 20'000;
 
+    // `giveBack` hands the memory back; by default a BackgroundTrim of its
+    // own is asked to.
+    explicit ListingMemory(std::function<void()> giveBack = {});
+
     // Called after queued actions were reduced. Returns whether memory was
-    // given back.
+    // asked to be given back.
     bool afterReduce(const features::AppState& state);
 
 private:
+    std::function<void()> giveBack_;
     const void* seen_ = nullptr;
     std::size_t seenSize_ = 0;
 };

@@ -4,11 +4,13 @@
 #include "TarvCore/Models/Commit.hpp"
 #include "TarvCore/Models/CommitFile.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
+#include "TarvCore/Models/DatedStatus.hpp"
 #include "TarvCore/Models/Diff.hpp"
 #include "TarvCore/Models/FileChange.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -27,6 +29,13 @@ public:
     virtual std::optional<std::string> repositoryRoot(const std::string& path, std::stop_token stop) = 0;
     virtual bool repositoryExists(const std::string& path, std::stop_token stop) = 0;
     virtual WorkingTreeStatus status(const std::string& repository, std::stop_token stop) = 0;
+    // The status and when its read began. A client that may answer with a
+    // status read before the request (read ahead) dates it by that read's
+    // start; by default the read begins with the call.
+    virtual DatedStatus datedStatus(const std::string& repository, std::stop_token stop) {
+        const auto began = std::chrono::steady_clock::now();
+        return DatedStatus{status(repository, stop), began};
+    }
     virtual Diff diff(const std::string& repository, const FileChange& file, std::stop_token stop) = 0;
     // At most `limit` commits after skipping `skip`.
     virtual std::vector<Commit> history(const std::string& repository, std::int64_t skip, std::int64_t limit,

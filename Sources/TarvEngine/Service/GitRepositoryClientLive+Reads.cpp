@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
@@ -77,10 +79,15 @@ bool GitRepositoryClientLive::repositoryExists(const std::string& path, std::sto
 }
 
 core::WorkingTreeStatus GitRepositoryClientLive::status(const std::string& repository, std::stop_token stop) {
+    return datedStatus(repository, stop).status;
+}
+
+core::DatedStatus GitRepositoryClientLive::datedStatus(const std::string& repository, std::stop_token stop) {
+    const auto began = std::chrono::steady_clock::now();
     if (const auto ahead = currentReadAhead()) {
-        if (auto status = ahead->takeStatus(repository, stop)) return std::move(*status);
+        if (auto dated = ahead->takeDatedStatus(repository, stop)) return std::move(*dated);
     }
-    return GitReadCommands{provider_->executor(stop)}.status(repository, *files_, stop);
+    return core::DatedStatus{GitReadCommands{provider_->executor(stop)}.status(repository, *files_, stop), began};
 }
 
 core::Diff GitRepositoryClientLive::diff(const std::string& repository, const core::FileChange& file,

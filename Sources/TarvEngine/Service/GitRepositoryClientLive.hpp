@@ -104,6 +104,8 @@ public:
     // even without git.
     bool repositoryExists(const std::string& path, std::stop_token stop) override;
     core::WorkingTreeStatus status(const std::string& repository, std::stop_token stop) override;
+    // A status read ahead (readAhead) is dated by when that read began.
+    core::DatedStatus datedStatus(const std::string& repository, std::stop_token stop) override;
     core::Diff diff(const std::string& repository, const core::FileChange& file, std::stop_token stop) override;
     std::vector<core::Commit> history(const std::string& repository, std::int64_t skip, std::int64_t limit,
                                       std::stop_token stop) override;

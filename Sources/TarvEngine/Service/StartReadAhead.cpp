@@ -107,6 +107,13 @@ std::optional<std::optional<std::string>> StartReadAhead::takeRoot(const std::st
 
 std::optional<core::WorkingTreeStatus> StartReadAhead::takeStatus(const std::string& repository,
                                                                   std::stop_token stop) {
+    auto dated = takeDatedStatus(repository, stop);
+    if (!dated) return std::nullopt;
+    return std::move(dated->status);
+}
+
+std::optional<core::DatedStatus> StartReadAhead::takeDatedStatus(const std::string& repository,
+                                                                 std::stop_token stop) {
     std::unique_lock lock(mutex_);
     if (status_.taken) return std::nullopt;
     // Whether this is the repository read ahead is known once its root is.
@@ -120,7 +127,8 @@ std::optional<core::WorkingTreeStatus> StartReadAhead::takeStatus(const std::str
     }
     auto status = std::move(status_.value);
     status_.value.reset();
-    return status;
+    if (!status) return std::nullopt;
+    return core::DatedStatus{std::move(*status), *statusBegan_};
 }
 
 }  // namespace tarv::engine

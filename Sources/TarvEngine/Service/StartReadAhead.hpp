@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "TarvCore/Models/DatedStatus.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 
 namespace tarv::engine {
@@ -59,6 +60,9 @@ public:
     // The status of `repository` as read ahead, or empty when not read ahead
     // for this request.
     std::optional<core::WorkingTreeStatus> takeStatus(const std::string& repository, std::stop_token stop);
+    // The same, dated by when its read began (by the clock given, the
+    // watcher's monotonic clock by default), which is before the request.
+    std::optional<core::DatedStatus> takeDatedStatus(const std::string& repository, std::stop_token stop);
 
     void stop();
 

@@ -187,28 +187,29 @@ namespace {
 
 void readStatus(core::GitRepositoryClient& repository, const std::string& path, const AppEffect::Send& send,
                 std::stop_token stop) {
-    core::WorkingTreeStatus status;
-    // Before git starts: whatever changed earlier is in what it reads.
-    const auto startedAt = std::chrono::steady_clock::now();
+    // Dated by when git began to read (which, for the status read ahead at
+    // start, is before this job): whatever changed earlier is in it.
+    core::DatedStatus dated;
     try {
-        status = repository.status(path, stop);
+        dated = repository.datedStatus(path, stop);
     } catch (...) {
         // A read stopped by a newer one (or by a newer open) says nothing.
         if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
         send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
         return;
     }
-    send(WorkspaceAction::StatusLoaded{std::move(status), startedAt});
+    send(WorkspaceAction::StatusLoaded{std::move(dated.status), dated.readFrom});
 }
 
 }  // namespace
 
 AppEffect AppReducer::refreshStatus(const std::string& path) const {
-    return AppEffect::afterWrites("status", writeLane(path),
-                                  [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                               std::stop_token stop) {
-                                      readStatus(*repository, path, send, stop);
-                                  });
+    return AppEffect::afterWrites(
+        "status", writeLane(path),
+        [repository = dependencies_.repository, path](AppEffect::Send send, std::stop_token stop) {
+            readStatus(*repository, path, send, stop);
+        },
+        statusHold);
 }
 
 AppEffect AppReducer::openingStatus(const std::string& path) const {

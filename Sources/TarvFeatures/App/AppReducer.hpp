@@ -99,8 +99,13 @@ public:
     // Job builders, each one job under a fixed id; the feature flows reuse
     // them to reload after a change.
     // "status": waits until this program's writes of the repository have
-    // ended (its requests meanwhile make one read after them), then reads.
+    // ended (its requests meanwhile make one read after them), then reads;
+    // past `statusHold` it reads beside a write that still runs (reads take
+    // no optional locks), and the read that follows the write is asked for
+    // again by its outcome. A quick write is so followed by one status, and
+    // the screen shows an outside change within about a second of any.
     AppEffect refreshStatus(const std::string& path) const;
+    static constexpr std::chrono::milliseconds statusHold{1000};
     // Write "settleLeftovers" in the repository's lane: settles what earlier
     // runs left (reporting InterruptedCommitFinished, UnfinishedRestoreFound),
     // then reports LeftoversSettled.
@@ -111,8 +116,9 @@ public:
     // "operationRelease": waits until another program's processes no longer
     // work on the operation in progress; then OperationReleased.
     AppEffect awaitOperationRelease(const std::string& path) const;
-    // The opening's "status": read at once, even while an earlier run's
-    // leftovers are settled.
+    // "status" read at once, beside any write: the opening's, even while
+    // an earlier run's leftovers are settled, and every one while a write
+    // of this program waits for the repository's turn.
     AppEffect openingStatus(const std::string& path) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)
     AppEffect loadRemote(const std::string& path) const;     // "remote"
@@ -178,7 +184,9 @@ public:
     void syncFileListSelection(WorkspaceState& workspace) const;
     // The reload every change of the repository ends with: `isRefreshing`
     // and a job "status" in place of any read already under way (which may
-    // have begun before the change).
+    // have begun before the change). It waits a while for this program's
+    // running write (`refreshStatus`), never for one that waits for the
+    // repository's turn (`openingStatus`).
     AppEffect reloadStatus(WorkspaceState& workspace) const;
     // Job "mergeMessage": git's pending merge message, when there is one,
     // as `mergeMessageLoaded`.

@@ -17,7 +17,9 @@ namespace tarv::features {
 // A job runs as soon as the executor has a worker for it, unless it names a
 // lane: the jobs of one lane run one at a time, in the order they were
 // started. A job that follows a lane starts only once that lane has no job
-// running or waiting (it holds no place in the lane). A timer is a job that starts once its delay has passed. A write
+// running or waiting (it holds no place in the lane), or, given a bound,
+// once it has waited that long, beside the lane's jobs. A timer is a job
+// that starts once its delay has passed. A write
 // is never stopped: replacing or cancelling it only forgets it, so it runs
 // to its end and reports. Any other job that is replaced or cancelled is
 // stopped: if it has not started it never starts, and nothing it sends
@@ -38,6 +40,8 @@ struct Effect {
         bool isWrite = false;
         std::chrono::milliseconds delay{0};  // a timer's wait before it starts
         std::optional<std::string> after = std::nullopt;  // the lane it waits to be idle
+        // How long it waits for that lane at most (none: until it is idle).
+        std::optional<std::chrono::milliseconds> afterAtMost = std::nullopt;
     };
 
     std::vector<Job> jobs;
@@ -53,6 +57,9 @@ struct Effect {
     // (a write that sees its stop before it does anything writes nothing).
     // The write running in the lane is left alone.
     std::vector<std::string> givenUpLanes;
+    // Lanes whose followers waiting for them start now, beside the lane's
+    // jobs, after this effect's jobs were started.
+    std::vector<std::string> releasedLanes;
 
     static Effect none() { return {}; }
 
@@ -70,14 +77,24 @@ struct Effect {
     }
 
     // A read that starts once the writes of lane `lane` have all ended (those
-    // asked for after it too), so that it sees what they did and never runs
-    // beside them. Asked for again under its id while it waits, it is
-    // replaced without having run: any number of requests during the writes
-    // make one read after them.
-    static Effect afterWrites(std::string id, std::string lane, Work work) {
+    // asked for after it too), so that it sees what they did. Asked for
+    // again under its id while it waits, it is replaced without having run:
+    // any number of requests during the writes make one read after them.
+    // With `atMost`, the reads that wait for the lane start once the first
+    // of them has waited that long, beside the writes still running.
+    static Effect afterWrites(std::string id, std::string lane, Work work,
+                              std::optional<std::chrono::milliseconds> atMost = std::nullopt) {
         Effect effect;
-        effect.jobs.push_back(
-            Job{std::move(id), std::move(work), std::nullopt, false, std::chrono::milliseconds(0), std::move(lane)});
+        effect.jobs.push_back(Job{std::move(id), std::move(work), std::nullopt, false, std::chrono::milliseconds(0),
+                                  std::move(lane), atMost});
+        return effect;
+    }
+
+    // The reads that wait for lane `lane` start now, beside its jobs: what
+    // they wait for no longer tells them anything they need.
+    static Effect releaseFollowers(std::string lane) {
+        Effect effect;
+        effect.releasedLanes.push_back(std::move(lane));
         return effect;
     }
 
@@ -128,6 +145,7 @@ struct Effect {
             for (auto& id : effect.interruptedIDs) merged.interruptedIDs.push_back(std::move(id));
             for (auto& id : effect.stoppedIDs) merged.stoppedIDs.push_back(std::move(id));
             for (auto& lane : effect.givenUpLanes) merged.givenUpLanes.push_back(std::move(lane));
+            for (auto& lane : effect.releasedLanes) merged.releasedLanes.push_back(std::move(lane));
         }
         return merged;
     }
@@ -142,7 +160,8 @@ struct Effect {
     }
 
     // Lifts the effect into another action type: each job keeps its id, lane,
-    // kind, delay and the lane it follows, and sends `transform(action)` for every action it sends.
+    // kind, delay and the lane it follows (with its bound), and sends
+    // `transform(action)` for every action it sends.
     template <class NewAction>
     Effect<NewAction> map(std::function<NewAction(Action)> transform) const {
         Effect<NewAction> mapped;
@@ -150,20 +169,21 @@ struct Effect {
         mapped.interruptedIDs = interruptedIDs;
         mapped.stoppedIDs = stoppedIDs;
         mapped.givenUpLanes = givenUpLanes;
+        mapped.releasedLanes = releasedLanes;
         for (const auto& job : jobs) {
             auto work = job.work;
             mapped.jobs.push_back(typename Effect<NewAction>::Job{
                 job.id, [work, transform](typename Effect<NewAction>::Send send, std::stop_token stop) {
                     work([send, transform](Action action) { send(transform(std::move(action))); }, stop);
                 },
-                job.lane, job.isWrite, job.delay, job.after});
+                job.lane, job.isWrite, job.delay, job.after, job.afterAtMost});
         }
         return mapped;
     }
 
     bool isEmpty() const {
         return jobs.empty() && cancelledIDs.empty() && interruptedIDs.empty() && stoppedIDs.empty() &&
-               givenUpLanes.empty();
+               givenUpLanes.empty() && releasedLanes.empty();
     }
 };
 

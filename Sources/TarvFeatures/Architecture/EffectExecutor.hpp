@@ -16,7 +16,9 @@ namespace tarv::features {
 // timer) and its lane is free, runs `body` with a token of `stop`; then it
 // posts `done` to the main thread. The jobs of one lane run one at a time in
 // the order they were started. A job with `after` starts only once that lane
-// has no job running or waiting, whenever they were started. A job whose
+// has no job running or waiting, whenever they were started, or, with
+// `afterAtMost`, once the first of the lane's waiting followers has waited
+// that long; `releaseFollowers` starts them at once. A job whose
 // stop was requested before it started never runs; its `done` is posted all
 // the same.
 //
@@ -40,6 +42,8 @@ public:
         // The lane this job waits to be idle before it starts; it is not
         // one of the lane's jobs.
         std::optional<std::string> after = std::nullopt;
+        // How long it waits for that lane at most (none: until it is idle).
+        std::optional<std::chrono::milliseconds> afterAtMost = std::nullopt;
     };
 
     virtual ~EffectExecutor() = default;
@@ -49,6 +53,9 @@ public:
     virtual void giveUpWaiting(const std::string& lane) = 0;
     // Gives up the waiting writes of every lane.
     virtual void giveUpEveryWaiting() = 0;
+    // Starts the jobs that wait for `lane` to be idle (one stopped meanwhile
+    // only reports its end), beside the lane's jobs.
+    virtual void releaseFollowers(const std::string& lane) = 0;
 };
 
 }  // namespace tarv::features

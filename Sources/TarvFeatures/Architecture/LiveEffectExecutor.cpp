@@ -1,6 +1,7 @@
 #include "TarvFeatures/Architecture/LiveEffectExecutor.hpp"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -15,8 +16,9 @@ namespace tarv::features {
 // The workers, the jobs waiting for one, and the lanes. A lane is in `lanes`
 // while one of its jobs runs or waits for a worker; the jobs behind it wait
 // in its queue there, and the jobs that follow it in `followers` until it
-// leaves `lanes`. Shared by the workers, so it outlives the executor until
-// the last job has ended.
+// leaves `lanes`, until the bound of one of them has passed since the first
+// was parked, or until they are released. Shared by the workers, so it
+// outlives the executor until the last job has ended.
 class LiveEffectExecutor::Pool : public std::enable_shared_from_this<Pool> {
 public:
     using Clock = std::chrono::steady_clock;
@@ -72,6 +74,12 @@ public:
         for (const auto& name : given) laneGivenUp_(name);
     }
 
+    // On the main thread: the followers of `lane` start now.
+    void releaseFollowers(const std::string& lane) {
+        std::lock_guard lock(mutex_);
+        letGo(followers_.find(lane));
+    }
+
     void close() {
         std::lock_guard lock(mutex_);
         closing_ = true;
@@ -88,9 +96,9 @@ public:
     bool waitForIdle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         for (auto& [lane, waiting] : followers_) {
-            if (!lanes_.contains(lane)) endStopped(waiting);
+            if (!lanes_.contains(lane)) endStopped(waiting.jobs);
         }
-        std::erase_if(followers_, [](const auto& entry) { return entry.second.empty(); });
+        std::erase_if(followers_, [](const auto& entry) { return entry.second.jobs.empty(); });
         if (unfinished_ == 0) return true;
         return idle_.wait_for(lock, limit, [&] { return unfinished_ == 0; });
     }
@@ -110,13 +118,50 @@ private:
         if (job.write && job.lane && (!lane || *job.lane == *lane)) job.write->request_stop();
     }
 
-    // Called with the lock held: `job` waits for `lane` to be idle. The
-    // followers replaced meanwhile end now rather than with the lane, so
-    // that requests repeated during a long write hold nothing.
+    // The jobs that wait for one lane to be idle. `round` names this wait
+    // of the lane's followers: the bound's timer lets go only the wait it
+    // was set in, and is set once per wait (`timed`).
+    struct Followers {
+        std::vector<Job> jobs;
+        std::uint64_t round = 0;
+        bool timed = false;
+    };
+
+    // Called with the lock held: `job` waits for `lane` to be idle, or for
+    // the bound of the first of the lane's followers that has one, counted
+    // from when that one was parked: requests repeated during a long write
+    // are held no longer than the first. The followers replaced meanwhile
+    // end now rather than with the lane, so that those requests hold
+    // nothing.
     void follow(const std::string& lane, Job job) {
-        auto& waiting = followers_[lane];
-        endStopped(waiting);
-        waiting.push_back(std::move(job));
+        const auto [entry, isNew] = followers_.try_emplace(lane);
+        Followers& waiting = entry->second;
+        if (isNew) waiting.round = ++rounds_;
+        endStopped(waiting.jobs);
+        const auto bound = job.afterAtMost;
+        waiting.jobs.push_back(std::move(job));
+        if (!bound || waiting.timed) return;
+        waiting.timed = true;
+        queue_->postAfter(*bound, [weak = weak_from_this(), lane, round = waiting.round] {
+            if (const auto pool = weak.lock()) pool->boundPassed(lane, round);
+        });
+    }
+
+    // On the main thread, once a follower's bound has passed.
+    void boundPassed(const std::string& lane, std::uint64_t round) {
+        std::lock_guard lock(mutex_);
+        const auto parked = followers_.find(lane);
+        if (parked == followers_.end() || parked->second.round != round) return;
+        letGo(parked);
+    }
+
+    // Called with the lock held: the followers at `parked` become ready (one
+    // stopped meanwhile only reports its end).
+    void letGo(std::map<std::string, Followers>::iterator parked) {
+        if (parked == followers_.end()) return;
+        std::vector<Job> jobs = std::move(parked->second.jobs);
+        followers_.erase(parked);
+        for (auto& job : jobs) makeReady(std::move(job));
     }
 
     // Called with the lock held: the parked jobs whose stop was requested
@@ -216,8 +261,8 @@ private:
     void releaseLater(const std::string& lane) {
         const auto parked = followers_.find(lane);
         if (parked == followers_.end()) return;
-        endStopped(parked->second);
-        if (parked->second.empty()) {
+        endStopped(parked->second.jobs);
+        if (parked->second.jobs.empty()) {
             followers_.erase(parked);
             return;
         }
@@ -232,11 +277,7 @@ private:
     void releaseIfIdle(const std::string& lane) {
         std::lock_guard lock(mutex_);
         if (lanes_.contains(lane)) return;
-        const auto parked = followers_.find(lane);
-        if (parked == followers_.end()) return;
-        std::vector<Job> jobs = std::move(parked->second);
-        followers_.erase(parked);
-        for (auto& job : jobs) makeReady(std::move(job));
+        letGo(followers_.find(lane));
     }
 
     const std::shared_ptr<core::MainQueue> queue_;
@@ -247,7 +288,8 @@ private:
     mutable std::condition_variable idle_;
     std::deque<Ready> ready_;
     std::map<std::string, std::deque<Job>> lanes_;
-    std::map<std::string, std::vector<Job>> followers_;
+    std::map<std::string, Followers> followers_;
+    std::uint64_t rounds_ = 0;
     std::size_t unfinished_ = 0;
     std::size_t workers_ = 0;
     std::size_t idleWorkers_ = 0;
@@ -284,6 +326,8 @@ void LiveEffectExecutor::post(std::function<void()> closure) { queue_->post(std:
 void LiveEffectExecutor::giveUpWaiting(const std::string& lane) { pool_->giveUpWaiting(lane); }
 
 void LiveEffectExecutor::giveUpEveryWaiting() { pool_->giveUpWaiting(std::nullopt); }
+
+void LiveEffectExecutor::releaseFollowers(const std::string& lane) { pool_->releaseFollowers(lane); }
 
 std::size_t LiveEffectExecutor::runningCount() const { return pool_->unfinished(); }
 

@@ -21,7 +21,8 @@ namespace tarv::features {
 // its own, which ends once no job waits: long-lived jobs never hold up the
 // rest for good, and the count stays bounded in normal use. The jobs of one
 // lane run one at a time in the order started; a lane's waiting jobs hold
-// no thread, nor do the jobs that wait for a lane to be idle. The writes `giveUpWaiting` gives up are those a lane holds
+// no thread, nor do the jobs that wait for a lane to be idle, whose bound is
+// a timer in the main queue. The writes `giveUpWaiting` gives up are those a lane holds
 // back and its next one while it waits for a worker; then `laneGivenUp` is
 // told the lane (each lane that has a job, for `giveUpEveryWaiting`), for
 // the writes held beyond the program's queue. A timer waits in the
@@ -52,6 +53,7 @@ public:
     void post(std::function<void()> closure) override;
     void giveUpWaiting(const std::string& lane) override;
     void giveUpEveryWaiting() override;
+    void releaseFollowers(const std::string& lane) override;
 
     // Jobs started and not ended: running, or waiting for a worker or for
     // their lane (timers not yet due are not counted).

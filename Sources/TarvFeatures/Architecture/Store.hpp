@@ -65,6 +65,7 @@ public:
         for (const auto& lane : effect.givenUpLanes) executor_->giveUpWaiting(lane);
         if (closed_) return;
         for (auto& job : effect.jobs) startJob(std::move(job));
+        for (const auto& lane : effect.releasedLanes) executor_->releaseFollowers(lane);
     }
 
     // Stops every job but the writes, which run on, and forgets them all.
@@ -140,7 +141,7 @@ private:
                 if (auto store = weak.lock()) (*store)->finish(key, token);
             },
             std::move(job.lane), job.delay, job.isWrite ? std::optional(stopWork) : std::nullopt,
-            std::move(job.after)});
+            std::move(job.after), job.afterAtMost});
     }
 
     void finish(const std::string& key, std::int64_t token) {

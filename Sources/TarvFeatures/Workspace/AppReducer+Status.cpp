@@ -190,6 +190,9 @@ AppEffect AppReducer::loadDiff(WorkspaceState& workspace, const core::FileChange
 
 AppEffect AppReducer::reloadStatus(WorkspaceState& workspace) const {
     workspace.isRefreshing = true;
+    // A write that waits for another's turn has changed nothing yet, and
+    // may wait for minutes: the screen follows the repository meanwhile.
+    if (workspace.writeTurnHolders) return openingStatus(workspace.path);
     return refreshStatus(workspace.path);
 }
 

@@ -46,8 +46,12 @@ struct Dispatch {
         workspace.isRefreshing = false;
         // What a write changed in history and branches is read all the same.
         AppEffect headReads = workspace.headReadsDue ? reducer.headReads(workspace) : AppEffect::none();
+        // A change reported while the read ran is read all the same.
+        AppEffect queued = AppEffect::none();
+        if (std::exchange(workspace.refreshQueued, false)) queued = reducer.reloadStatus(workspace);
         return AppEffect::merge(reducer.showToast(state, core::Text::raw(std::move(a.message)), true),
-                                reducer.readOpeningRest(workspace), undoAfterStatus(), std::move(headReads));
+                                reducer.readOpeningRest(workspace), undoAfterStatus(), std::move(headReads),
+                                std::move(queued));
     }
     // An undo that waited for a commit, once a status read has ended since.
     AppEffect undoAfterStatus() {
@@ -294,7 +298,10 @@ struct Dispatch {
     AppEffect operator()(WA::WriteTurnWaitChanged& a) {
         if (a.path != workspace.path) return AppEffect::none();
         workspace.writeTurnHolders = std::move(a.holders);
-        return AppEffect::none();
+        // A status read held back for this program's write goes now: that
+        // write waits for another's turn and has changed nothing yet.
+        if (!workspace.writeTurnHolders) return AppEffect::none();
+        return AppEffect::releaseFollowers(AppReducer::writeLane(workspace.path));
     }
     // The writes that waited fail as cancelled, and say so as they do.
     AppEffect operator()(WA::StopWaitingForWriteTurn&) {

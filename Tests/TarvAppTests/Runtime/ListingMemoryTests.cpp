@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "TarvApp/Runtime/BackgroundTrim.hpp"
 
 namespace tarv::app {
 namespace {
@@ -36,15 +42,54 @@ TEST(ListingMemory, GivesBackOnlyAfterALargeListingIsReplaced) {
         {"the workspace closed", std::nullopt, true, true},
     };
     features::AppState state;
-    ListingMemory memory;
+    int asked = 0;
+    ListingMemory memory([&] { ++asked; });
     for (const auto& step : steps) {
         if (step.files) {
             if (!state.workspace) state.workspace.emplace("/r", "r", std::nullopt);
             state.workspace->status = listing(*step.files);
         }
         if (step.closed) state.workspace.reset();
+        const int before = asked;
         EXPECT_EQ(memory.afterReduce(state), step.givesBack) << step.name;
+        EXPECT_EQ(asked - before, step.givesBack ? 1 : 0) << step.name;
     }
+}
+
+// The trim runs on a thread of its own, never the caller's (the thread that
+// draws); requests made while one runs make exactly one more after it.
+TEST(BackgroundTrim, TrimsOffTheCallersThreadAndFoldsRequestsMadeMeanwhile) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> trimmedOn;
+    bool release = false;
+    {
+        BackgroundTrim trim([&] {
+            std::unique_lock lock(mutex);
+            trimmedOn.push_back(std::this_thread::get_id());
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        trim.request();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return trimmedOn.size() == 1; });
+        }
+        // The first trim is under way: these fold into one.
+        trim.request();
+        trim.request();
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+            changed.notify_all();
+        }
+        while (trim.completed() < 2) std::this_thread::yield();
+        // Its end (joining the thread) runs no trim of its own.
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(trimmedOn.size(), 2u);
+    EXPECT_NE(trimmedOn[0], std::this_thread::get_id());
+    EXPECT_EQ(trimmedOn[0], trimmedOn[1]);
 }
 
 }  // namespace

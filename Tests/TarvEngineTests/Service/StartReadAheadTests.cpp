@@ -95,6 +95,24 @@ TEST(StartReadAhead, TheFirstRootAndStatusRequestsTakeOneReadEach) {
     EXPECT_EQ(reads.statusesRead, std::vector<std::string>{"/repo"});
 }
 
+// The status read ahead is dated by when its read began, not by the later
+// request that takes it: a change seen between the two may be missing from
+// it, and must not count as shown.
+TEST(StartReadAhead, TheStatusTakenIsDatedByWhenItsReadBegan) {
+    Gate gate;
+    Reads reads;
+    reads.statusGate = &gate;
+    reads.advance(100ms);
+    auto ahead = reads.start("/repo");
+    ASSERT_TRUE(gate.awaitArrival());
+    reads.advance(300ms);
+    gate.open();
+    const auto dated = ahead->takeDatedStatus("/repo", none);
+    ASSERT_TRUE(dated.has_value());
+    EXPECT_EQ(dated->status, statusWith("ahead.txt"));
+    EXPECT_EQ(dated->readFrom, Clock::time_point{} + 100ms);
+}
+
 TEST(StartReadAhead, AFolderHoldingItsRepositoryHasItsStatusReadBesideItsRoot) {
     Gate gate;
     gate.open();

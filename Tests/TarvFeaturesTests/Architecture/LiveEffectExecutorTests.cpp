@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -36,16 +37,18 @@ struct Fixture {
     std::stop_source start(std::function<void()> body, std::optional<std::string> lane = std::nullopt,
                            std::chrono::milliseconds delay = 0ms,
                            std::optional<std::stop_source> write = std::nullopt,
-                           std::optional<std::string> after = std::nullopt) {
+                           std::optional<std::string> after = std::nullopt,
+                           std::optional<std::chrono::milliseconds> afterAtMost = std::nullopt) {
         std::stop_source stop;
         executor->start(EffectExecutor::Job{stop, [body = std::move(body)](std::stop_token) { body(); },
                                             [this] { ++ended; }, std::move(lane), delay, std::move(write),
-                                            std::move(after)});
+                                            std::move(after), afterAtMost});
         return stop;
     }
 
-    std::stop_source startAfter(const std::string& lane, std::function<void()> body) {
-        return start(std::move(body), std::nullopt, 0ms, std::nullopt, lane);
+    std::stop_source startAfter(const std::string& lane, std::function<void()> body,
+                                std::optional<std::chrono::milliseconds> atMost = std::nullopt) {
+        return start(std::move(body), std::nullopt, 0ms, std::nullopt, lane, atMost);
     }
 
     bool pumpUntil(const std::function<bool()>& done) { return testing::pumpMainQueue(*queue, done, 20s); }
@@ -157,6 +160,67 @@ TEST(LiveEffectExecutorTest, AReadAfterALaneStartsOnceItsWritesHaveAllEndedAndOn
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<std::string>{"read of an idle lane", "write 1", "write 2",
                                                "read after write 2's outcome"}));
+}
+
+// A read that follows a lane with a bound waits for the write running there
+// no longer than that: a write that ends within it is followed by the read
+// once; past it (the test's clock) the read starts beside the write still
+// running; released (the write waits for another's turn), it starts at
+// once. Asked for again meanwhile, it is held no longer than the first
+// request: the bound counts from when the first was parked.
+TEST(LiveEffectExecutorTest, AReadWithABoundWaitsForARunningWriteNoLongerThanThat) {
+    enum class Then { writeEnds, boundPasses, released };
+    struct Case {
+        const char* name;
+        Then then;
+        bool besideTheWrite;
+    };
+    const Case cases[] = {
+        {"the write ends within the bound", Then::writeEnds, false},
+        {"the write runs past the bound", Then::boundPasses, true},
+        {"released while the write waits", Then::released, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::make_shared<std::atomic<std::int64_t>>(0);
+        Fixture f(LiveEffectExecutor::Limits(), [now] {
+            return core::MainQueue::Clock::time_point(std::chrono::milliseconds(now->load()));
+        });
+        Gate gate;
+        std::promise<void> writeStarted;
+        std::atomic<bool> writeEnded{false};
+        std::atomic<int> reads{0};
+        std::atomic<bool> beside{false};
+        f.start([&] {
+            writeStarted.set_value();
+            gate.wait();
+            writeEnded = true;
+        }, "writes /r");
+        writeStarted.get_future().wait();
+        const auto read = [&] {
+            if (!writeEnded) beside = true;
+            ++reads;
+        };
+        std::stop_source first = f.startAfter("writes /r", read, 1000ms);
+        *now = 600;
+        first.request_stop();
+        f.startAfter("writes /r", read, 1000ms);
+        EXPECT_EQ(f.queue->runDueTimers(), 0u);
+        EXPECT_EQ(f.executor->runningCount(), 2u) << "the replaced read ended at once";
+
+        if (c.then == Then::boundPasses) {
+            *now = 1000;
+            ASSERT_TRUE(f.pumpUntil([&] { return reads == 1; }));
+        } else if (c.then == Then::released) {
+            f.executor->releaseFollowers("writes /r");
+            ASSERT_TRUE(f.pumpUntil([&] { return reads == 1; }));
+        }
+        EXPECT_FALSE(writeEnded);
+        gate.open();
+        ASSERT_TRUE(f.pumpUntil([&] { return f.ended == 3 && f.executor->runningCount() == 0; }));
+        EXPECT_EQ(reads.load(), 1);
+        EXPECT_EQ(beside.load(), c.besideTheWrite);
+    }
 }
 
 // Reads parked behind a lane and then stopped (the store going, quit) hold

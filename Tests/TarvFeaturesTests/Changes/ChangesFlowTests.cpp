@@ -297,6 +297,68 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
     }
 }
 
+// A watcher change while this program's commit is under way. While the
+// commit runs the read waits for it, at most its bound
+// (AppReducer::statusHold), then goes beside it; while the commit waits for
+// another copy's turn the read goes at once, and so does every later one.
+// Whatever went before, the commit's outcome reads the status once more: a
+// commit that ends within the bound is followed by exactly one read.
+TEST(CommitTest, AChangeDuringACommitWaitsBrieflyWhileItRunsAndNotAtAllWhileItWaits) {
+    using WA = WorkspaceAction;
+    enum class Meanwhile { nothing, boundPasses, turnWaited };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        std::size_t readsBeside;  // status reads before the commit's outcome
+    };
+    const Case cases[] = {
+        {"the commit ends within the bound", Meanwhile::nothing, 0},
+        {"the commit runs past the bound", Meanwhile::boundPasses, 1},
+        {"the commit waits for another copy's turn", Meanwhile::turnWaited, 2},
+    };
+    core::MarkHolder otherCopy;
+    otherCopy.pid = 4242;
+    otherCopy.isThisProgram = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withFiles({changed("a")});
+        state.workspace->summary.setText("fix");
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.status = statusOf(Paths{});
+        ASSERT_EQ(sendWorkspace(h, WA::Commit{}), (Ids{"commit"}));
+        ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), (Ids{"status"}));
+        const std::size_t held = h.jobsWithID("status").back();
+        EXPECT_TRUE(h.executor().waitsForLane(held));
+        EXPECT_EQ(h.executor().job(held).afterAtMost, AppReducer::statusHold);
+
+        if (c.meanwhile == Meanwhile::boundPasses) h.executor().boundsPass();
+        if (c.meanwhile == Meanwhile::turnWaited) h.send(AppAction(WA::WriteTurnWaitChanged{"/r", std::vector{otherCopy}}));
+        EXPECT_EQ(h.executor().waitsForLane(held), c.meanwhile == Meanwhile::nothing);
+        if (c.meanwhile != Meanwhile::nothing) {
+            ASSERT_TRUE(h.runJob("status"));
+            h.drain();
+        }
+        if (c.meanwhile == Meanwhile::turnWaited) {
+            ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), (Ids{"status"}));
+            const std::size_t beside = h.jobsWithID("status").back();
+            EXPECT_FALSE(h.executor().job(beside).after.has_value()) << "a read waited for a waiting write";
+            ASSERT_TRUE(h.runJob("status"));
+            h.drain();
+            h.send(AppAction(WA::WriteTurnWaitChanged{"/r", std::nullopt}));
+        }
+        EXPECT_EQ(h.fakes.repository->calls("status").size(), c.readsBeside);
+
+        ASSERT_TRUE(h.runJob("commit"));
+        h.drain();
+        ASSERT_TRUE(h.runJob("status"));
+        h.drain();
+        EXPECT_EQ(h.fakes.repository->calls("status").size(), c.readsBeside + 1);
+        EXPECT_TRUE(ws(h).status.files.empty());
+        EXPECT_FALSE(ws(h).isRefreshing);
+        for (const std::size_t read : h.jobsWithID("status")) EXPECT_TRUE(h.executor().job(read).ran);
+    }
+}
+
 // A commit git made while another program moved the branch is a commit:
 // the box empties, the screen reloads, an undo that waited for it goes on,
 // and the notice says what happened; a refusal keeps the typed message and

@@ -167,14 +167,18 @@ TEST(StatusMergeTest, AChangeDuringARefreshIsQueuedOnce) {
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})}), Ids{});
     EXPECT_FALSE(ws(h).isRefreshing);
 
-    // A failed read does not restart a queued one; the next good one does.
+    // A read that fails with changes queued reads them all the same; one
+    // with nothing queued starts no other.
     sendWorkspace(h, WorkspaceAction::FilesChanged{});
     sendWorkspace(h, WorkspaceAction::FilesChanged{});
-    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusFailed{"boom"}), (Ids{"toast"}));
-    EXPECT_TRUE(ws(h).refreshQueued);
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusFailed{"boom"}), (Ids{"toast", "status"}));
+    EXPECT_FALSE(ws(h).refreshQueued);
+    EXPECT_TRUE(ws(h).isRefreshing);
     EXPECT_TRUE(h.state().toast->isError);
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusFailed{"boom"}), (Ids{"toast"}));
+    EXPECT_FALSE(ws(h).isRefreshing);
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{}), (Ids{"status"}));
-    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})}), (Ids{"status"}));
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})}), Ids{});
 }
 
 // Changes the watcher dates: a read that began after a change was seen

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,13 @@ private:
 };
 
 // Opens the live store's repository past onboarding and pumps until its
-// status is loaded and nothing left by an earlier run is being settled.
-void openLoaded(testing::LiveStore& live) {
+// status is loaded and nothing left by an earlier run is being settled;
+// with `watched`, the inotify watcher reports what changes in it.
+void openLoaded(testing::LiveStore& live, bool watched = false) {
     live.connect();
     AppState state;
     state.onboarding.step = OnboardingState::Step::done();
-    live.open(std::move(state), live.liveRepository());
+    live.open(std::move(state), watched ? live.liveGit() : live.liveRepository());
     live.store->send(AppAction::OpenRepository{live.repo.path()});
     ASSERT_TRUE(live.pumpUntil([&] {
         const auto& workspace = live.state().workspace;
@@ -164,6 +167,51 @@ TEST(WriteTurnIntegrationTest, ASwitchGivesUpTheDiscardQueuedBehindThisProgramsR
     ASSERT_TRUE(live.state().toast.has_value());
     const std::string left = std::filesystem::path(live.repo.path()).filename().string();
     EXPECT_EQ(live.state().toast->text, core::Text::writesGivenUp({core::WriteKind::discard}, left));
+}
+
+// A file another program makes while this program's commit is under way
+// shows in the list before the commit ends: read beside the commit that
+// runs its hook, once the change has waited the short while a quick write
+// would take, and at once beside the commit that waits for another copy's
+// turn. The commit then lands, and the list read after it shows it.
+TEST(WriteTurnIntegrationTest, AFileMadeOutsideShowsWhileTheCommitRunsOrWaits) {
+    for (const bool waitsForTurn : {false, true}) {
+        SCOPED_TRACE(waitsForTurn ? "the commit waits for another's turn" : "the commit's hook runs");
+        testing::LiveStore live;
+        live.repo.writeFile("a.txt", "a\n");
+        live.repo.commitAll("Base");
+        live.repo.writeFile("a.txt", "changed\n");
+        HookGate hook(live.repo.root());
+        live.repo.writeFile(".git/hooks/pre-commit", hook.script());
+        ASSERT_EQ(::chmod((live.repo.path() + "/.git/hooks/pre-commit").c_str(), 0755), 0);
+        openLoaded(live, true);
+        const auto workspace = [&]() -> const WorkspaceState& { return *live.state().workspace; };
+        const auto lists = [&](const std::string& path) {
+            const auto& files = workspace().status.files;
+            return std::any_of(files.begin(), files.end(), [&](const auto& file) { return file.path == path; });
+        };
+        std::optional<testing::TurnHolder> holder;
+        if (waitsForTurn) holder.emplace(live.repo.path() + "/.git/tarv-write-turn");
+
+        live.store->send(AppAction(WorkspaceAction::Focus{WorkspaceFocus::summary}));
+        live.store->send(AppAction::Edit{core::TextEdit::insert("Commit a")});
+        ASSERT_TRUE(workspace().canCommit());
+        live.store->send(AppAction(WorkspaceAction::Commit{}));
+        ASSERT_TRUE(live.pumpUntil([&] { return waitsForTurn ? workspace().writeTurnHolders.has_value() : hook.started(); }));
+        live.repo.writeFile("outside.txt", "made by another program\n");
+        ASSERT_TRUE(live.pumpUntil([&] { return lists("outside.txt"); }));
+        EXPECT_EQ(live.count<WorkspaceAction::Committed>(), 0u) << "the commit ended before the file showed";
+
+        if (holder) holder->release();
+        ASSERT_TRUE(live.pumpUntil([&] { return hook.started(); }));
+        hook.open();
+        ASSERT_TRUE(live.pumpUntil([&] {
+            return live.count<WorkspaceAction::Committed>() == 1 && !workspace().isRefreshing && !lists("a.txt");
+        }));
+        EXPECT_EQ(live.repo.git({"log", "-1", "--format=%s"}), "Commit a\n");
+        EXPECT_TRUE(lists("outside.txt"));
+        EXPECT_FALSE(lists("a.txt"));
+    }
 }
 
 }  // namespace
