@@ -688,20 +688,25 @@ TEST_F(WriteTurn, AStashPushEndedByASignalSaysWhetherTheStashWasStored) {
         ::chmod(wrapper.c_str(), 0755);
         repo.writeFile("a.txt", "mine\n");
         std::string english;
+        std::string spanish;
         bool warned = false;
         try {
             clientWith(repo, wrapper)->stash(path, "mine", none);
         } catch (const core::WriteWarnings& warnings) {
             warned = true;
             english = warnings.englishSaid;
+            spanish = warnings.said;
         } catch (const core::GitError& error) {
             english = error.description();
         }
         EXPECT_EQ(warned, c.stored) << english;
         if (c.stored) {
             EXPECT_EQ(english,
-                      "git was ended by the signal SIGTERM before it finished, but the stash had already been stored: "
-                      "the changes are in the stash list, and some may still be in the working tree.");
+                      "The stash was saved, but git was stopped before it finished (signal SIGTERM). Your changes "
+                      "are in the stash list; some may still be in the working tree.");
+            EXPECT_EQ(spanish,
+                      "El stash se guardó, pero git se detuvo antes de acabar (señal SIGTERM). Tus cambios están en "
+                      "la lista de stashes; algunos pueden seguir en el árbol de trabajo.");
             EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: tarv: mine\n");
         } else {
             EXPECT_EQ(repo.git({"stash", "list"}), "");
@@ -737,8 +742,18 @@ TEST_F(WriteTurn, AStoppedHolderIsNamedAsStopped) {
     EXPECT_FALSE(tagged("v1"));
 }
 
-// A write of this program whose keeper alone is stopped, or whose git is,
-// holds the turn until it is continued: it is named as stopped.
+// The keeper's guard: its child that runs the keeper's program too.
+pid_t guardOf(pid_t keeper) {
+    const auto keeperLine = ProcessLook::arguments(keeper);
+    for (const int child : ProcessLook::children(keeper)) {
+        if (ProcessLook::arguments(child) == keeperLine) return child;
+    }
+    return 0;
+}
+
+// A write of this program whose keeper alone is stopped, or its guard, or
+// whose git is, holds the turn until it is continued: it is named as
+// stopped.
 TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
     const std::string linked = repo.root() + "/linked";
     repo.git({"worktree", "add", "-q", "-b", "side", linked});
@@ -747,17 +762,20 @@ TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
     repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" +
                                                 seen + "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
-    for (const bool keeperAlone : {true, false}) {
-        SCOPED_TRACE(keeperAlone ? "the keeper alone" : "its git");
+    enum class Stopped { keeper, guard, git };
+    for (const Stopped which : {Stopped::keeper, Stopped::guard, Stopped::git}) {
+        const bool keeperAlone = which == Stopped::keeper;
+        SCOPED_TRACE(keeperAlone ? "the keeper alone" : which == Stopped::guard ? "its guard" : "its git");
         std::filesystem::remove(seen);
         std::filesystem::remove(go);
-        repo.writeFile("a.txt", keeperAlone ? "kept\n" : "git\n");
+        repo.writeFile("a.txt", keeperAlone ? "kept\n" : which == Stopped::guard ? "guarded\n" : "git\n");
         std::jthread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
         const LetGo letGo(go);
         eventually([&] { return std::filesystem::exists(seen); });
         pid_t git = 0;
         std::ifstream(seen) >> git;
-        const pid_t stopped = keeperAlone ? parentOf(git) : git;
+        const pid_t stopped = keeperAlone ? parentOf(git) : which == Stopped::guard ? guardOf(parentOf(git)) : git;
+        ASSERT_GT(stopped, 0);
         ::kill(stopped, SIGSTOP);
         struct Continued {
             pid_t pid;
@@ -765,7 +783,7 @@ TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
         } const continued{stopped};
         eventually([&] { return ProcessLook::isStopped(stopped); });
         TurnReports reports(*client, linked);
-        const std::string tag = keeperAlone ? "v1" : "v2";
+        const std::string tag = keeperAlone ? "v1" : which == Stopped::guard ? "v3" : "v2";
         std::jthread tagging([&] { client->createTag(linked, tag, "HEAD", none); });
         const core::MarkHolder named = reports.awaitHolder(::getpid());
         EXPECT_TRUE(named.stopped);

@@ -24,6 +24,7 @@
 
 #include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvSystem/Process/ChildProcess.hpp"
 #include "TarvSystem/Process/ExitStatus.hpp"
 #include "TarvSystem/Process/ProcessMessageBuffer.hpp"
 
@@ -873,6 +874,89 @@ TEST(PosixProcessRunnerTest, AProgramThatIgnoresSigtermAfterItsKeeperDiedGetsSig
         turn.closeWrite();
         EXPECT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once all has ended"));
     }
+}
+
+// The processes `pid` started that have ended and were not reaped.
+std::vector<pid_t> zombieChildren(pid_t pid) {
+    std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(pid) + "/task/" +
+                                                       std::to_string(pid) + "/children"));
+    std::vector<pid_t> zombies;
+    for (pid_t child = 0; listed >> child;) {
+        if (stateOf(child).first == 'Z') zombies.push_back(child);
+    }
+    return zombies;
+}
+
+// A hook's helper that starts a child which ends at once, then leaves git's
+// group and never reaps that child, leaves a zombie in git's group for as
+// long as it runs (and for good where process 1 does not reap orphans). A
+// zombie holds nothing and cannot be ended: whether the keeper is asked to
+// end or killed, the descriptors are let go once the program has ended,
+// while the helper runs on.
+TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
+    for (const bool killKeeper : {false, true}) {
+        SCOPED_TRACE(killKeeper ? "the keeper killed" : "the keeper asked to end");
+        testing::ProcessTempDir dir;
+        const std::string started = dir.file("started");
+        const std::string helper = dir.file("helper");
+        const testing::ProcessKilledAtScopeEnd left(helper);
+        HandedPipe turn;
+        // setsid leaves the group in place (the subshell leads no group),
+        // and what it runs never reaps the `true` started before.
+        const std::string leaving = "(true & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
+        KeptRun running(outliving(kept(shell(leaving + " & " + announcing(started, "exec sleep 3600")), {turn.write})),
+                        {});
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started) && std::filesystem::exists(helper); },
+                          "the program and the helper start"));
+        const pid_t program = std::stoi(testing::processReadFile(started));
+        const pid_t helperPid = std::stoi(testing::processReadFile(helper));
+        ASSERT_TRUE(until([&] { return !zombieChildren(helperPid).empty(); }, "the helper's child ends unreaped"));
+        const pid_t zombie = zombieChildren(helperPid).front();
+        ASSERT_EQ(::getpgid(zombie), program) << "the zombie is in the program's group";
+        ::kill(stateOf(program).second, killKeeper ? SIGKILL : SIGTERM);
+        turn.closeWrite();
+        ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go beside the zombie"));
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
+        EXPECT_EQ(stateOf(zombie).first, 'Z') << "the zombie was still there";
+        EXPECT_FALSE(testing::processIsGone(helperPid)) << "the helper, out of the group, is left alone";
+    }
+}
+
+// The keeper ends its guard once the program has ended and been reaped,
+// before its finishing step runs: the guard never signals the program's
+// group once that may be gone (its id another group's by then). Here the
+// program ends by itself, leaving a job in its group; the keeper is killed
+// while its step runs, and nothing signals that job.
+TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
+    testing::ProcessTempDir dir;
+    const std::string job = dir.file("job");
+    const std::string heard = dir.file("heard");
+    const std::string step = dir.file("step");
+    const std::string go = dir.file("go");
+    const testing::ProcessKilledAtScopeEnd left(job);
+    ProcessSpec spec = program(child::keeperPath());
+    spec.arguments = {"--afterward",
+                      "3",
+                      "/bin/sh",
+                      "-c",
+                      announcing(step, "until [ -e " + go + " ]; do sleep 0.01; done"),
+                      "0",
+                      "/bin/sh",
+                      "-c",
+                      "sh -c '" + announcing(job, "trap \"touch " + heard + "\" TERM; while :; do sleep 0.05; done") +
+                          "' >/dev/null 2>&1 & exit 0"};
+    KeptRun running(spec, {});
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
+    const pid_t stepPid = std::stoi(testing::processReadFile(step));
+    const pid_t keeper = stateOf(stepPid).second;
+    const std::string children =
+        testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" + std::to_string(keeper) + "/children");
+    EXPECT_EQ(children, std::to_string(stepPid) + " ") << "the guard is gone before the step runs";
+    ::kill(keeper, SIGKILL);
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
+    ASSERT_TRUE(until([&] { return testing::processIsGone(stepPid); }, "the step ends"));
+    EXPECT_FALSE(std::filesystem::exists(heard)) << "the program's group was signalled after its end";
 }
 
 }  // namespace
