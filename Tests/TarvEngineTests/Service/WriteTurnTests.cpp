@@ -619,6 +619,56 @@ TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
     }
 }
 
+// A hook's helper that starts a child which ends at once, then leaves git's
+// group and never reaps it, leaves a zombie in git's group for as long as
+// it runs. Whether the commit's keeper is asked to end (a stop) or killed,
+// the turn is let go once git has ended: a zombie holds nothing.
+TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "the keeper asked to end" : "the keeper killed");
+        const std::string seen = repo.home() + "/seen";
+        const std::string helper = repo.home() + "/helper";
+        const std::string go = repo.home() + "/go";
+        std::filesystem::remove(seen);
+        std::filesystem::remove(helper);
+        const tarv::testing::ProcessKilledAtScopeEnd left(helper);
+        // setsid leaves the group in place (the subshell leads no group),
+        // and what it runs never reaps the `true` started before.
+        repo.writeFile(".git/hooks/pre-commit",
+                       "#!/bin/sh\n(true & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
+                           ".new\" \"" + helper + "\"; exec sleep 3600') &\nuntil [ -e '" + helper +
+                           "' ]; do sleep 0.02; done\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" + seen +
+                           "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
+        ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+        repo.writeFile("a.txt", signal == SIGTERM ? "stopped\n" : "killed\n");
+        std::jthread committing([&] {
+            try {
+                client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+            } catch (const core::GitError&) {
+            }
+        });
+        const LetGo letGo(go);
+        eventually([&] { return std::filesystem::exists(seen); });
+        pid_t git = 0;
+        std::ifstream(seen) >> git;
+        pid_t helperPid = 0;
+        std::ifstream(helper) >> helperPid;
+        eventually([&] {
+            for (const int child : ProcessLook::children(helperPid)) {
+                if (::getpgid(child) == git) return true;
+            }
+            return false;
+        });
+        ::kill(parentOf(git), signal);
+        EXPECT_TRUE(tarv::testing::processWaitUntil([&] { return lockable(turn); }, 60s))
+            << "the turn was held for the zombie";
+        committing.join();
+        EXPECT_FALSE(tarv::testing::processIsGone(helperPid)) << "the helper, out of git's group, is left alone";
+        repo.git({"checkout", "--", "a.txt"});
+    }
+    std::filesystem::remove(path + "/.git/hooks/pre-commit");
+}
+
 // A keeper killed while its git's pre-commit hook runs a git that would
 // stage a file: the hook (which ignores SIGTERM) is ended before the turn is
 // let go, and nothing is staged after the screen said nothing was
