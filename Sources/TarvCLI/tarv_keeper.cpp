@@ -485,9 +485,10 @@ int main(int argc, char** argv) {
     // (its id may be another group's from now on), and ends.
     writeByte(watch[1], 'd');
     ::close(watch[1]);
-    reap(guarding);
     // The step that finishes the write runs holding the turn, once nothing
-    // of PROGRAM's group is left.
+    // of PROGRAM's group is left; a guard that was stopped does not hold
+    // it back.
     runAfterward(afterward, result);
+    reap(guarding);
     return result;
 }

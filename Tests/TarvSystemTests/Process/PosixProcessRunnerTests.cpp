@@ -949,14 +949,44 @@ TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
     ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
     const pid_t stepPid = std::stoi(testing::processReadFile(step));
     const pid_t keeper = stateOf(stepPid).second;
-    const std::string children =
-        testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" + std::to_string(keeper) + "/children");
-    EXPECT_EQ(children, std::to_string(stepPid) + " ") << "the guard is gone before the step runs";
+    // The guard ends by itself (a zombie until its keeper reaps it) while
+    // the step runs, which it never would if it waited for the step.
+    ASSERT_TRUE(until(
+        [&] {
+            std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" +
+                                                               std::to_string(keeper) + "/children"));
+            for (pid_t child = 0; listed >> child;) {
+                if (child != stepPid && stateOf(child).first != 'Z') return false;
+            }
+            return true;
+        },
+        "the guard ends before the step does"));
     ::kill(keeper, SIGKILL);
     std::ofstream(go).put('\n');
     ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
     ASSERT_TRUE(until([&] { return testing::processIsGone(stepPid); }, "the step ends"));
     EXPECT_FALSE(std::filesystem::exists(heard)) << "the program's group was signalled after its end";
+}
+
+// A stop of the run once the program has ended (its SIGTERM to the
+// keeper's group, and the SIGKILL after the grace) never cuts the keeper's
+// finishing step short: it runs in a group of its own, to its end.
+TEST(PosixProcessRunnerTest, AStopNeverCutsTheFinishingStepShort) {
+    testing::ProcessTempDir dir;
+    const std::string step = dir.file("step");
+    const std::string go = dir.file("go");
+    const std::string done = dir.file("done");
+    ProcessSpec spec = program(child::keeperPath());
+    spec.arguments = {"--afterward", "3", "/bin/sh", "-c",
+                      announcing(step, "until [ -e " + go + " ]; do sleep 0.01; done; touch " + done), "0",
+                      "/bin/true"};
+    std::stop_source source;
+    KeptRun running(spec, source.get_token());
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
+    source.request_stop();
+    ASSERT_TRUE(until([&] { return running.returned.load(); }, "the stopped run ends"));
+    std::ofstream(go).put('\n');
+    EXPECT_TRUE(until([&] { return std::filesystem::exists(done); }, "the step runs to its end"));
 }
 
 }  // namespace
