@@ -633,9 +633,10 @@ TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
         std::filesystem::remove(helper);
         const tarv::testing::ProcessKilledAtScopeEnd left(helper);
         // setsid leaves the group in place (the subshell leads no group),
-        // and what it runs never reaps the `true` started before.
+        // and what it runs never reaps the `sleep` started before, which
+        // ends once the shell is gone (a shell reaps what ended before).
         repo.writeFile(".git/hooks/pre-commit",
-                       "#!/bin/sh\n(true & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
+                       "#!/bin/sh\n(sleep 0.1 & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
                            ".new\" \"" + helper + "\"; exec sleep 3600') &\nuntil [ -e '" + helper +
                            "' ]; do sleep 0.02; done\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" + seen +
                            "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
@@ -655,7 +656,7 @@ TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
         std::ifstream(helper) >> helperPid;
         eventually([&] {
             for (const int child : ProcessLook::children(helperPid)) {
-                if (::getpgid(child) == git) return true;
+                if (::getpgid(child) == git && tarv::testing::processIsGone(child)) return true;
             }
             return false;
         });

@@ -876,15 +876,15 @@ TEST(PosixProcessRunnerTest, AProgramThatIgnoresSigtermAfterItsKeeperDiedGetsSig
     }
 }
 
-// The processes `pid` started that have ended and were not reaped.
-std::vector<pid_t> zombieChildren(pid_t pid) {
+// A process `pid` started that has ended unreaped in the group `group`;
+// 0 when there is none.
+pid_t zombieChildIn(pid_t pid, pid_t group) {
     std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(pid) + "/task/" +
                                                        std::to_string(pid) + "/children"));
-    std::vector<pid_t> zombies;
     for (pid_t child = 0; listed >> child;) {
-        if (stateOf(child).first == 'Z') zombies.push_back(child);
+        if (stateOf(child).first == 'Z' && ::getpgid(child) == group) return child;
     }
-    return zombies;
+    return 0;
 }
 
 // A hook's helper that starts a child which ends at once, then leaves git's
@@ -902,17 +902,18 @@ TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
         const testing::ProcessKilledAtScopeEnd left(helper);
         HandedPipe turn;
         // setsid leaves the group in place (the subshell leads no group),
-        // and what it runs never reaps the `true` started before.
-        const std::string leaving = "(true & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
+        // and what it runs never reaps the `sleep` started before, which
+        // ends once the shell is gone (a shell reaps what ended before).
+        const std::string leaving = "(sleep 0.1 & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
         KeptRun running(outliving(kept(shell(leaving + " & " + announcing(started, "exec sleep 3600")), {turn.write})),
                         {});
         ASSERT_TRUE(until([&] { return std::filesystem::exists(started) && std::filesystem::exists(helper); },
                           "the program and the helper start"));
         const pid_t program = std::stoi(testing::processReadFile(started));
         const pid_t helperPid = std::stoi(testing::processReadFile(helper));
-        ASSERT_TRUE(until([&] { return !zombieChildren(helperPid).empty(); }, "the helper's child ends unreaped"));
-        const pid_t zombie = zombieChildren(helperPid).front();
-        ASSERT_EQ(::getpgid(zombie), program) << "the zombie is in the program's group";
+        ASSERT_TRUE(until([&] { return zombieChildIn(helperPid, program) != 0; },
+                          "the helper's child ends unreaped in the program's group"));
+        const pid_t zombie = zombieChildIn(helperPid, program);
         ::kill(stateOf(program).second, killKeeper ? SIGKILL : SIGTERM);
         turn.closeWrite();
         ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go beside the zombie"));
