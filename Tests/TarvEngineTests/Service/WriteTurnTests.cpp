@@ -631,12 +631,15 @@ TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
         const std::string go = repo.home() + "/go";
         std::filesystem::remove(seen);
         std::filesystem::remove(helper);
+        std::filesystem::remove(go);
         const tarv::testing::ProcessKilledAtScopeEnd left(helper);
         // setsid leaves the group in place (the subshell leads no group),
-        // and what it runs never reaps the `sleep` started before, which
-        // ends once the shell is gone (a shell reaps what ended before).
+        // and the sleep it becomes never reaps the child started before,
+        // which ends once told (a shell would reap what ended before).
+        const std::string end = repo.home() + "/end";
+        std::filesystem::remove(end);
         repo.writeFile(".git/hooks/pre-commit",
-                       "#!/bin/sh\n(sleep 0.1 & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
+                       "#!/bin/sh\n((until [ -e '" + end + "' ]; do sleep 0.01; done) & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
                            ".new\" \"" + helper + "\"; exec sleep 3600') &\nuntil [ -e '" + helper +
                            "' ]; do sleep 0.02; done\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" + seen +
                            "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
@@ -654,6 +657,11 @@ TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
         std::ifstream(seen) >> git;
         pid_t helperPid = 0;
         std::ifstream(helper) >> helperPid;
+        eventually([&] {
+            return tarv::testing::processReadFile("/proc/" + std::to_string(helperPid) + "/cmdline")
+                .starts_with("sleep");
+        });
+        std::ofstream(end).put('\n');
         eventually([&] {
             for (const int child : ProcessLook::children(helperPid)) {
                 if (::getpgid(child) == git && tarv::testing::processIsGone(child)) return true;

@@ -902,15 +902,20 @@ TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
         const testing::ProcessKilledAtScopeEnd left(helper);
         HandedPipe turn;
         // setsid leaves the group in place (the subshell leads no group),
-        // and what it runs never reaps the `sleep` started before, which
-        // ends once the shell is gone (a shell reaps what ended before).
-        const std::string leaving = "(sleep 0.1 & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
+        // and the sleep it becomes never reaps the child started before,
+        // which ends once told (a shell would reap what ended before).
+        const std::string end = dir.file("end");
+        const std::string leaving = "((until [ -e " + end + " ]; do sleep 0.01; done) & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
         KeptRun running(outliving(kept(shell(leaving + " & " + announcing(started, "exec sleep 3600")), {turn.write})),
                         {});
         ASSERT_TRUE(until([&] { return std::filesystem::exists(started) && std::filesystem::exists(helper); },
                           "the program and the helper start"));
         const pid_t program = std::stoi(testing::processReadFile(started));
         const pid_t helperPid = std::stoi(testing::processReadFile(helper));
+        ASSERT_TRUE(until([&] { return testing::processReadFile("/proc/" + std::to_string(helperPid) + "/cmdline")
+                                           .starts_with("sleep"); },
+                          "the helper becomes a program that never reaps"));
+        std::ofstream(end).put('\n');
         ASSERT_TRUE(until([&] { return zombieChildIn(helperPid, program) != 0; },
                           "the helper's child ends unreaped in the program's group"));
         const pid_t zombie = zombieChildIn(helperPid, program);
