@@ -15,16 +15,24 @@
 //   the keeper waits for PROGRAM's end whatever it is sent (but SIGKILL).
 //   Once PROGRAM has ended after such a signal, what is left of its group
 //   (a hook still running) gets the same signal's grace and then SIGKILL,
-//   and the keeper ends only once the group is empty: a write that was
+//   and the keeper goes on only once the group is empty: a write that was
 //   stopped never lets the turn go while something it started still runs.
+//   Empty means no live process signals reach: a zombie (a hook's helper
+//   that left the group without reaping its child; an orphan where process
+//   1 does not reap) holds nothing and cannot be ended, nor can a process
+//   of another user (a set-user-id program a hook started), so neither is
+//   waited for.
 // - A guard, a second child that holds copies of the descriptors, covers
-//   the keeper's own death (SIGKILL, which nothing can catch): it then
-//   sends PROGRAM's group SIGTERM (and SIGCONT, so that a stopped git gets
-//   to remove its lock files), SIGKILL after a grace, and ends, letting the
-//   descriptors go, only once the group is empty. PROGRAM also gets SIGTERM
-//   straight from the kernel when the keeper dies (PR_SET_PDEATHSIG), for
-//   the moment before the guard runs. When PROGRAM ends by itself the keeper
-//   ends the guard at once, without waiting for anything PROGRAM left.
+//   the keeper's own death (SIGKILL, which nothing can catch) while PROGRAM
+//   may run: it then sends PROGRAM's group SIGTERM (and SIGCONT, so that a
+//   stopped git gets to remove its lock files), SIGKILL after a grace, and
+//   ends, letting the descriptors go, only once the group is empty. PROGRAM
+//   also gets SIGTERM straight from the kernel when the keeper dies
+//   (PR_SET_PDEATHSIG), for the moment before the guard runs. Once PROGRAM
+//   has ended (and its group, after a stop) the keeper reaps it and only
+//   then tells the guard to end, before anything else: the guard never
+//   signals a group whose id may be another's by then, and never waits for
+//   anything PROGRAM left running after ending by itself.
 //   A guard, rather than making the keeper a subreaper: a subreaper dies
 //   with the keeper, and only a living process can hold the turn.
 //   A process that leaves the group on purpose (setsid, setpgid: a daemon a
@@ -38,12 +46,18 @@
 //   ended it; 127 when it could not be run.
 // - With "--afterward N STEP [ARGUMENT...]" (N words) in front, STEP runs
 //   once PROGRAM has ended, with PROGRAM's exit status after its arguments,
-//   the held descriptors still held (and handed to STEP too), in a process
-//   group of its own: a write's last step on disk runs there even when the
-//   program that started the keeper is gone, or ends the keeper's group.
+//   the held descriptors still held (and handed to STEP too): a write's
+//   last step on disk runs there even when the program that started the
+//   keeper is gone. STEP runs in a group of its own and gets no signal the
+//   keeper is sent: a stop of the run once PROGRAM has ended (and the
+//   SIGKILL that may follow it on the keeper's group) never cuts it short.
+//
+// The waits here without a time limit are listed, with their reasons, with
+// the program's own (Sources/TarvSystem/Process/ChildProcess.hpp).
 //
 // It uses nothing but the C library: one of these starts for every writing
 // git, so it must start fast (two forks and two pipes).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -56,6 +70,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -67,8 +82,10 @@ constexpr int maxHeld = 64;
 // How long what is left of a stopped git's group has between the signal
 // and SIGKILL (as long as the program that runs the keeper gives).
 constexpr long graceMilliseconds = 2000;
-// How often an ending group is looked at.
+// How often an ending group is looked at: at first, then once it has
+// taken a while.
 constexpr long lookMilliseconds = 5;
+constexpr long slowLookMilliseconds = 50;
 
 // PROGRAM's id, which is also its group's; the signal forwarded last.
 volatile sig_atomic_t program = 0;
@@ -142,23 +159,82 @@ void pause(long milliseconds) {
     }
 }
 
-// Whether no process is left in the group `group`. One that is there but
-// may not be signalled counts as there.
-bool groupEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+// Reads the file `path` (under /proc) into `buffer`, a terminating NUL
+// after what was read; its length, or -1.
+ssize_t readSmall(const char* path, char* buffer, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, size - 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    buffer[n < 0 ? 0 : n] = '\0';
+    return n;
+}
 
-// Waits until the group is empty or, with a limit, `limit` has passed;
-// whether it is empty.
+// Whether the process /proc/`name` is a live member of the group `group`
+// that signals reach: a zombie (state Z, or X as it goes) holds nothing and
+// can be neither ended nor waited for here (its parent alone can reap it,
+// and where process 1 does not reap orphans it stays for good), and one
+// this user may not signal (another user's, a set-user-id program a hook
+// started) cannot be ended from here either.
+bool liveMember(const char* name, pid_t group) {
+    char path[64] = "/proc/";
+    std::strncat(path, name, 32);
+    std::strcat(path, "/stat");
+    char stat[512];
+    if (readSmall(path, stat, sizeof stat) <= 0) return false;
+    // "pid (name) state ppid pgrp ...": the name may hold anything, ")" too.
+    const char* close = std::strrchr(stat, ')');
+    if (close == nullptr || close[1] != ' ' || close[2] == '\0') return false;
+    const char state = close[2];
+    if (state == 'Z' || state == 'X' || state == 'x') return false;
+    long parent = 0;
+    long member = 0;
+    if (std::sscanf(close + 3, " %ld %ld", &parent, &member) != 2 || member != group) return false;
+    pid_t pid = 0;
+    const std::string_view digits(name);
+    std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+// Whether no live process that signals reach is left in the group `group`
+// (see `liveMember`). The kernel's answer first, which costs one call: an
+// empty group is empty; only a group it says is there is looked at member
+// by member, through /proc.
+bool groupEmpty(pid_t group) {
+    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        if (liveMember(entry->d_name, group)) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return empty;
+}
+
+// Waits until the group is empty (see `groupEmpty`) or, with a limit,
+// `limit` has passed; whether it is empty. The group is looked at often at
+// first, then less often: a long wait reads /proc only now and then.
 bool awaitEmpty(pid_t group, long limit) {
-    for (long waited = 0; !groupEmpty(group); waited += lookMilliseconds) {
+    long every = lookMilliseconds;
+    for (long waited = 0; !groupEmpty(group); waited += every) {
         if (limit >= 0 && waited >= limit) return false;
-        pause(lookMilliseconds);
+        if (waited >= 100) every = slowLookMilliseconds;
+        pause(every);
     }
     return true;
 }
 
-// Ends every process of the group `group` and returns once none is left:
-// `signal` (and SIGCONT, so that a stopped process gets to act on it), the
-// grace, then SIGKILL. The group's id is PROGRAM's, which no new group can
+// Ends every process of the group `group` and returns once none is left
+// (see `groupEmpty`): `signal` (and SIGCONT, so that a stopped process gets
+// to act on it), the grace, then SIGKILL, after which only a process in an
+// uninterruptible system call is left, and waited for. The group's id is PROGRAM's, which no new group can
 // take while a process of it is left; once it is empty, the id is only
 // reused after the system has gone through every other process id.
 void endGroup(pid_t group, int signal) {
@@ -169,8 +245,9 @@ void endGroup(pid_t group, int signal) {
     awaitEmpty(group, -1);
 }
 
-// In the guard: holds the descriptors below `watch` until the keeper ends.
-// The keeper writes a byte on `watch` when PROGRAM has ended; its end
+// In the guard: holds the descriptors below `watch` until the keeper ends
+// or tells it to. The keeper writes a byte on `watch` once PROGRAM has
+// ended and been reaped (and its group ended, after a stop); its end
 // without that byte is its death, after which PROGRAM's group is ended.
 // Out of the keeper's group, so that what signals the keeper's group (a
 // stop) leaves the guard to its work; its standard streams on /dev/null,
@@ -252,7 +329,6 @@ bool takeAfterward(int& argc, char**& argv, Afterward& afterward) {
 // hold stays held until the step has ended too, whatever ends the keeper;
 // no signal is forwarded to it, and its own status is not looked at.
 void runAfterward(Afterward& afterward, int status) {
-    program = 0;
     if (afterward.count == 0) return;
     char code[16] = {};
     std::to_chars(code, code + sizeof code - 1, status);
@@ -261,8 +337,9 @@ void runAfterward(Afterward& afterward, int status) {
     const pid_t step = ::fork();
     if (step < 0) return;
     if (step == 0) {
-        // In a group of its own: what ends the keeper's group (a stop that
-        // escalates to SIGKILL) never cuts the write's last step short.
+        // A group of its own: what signals the keeper's group (a stop of
+        // the run, and its SIGKILL after the grace) never cuts the step
+        // short once PROGRAM has done its part.
         ::setpgid(0, 0);
         for (const int signal : forwarded) ::signal(signal, SIG_DFL);
         sigset_t none;
@@ -288,6 +365,27 @@ int reap(pid_t child) {
         if (errno != EINTR) return -1;
     }
     return status;
+}
+
+// Waits until PROGRAM has ended, without reaping it.
+void awaitEnd(pid_t child) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+}
+
+// Once PROGRAM has ended (not reaped yet): ends what is left of its group
+// when the keeper was asked to stop, and then takes its id from the
+// handler, with the forwarded signals held back meanwhile, so that no
+// signal goes to the group once PROGRAM is reaped. A stop that comes
+// later is only noted: the finishing step is not signalled.
+void forgetProgram(pid_t child) {
+    const sigset_t set = forwardedSet();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &set, &previous);
+    if (stoppedBy != 0) endGroup(child, stoppedBy);
+    program = 0;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 int cannotStart() {
@@ -376,14 +474,21 @@ int main(int argc, char** argv) {
     ::close(report);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 
+    // PROGRAM's end, left unreaped: its id, and so its group's, stays its
+    // own until it is reaped, so whatever signals the group meanwhile (the
+    // handler, `endGroup`) never reaches another process's group.
+    awaitEnd(child);
+    forgetProgram(child);
     const int status = reap(child);
-    if (stoppedBy != 0) endGroup(child, stoppedBy);
     const int result = status < 0 ? 127 : statusOf(status);
-    // The step that finishes the write runs holding the turn, once nothing
-    // of PROGRAM's group is left.
-    runAfterward(afterward, result);
+    // The group is known to be done with: the guard signals it no more
+    // (its id may be another group's from now on), and ends.
     writeByte(watch[1], 'd');
     ::close(watch[1]);
+    // The step that finishes the write runs holding the turn, once nothing
+    // of PROGRAM's group is left; a guard that was stopped does not hold
+    // it back.
+    runAfterward(afterward, result);
     reap(guarding);
     return result;
 }

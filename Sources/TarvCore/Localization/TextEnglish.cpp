@@ -62,6 +62,7 @@ std::string programOf(const MarkHolder& holder) {
 std::string turnHolderName(const MarkHolder& holder) {
     if (holder.isThisProcess) return "another write of this same Tarv (in another worktree of this repository)";
     std::string details = "process " + decimal(holder.pid);
+    if (holder.otherUser) details += ", run by another user";
     if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
     if (holder.runsHook) details += ", its hook running";
     if (holder.stopped) details += ", stopped: it lets go only once it is continued or ends";

@@ -61,6 +61,7 @@ std::string programOf(const MarkHolder& holder) {
 std::string turnHolderName(const MarkHolder& holder) {
     if (holder.isThisProcess) return "otra escritura de esta misma copia de Tarv (en otro worktree de este repositorio)";
     std::string details = "proceso " + decimal(holder.pid);
+    if (holder.otherUser) details += ", de otro usuario";
     if (holder.isThisProgram && !holder.gitCommand.empty()) details += ", " + doing(holder.gitCommand);
     if (holder.runsHook) details += ", con su hook en marcha";
     if (holder.stopped) details += ", detenido: no soltará el turno hasta que lo reanudes o termine";

@@ -29,6 +29,9 @@ struct MarkHolder {
     // program, the git its write runs): it lets go of nothing until it is
     // continued.
     bool stopped = false;
+    // Whether it runs as another user than this program (a repository
+    // shared between users): this user cannot end or continue it.
+    bool otherUser = false;
 
     bool operator==(const MarkHolder&) const = default;
 };

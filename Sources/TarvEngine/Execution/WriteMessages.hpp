@@ -164,12 +164,11 @@ inline constexpr Refusal endedBeforeCommit{
 inline constexpr Refusal endedBeforeCommitAfter{")", ")"};
 // A stash push whose git was ended by a signal after it had stored the
 // stash: the signal's name goes between the two.
-inline constexpr Refusal stashStoredBeforeEnd{"git terminó por la señal ", "git was ended by the signal "};
+inline constexpr Refusal stashStoredBeforeEnd{"El stash se guardó, pero git se detuvo antes de acabar (señal ",
+                                              "The stash was saved, but git was stopped before it finished (signal "};
 inline constexpr Refusal stashStoredAfter{
-    " antes de acabar, pero el stash ya se había guardado: los cambios están en la lista de stashes y algunos "
-    "pueden seguir en el árbol de trabajo.",
-    " before it finished, but the stash had already been stored: the changes are in the stash list, and some may "
-    "still be in the working tree."};
+    "). Tus cambios están en la lista de stashes; algunos pueden seguir en el árbol de trabajo.",
+    "). Your changes are in the stash list; some may still be in the working tree."};
 inline constexpr Refusal indexLockLeftAfter{" y vuelve a intentarlo.", " and try again."};
 // index.lock that no process has open while a git works in this repository
 // (a `git commit` whose pre-commit hook runs has closed it meanwhile):

@@ -190,6 +190,24 @@ std::optional<int> keptProgram(int keeper) {
     return std::nullopt;
 }
 
+// Whether the keeper `keeper` or its guard (its child that is a keeper
+// too) is stopped: the guard holds what the keeper holds, and the keeper
+// waits for it before it lets go.
+bool keeperStopped(int keeper) {
+    if (ProcessLook::isStopped(keeper)) return true;
+    for (const int child : ProcessLook::children(keeper)) {
+        if (isKeeper(ProcessLook::arguments(child)) && ProcessLook::isStopped(child)) return true;
+    }
+    return false;
+}
+
+// Whether `pid` runs as another user than this process: the system's
+// user of its /proc entry.
+bool ofAnotherUser(int pid) {
+    struct stat entry {};
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &entry) == 0 && entry.st_uid != ::geteuid();
+}
+
 core::MarkHolder describe(int pid) {
     const auto words = ProcessLook::arguments(pid);
     core::MarkHolder holder;
@@ -201,14 +219,15 @@ core::MarkHolder describe(int pid) {
     holder.runsHook = !holder.gitCommand.empty() && runsHookUnder(pid);
     holder.isThisProcess = pid == ::getpid();
     holder.stopped = ProcessLook::isStopped(pid);
+    holder.otherUser = ofAnotherUser(pid);
     return holder;
 }
 
 // What a keeper's program tells of its holder: the git it runs and whether
-// a hook of it runs. A holder whose keeper or kept git is stopped is
-// stopped: neither lets go until it is continued.
+// a hook of it runs. A holder whose keeper, its guard or its kept git is
+// stopped is stopped: none lets go until it is continued.
 void tellRun(core::MarkHolder& holder, int keeper) {
-    holder.stopped = holder.stopped || ProcessLook::isStopped(keeper);
+    holder.stopped = holder.stopped || keeperStopped(keeper);
     const auto program = keptProgram(keeper);
     if (!program) return;
     const core::MarkHolder run = describe(*program);
@@ -219,10 +238,10 @@ void tellRun(core::MarkHolder& holder, int keeper) {
 }
 
 // A keeper whose program outlived it, named as the program it runs (itself
-// before that has started); stopped when either is.
+// before that has started); stopped when either is, or its guard.
 core::MarkHolder keptRun(int keeper) {
     core::MarkHolder run = describe(keptProgram(keeper).value_or(keeper));
-    run.stopped = run.stopped || ProcessLook::isStopped(keeper);
+    run.stopped = run.stopped || keeperStopped(keeper);
     return run;
 }
 

@@ -33,16 +33,12 @@ std::string in(core::Language language, const char* spanish, const char* english
     return language == core::Language::es ? spanish : english;
 }
 
-// A git ended by a signal, said in words with the signal's name; what git
-// said before is kept, but not a shell's lone name of the signal ("Killed").
-std::string endedBySignal(const core::GitError::CommandFailed& failure, int signal, core::Language language) {
-    std::string text = in(language, "git terminó por la señal ", "git was ended by the signal ") +
-                       core::signalName(signal) + in(language, " antes de acabar", " before it finished");
-    const char* shellWord = ::strsignal(signal);
-    if (!failure.stderr.empty() && (shellWord == nullptr || failure.stderr != shellWord)) {
-        text += ": " + failure.stderr;
-    }
-    return text;
+// A git ended by a signal, said in words with the signal's name. What git
+// printed is not shown: a git cut short by a signal leaves its output cut
+// short too, a hook's chatter or a half line, which reads as the cause.
+std::string endedBySignal(int signal, core::Language language) {
+    return in(language, "git terminó por la señal ", "git was ended by the signal ") + core::signalName(signal) +
+           in(language, " antes de acabar", " before it finished");
 }
 
 std::string describeGit(const core::GitError& error, core::Language language) {
@@ -50,7 +46,7 @@ std::string describeGit(const core::GitError& error, core::Language language) {
         [language](const auto& failure) -> std::string {
             using Case = std::decay_t<decltype(failure)>;
             if constexpr (std::is_same_v<Case, core::GitError::CommandFailed>) {
-                if (const auto signal = core::endingSignal(failure)) return endedBySignal(failure, *signal, language);
+                if (const auto signal = core::endingSignal(failure)) return endedBySignal(*signal, language);
                 return failure.stderr.empty() ? in(language, "git terminó con error", "git ended with an error")
                                               : failure.stderr;
             } else if constexpr (std::is_same_v<Case, core::GitError::InvalidOutput>) {
@@ -104,10 +100,10 @@ std::string describeProcess(const core::ProcessError& error, core::Language lang
             } else if constexpr (std::is_same_v<Case, core::ProcessError::Abandoned>) {
                 return in(language, "git (proceso ", "git (process ") + std::to_string(failure.pid) +
                        in(language,
-                          ") siguió en marcha tras SIGKILL y se dejó de esperarlo; el repositorio sigue ocupado "
-                          "mientras siga en marcha.",
-                          ") was still running after SIGKILL and is no longer waited for; the repository stays "
-                          "taken while it runs.");
+                          ") no se detuvo al forzar su cierre (SIGKILL). Tarv dejó de esperarlo; el repositorio "
+                          "sigue ocupado hasta que termine.",
+                          ") did not stop when it was forced to end (SIGKILL). Tarv stopped waiting for it; the "
+                          "repository stays in use until it ends.");
             } else {
                 return in(language, "Operación cancelada", "Operation cancelled");
             }

@@ -381,6 +381,8 @@ void KeptProgram::receive() {
     ssize_t got = 0;
     while ((got = ::recvmsg(report_.get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
     }
+    // Nothing yet: the program has not started, and may still.
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     report_.reset();
     if (got <= 0) return;
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
@@ -400,7 +402,13 @@ bool KeptProgram::running() {
     }
     if (entry.revents == 0) return true;
     program_.reset();
+    ended_ = true;
     return false;
+}
+
+bool KeptProgram::hasEnded() {
+    if (!ended_) running();
+    return ended_;
 }
 
 void KeptProgram::signal(int signal) const {
@@ -421,6 +429,7 @@ bool KeptProgram::awaitUntil(Clock::time_point until) {
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0) {
             program_.reset();
+            ended_ = true;
             return true;
         }
         if (Clock::now() >= until) return false;

@@ -65,6 +65,11 @@ public:
     // Whether the program was started and has not ended yet. Asked once
     // the keeper has ended.
     bool running();
+    // Whether the program was started and has ended, asked at any time: a
+    // keeper that still runs then only finishes (ends what is left of the
+    // program's group after a stop, runs its finishing step) and is never
+    // cut short.
+    bool hasEnded();
     // Sends `signal` to the program (through its process descriptor, which
     // never reaches another process) and to its group, once `running` said
     // it runs. The group's id is free for another group only once nothing
@@ -87,6 +92,7 @@ private:
     Descriptor report_;
     Descriptor program_;
     pid_t id_ = 0;
+    bool ended_ = false;
 };
 
 // The keeper's executable: "tarv-keeper" beside this process's own
@@ -126,6 +132,38 @@ bool waitForExit(pid_t pid, const Descriptor& pidfd, Clock::time_point until);
 
 // Waits for the child and collects it; its wait status.
 int reap(pid_t pid);
+
+// Every wait on a process counts only processes that are alive and that
+// signals reach: a zombie holds nothing (no descriptor, no lock) and cannot
+// be ended, and a process of another user (a set-user-id program a hook
+// started) cannot be ended from here either. The waits that have no time
+// limit of their own, and why:
+// - A run whose request has no limit (a desktop editor, a write the user
+//   waits for): the user's stop ends it.
+// - The reap of a child sent SIGKILL (a time limit, a stop after its
+//   grace), in the runner and in a stream: the kill ends it, unless it is
+//   in an uninterruptible system call, which ends with that call; a child
+//   is always reaped.
+// - A keeper's wait for its program (Sources/TarvCLI/tarv_keeper.cpp): the
+//   run's limit and stop reach the program through the keeper, or through
+//   the keeper's guard once the keeper is gone.
+// - The keeper's and the guard's wait for what is left of the program's
+//   group after SIGKILL: only a process in an uninterruptible system call
+//   is left, which may still write, so the turn stays held until it ends;
+//   the program's own wait for it gives up (ProcessError::abandoned) and
+//   says so.
+// - The guard's wait for its keeper's word, and the keeper's wait for its
+//   guard once told: the keeper's life, bounded as above; the guard ends at
+//   once unless it is stopped (SIGSTOP), and then it is named stopped.
+// - The keeper's wait for the write's finishing step, and the run's wait
+//   for a keeper whose program has ended (even after a stop or a time
+//   limit): the step puts the write's result in place and must never be
+//   cut short; its gits have the executor's time limits.
+// - The write turn's wait (engine TurnLockWait) and an owner mark's
+//   (engine MarkHolders::awaitRelease): for another holder however long
+//   it writes, saying who holds it; the user's stop ends them.
+// - The foreground runner's wait for the terminal editor: the user's own
+//   program, on the user's terminal.
 
 // How long a child asked to stop has between SIGTERM and SIGKILL.
 inline constexpr std::chrono::milliseconds terminationGrace{2000};

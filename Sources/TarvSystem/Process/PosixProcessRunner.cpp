@@ -181,6 +181,21 @@ core::Bytes readBack(const Descriptor& file, Buffer bytes) {
     }
 }
 
+// Waits for a keeper whose program has ended: it only finishes (ends what
+// is left of the program's group after a stop, runs the write's finishing
+// step) and is never cut short. Its end is the step's, whose gits have
+// their own time limits.
+void awaitFinishingKeeper(pid_t pid, const Descriptor& pidfd) {
+    while (!child::waitForExit(pid, pidfd, Clock::now() + std::chrono::hours(1))) {
+    }
+}
+
+// The kept program is over: its group is never signalled from here again
+// (once it is reaped, the id may be another group's).
+void forgetKeptProgram(child::KeptProgram& kept, RunHandle& handle) {
+    if (kept.hasEnded()) handle.keptProgramIs(0);
+}
+
 // Gives a child ended early (cancelled) its grace before SIGKILL,
 // reaps it and waits for the program it kept (when it is a keeper), then
 // throws how the run ended, or returns the child's exit status when it ran
@@ -194,8 +209,12 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orph
               Ending ending) {
     if (ending == Ending::cancelled &&
         !child::waitForExit(pid, pidfd, Clock::now() + child::terminationGrace)) {
-        handle.signalGroup(SIGKILL);
-        orphan.kill(kept);
+        if (kept.hasEnded()) {
+            awaitFinishingKeeper(pid, pidfd);
+        } else {
+            handle.signalGroup(SIGKILL);
+            orphan.kill(kept);
+        }
     }
     {
         std::lock_guard lock(handle.mutex);
@@ -213,6 +232,7 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orph
         if (!kept.awaitUntil(orphan.killAt + child::killedWait)) {
             throw core::ProcessError::abandoned(kept.id());
         }
+        forgetKeptProgram(kept, handle);
     }
     if (orphan.orphaned) status = orphan.status();
 
@@ -225,13 +245,16 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orph
 // stop request or the time limit can end the wait. Nothing here
 // depends on this process staying alive, so a child left behind by a dying
 // program runs on to its end.
-Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, RunHandle& handle) {
+Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept,
+                     RunHandle& handle) {
     const auto start = Clock::now();
-    const auto deadline = child::deadlineFor(spec.timeout, start);
+    auto deadline = child::deadlineFor(spec.timeout, start);
     for (;;) {
         if (handle.isCancelled()) return Ending::cancelled;
         if (hasExited(pid)) return Ending::finished;
         const auto now = Clock::now();
+        // A keeper whose program has ended is finishing: no limit cuts it.
+        if (deadline && now >= *deadline && kept.hasEnded()) deadline.reset();
         if (deadline && now >= *deadline) {
             handle.signalGroup(SIGKILL);
             return Ending::timedOut;
@@ -248,8 +271,8 @@ Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor&
 core::ProcessResult finishDetached(const core::ProcessSpec& spec, child::Spawned& spawned,
                                    const Descriptor& pidfd, RunHandle& handle) {
     const pid_t pid = spawned.pid;
-    const Ending ending = awaitDetached(spec, pid, pidfd, handle);
     child::KeptProgram kept(std::move(spawned.kept));
+    const Ending ending = awaitDetached(spec, pid, pidfd, kept, handle);
     Orphan orphan;
     core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, orphan, handle, ending))};
     result.stdout = readBack(spawned.out, ProcessOutputBuffer());
@@ -314,7 +337,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         // of fresh pages for every git run cost more than a short run itself.
         const auto scratchBytes = std::make_unique_for_overwrite<std::uint8_t[]>(kScratchSize);
         const std::span<std::uint8_t> scratch(scratchBytes.get(), kScratchSize);
-        const auto deadline = child::deadlineFor(spec.timeout, Clock::now());
+        auto deadline = child::deadlineFor(spec.timeout, Clock::now());
         bool childGone = false;
         bool pollBroken = false;
         Clock::time_point goneAt{};
@@ -329,6 +352,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             } else if (kept.running()) {
                 return;
             }
+            forgetKeptProgram(kept, handle);
             childGone = true;
             goneAt = Clock::now();
         };
@@ -347,6 +371,8 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
             if (childGone &&
                 (!pipesOpen || now >= goneAt + kOutputGraceAfterExit || (deadline && now >= *deadline)))
                 break;
+            // A keeper whose program has ended is finishing: no limit cuts it.
+            if (deadline && now >= *deadline && !keeperGone && kept.hasEnded()) deadline.reset();
             if (deadline && now >= *deadline) {
                 handle.signalGroup(SIGKILL);
                 ending = Ending::timedOut;

@@ -40,7 +40,10 @@ namespace tarv::system {
 //   and its group itself: SIGTERM on a stop, SIGKILL once the grace has
 //   passed, then a bounded wait that gives up with `abandoned` (the turn
 //   stays with whatever holds it). Such a run's result is 128 plus the
-//   signal the program was sent last, never the keeper's SIGKILL.
+//   signal the program was sent last, never the keeper's SIGKILL. Once the
+//   program has ended, the keeper only finishes (what is left of the
+//   program's group after a stop, the write's finishing step): neither a
+//   stop nor the time limit cuts it short then.
 // - Failing to start (no such program, no such working directory) throws
 //   `spawnFailed` with the error number and leaves no descriptor open.
 // - The child is always reaped; feeding a child that stopped reading never

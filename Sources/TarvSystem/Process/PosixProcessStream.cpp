@@ -52,7 +52,10 @@ std::size_t PosixProcessStream::read(std::span<std::uint8_t> buffer, std::stop_t
     for (;;) {
         if (!out_) return 0;
         const ssize_t n = ::read(out_.get(), buffer.data(), buffer.size());
-        if (n > 0) return std::size_t(n);
+        if (n > 0) {
+            reapIfEnded();
+            return std::size_t(n);
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             wait(Until::outputReadable, stop);
@@ -82,7 +85,7 @@ void PosixProcessStream::wait(Until until, std::stop_token stop) {
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
         const auto now = Clock::now();
         if (deadline && now >= *deadline) killForTimeout();
-        if (until == Until::exited && child::hasExited(pid_)) return;
+        if (until == Until::exited && (reaped_ || child::hasExited(pid_))) return;
 
         auto slice = Clock::duration(kPollSlice);
         if (deadline) slice = std::min(slice, *deadline - now);
@@ -129,9 +132,17 @@ void PosixProcessStream::readStderr() {
 void PosixProcessStream::killForTimeout() {
     out_.reset();
     err_.reset();
-    ::kill(-pid_, SIGKILL);
-    reapNow();
+    if (!reaped_) {
+        ::kill(-pid_, SIGKILL);
+        reapNow();
+    }
     throw core::ProcessError::timedOut();
+}
+
+void PosixProcessStream::reapIfEnded() {
+    if (reaped_ || !child::hasExited(pid_)) return;
+    readStderr();
+    reapNow();
 }
 
 void PosixProcessStream::reapNow() {

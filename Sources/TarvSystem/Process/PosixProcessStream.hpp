@@ -61,6 +61,10 @@ private:
     void wait(Until until, std::stop_token stop);
     void readStderr();
     [[noreturn]] void killForTimeout();
+    // Reaps a child that has already ended (its output stays readable in
+    // the pipe): a stream kept between reads (a history page) never keeps
+    // a finished child as a zombie until it is read to its end or dropped.
+    void reapIfEnded();
     void reapNow();
 
     pid_t pid_ = 0;

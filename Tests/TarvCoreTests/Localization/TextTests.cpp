@@ -195,6 +195,11 @@ std::vector<Rendered> renderedSamples() {
     sleeper.name = "sleep";
     MarkHolder thisCopy{99, "tarv", true};
     thisCopy.isThisProcess = true;
+    MarkHolder othersGit{77, "git commit"};
+    othersGit.name = "git";
+    othersGit.gitCommand = "commit";
+    othersGit.otherUser = true;
+    othersGit.stopped = true;
     return {
         // Strings, with the aligned columns of the doctor report.
         {Text::doctorGit("/usr/bin/git", "2.39.5"), "git          /usr/bin/git · 2.39.5",
@@ -366,6 +371,12 @@ std::vector<Rendered> renderedSamples() {
          "(process 4242, committing, its hook running) to finish writing to this repository",
          "El descarte y el stash esperan a que git gc (proceso 12), sleep (proceso 13) y otra copia de Tarv "
          "(proceso 4242, haciendo un commit, con su hook en marcha) terminen de escribir en este repositorio"},
+        // Another user's process that holds the turn is said to be one.
+        {Text::writeTurnWaiting({othersGit}, {WriteKind::commit}),
+         "Your commit waits for git commit (process 77, run by another user, stopped: it lets go only once it is "
+         "continued or ends) to finish writing to this repository",
+         "El commit espera a que git commit (proceso 77, de otro usuario, detenido: no soltará el turno hasta que "
+         "lo reanudes o termine) termine de escribir en este repositorio"},
         {Text::writeTurnWaiting({thisCopy}, {WriteKind::historyChange}),
          "Your history change waits for another write of this same Tarv (in another worktree of this repository) "
          "to finish writing to this repository",

@@ -619,6 +619,65 @@ TEST_F(WriteTurn, AKilledKeeperEndsItsGitAndTheCommitSaysWhatGitDid) {
     }
 }
 
+// A hook's helper that starts a child which ends at once, then leaves git's
+// group and never reaps it, leaves a zombie in git's group for as long as
+// it runs. Whether the commit's keeper is asked to end (a stop) or killed,
+// the turn is let go once git has ended: a zombie holds nothing.
+TEST_F(WriteTurn, AZombieAHookLeftInGitsGroupHoldsNoTurn) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "the keeper asked to end" : "the keeper killed");
+        const std::string seen = repo.home() + "/seen";
+        const std::string helper = repo.home() + "/helper";
+        const std::string go = repo.home() + "/go";
+        std::filesystem::remove(seen);
+        std::filesystem::remove(helper);
+        std::filesystem::remove(go);
+        const tarv::testing::ProcessKilledAtScopeEnd left(helper);
+        // setsid leaves the group in place (the subshell leads no group),
+        // and the sleep it becomes never reaps the child started before,
+        // which ends once told (a shell would reap what ended before).
+        const std::string end = repo.home() + "/end";
+        std::filesystem::remove(end);
+        repo.writeFile(".git/hooks/pre-commit",
+                       "#!/bin/sh\n((until [ -e '" + end + "' ]; do sleep 0.01; done) & exec setsid sh -c 'echo $$ > \"" + helper + ".new\"; mv \"" + helper +
+                           ".new\" \"" + helper + "\"; exec sleep 3600') &\nuntil [ -e '" + helper +
+                           "' ]; do sleep 0.02; done\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" + seen +
+                           "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
+        ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+        repo.writeFile("a.txt", signal == SIGTERM ? "stopped\n" : "killed\n");
+        std::jthread committing([&] {
+            try {
+                client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none);
+            } catch (const core::GitError&) {
+            }
+        });
+        const LetGo letGo(go);
+        eventually([&] { return std::filesystem::exists(seen); });
+        pid_t git = 0;
+        std::ifstream(seen) >> git;
+        pid_t helperPid = 0;
+        std::ifstream(helper) >> helperPid;
+        eventually([&] {
+            return tarv::testing::processReadFile("/proc/" + std::to_string(helperPid) + "/cmdline")
+                .starts_with("sleep");
+        });
+        std::ofstream(end).put('\n');
+        eventually([&] {
+            for (const int child : ProcessLook::children(helperPid)) {
+                if (::getpgid(child) == git && tarv::testing::processIsGone(child)) return true;
+            }
+            return false;
+        });
+        ::kill(parentOf(git), signal);
+        EXPECT_TRUE(tarv::testing::processWaitUntil([&] { return lockable(turn); }, 60s))
+            << "the turn was held for the zombie";
+        committing.join();
+        EXPECT_FALSE(tarv::testing::processIsGone(helperPid)) << "the helper, out of git's group, is left alone";
+        repo.git({"checkout", "--", "a.txt"});
+    }
+    std::filesystem::remove(path + "/.git/hooks/pre-commit");
+}
+
 // A keeper killed while its git's pre-commit hook runs a git that would
 // stage a file: the hook (which ignores SIGTERM) is ended before the turn is
 // let go, and nothing is staged after the screen said nothing was
@@ -688,20 +747,25 @@ TEST_F(WriteTurn, AStashPushEndedByASignalSaysWhetherTheStashWasStored) {
         ::chmod(wrapper.c_str(), 0755);
         repo.writeFile("a.txt", "mine\n");
         std::string english;
+        std::string spanish;
         bool warned = false;
         try {
             clientWith(repo, wrapper)->stash(path, "mine", none);
         } catch (const core::WriteWarnings& warnings) {
             warned = true;
             english = warnings.englishSaid;
+            spanish = warnings.said;
         } catch (const core::GitError& error) {
             english = error.description();
         }
         EXPECT_EQ(warned, c.stored) << english;
         if (c.stored) {
             EXPECT_EQ(english,
-                      "git was ended by the signal SIGTERM before it finished, but the stash had already been stored: "
-                      "the changes are in the stash list, and some may still be in the working tree.");
+                      "The stash was saved, but git was stopped before it finished (signal SIGTERM). Your changes "
+                      "are in the stash list; some may still be in the working tree.");
+            EXPECT_EQ(spanish,
+                      "El stash se guardó, pero git se detuvo antes de acabar (señal SIGTERM). Tus cambios están en "
+                      "la lista de stashes; algunos pueden seguir en el árbol de trabajo.");
             EXPECT_EQ(repo.git({"stash", "list", "--format=%s"}), "On main: tarv: mine\n");
         } else {
             EXPECT_EQ(repo.git({"stash", "list"}), "");
@@ -737,8 +801,18 @@ TEST_F(WriteTurn, AStoppedHolderIsNamedAsStopped) {
     EXPECT_FALSE(tagged("v1"));
 }
 
-// A write of this program whose keeper alone is stopped, or whose git is,
-// holds the turn until it is continued: it is named as stopped.
+// The keeper's guard: its child that runs the keeper's program too.
+pid_t guardOf(pid_t keeper) {
+    const auto keeperLine = ProcessLook::arguments(keeper);
+    for (const int child : ProcessLook::children(keeper)) {
+        if (ProcessLook::arguments(child) == keeperLine) return child;
+    }
+    return 0;
+}
+
+// A write of this program whose keeper alone is stopped, or its guard, or
+// whose git is, holds the turn until it is continued: it is named as
+// stopped.
 TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
     const std::string linked = repo.root() + "/linked";
     repo.git({"worktree", "add", "-q", "-b", "side", linked});
@@ -747,17 +821,20 @@ TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
     repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\necho $PPID > '" + seen + ".new'\nmv '" + seen + ".new' '" +
                                                 seen + "'\nuntil [ -e '" + go + "' ]; do sleep 0.02; done\n");
     ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
-    for (const bool keeperAlone : {true, false}) {
-        SCOPED_TRACE(keeperAlone ? "the keeper alone" : "its git");
+    enum class Stopped { keeper, guard, git };
+    for (const Stopped which : {Stopped::keeper, Stopped::guard, Stopped::git}) {
+        const bool keeperAlone = which == Stopped::keeper;
+        SCOPED_TRACE(keeperAlone ? "the keeper alone" : which == Stopped::guard ? "its guard" : "its git");
         std::filesystem::remove(seen);
         std::filesystem::remove(go);
-        repo.writeFile("a.txt", keeperAlone ? "kept\n" : "git\n");
+        repo.writeFile("a.txt", keeperAlone ? "kept\n" : which == Stopped::guard ? "guarded\n" : "git\n");
         std::jthread committing([&] { client->commitIncluding(path, {"Change", "", {}}, {"a.txt"}, none); });
         const LetGo letGo(go);
         eventually([&] { return std::filesystem::exists(seen); });
         pid_t git = 0;
         std::ifstream(seen) >> git;
-        const pid_t stopped = keeperAlone ? parentOf(git) : git;
+        const pid_t stopped = keeperAlone ? parentOf(git) : which == Stopped::guard ? guardOf(parentOf(git)) : git;
+        ASSERT_GT(stopped, 0);
         ::kill(stopped, SIGSTOP);
         struct Continued {
             pid_t pid;
@@ -765,7 +842,7 @@ TEST_F(WriteTurn, AWriteWhoseKeeperOrGitIsStoppedIsNamedAsStopped) {
         } const continued{stopped};
         eventually([&] { return ProcessLook::isStopped(stopped); });
         TurnReports reports(*client, linked);
-        const std::string tag = keeperAlone ? "v1" : "v2";
+        const std::string tag = keeperAlone ? "v1" : which == Stopped::guard ? "v3" : "v2";
         std::jthread tagging([&] { client->createTag(linked, tag, "HEAD", none); });
         const core::MarkHolder named = reports.awaitHolder(::getpid());
         EXPECT_TRUE(named.stopped);

@@ -29,14 +29,13 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
         {"command failed, empty output", std::make_exception_ptr(core::GitError::commandFailed("git x", 1, "")),
          "git terminó con error", "git ended with an error"},
         // A git ended by a signal is said in words: never a shell's lone
-        // "Killed"; what git itself said is kept.
+        // "Killed", nor what git (or a hook) printed before it was cut.
         {"command ended by a signal, a shell's word",
          std::make_exception_ptr(core::GitError::commandFailed("git x", 137, "Killed")),
          "git terminó por la señal SIGKILL antes de acabar", "git was ended by the signal SIGKILL before it finished"},
         {"command ended by a signal, git's words",
-         std::make_exception_ptr(core::GitError::commandFailed("git x", 143, "error: half")),
-         "git terminó por la señal SIGTERM antes de acabar: error: half",
-         "git was ended by the signal SIGTERM before it finished: error: half"},
+         std::make_exception_ptr(core::GitError::commandFailed("git x", 143, "start: ok")),
+         "git terminó por la señal SIGTERM antes de acabar", "git was ended by the signal SIGTERM before it finished"},
         {"git's usage code is no signal", std::make_exception_ptr(core::GitError::commandFailed("git x", 129, "usage")),
          "usage", "usage"},
         {"command failed, only a line break", std::make_exception_ptr(core::GitError::commandFailed("git x", 1, "\n")),
@@ -73,6 +72,11 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "La operación tardó demasiado y se canceló.", "The operation took too long and was cancelled."},
         {"cancelled", std::make_exception_ptr(core::ProcessError::cancelled()), "Operación cancelada",
          "Operation cancelled"},
+        {"a git that outlived SIGKILL", std::make_exception_ptr(core::ProcessError::abandoned(4242)),
+         "git (proceso 4242) no se detuvo al forzar su cierre (SIGKILL). Tarv dejó de esperarlo; el repositorio "
+         "sigue ocupado hasta que termine.",
+         "git (process 4242) did not stop when it was forced to end (SIGKILL). Tarv stopped waiting for it; the "
+         "repository stays in use until it ends."},
         {"unfinished discard", std::make_exception_ptr(core::UnfinishedDiscard("refs/tarv/x", std::make_exception_ptr(core::GitError::gitNotFound()))),
          "No se encontró git", "git was not found"},
         {"other error type", std::make_exception_ptr(core::HostingError::network("offline")), hosting, hosting},

@@ -24,6 +24,7 @@
 
 #include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvSystem/Process/ChildProcess.hpp"
 #include "TarvSystem/Process/ExitStatus.hpp"
 #include "TarvSystem/Process/ProcessMessageBuffer.hpp"
 
@@ -873,6 +874,125 @@ TEST(PosixProcessRunnerTest, AProgramThatIgnoresSigtermAfterItsKeeperDiedGetsSig
         turn.closeWrite();
         EXPECT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once all has ended"));
     }
+}
+
+// A process `pid` started that has ended unreaped in the group `group`;
+// 0 when there is none.
+pid_t zombieChildIn(pid_t pid, pid_t group) {
+    std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(pid) + "/task/" +
+                                                       std::to_string(pid) + "/children"));
+    for (pid_t child = 0; listed >> child;) {
+        if (stateOf(child).first == 'Z' && ::getpgid(child) == group) return child;
+    }
+    return 0;
+}
+
+// A hook's helper that starts a child which ends at once, then leaves git's
+// group and never reaps that child, leaves a zombie in git's group for as
+// long as it runs (and for good where process 1 does not reap orphans). A
+// zombie holds nothing and cannot be ended: whether the keeper is asked to
+// end or killed, the descriptors are let go once the program has ended,
+// while the helper runs on.
+TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
+    for (const bool killKeeper : {false, true}) {
+        SCOPED_TRACE(killKeeper ? "the keeper killed" : "the keeper asked to end");
+        testing::ProcessTempDir dir;
+        const std::string started = dir.file("started");
+        const std::string helper = dir.file("helper");
+        const testing::ProcessKilledAtScopeEnd left(helper);
+        HandedPipe turn;
+        // setsid leaves the group in place (the subshell leads no group),
+        // and the sleep it becomes never reaps the child started before,
+        // which ends once told (a shell would reap what ended before).
+        const std::string end = dir.file("end");
+        const std::string leaving = "((until [ -e " + end + " ]; do sleep 0.01; done) & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
+        KeptRun running(outliving(kept(shell(leaving + " & " + announcing(started, "exec sleep 3600")), {turn.write})),
+                        {});
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started) && std::filesystem::exists(helper); },
+                          "the program and the helper start"));
+        const pid_t program = std::stoi(testing::processReadFile(started));
+        const pid_t helperPid = std::stoi(testing::processReadFile(helper));
+        ASSERT_TRUE(until([&] { return testing::processReadFile("/proc/" + std::to_string(helperPid) + "/cmdline")
+                                           .starts_with("sleep"); },
+                          "the helper becomes a program that never reaps"));
+        std::ofstream(end).put('\n');
+        ASSERT_TRUE(until([&] { return zombieChildIn(helperPid, program) != 0; },
+                          "the helper's child ends unreaped in the program's group"));
+        const pid_t zombie = zombieChildIn(helperPid, program);
+        ::kill(stateOf(program).second, killKeeper ? SIGKILL : SIGTERM);
+        turn.closeWrite();
+        ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go beside the zombie"));
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
+        EXPECT_EQ(stateOf(zombie).first, 'Z') << "the zombie was still there";
+        EXPECT_FALSE(testing::processIsGone(helperPid)) << "the helper, out of the group, is left alone";
+    }
+}
+
+// The keeper ends its guard once the program has ended and been reaped,
+// before its finishing step runs: the guard never signals the program's
+// group once that may be gone (its id another group's by then). Here the
+// program ends by itself, leaving a job in its group; the keeper is killed
+// while its step runs, and nothing signals that job.
+TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
+    testing::ProcessTempDir dir;
+    const std::string job = dir.file("job");
+    const std::string heard = dir.file("heard");
+    const std::string step = dir.file("step");
+    const std::string go = dir.file("go");
+    const testing::ProcessKilledAtScopeEnd left(job);
+    ProcessSpec spec = program(child::keeperPath());
+    spec.arguments = {"--afterward",
+                      "3",
+                      "/bin/sh",
+                      "-c",
+                      announcing(step, "until [ -e " + go + " ]; do sleep 0.01; done"),
+                      "0",
+                      "/bin/sh",
+                      "-c",
+                      "sh -c '" + announcing(job, "trap \"touch " + heard + "\" TERM; while :; do sleep 0.05; done") +
+                          "' >/dev/null 2>&1 & exit 0"};
+    KeptRun running(spec, {});
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
+    const pid_t stepPid = std::stoi(testing::processReadFile(step));
+    const pid_t keeper = stateOf(stepPid).second;
+    // The guard ends by itself (a zombie until its keeper reaps it) while
+    // the step runs, which it never would if it waited for the step.
+    ASSERT_TRUE(until(
+        [&] {
+            std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" +
+                                                               std::to_string(keeper) + "/children"));
+            for (pid_t child = 0; listed >> child;) {
+                if (child != stepPid && stateOf(child).first != 'Z') return false;
+            }
+            return true;
+        },
+        "the guard ends before the step does"));
+    ::kill(keeper, SIGKILL);
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
+    ASSERT_TRUE(until([&] { return testing::processIsGone(stepPid); }, "the step ends"));
+    EXPECT_FALSE(std::filesystem::exists(heard)) << "the program's group was signalled after its end";
+}
+
+// A stop of the run once the program has ended (its SIGTERM to the
+// keeper's group, and the SIGKILL after the grace) never cuts the keeper's
+// finishing step short: it runs in a group of its own, to its end.
+TEST(PosixProcessRunnerTest, AStopNeverCutsTheFinishingStepShort) {
+    testing::ProcessTempDir dir;
+    const std::string step = dir.file("step");
+    const std::string go = dir.file("go");
+    const std::string done = dir.file("done");
+    ProcessSpec spec = program(child::keeperPath());
+    spec.arguments = {"--afterward", "3", "/bin/sh", "-c",
+                      announcing(step, "until [ -e " + go + " ]; do sleep 0.01; done; touch " + done), "0",
+                      "/bin/true"};
+    std::stop_source source;
+    KeptRun running(spec, source.get_token());
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
+    source.request_stop();
+    ASSERT_TRUE(until([&] { return running.returned.load(); }, "the stopped run ends"));
+    std::ofstream(go).put('\n');
+    EXPECT_TRUE(until([&] { return std::filesystem::exists(done); }, "the step runs to its end"));
 }
 
 }  // namespace

@@ -202,6 +202,22 @@ TEST(PosixProcessStreamTest, DestroyingEndsAndReapsTheChildWhereverItIs) {
     }
 }
 
+// A child that has ended with its output still in the pipe is reaped at
+// the next read, not once the stream is read to its end or dropped: a
+// stream kept between pages (a history) never keeps a zombie. What it
+// wrote and its exit code stay.
+TEST(PosixProcessStreamTest, AChildThatEndedIsReapedAtTheNextRead) {
+    PosixProcessStream stream(shell("echo first; echo second; echo oops >&2; exit 3"));
+    const pid_t pid = stream.pid();
+    ASSERT_TRUE(testing::processWaitUntil([&] { return state(pid) == 'Z'; }));
+    EXPECT_EQ(readBytes(stream, 6), "first\n");
+    EXPECT_TRUE(noChildLeft()) << "the ended child was left unreaped";
+    EXPECT_EQ(readToEnd(stream), "second\n");
+    const core::ProcessResult ended = stream.finish({});
+    EXPECT_EQ(ended.exitCode, 3);
+    EXPECT_EQ(std::string(ended.stderr.begin(), ended.stderr.end()), "oops\n");
+}
+
 TEST(PosixProcessStreamTest, BackgroundProgramOfTheGroupEndsWithTheStream) {
     auto stream = std::make_unique<PosixProcessStream>(shell("sleep 3600 & echo $!; wait"));
     std::string line;
