@@ -352,10 +352,10 @@ void FakeRepository::deleteTag(const std::string& repository, const std::string&
     record("deleteTag", {repository, name});
 }
 
-std::optional<std::string> FakeRepository::switchBranch(const std::string& repository, const std::string& branch,
-                                                        std::stop_token) {
+core::BranchSwitch FakeRepository::switchBranch(const std::string& repository, const std::string& branch,
+                                                std::stop_token) {
     record("switchBranch", {repository, branch});
-    return answers.leftBehindBackup;
+    return core::BranchSwitch{answers.switchedTo.value_or(branch), answers.leftBehindBackup};
 }
 
 std::string FakeRepository::checkoutPullRequest(const std::string& repository, std::int64_t number,
@@ -381,9 +381,11 @@ std::string FakeRepository::deletedBranchBackup(const std::string& repository, c
     return answers.deletedBranchBackup.value_or("refs/tarv/backups/deleted/" + name);
 }
 
-void FakeRepository::createBranch(const std::string& repository, const std::string& name,
-                                  const std::optional<std::string>& startPoint, std::stop_token) {
+std::optional<std::string> FakeRepository::createBranch(const std::string& repository, const std::string& name,
+                                                        const std::optional<std::string>& startPoint,
+                                                        std::stop_token) {
     record("createBranch", {repository, name, orNone(startPoint)});
+    return answers.switchedTo.value_or(name);
 }
 
 core::CommitMessage FakeRepository::undoLastCommit(const std::string& repository, const core::ShownHead& shown,

@@ -137,6 +137,9 @@ public:
         // What switchBranch answers: the backup of commits a detached HEAD
         // left behind.
         std::optional<std::string> leftBehindBackup;
+        // The branch switchBranch and createBranch say git is on; the name
+        // they were given when none.
+        std::optional<std::string> switchedTo;
         // What deleteBranch says keeps the tip, and what deletedBranchBackup
         // reads beforehand; none: the plain backup name of the branch.
         std::optional<std::string> deletedBranchBackup;
@@ -220,8 +223,8 @@ public:
     void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                    std::stop_token stop) override;
     void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) override;
-    std::optional<std::string> switchBranch(const std::string& repository, const std::string& branch,
-                                            std::stop_token stop) override;
+    core::BranchSwitch switchBranch(const std::string& repository, const std::string& branch,
+                                    std::stop_token stop) override;
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) override;
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,
@@ -230,8 +233,9 @@ public:
                              std::stop_token stop) override;
     std::string deletedBranchBackup(const std::string& repository, const std::string& name,
                                     std::stop_token stop) override;
-    void createBranch(const std::string& repository, const std::string& name,
-                      const std::optional<std::string>& startPoint, std::stop_token stop) override;
+    std::optional<std::string> createBranch(const std::string& repository, const std::string& name,
+                                            const std::optional<std::string>& startPoint,
+                                            std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        std::stop_token stop) override;
     core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token) override {

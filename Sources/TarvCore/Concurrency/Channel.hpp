@@ -58,6 +58,23 @@ public:
         return true;
     }
 
+    // As `yield`, but under `newestOnly` an element the consumer has not
+    // taken yet is not lost: the one kept is `merge(older, value)`.
+    template <class Merge>
+    bool yield(T value, Merge merge) {
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_ || terminated_) return false;
+            if (policy_ == BufferingPolicy::newestOnly && !buffer_.empty()) {
+                value = merge(std::move(buffer_.back()), std::move(value));
+                buffer_.clear();
+            }
+            buffer_.push_back(std::move(value));
+        }
+        ready_.notify_one();
+        return true;
+    }
+
     // Ends the stream: the consumer still receives what is buffered, then
     // the end. Runs the termination handler.
     void finish() {

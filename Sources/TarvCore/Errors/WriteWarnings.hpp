@@ -23,6 +23,9 @@ struct WriteWarnings : std::exception {
     // A ref the write kept work under before it ran (the commits a switch
     // away from a detached HEAD left behind); none when it kept nothing.
     std::optional<std::string> keptRef = std::nullopt;
+    // The branch HEAD names after a switch that happened with them, as git
+    // tells it (see BranchSwitch::branch); none for other writes.
+    std::optional<std::string> branch = std::nullopt;
 
     WriteWarnings(std::string command, std::string said) : command(std::move(command)), said(std::move(said)) {}
     WriteWarnings(std::string command, std::string spanish, std::string english)

@@ -13,6 +13,10 @@ struct WatchedChange {
     // happened); none when it cannot tell. A read begun after this instant
     // sees every change of the batch.
     std::optional<Instant> seenAt = std::nullopt;
+    // The repository's branches, tags or remote-tracking refs (loose or
+    // packed) or its configuration (remotes, upstreams) changed: the lists
+    // read from them are out of date.
+    bool refsChanged = false;
 
     bool operator==(const WatchedChange&) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TarvCore/Models/BranchSwitch.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
 #include "TarvCore/Models/CommitSelection.hpp"
 #include "TarvCore/Models/ConflictResolution.hpp"
@@ -94,13 +95,14 @@ public:
     virtual void createTag(const std::string& repository, const std::string& name, const std::string& commit,
                            std::stop_token stop) = 0;
     virtual void deleteTag(const std::string& repository, const std::string& name, std::stop_token stop) = 0;
-    // Returns the ref (under refs/tarv/backups/) keeping the commits of a
-    // detached HEAD that the switch left behind; none when it left none.
-    // Switching (and creating a branch, which switches to it) throws
-    // WriteWarnings when the switch happened but git reported problems on
-    // the way (with that ref as its `keptRef`).
-    virtual std::optional<std::string> switchBranch(const std::string& repository, const std::string& branch,
-                                                    std::stop_token stop) = 0;
+    // Returns the branch git is on once it switched and the ref keeping the
+    // commits a detached HEAD left behind (BranchSwitch). Switching (and
+    // creating a branch, which switches to it) throws WriteWarnings when the
+    // switch happened but git reported problems on the way (with that ref
+    // as its `keptRef` and that branch as its `branch`). A branch that is
+    // gone (deleted meanwhile) is refused in this program's words.
+    virtual BranchSwitch switchBranch(const std::string& repository, const std::string& branch,
+                                      std::stop_token stop) = 0;
     // Checks the pull request out into a local branch; returns that branch.
     virtual std::string checkoutPullRequest(const std::string& repository, std::int64_t number,
                                             const std::string& branch, bool fromFork, std::stop_token stop) = 0;
@@ -118,8 +120,11 @@ public:
     // when it runs (another program may write a backup meanwhile).
     virtual std::string deletedBranchBackup(const std::string& repository, const std::string& name,
                                             std::stop_token stop) = 0;
-    virtual void createBranch(const std::string& repository, const std::string& name,
-                              const std::optional<std::string>& startPoint, std::stop_token stop) = 0;
+    // Returns the branch git is on once it made and switched to it (none:
+    // HEAD names no branch or could not be read).
+    virtual std::optional<std::string> createBranch(const std::string& repository, const std::string& name,
+                                                    const std::optional<std::string>& startPoint,
+                                                    std::stop_token stop) = 0;
     // Undoes the commit the screen showed at the tip of HEAD, keeping its
     // changes; returns its message. When HEAD is no longer what `shown` says,
     // nothing is written and the refusal says what changed.

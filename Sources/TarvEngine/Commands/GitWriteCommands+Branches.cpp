@@ -1,4 +1,8 @@
+#include <string>
+#include <variant>
+
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvCore/Rules/BranchNameRules.hpp"
 #include "TarvCore/Text/Trim.hpp"
@@ -48,8 +52,8 @@ std::optional<GitWriteCommands::KeptBackup> GitWriteCommands::keepDetachedCommit
     return kept;
 }
 
-std::optional<std::string> GitWriteCommands::switchBranch(const std::string& repository, const std::string& name,
-                                                          std::stop_token stop) const {
+core::BranchSwitch GitWriteCommands::switchBranch(const std::string& repository, const std::string& name,
+                                                  std::stop_token stop) const {
     requireRevision(name);
     // Once git leaves a detached HEAD its own commits are in the reflog only
     // (git merely prints that it left them behind): they are kept first.
@@ -67,22 +71,53 @@ std::optional<std::string> GitWriteCommands::switchBranch(const std::string& rep
                             repository, stop);
     } catch (core::WriteWarnings& warnings) {
         warnings.keptRef = keptName;
+        warnings.branch = branchNow(repository);
         throw;
-    } catch (...) {
+    } catch (const core::GitError& error) {
         // git refused the switch (local changes in the way, no such branch):
         // HEAD still holds its commits, so their backup goes again.
         if (kept) BackupRefs{executor}.withdrawWhereKept(repository, kept->lines, "HEAD", kept->commit);
+        // A name that is neither a branch nor a remote-tracking one nor one
+        // git could guess: a branch deleted since it was listed.
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        if (local.exitCode != 0 && remote.exitCode != 0 && failed &&
+            failed->stderr.find("invalid reference: ") != std::string::npos) {
+            write::refuse(WriteMessages::branchMissingPrefix, name, WriteMessages::missingSuffix);
+        }
+        throw;
+    } catch (...) {
+        if (kept) BackupRefs{executor}.withdrawWhereKept(repository, kept->lines, "HEAD", kept->commit);
         throw;
     }
-    return keptName;
+    return core::BranchSwitch{branchNow(repository), keptName};
 }
 
-void GitWriteCommands::createBranch(const std::string& repository, const std::string& name,
-                                    const std::optional<std::string>& startPoint, std::stop_token stop) const {
+std::optional<std::string> GitWriteCommands::createBranch(const std::string& repository, const std::string& name,
+                                                          const std::optional<std::string>& startPoint,
+                                                          std::stop_token stop) const {
     if (!core::BranchNameRules::isValid(name)) write::refuse(WriteMessages::invalidBranchName, name);
     std::vector<std::string> arguments{"switch", "-c", name};
     if (startPoint) arguments.push_back(*startPoint);
-    write::runReporting(executor, arguments, repository, stop);
+    try {
+        write::runReporting(executor, arguments, repository, stop);
+    } catch (core::WriteWarnings& warnings) {
+        warnings.branch = branchNow(repository);
+        throw;
+    }
+    return branchNow(repository);
+}
+
+std::optional<std::string> GitWriteCommands::branchNow(const std::string& repository) const {
+    constexpr std::string_view heads = "refs/heads/";
+    try {
+        auto symbolic =
+            executor.run({"symbolic-ref", "-q", "HEAD"}, repository, write::reading({0, 1}), std::stop_token{});
+        const std::string ref = write::trimmedOutput(symbolic);
+        if (symbolic.exitCode != 0 || !ref.starts_with(heads)) return std::nullopt;
+        return ref.substr(heads.size());
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void GitWriteCommands::renameBranch(const std::string& repository, const std::string& from, const std::string& to,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Models/BranchSwitch.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
 #include "TarvCore/Models/CommitSelection.hpp"
 #include "TarvCore/Models/ConflictResolution.hpp"
@@ -98,23 +99,32 @@ struct GitWriteCommands {
     static void requireRevision(std::string_view revision);
 
     // Checks out the local branch `name`; a remote-tracking name such as
-    // "origin/feature" creates the local branch that tracks it. Leaving a
-    // detached HEAD with commits no branch, tag or remote-tracking ref has,
-    // first keeps them under `detachedBackup` (BackupRefs) and returns that
-    // name; none when nothing is left behind. When git refuses the switch,
-    // HEAD still holds them and that backup goes again. When git switched
+    // "origin/feature" creates the local branch that tracks it. Returns the
+    // branch git is on afterwards (read from HEAD: "feature" there) and,
+    // when leaving a detached HEAD with commits no branch, tag or
+    // remote-tracking ref has, `detachedBackup`, under which they were kept
+    // first (BackupRefs). When git refuses the switch, HEAD still holds them
+    // and that backup goes again; a name that resolves to nothing (a branch
+    // deleted meanwhile) is refused as a missing branch. When git switched
     // but reported problems on the way (a file it could not remove), throws
-    // core::WriteWarnings with its words (and that name) after the switch.
-    std::optional<std::string> switchBranch(const std::string& repository, const std::string& name,
-                                            std::stop_token stop) const;
+    // core::WriteWarnings with its words (and that name and branch) after
+    // the switch.
+    core::BranchSwitch switchBranch(const std::string& repository, const std::string& name,
+                                    std::stop_token stop) const;
     // The backup of the commits the last switch left behind on a detached
     // HEAD; older ones move to "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view detachedBackup = "refs/tarv/backups/detached";
 
-    // Creates the branch `name` at `startPoint` (none: HEAD) and checks it out;
-    // git's problems on the way as for `switchBranch`.
-    void createBranch(const std::string& repository, const std::string& name,
-                      const std::optional<std::string>& startPoint, std::stop_token stop) const;
+    // Creates the branch `name` at `startPoint` (none: HEAD) and checks it
+    // out; returns the branch git is on afterwards. git's problems on the
+    // way as for `switchBranch`.
+    std::optional<std::string> createBranch(const std::string& repository, const std::string& name,
+                                            const std::optional<std::string>& startPoint,
+                                            std::stop_token stop) const;
+    // The branch HEAD names now ("feature" for refs/heads/feature); none
+    // when it names no branch or cannot be read. Read once a switch is done,
+    // so it never turns that switch into a failure.
+    std::optional<std::string> branchNow(const std::string& repository) const;
 
     // Renames the local branch `from` to `to` (a valid branch name).
     void renameBranch(const std::string& repository, const std::string& from, const std::string& to,

@@ -30,8 +30,8 @@ bool headIs(const GitExecutor& executor, const std::string& repository, const st
 
 }  // namespace
 
-std::optional<std::string> GitRepositoryClientLive::switchBranch(const std::string& repository,
-                                                                 const std::string& branch, std::stop_token stop) {
+core::BranchSwitch GitRepositoryClientLive::switchBranch(const std::string& repository, const std::string& branch,
+                                                         std::stop_token stop) {
     return queued(repository, stop, [&](const GitExecutor& executor) {
         return GitWriteCommands{executor}.switchBranch(repository, branch, stop);
     });
@@ -51,10 +51,12 @@ std::string GitRepositoryClientLive::checkoutPullRequest(const std::string& repo
     });
 }
 
-void GitRepositoryClientLive::createBranch(const std::string& repository, const std::string& name,
-                                           const std::optional<std::string>& startPoint, std::stop_token stop) {
-    queued(repository, stop, [&](const GitExecutor& executor) {
-        GitWriteCommands{executor}.createBranch(repository, name, startPoint, stop);
+std::optional<std::string> GitRepositoryClientLive::createBranch(const std::string& repository,
+                                                                 const std::string& name,
+                                                                 const std::optional<std::string>& startPoint,
+                                                                 std::stop_token stop) {
+    return queued(repository, stop, [&](const GitExecutor& executor) {
+        return GitWriteCommands{executor}.createBranch(repository, name, startPoint, stop);
     });
 }
 

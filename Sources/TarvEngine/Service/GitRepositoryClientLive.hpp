@@ -201,13 +201,14 @@ public:
 
     // --- Branches, undo, pull requests (+Branches) -------------------------
 
-    std::optional<std::string> switchBranch(const std::string& repository, const std::string& branch,
-                                            std::stop_token stop) override;
+    core::BranchSwitch switchBranch(const std::string& repository, const std::string& branch,
+                                    std::stop_token stop) override;
     std::string checkoutPullRequest(const std::string& repository, std::int64_t number, const std::string& branch,
                                     bool fromFork, std::stop_token stop) override;
     // Creates the branch at `startPoint` (none: HEAD) and checks it out.
-    void createBranch(const std::string& repository, const std::string& name,
-                      const std::optional<std::string>& startPoint, std::stop_token stop) override;
+    std::optional<std::string> createBranch(const std::string& repository, const std::string& name,
+                                            const std::optional<std::string>& startPoint,
+                                            std::stop_token stop) override;
     core::CommitMessage undoLastCommit(const std::string& repository, const core::ShownHead& shown,
                                        std::stop_token stop) override;
 

@@ -275,7 +275,9 @@ AppEffect AppReducer::watch(const std::string& path) const {
                                                                             std::stop_token stop) {
         // Stopping the job ends the stream, and with it the watch.
         const auto changes = watcher->changes(path);
-        while (const auto change = changes->next(stop)) send(WorkspaceAction::FilesChanged{change->seenAt});
+        while (const auto change = changes->next(stop)) {
+            send(WorkspaceAction::FilesChanged{change->seenAt, change->refsChanged});
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/AppCommand.hpp"
+#include "TarvCore/Models/BranchSwitch.hpp"
 #include "TarvCore/Models/CredentialPrompt.hpp"
 #include "TarvCore/Models/FailureFix.hpp"
 #include "TarvCore/Models/PullRequest.hpp"
@@ -196,6 +197,17 @@ public:
     // A change seen at `seenAt` (none: not known): a status read, unless the
     // one on screen began after it; while one runs, queued behind it.
     AppEffect filesChanged(WorkspaceState& workspace, std::optional<core::WatchedChange::Instant> seenAt) const;
+    // Branches, tags, remote-tracking refs or the configuration changed
+    // (Branches/AppReducer+Branches.cpp): the branches with their tags and
+    // the remote are read again, once for the change.
+    AppEffect refsChanged(WorkspaceState& workspace) const;
+    // "remote" read again: sends RemoteLoaded only when it is not the one
+    // the workspace shows.
+    AppEffect rereadRemote(const WorkspaceState& workspace) const;
+    // A fresh branch list; an open branch picker keeps the branch it had
+    // selected (by name), so that a list changed under it never turns a
+    // choice into another branch.
+    void branchesLoaded(AppState& state, std::vector<core::Branch> branches) const;
     AppEffect remoteLoaded(AppState& state, std::optional<std::string> url) const;
     AppEffect diffLoaded(AppState& state, const std::string& path, core::Diff diff) const;
     void mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const;
@@ -354,11 +366,19 @@ public:
     // `unforcedDelete`, the refusal of a branch that is not fully merged
     // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
     // instead.
-    // A write that leaves HEAD on a branch it knows passes it as `head`, to
-    // be shown at once.
     AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
-                        std::optional<std::string> unforcedDelete = std::nullopt,
-                        std::optional<std::string> head = std::nullopt) const;
+                        std::optional<std::string> unforcedDelete = std::nullopt) const;
+    // A write that leaves HEAD on a branch (a switch, a new branch), handed
+    // the repository, its path and the token to give git; returns what git
+    // says it did.
+    using SwitchWrite =
+        std::function<core::BranchSwitch(core::GitRepositoryClient&, const std::string&, std::stop_token)>;
+    // The toast for what the switch did.
+    using SwitchSaid = std::function<core::Text(const core::BranchSwitch&)>;
+    // Job "branch" of the repository's lane for a switch: as `branchJob`,
+    // and its outcome carries the branch git says HEAD is on, which the
+    // toolbar shows at once.
+    AppEffect switchingJob(const std::string& path, SwitchWrite write, SwitchSaid said) const;
     // What follows every change of HEAD or branch heads: `isRefreshing`, a
     // job "status", and once it is in, "history" (first page) and
     // "branches" (`headReadsDue`).

@@ -1,6 +1,8 @@
 // Branches: switching, creating, renaming and deleting (with the forced
 // confirmation for a branch that is not fully merged), merging another
-// branch into the current one, and what their outcomes do to the workspace.
+// branch into the current one, and what their outcomes do to the workspace;
+// the branch list (and the remote) read again when refs or the
+// configuration change outside.
 //
 // A running write is never stopped: a later request with the same job id
 // replaces the job in the store, which forgets it without stopping it, so
@@ -9,7 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
@@ -19,6 +25,7 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
+#include "TarvFeatures/Branches/BranchRows.hpp"
 
 namespace tarv::features {
 
@@ -43,18 +50,17 @@ bool blockedByLocalChanges(const std::string& message) {
 }  // namespace
 
 AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
-                                std::optional<std::string> unforcedDelete, std::optional<std::string> head) const {
+                                std::optional<std::string> unforcedDelete) const {
     return AppEffect::write("branch", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, done = std::move(done),
-                             write = std::move(write), unforcedDelete = std::move(unforcedDelete),
-                             head = std::move(head)](AppEffect::Send send, std::stop_token stop) {
-        const std::string headPath = head ? path : std::string();
+                             write = std::move(write),
+                             unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
             std::optional<core::Text> said = write(*repository, path, std::stop_token());
-            send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done, "", head, headPath});
+            send(WorkspaceAction::BranchOperationDone{said ? std::move(*said) : done});
         } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings), head, headPath});
+            send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
         } catch (const core::BranchNotDeleted& refused) {
             if (unforcedDelete && refused.unmergedInto) {
                 send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
@@ -63,8 +69,30 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             }
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(path, std::current_exception(),
-                                   WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            const std::string message = ErrorText::describe(std::current_exception());
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{message}));
+        }
+    });
+}
+
+AppEffect AppReducer::switchingJob(const std::string& path, SwitchWrite write, SwitchSaid said) const {
+    return AppEffect::write("branch", writeLane(path), [repository = dependencies_.repository, path,
+                                                        write = std::move(write), said = std::move(said)](
+                                                           AppEffect::Send send, std::stop_token stop) {
+        // The branch git says it is on goes with the outcome: the picked
+        // name may differ ("origin/feature" makes "feature").
+        try {
+            GivenUp::unlessGivenUp(stop);
+            const core::BranchSwitch switched = write(*repository, path, std::stop_token());
+            send(WorkspaceAction::BranchOperationDone{said(switched), "", switched.branch, path});
+        } catch (const core::WriteWarnings& warnings) {
+            const core::BranchSwitch switched{warnings.branch, warnings.keptRef};
+            send(WorkspaceAction::BranchOperationDone{said(switched), ErrorText::describe(warnings), switched.branch,
+                                                      path});
+        } catch (...) {
+            if (FolderGone::report(std::current_exception(), path, send)) return;
+            const std::string message = ErrorText::describe(std::current_exception());
+            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{message}));
         }
     });
 }
@@ -77,38 +105,28 @@ AppEffect AppReducer::reloadAfterHeadChange(WorkspaceState& workspace) const {
 }
 
 AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) const {
-    // Its own job rather than `branchJob`: the toast also says where the
-    // commits a detached HEAD left behind are kept.
-    const std::string& path = state.workspace->path;
-    return AppEffect::write("branch", writeLane(path), [repository = dependencies_.repository, path, branch](
-                                                          AppEffect::Send send, std::stop_token stop) {
-        const auto done = [&](const std::optional<std::string>& kept) {
-            return kept ? core::Text::toastSwitchedKeepingDetached() : core::Text::toastBranchSwitched(branch);
-        };
-        try {
-            GivenUp::unlessGivenUp(stop);
-            send(WorkspaceAction::BranchOperationDone{
-                done(repository->switchBranch(path, branch, std::stop_token())), "", branch, path});
-        } catch (const core::WriteWarnings& warnings) {
-            send(WorkspaceAction::BranchOperationDone{done(warnings.keptRef), ErrorText::describe(warnings), branch,
-                                                      path});
-        } catch (...) {
-            if (FolderGone::report(std::current_exception(), path, send)) return;
-            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
-        }
-    });
+    // The toast also says where the commits a detached HEAD left behind are
+    // kept.
+    return switchingJob(
+        state.workspace->path,
+        [branch](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
+            return repository.switchBranch(path, branch, stop);
+        },
+        [branch](const core::BranchSwitch& switched) {
+            if (switched.keptRef) return core::Text::toastSwitchedKeepingDetached();
+            return core::Text::toastBranchSwitched(switched.branch.value_or(branch));
+        });
 }
 
 AppEffect AppReducer::createBranch(AppState& state, const std::string& name,
                                    const std::optional<std::string>& from) const {
     // Creating a branch switches to it.
-    return branchJob(
-        *state.workspace, core::Text::toastBranchCreated(name),
+    return switchingJob(
+        state.workspace->path,
         [name, from](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
-            repository.createBranch(path, name, from, stop);
-            return std::optional<core::Text>();
+            return core::BranchSwitch{repository.createBranch(path, name, from, stop), std::nullopt};
         },
-        std::nullopt, name);
+        [name](const core::BranchSwitch&) { return core::Text::toastBranchCreated(name); });
 }
 
 AppEffect AppReducer::renameBranch(AppState& state, const std::string& from, const std::string& to) const {
@@ -172,6 +190,56 @@ AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std:
         state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
+}
+
+AppEffect AppReducer::refsChanged(WorkspaceState& workspace) const {
+    // Before the first status the opening reads them; after a write that
+    // moved HEAD or branch heads, the branches are read with the status
+    // after it (`headReadsDue`).
+    if (!workspace.openingRestRead) return AppEffect::none();
+    AppEffect remote = rereadRemote(workspace);
+    if (workspace.headReadsDue) return remote;
+    return AppEffect::merge(loadBranches(workspace.path), std::move(remote));
+}
+
+AppEffect AppReducer::rereadRemote(const WorkspaceState& workspace) const {
+    return AppEffect::run("remote", [repository = dependencies_.repository, path = workspace.path,
+                                     shown = workspace.remoteURL](AppEffect::Send send, std::stop_token stop) {
+        // Most changes of refs leave the remote as it was: only a new one
+        // is told (it is recorded and its checks are read).
+        std::optional<std::string> url;
+        try {
+            url = repository->remoteURL(path, "origin", stop);
+        } catch (...) {
+            return;  // the remote shown stays
+        }
+        if (url != shown && !stop.stop_requested()) send(WorkspaceAction::RemoteLoaded{std::move(url)});
+    });
+}
+
+void AppReducer::branchesLoaded(AppState& state, std::vector<core::Branch> branches) const {
+    WorkspaceState& workspace = *state.workspace;
+    auto* picker = state.overlay ? std::get_if<BranchPickerState>(&state.overlay->value) : nullptr;
+    if (!picker || picker->tab != BranchPickerState::Tab::branches) {
+        workspace.branches = std::move(branches);
+        return;
+    }
+    const std::string filter = picker->filter.text();
+    std::optional<std::string> chosen;
+    if (const auto rows = BranchRows::selectable(workspace.branches, filter); picker->list.selected) {
+        const std::int64_t index = *picker->list.selected;
+        if (index >= 0 && index < static_cast<std::int64_t>(rows.size())) chosen = rows[index].name;
+    }
+    workspace.branches = std::move(branches);
+    const auto rows = BranchRows::selectable(workspace.branches, filter);
+    const auto count = static_cast<std::int64_t>(rows.size());
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const core::Branch& branch) { return chosen && branch.name == *chosen; });
+    if (found != rows.end()) {
+        picker->list.select(found - rows.begin(), count, state.viewports.picker);
+    } else {
+        picker->list.clamp(count, state.viewports.picker);
+    }
 }
 
 AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& message) const {

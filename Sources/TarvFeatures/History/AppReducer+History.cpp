@@ -4,7 +4,10 @@
 // dropped, and so is a further page that does not continue the list shown.
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -32,6 +35,21 @@ void appendPage(HistoryState& history, std::vector<core::Commit> commits, std::i
                            std::make_move_iterator(commits.end()));
 }
 
+// The index of the first commit `matches`; none when none does.
+template <class Matches>
+std::optional<std::int64_t> indexWhere(const std::vector<core::Commit>& commits, Matches matches) {
+    const auto found = std::find_if(commits.begin(), commits.end(), matches);
+    if (found == commits.end()) return std::nullopt;
+    return found - commits.begin();
+}
+
+// Whether `commit` is `before` as a rewrite of history left it: the same
+// author, time and summary (its id and parents are new).
+bool sameButRewritten(const core::Commit& commit, const core::Commit& before) {
+    return commit.authorName == before.authorName && commit.authorEmail == before.authorEmail &&
+           commit.timestamp == before.timestamp && commit.summary == before.summary;
+}
+
 }  // namespace
 
 AppEffect AppReducer::historyLoaded(WorkspaceState& workspace, std::vector<core::Commit> commits,
@@ -47,21 +65,29 @@ AppEffect AppReducer::historyLoaded(WorkspaceState& workspace, std::vector<core:
     history.isLoading = false;
     history.hasMore = count(commits) == HistoryState::pageSize;
     const std::optional<std::string> remembered = selectedSHA(history);
+    // A moved commit is followed while it is the one selected.
+    std::optional<core::Commit> moved = std::exchange(history.moved, std::nullopt);
+    if (moved && moved->sha != remembered) moved.reset();
     history.commits = std::move(commits);
     const std::int64_t total = count(history.commits);
-    if (remembered) {
-        const auto found = std::find_if(history.commits.begin(), history.commits.end(),
-                                        [&](const core::Commit& commit) { return commit.sha == *remembered; });
-        if (found != history.commits.end()) {
-            history.list.select(found - history.commits.begin(), total, workspace.viewports.historyList);
-            return stale;
-        }
+    if (const auto kept = indexWhere(history.commits, [&](const core::Commit& commit) {
+            return remembered && commit.sha == *remembered;
+        })) {
+        // A page read before the move ended: the move is still to come.
+        history.moved = std::move(moved);
+        history.list.select(*kept, total, workspace.viewports.historyList);
+        return stale;
+    }
+    std::optional<std::int64_t> followed;
+    if (moved) {
+        followed = indexWhere(history.commits,
+                              [&](const core::Commit& commit) { return sameButRewritten(commit, *moved); });
     }
     history.list = core::ListScroll{};
     history.files.clear();
     history.diff = DiffViewState(workspace.splitDiff);
     if (total == 0) return stale;
-    history.list.select(0, total, workspace.viewports.historyList);
+    history.list.select(followed.value_or(0), total, workspace.viewports.historyList);
     if (workspace.tab != WorkspaceTab::history) return stale;
     return AppEffect::merge(std::move(stale), loadCommitFiles(workspace));
 }

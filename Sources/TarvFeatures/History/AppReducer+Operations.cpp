@@ -8,6 +8,7 @@
 // the same id replaces the running one in the store, which forgets it
 // without stopping it, so git runs to its end and its outcome is reported;
 // the later write waits in the repository's write lane and runs after it.
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -94,6 +95,21 @@ void clearMessage(WorkspaceState& workspace) {
     if (workspace.commitBoxLocked()) return;
     workspace.summary = core::EditableText("", false);
     workspace.description = core::EditableText("", true);
+}
+
+// A commit moved up or down comes back under a new id: the commit as the
+// list shows it is kept, for the next first page to select it again (see
+// HistoryState::moved).
+void followMovedCommit(HistoryState& history, const ReplayKind& kind) {
+    const auto* edit = std::get_if<ReplayKind::Edit>(&kind.value);
+    if (!edit) return;
+    const std::string* sha = nullptr;
+    if (const auto* up = std::get_if<core::HistoryEdit::MoveUp>(&edit->edit.value)) sha = &up->commit;
+    if (const auto* down = std::get_if<core::HistoryEdit::MoveDown>(&edit->edit.value)) sha = &down->commit;
+    if (!sha) return;
+    const auto found = std::find_if(history.commits.begin(), history.commits.end(),
+                                    [&](const core::Commit& commit) { return commit.sha == *sha; });
+    if (found != history.commits.end()) history.moved = *found;
 }
 
 }  // namespace
@@ -185,6 +201,7 @@ AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core
         return AppEffect::merge(std::move(reloads), setTab(workspace, WorkspaceTab::changes));
     }
     clearMessage(workspace);
+    followMovedCommit(workspace.history, kind);
     const auto& completed = std::get<core::OperationResult::Completed>(result.value);
     const core::Text toast = completed.skippedEmpty ? core::Text::toastEmptyCommitSkipped() : completedToast(kind);
     if (!warnings.empty()) {

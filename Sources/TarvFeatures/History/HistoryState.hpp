@@ -35,6 +35,10 @@ struct HistoryState {
     // The path whose diff `diff` shows or loads.
     std::optional<std::string> selectedFilePath;
     DiffViewState diff{false};
+    // The commit a move up or down rewrote, as the list showed it: while it
+    // is selected, the first page that no longer holds its old id selects
+    // it under its new one (the move keeps its author, time and summary).
+    std::optional<core::Commit> moved;
 
     // The commit at `list.selected` when that index lies within `commits`;
     // null otherwise. Points into `commits`.

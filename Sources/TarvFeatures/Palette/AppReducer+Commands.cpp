@@ -285,10 +285,15 @@ AppEffect AppReducer::performInWorkspace(AppState& state, AppCommand command) co
         case AppCommand::showChanges: return setTab(workspace, WorkspaceTab::changes);
         case AppCommand::showHistory: return setTab(workspace, WorkspaceTab::history);
         case AppCommand::openBranchPicker:
+            // The list on screen may be older than branches made or deleted
+            // outside: it is read again, and the picker follows.
             state.overlay = BranchPickerState(BranchPickerState::Mode::switchBranch);
-            return AppEffect::none();
+            return loadBranches(workspace.path);
         case AppCommand::newBranch: state.overlay = NewBranchState(); return AppEffect::none();
-        case AppCommand::sync: return sync(state, core::SyncButtonRules::model(workspace.syncContext()).action);
+        case AppCommand::sync:
+            // The button is blank while the branch switched to has no status.
+            if (workspace.branchAwaitsStatus) return AppEffect::none();
+            return sync(state, core::SyncButtonRules::model(workspace.syncContext()).action);
         case AppCommand::fetch: return sync(state, core::SyncAction::fetch);
         case AppCommand::pull: return sync(state, core::SyncAction::pull);
         case AppCommand::push:
@@ -344,14 +349,18 @@ AppEffect AppReducer::performPickers(AppState& state, AppCommand command) const 
         case AppCommand::deleteBranch: {
             if (!workspace.branchTarget) {
                 state.overlay = BranchPickerState(Mode::deleteBranch);
-                return AppEffect::none();
+                return loadBranches(workspace.path);
             }
             std::string target = std::move(*workspace.branchTarget);
             workspace.branchTarget.reset();
             return requestDelete(state, target);
         }
-        case AppCommand::mergeBranch: state.overlay = BranchPickerState(Mode::merge); return AppEffect::none();
-        case AppCommand::rebaseBranch: state.overlay = BranchPickerState(Mode::rebase); return AppEffect::none();
+        case AppCommand::mergeBranch:
+            state.overlay = BranchPickerState(Mode::merge);
+            return loadBranches(workspace.path);
+        case AppCommand::rebaseBranch:
+            state.overlay = BranchPickerState(Mode::rebase);
+            return loadBranches(workspace.path);
         case AppCommand::showWorktrees:
             if (!state.overlay || state.overlay->kind() != Overlay::Kind::worktrees)
                 state.overlay = WorktreePickerState();

@@ -114,6 +114,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     workspace.status = std::move(status);
     workspace.isStatusLoaded = true;
     workspace.isRefreshing = false;
+    workspace.branchAwaitsStatus = false;
     workspace.statusReadFrom = startedAt;
     reconcilePaths(workspace.changes, workspace.status.files);
     keepSubmodulesOut(workspace.changes, workspace.status.files);

@@ -65,9 +65,12 @@ struct Dispatch {
         if (a.path != workspace.path) return AppEffect::none();
         return reducer.unfinishedRestoreFound(state, a.unfinished);
     }
-    AppEffect operator()(WA::FilesChanged& a) { return reducer.filesChanged(workspace, a.seenAt); }
+    AppEffect operator()(WA::FilesChanged& a) {
+        AppEffect lists = a.refsChanged ? reducer.refsChanged(workspace) : AppEffect::none();
+        return AppEffect::merge(reducer.filesChanged(workspace, a.seenAt), std::move(lists));
+    }
     AppEffect operator()(WA::BranchesLoaded& a) {
-        workspace.branches = std::move(a.branches);
+        reducer.branchesLoaded(state, std::move(a.branches));
         return AppEffect::none();
     }
     AppEffect operator()(WA::RemoteLoaded& a) { return reducer.remoteLoaded(state, std::move(a.url)); }
@@ -397,7 +400,10 @@ struct Dispatch {
     AppEffect operator()(WA::BranchOperationDone& a) {
         // The branch git switched to shows at once; the status read after
         // the write tells the rest.
-        if (a.head && a.path == workspace.path) workspace.status.branch.head = std::move(a.head);
+        if (a.head && a.path == workspace.path && a.head != workspace.status.branch.head) {
+            workspace.status.branch.head = std::move(a.head);
+            workspace.branchAwaitsStatus = true;
+        }
         return reducer.branchOperationDone(state, std::move(a.text), std::move(a.warnings));
     }
     AppEffect operator()(WA::BranchOperationFailed& a) { return reducer.branchOperationFailed(state, a.message); }

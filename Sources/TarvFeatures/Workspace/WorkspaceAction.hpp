@@ -474,8 +474,9 @@ struct WorkspaceAction {
         // git's "error:"/"warning:" lines when it reported problems on the
         // way; empty when it did not.
         std::string warnings{};
-        // The branch HEAD is on now, where the write tells (a switch, a new
-        // branch), shown at once, before the status read after it; and the
+        // The branch HEAD is on now as git tells it after a switch or a new
+        // branch (never the name picked: "origin/feature" makes "feature"),
+        // shown at once, before the status read after it; and the
         // repository `head` is of (empty without `head`).
         std::optional<std::string> head = std::nullopt;
         std::string path{};
@@ -491,6 +492,9 @@ struct WorkspaceAction {
         // When the change was seen (none: not known, as for a change the
         // program guesses: focus back, an editor closed).
         std::optional<core::WatchedChange::Instant> seenAt = std::nullopt;
+        // Branches, tags, remote-tracking refs or the configuration changed
+        // too (core::WatchedChange::refsChanged).
+        bool refsChanged = false;
         bool operator==(const FilesChanged&) const = default;
     };
     struct ToggleAll {

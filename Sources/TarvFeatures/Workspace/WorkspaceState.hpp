@@ -67,6 +67,11 @@ struct WorkspaceState {
     // A write moved HEAD or branch heads: history and branches are read
     // again once the status after it is in, with the HEAD it shows.
     bool headReadsDue = false;
+    // A switch put HEAD on another branch, named in `status.branch.head` as
+    // git told it, and no status has been read since: the rest of
+    // `status.branch` (upstream, ahead, behind, commit) still tells of the
+    // branch before, so the sync button waits for the status.
+    bool branchAwaitsStatus = false;
     // The reads that wait for the first status have been asked for
     // (AppReducer::readOpeningRest).
     bool openingRestRead = false;

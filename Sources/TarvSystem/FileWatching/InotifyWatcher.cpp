@@ -1,5 +1,6 @@
 #include "TarvSystem/FileWatching/InotifyWatcher.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarv::system {
@@ -29,6 +31,8 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+constexpr std::string_view modulesFolder = "modules/";
+
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -44,6 +48,8 @@ struct WatchSession {
     std::optional<std::size_t> watchLimit;
     std::unordered_map<int, std::string> directories;  // watch descriptor -> path
     bool limitReached = false;
+    // A change of refs or configuration read and not reported yet.
+    bool refsChanged = false;
     std::atomic<bool> stopping{false};
     std::weak_ptr<ChangeChannel> channel;
 
@@ -113,6 +119,8 @@ struct WatchSession {
     }
 
     // Reads every queued event; true when one of them names a relevant path.
+    // One that changes the repository's refs or configuration sets
+    // `refsChanged`, kept until reported.
     bool drainEvents() {
         alignas(inotify_event) char buffer[64 * 1024];
         bool relevant = false;
@@ -131,6 +139,7 @@ struct WatchSession {
                     // Events were lost: something changed, and folders made
                     // meanwhile may be unwatched.
                     relevant = true;
+                    refsChanged = true;
                     rescan = true;
                     continue;
                 }
@@ -153,6 +162,7 @@ struct WatchSession {
                     }
                 }
                 if (!relevant && InotifyWatcher::isRelevant(path)) relevant = true;
+                if (!refsChanged && InotifyWatcher::changesRefs(path, root)) refsChanged = true;
             }
         }
         if (rescan) watchTree(root, true);
@@ -160,8 +170,16 @@ struct WatchSession {
     }
 
     // Reports the batch as seen when its newest relevant event was read.
+    // A batch the consumer has not taken yet is merged into it: a change of
+    // refs it told of is not lost.
     void deliver(Clock::time_point seen) {
-        if (auto stream = channel.lock()) stream->yield(InotifyWatcher::Change{seen});
+        const InotifyWatcher::Change change{seen, std::exchange(refsChanged, false)};
+        if (auto stream = channel.lock()) {
+            stream->yield(change, [](InotifyWatcher::Change older, InotifyWatcher::Change newer) {
+                newer.refsChanged = newer.refsChanged || older.refsChanged;
+                return newer;
+            });
+        }
     }
 
     void run() {
@@ -226,15 +244,60 @@ bool InotifyWatcher::isRelevant(std::string_view path) {
         rest = path.substr(path.find("/.git") + 5);
     }
     if (endsWith(rest, ".lock")) return false;
-    if (rest == "HEAD" || rest == "index") return true;
+    if (rest == "HEAD" || rest == "index" || rest == "packed-refs" || rest == "config") return true;
+    if (startsWith(rest, modulesFolder)) return changesSubmodule(rest.substr(modulesFolder.size()));
     return startsWith(rest, "refs/");
+}
+
+bool InotifyWatcher::changesRefs(std::string_view path, std::string_view root) {
+    const std::string_view gitFolder = "/.git/";
+    if (!startsWith(path, root) || path.compare(root.size(), gitFolder.size(), gitFolder) != 0) return false;
+    const std::string_view rest = path.substr(root.size() + gitFolder.size());
+    if (endsWith(rest, ".lock")) return false;
+    if (rest == "packed-refs" || rest == "config") return true;
+    // The folder itself counts: a ref written at once into a folder made
+    // for it may come before the folder is watched.
+    for (std::string_view kind : {"refs/heads", "refs/remotes", "refs/tags"}) {
+        if (startsWith(rest, kind) && (rest.size() == kind.size() || rest[kind.size()] == '/')) return true;
+    }
+    return false;
+}
+
+bool InotifyWatcher::changesSubmodule(std::string_view inside) {
+    // A submodule's name may hold slashes ("vendor/lib"), so its git folder
+    // is told by what is in it: HEAD, index or refs/ below the name.
+    bool afterRefs = false;
+    std::string_view last;
+    for (std::size_t start = 0; start <= inside.size();) {
+        const std::size_t end = std::min(inside.find('/', start), inside.size());
+        last = inside.substr(start, end - start);
+        if (isSkippedInSubmodule(last)) return false;
+        if (end < inside.size() && last == "refs") afterRefs = true;
+        start = end + 1;
+    }
+    if (endsWith(inside, ".lock")) return false;
+    return afterRefs || last == "HEAD" || last == "index";
 }
 
 bool InotifyWatcher::isWorthWatching(std::string_view path) {
     const auto inside = path.find("/.git/");
     if (inside == std::string_view::npos) return true;
     const std::string_view rest = path.substr(inside + 6);
+    if (rest == "modules") return true;
+    if (startsWith(rest, modulesFolder)) {
+        const std::string_view below = rest.substr(modulesFolder.size());
+        for (std::size_t start = 0; start <= below.size();) {
+            const std::size_t end = std::min(below.find('/', start), below.size());
+            if (isSkippedInSubmodule(below.substr(start, end - start))) return false;
+            start = end + 1;
+        }
+        return true;
+    }
     return rest == "refs" || startsWith(rest, "refs/");
+}
+
+bool InotifyWatcher::isSkippedInSubmodule(std::string_view name) {
+    return name == "objects" || name == "logs" || name == "lfs" || name == "hooks" || name == "info";
 }
 
 std::shared_ptr<core::FileWatching::ChangeStream> InotifyWatcher::changes(const std::string& directory) {

@@ -45,16 +45,31 @@ public:
     std::shared_ptr<ChangeStream> changes(const std::string& directory) override;
 
     // Whether a changed path matters to the working tree's status. Inside a
-    // git directory only its top-level HEAD and index and anything under
-    // refs/ count, and never a lock file.
+    // git directory only its top-level HEAD, index, packed-refs and config,
+    // anything under refs/, and a submodule's HEAD, index and refs under
+    // modules/ (a commit made in the submodule) count, and never a lock file.
     static bool isRelevant(std::string_view path);
+
+    // Whether a changed path is a branch, tag or remote-tracking ref (loose
+    // or packed) or the configuration of the repository at `root`, whose
+    // git directory is `root`/.git: the lists read from them change.
+    static bool changesRefs(std::string_view path, std::string_view root);
 
     // Whether events inside the directory at `path` can be relevant at all;
     // folders where they cannot (objects, logs and everything else of a git
-    // directory except refs/) are not watched.
+    // directory except refs/ and the submodules' git directories under
+    // modules/, whose own objects, logs, lfs, hooks and info are left out
+    // too) are not watched.
     static bool isWorthWatching(std::string_view path);
 
 private:
+    // Below modules/ (`inside`): a submodule's HEAD, index or ref.
+    static bool changesSubmodule(std::string_view inside);
+    // A folder of a submodule's git directory that never holds what
+    // `changesSubmodule` looks for. A submodule named like one of them (a
+    // path component "objects", say) is not followed.
+    static bool isSkippedInSubmodule(std::string_view name);
+
     Options options_;
 };
 

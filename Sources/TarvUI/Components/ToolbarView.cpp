@@ -97,7 +97,9 @@ void drawSync(UIFrame& frame, const features::AppState& state, const features::W
     if (segment.size.width <= 6) return;
     // Before the first status the upstream is unknown: the button would offer
     // to publish a branch that may well have one, so it waits, blank.
-    if (!ws.isStatusLoaded && !ws.sync.activity) return;
+    // So it does after a switch until the new branch's status is in: what
+    // is known of the upstream, ahead and behind is the old branch's.
+    if ((!ws.isStatusLoaded || ws.branchAwaitsStatus) && !ws.sync.activity) return;
     const ThemeStyles& s = frame.styles;
     frame.hits.add(segment, HitRegion::pressing(actions(AppAction::Command{AppCommand::sync})));
     const std::int64_t room = segment.size.width - 4;

@@ -47,8 +47,7 @@ public:
     MOCK_METHOD(void, createTag, (const std::string&, const std::string&, const std::string&, std::stop_token),
                 (override));
     MOCK_METHOD(void, deleteTag, (const std::string&, const std::string&, std::stop_token), (override));
-    MOCK_METHOD(std::optional<std::string>, switchBranch, (const std::string&, const std::string&, std::stop_token),
-                (override));
+    MOCK_METHOD(BranchSwitch, switchBranch, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(std::string, checkoutPullRequest,
                 (const std::string&, std::int64_t, const std::string&, bool, std::stop_token), (override));
     MOCK_METHOD(void, renameBranch, (const std::string&, const std::string&, const std::string&, std::stop_token),
@@ -57,7 +56,7 @@ public:
                 (override));
     MOCK_METHOD(std::string, deletedBranchBackup, (const std::string&, const std::string&, std::stop_token),
                 (override));
-    MOCK_METHOD(void, createBranch,
+    MOCK_METHOD(std::optional<std::string>, createBranch,
                 (const std::string&, const std::string&, const std::optional<std::string>&, std::stop_token),
                 (override));
     MOCK_METHOD(CommitMessage, undoLastCommit, (const std::string&, const ShownHead&, std::stop_token), (override));

@@ -157,10 +157,11 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
          {{"push", "--recurse-submodules=no", "--follow-tags", "-u", "origin", "main"}}},
         {"push", [](auto& c) { c.push(repo, "main", false, none); },
          {{"push", "--recurse-submodules=no", "--follow-tags"}}},
+        // Then the branch git is on, for the screen to name it.
         {"branch at HEAD", [](auto& c) { c.createBranch(repo, "feature", std::nullopt, none); },
-         {{"switch", "-c", "feature"}}},
+         {{"switch", "-c", "feature"}, {"symbolic-ref", "-q", "HEAD"}}},
         {"branch at a commit", [](auto& c) { c.createBranch(repo, "feature", "abc123", none); },
-         {{"switch", "-c", "feature", "abc123"}}},
+         {{"switch", "-c", "feature", "abc123"}, {"symbolic-ref", "-q", "HEAD"}}},
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
@@ -235,15 +236,16 @@ TEST(RepositoryClientCommandLines, WritesRunReadWriteInTheRepositoryAndReadsRead
     recording.client->branches(repo, none);
     recording.client->clone("https://h/r.git", "copy", none);
     auto specs = recording.runner->specs();
-    // --version, rev-parse --local-env-vars, switch, for-each-ref, clone
-    ASSERT_EQ(specs.size(), 5u);
+    // --version, rev-parse --local-env-vars, switch, symbolic-ref,
+    // for-each-ref, clone
+    ASSERT_EQ(specs.size(), 6u);
     EXPECT_EQ(specs[2].currentDirectory, repo);
     EXPECT_FALSE(specs[2].environment.contains("GIT_OPTIONAL_LOCKS"));
-    EXPECT_EQ(specs[3].environment.at("GIT_OPTIONAL_LOCKS"), "0");
+    EXPECT_EQ(specs[4].environment.at("GIT_OPTIONAL_LOCKS"), "0");
     // Clone runs in this process's own folder: a relative destination is
     // relative to it.
-    EXPECT_EQ(specs[4].currentDirectory, std::nullopt);
-    EXPECT_EQ(specs[4].arguments.back(), "copy");
+    EXPECT_EQ(specs[5].currentDirectory, std::nullopt);
+    EXPECT_EQ(specs[5].arguments.back(), "copy");
 }
 
 TEST(RepositoryClientCommandLines, NamedFilesAreTakenLiterally) {

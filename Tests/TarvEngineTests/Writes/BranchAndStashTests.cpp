@@ -45,20 +45,32 @@ struct BranchTest : testing::RealRepository {
     std::string currentBranch() { return repo.git({"symbolic-ref", "--short", "HEAD"}); }
 };
 
+// The switch tells the branch git is on afterwards, read from HEAD: the
+// local branch git made for a remote-tracking one, not the name picked. A
+// name that resolves to nothing (a branch deleted since it was listed) is
+// refused in this program's words, not git's "fatal: invalid reference".
 TEST_F(BranchTest, SwitchToLocalRemoteTrackingAndMissingBranches) {
     repo.git({"branch", "local"});
-    writes.switchBranch(repo.path(), "local", none);
+    EXPECT_EQ(writes.switchBranch(repo.path(), "local", none), (core::BranchSwitch{"local", std::nullopt}));
     EXPECT_EQ(currentBranch(), "local\n");
 
     repo.git({"remote", "add", "origin", repo.root() + "/remote.git"});
     repo.git({"update-ref", "refs/remotes/origin/feature", "HEAD"});
-    writes.switchBranch(repo.path(), "origin/feature", none);
+    EXPECT_EQ(writes.switchBranch(repo.path(), "origin/feature", none), (core::BranchSwitch{"feature", std::nullopt}));
     EXPECT_EQ(currentBranch(), "feature\n");
     EXPECT_EQ(repo.git({"config", "branch.feature.merge"}), "refs/heads/feature\n");
 
-    auto failure = testing::commandFailure([&] { writes.switchBranch(repo.path(), "nowhere", none); });
-    EXPECT_EQ(failure.command, "git switch nowhere");
-    EXPECT_EQ(currentBranch(), "feature\n");
+    // git's own guess: the one remote-tracking branch of that name.
+    repo.git({"update-ref", "refs/remotes/origin/guessed", "HEAD"});
+    EXPECT_EQ(writes.switchBranch(repo.path(), "guessed", none), (core::BranchSwitch{"guessed", std::nullopt}));
+
+    EXPECT_EQ(writes.createBranch(repo.path(), "made", std::nullopt, none), "made");
+    EXPECT_EQ(currentBranch(), "made\n");
+
+    repo.git({"branch", "topic"});
+    repo.git({"branch", "-D", "topic"});
+    EXPECT_EQ(refusal([&] { writes.switchBranch(repo.path(), "topic", none); }), "La rama topic no existe");
+    EXPECT_EQ(currentBranch(), "made\n");
 }
 
 // git switches but cannot clean up everything on the way: the branch
@@ -75,6 +87,7 @@ TEST_F(BranchTest, ASwitchThatGitReportsProblemsInIsDoneAndSaysSo) {
     } catch (const core::WriteWarnings& warnings) {
         EXPECT_EQ(warnings.command, "git switch main");
         EXPECT_EQ(warnings.said, "warning: unable to rmdir 'mod': Directory not empty");
+        EXPECT_EQ(warnings.branch, "main");
     }
     EXPECT_EQ(currentBranch(), "main\n");
     EXPECT_TRUE(repo.exists("mod/x.txt"));
@@ -122,7 +135,7 @@ TEST_F(BranchTest, SwitchingAwayFromADetachedHeadKeepsItsOwnCommits) {
         SCOPED_TRACE(c.name);
         const std::string commit = c.start();
         const auto backups = repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/"});
-        const auto result = writes.switchBranch(repo.path(), "main", none);
+        const auto result = writes.switchBranch(repo.path(), "main", none).keptRef;
         EXPECT_EQ(currentBranch(), "main\n");
         if (commit.empty()) {
             EXPECT_EQ(result, std::nullopt);

@@ -16,6 +16,7 @@
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/Branches/BranchRows.hpp"
 
 namespace tarv::features {
 namespace {
@@ -99,7 +100,9 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
 TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
     const std::string said = "error: unable to unlink old 'sub/b.txt': Permission denied";
     AppStoreHarness h(onMain());
-    h.fakes.repository->fail("switchBranch", core::WriteWarnings("git switch topic", said));
+    core::WriteWarnings warnings("git switch topic", said);
+    warnings.branch = "topic";
+    h.fakes.repository->fail("switchBranch", warnings);
     sendWorkspace(h, WorkspaceAction::SwitchBranch{"topic"});
     ASSERT_TRUE(h.runJob("branch"));
     h.drain();
@@ -111,6 +114,122 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
     EXPECT_EQ(h.state().toast->text, core::Text::toastBranchSwitched("topic"));
     EXPECT_TRUE(h.state().overlay ==
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
+}
+
+// The toolbar names the branch git says HEAD is on after the write, never
+// the name picked; until the status of that branch is in, the old branch's
+// upstream and counts are not offered for it (the sync command waits).
+TEST(BranchFlowTest, TheToolbarNamesTheBranchGitIsOnAfterASwitch) {
+    struct Case {
+        const char* name;
+        WorkspaceAction request;
+        std::string gitIsOn;
+        core::Text toast;
+        bool awaitsStatus;
+    };
+    const Case cases[] = {
+        {"a remote-tracking branch: git made the local one", WorkspaceAction::SwitchBranch{"origin/feat"}, "feat",
+         core::Text::toastBranchSwitched("feat"), true},
+        {"a new branch", WorkspaceAction::CreateBranch{"new", std::nullopt}, "new",
+         core::Text::toastBranchCreated("new"), true},
+        {"the branch it was on", WorkspaceAction::SwitchBranch{"main"}, "main", core::Text::toastBranchSwitched("main"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onMain();
+        state.workspace->remoteURL = "https://example.com/o/r.git";
+        state.workspace->status.branch.upstream = "origin/main";
+        state.workspace->status.branch.ahead = 3;
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.switchedTo = c.gitIsOn;
+        sendWorkspace(h, c.request);
+        ASSERT_TRUE(h.runJob("branch"));
+        h.drain();
+        EXPECT_EQ(ws(h).currentBranch(), c.gitIsOn);
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_EQ(ws(h).branchAwaitsStatus, c.awaitsStatus);
+        h.send(AppAction(AppAction::Command{core::AppCommand::sync}));
+        EXPECT_EQ(h.lastJobIds(), c.awaitsStatus ? Ids{} : Ids{"sync"}) << "a push of the old branch's 3 commits";
+
+        core::WorkingTreeStatus after = statusOf(Paths{});
+        after.branch.head = c.gitIsOn;
+        sendWorkspace(h, WorkspaceAction::StatusLoaded{after});
+        EXPECT_FALSE(ws(h).branchAwaitsStatus);
+    }
+}
+
+core::Branch localBranch(std::string name, std::int64_t committed) {
+    core::Branch branch{std::move(name)};
+    branch.lastCommitTimestamp = committed;
+    return branch;
+}
+
+std::vector<std::string> pickerRows(const AppStoreHarness& h) {
+    std::vector<std::string> names;
+    for (const auto& branch : BranchRows::selectable(ws(h).branches, "")) names.push_back(branch.name);
+    return names;
+}
+
+// Opening a branch picker, in any mode, reads the branches again: one
+// deleted outside is no longer offered. The row selected stays on its
+// branch while the list changes under it.
+TEST(BranchFlowTest, OpeningABranchPickerReadsTheBranchesAsTheyAreNow) {
+    using core::AppCommand;
+    for (const AppCommand command :
+         {AppCommand::openBranchPicker, AppCommand::deleteBranch, AppCommand::mergeBranch, AppCommand::rebaseBranch}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        AppState state = onMain();
+        state.workspace->branches = {localBranch("main", 3), localBranch("topic", 2), localBranch("z", 1)};
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.branches = {localBranch("main", 3), localBranch("z", 1)};
+        h.send(AppAction(AppAction::Command{command}));
+        EXPECT_EQ(h.lastJobIds(), Ids{"branches"});
+        h.send(AppAction(OverlayAction::Select{2}));
+        ASSERT_TRUE(h.runJob("branches"));
+        h.drain();
+        EXPECT_EQ(pickerRows(h), (std::vector<std::string>{"main", "z"}));
+        const auto* picker = std::get_if<BranchPickerState>(&h.state().overlay->value);
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->list.selected, 1) << "still on z";
+    }
+}
+
+// Branches, tags, remote-tracking refs or the configuration changed
+// outside: the branches (with their tags) and the remote are read again,
+// once for the batch; not before the opening read them, and the branches
+// not again where a write already made them due after its status.
+TEST(BranchFlowTest, AChangeOfRefsOutsideReadsTheListsThatFollowThem) {
+    struct Case {
+        const char* name;
+        bool refsChanged;
+        bool opened;
+        bool headReadsDue;
+        Ids jobs;
+    };
+    const Case cases[] = {
+        {"refs changed", true, true, false, {"status", "branches", "remote"}},
+        {"only files changed", false, true, false, {"status"}},
+        {"before the opening read them", true, false, false, {"status"}},
+        {"branches due after a write's status", true, true, true, {"status", "remote"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onMain();
+        state.workspace->openingRestRead = c.opened;
+        state.workspace->headReadsDue = c.headReadsDue;
+        AppStoreHarness h(std::move(state));
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{std::nullopt, c.refsChanged}), c.jobs);
+    }
+    AppState state = onMain();
+    state.workspace->openingRestRead = true;
+    AppStoreHarness h(std::move(state));
+    h.fakes.repository->answers.remoteURL = "https://example.com/o/r.git";
+    sendWorkspace(h, WorkspaceAction::FilesChanged{std::nullopt, true});
+    ASSERT_TRUE(h.runJob("remote"));
+    h.drain();
+    EXPECT_EQ(ws(h).remoteURL, "https://example.com/o/r.git") << "a remote added outside";
 }
 
 // A switch that left commits of a detached HEAD behind says where they are

@@ -164,6 +164,44 @@ TEST(OperationFlowTest, ACompletedReplayClearsTheCommitBoxWithItsToast) {
     }
 }
 
+// A commit moved up or down comes back under a new id: the selection
+// follows it, so that a second move moves the same commit. Any other edit,
+// or another commit selected meanwhile, keeps the rules of a fresh page.
+TEST(OperationFlowTest, AMovedCommitStaysSelected) {
+    const auto commit = [](std::string sha, std::string summary, std::int64_t time) {
+        return core::Commit{std::move(sha), {}, "Ann", "ann@example.com", time, std::move(summary)};
+    };
+    const std::vector<core::Commit> before{commit("c0", "zero", 30), commit("c1", "one", 20), commit("c2", "two", 10)};
+    const std::vector<core::Commit> swapped{commit("n1", "one", 20), commit("n0", "zero", 30), commit("c2", "two", 10)};
+    struct Case {
+        const char* name;
+        std::int64_t selected;
+        core::HistoryEdit edit;
+        std::vector<core::Commit> after;
+        std::string selectedAfter;
+    };
+    const Case cases[] = {
+        {"the top commit moved down", 0, core::HistoryEdit::moveDown("c0"), swapped, "n0"},
+        {"a commit moved up", 1, core::HistoryEdit::moveUp("c1"), swapped, "n1"},
+        {"another commit selected meanwhile", 2, core::HistoryEdit::moveDown("c0"), swapped, "c2"},
+        {"a squash", 0, core::HistoryEdit::squashIntoParent("c0"), {commit("m", "one", 20), before[2]}, "m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = onHistory();
+        state.workspace->history.commits = before;
+        state.workspace->history.list.selected = c.selected;
+        AppStoreHarness h(std::move(state));
+        const core::OperationResult done = core::OperationResult::completed();
+        h.send(AppAction(WorkspaceAction::OperationFinished{ReplayKind::Edit{c.edit}, done}));
+        h.send(AppAction(WorkspaceAction::HistoryLoaded{c.after, 0}));
+        const core::Commit* selected = ws(h).history.selectedCommit();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->sha, c.selectedAfter);
+        EXPECT_FALSE(ws(h).history.moved);
+    }
+}
+
 // git completed the replay or the merge but reported a problem on the way
 // (a folder it could not remove): it is told as done, and git's words
 // follow in a message.
@@ -302,7 +340,7 @@ public:
         see(s);
         FakeRepository::markResolved(r, p, s);
     }
-    std::optional<std::string> switchBranch(const std::string& r, const std::string& b, std::stop_token s) override {
+    core::BranchSwitch switchBranch(const std::string& r, const std::string& b, std::stop_token s) override {
         see(s);
         return FakeRepository::switchBranch(r, b, s);
     }

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 using testing::ScratchFolder;
 
-TEST(InotifyWatcherRelevance, OnlyHeadIndexAndReferencesCountInsideTheGitDirectory) {
+TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInsideTheGitDirectory) {
     struct Case {
         const char* path;
         bool relevant;
@@ -47,13 +47,59 @@ TEST(InotifyWatcherRelevance, OnlyHeadIndexAndReferencesCountInsideTheGitDirecto
         {"/repo/.git/logs/HEAD", false},
         {"/repo/.git/ORIG_HEAD", false},
         {"/repo/.git/FETCH_HEAD", false},
-        {"/repo/.git/packed-refs", false},
+        {"/repo/.git/packed-refs", true},
+        {"/repo/.git/config", true},
+        {"/repo/.git/config.lock", false},
+        {"/repo/.git/packed-refs.lock", false},
         {"/repo/.git/refs", false},
         {"/repo/.git", false},
         {"/repo/vendor/lib/.git/HEAD", true},  // the first git directory on the path decides
-        {"/repo/.git/modules/sub/HEAD", false},
+        // A submodule's git directory: a commit made in it, as git status
+        // shows it in the superproject; names may hold slashes.
+        {"/repo/.git/modules/sub/HEAD", true},
+        {"/repo/.git/modules/sub/index", true},
+        {"/repo/.git/modules/vendor/lib/refs/heads/main", true},
+        {"/repo/.git/modules/sub/modules/inner/HEAD", true},
+        {"/repo/.git/modules/sub/refs/heads/main.lock", false},
+        {"/repo/.git/modules/sub/index.lock", false},
+        {"/repo/.git/modules/sub/ORIG_HEAD", false},
+        {"/repo/.git/modules/sub/logs/refs/heads/main", false},
+        {"/repo/.git/modules/sub/objects/ab/cdef", false},
+        {"/repo/.git/modules/sub/config", false},
     };
     for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::isRelevant(c.path), c.relevant) << c.path;
+}
+
+// Only the branches, tags and remote-tracking refs (loose or packed) and the
+// configuration of the watched repository change the lists read from them;
+// an embedded repository's or a submodule's do not.
+TEST(InotifyWatcherRelevance, RefsAndConfigurationOfTheRepositoryAreToldApart) {
+    struct Case {
+        const char* path;
+        bool refs;
+    };
+    const Case cases[] = {
+        {"/repo/.git/refs/heads/topic", true},
+        {"/repo/.git/refs/heads/feature/x", true},
+        {"/repo/.git/refs/tags/v1", true},
+        {"/repo/.git/refs/tags", true},
+        {"/repo/.git/refs/tagsx", false},
+        {"/repo/.git/refs/remotes/origin/main", true},
+        {"/repo/.git/packed-refs", true},
+        {"/repo/.git/config", true},
+        {"/repo/.git/refs/heads/topic.lock", false},
+        {"/repo/.git/config.lock", false},
+        {"/repo/.git/refs/stash", false},
+        {"/repo/.git/refs/tarv/snapshots/1", false},
+        {"/repo/.git/HEAD", false},
+        {"/repo/.git/index", false},
+        {"/repo/src/config", false},
+        {"/repo/vendor/lib/.git/refs/heads/main", false},
+        {"/repo/.git/modules/sub/refs/heads/main", false},
+        {"/repo2/.git/config", false},
+        {"/repo", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::changesRefs(c.path, "/repo"), c.refs) << c.path;
 }
 
 // Folders whose events can never be relevant are not watched at all.
@@ -67,6 +113,9 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
         {"/repo/.git/refs", true}, {"/repo/.git/refs/heads", true}, {"/repo/.git/objects", false},
         {"/repo/.git/objects/ab", false}, {"/repo/.git/logs", false}, {"/repo/.git/refsx", false},
         {"/repo/.git/hooks", false},
+        {"/repo/.git/modules", true}, {"/repo/.git/modules/vendor/lib", true},
+        {"/repo/.git/modules/sub/refs/heads", true}, {"/repo/.git/modules/sub/objects", false},
+        {"/repo/.git/modules/sub/objects/ab", false}, {"/repo/.git/modules/sub/logs", false},
     };
     for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::isWorthWatching(c.path), c.watched) << c.path;
 }
@@ -373,6 +422,40 @@ TEST(InotifyWatcher, TheWatchLimitDegradesQuietly) {
     Recorder recorder(InotifyWatcher(InotifyWatcher::Options{150ms, 2}).changes(scratch.path()));
     scratch.write("top-level", "x");
     EXPECT_TRUE(recorder.waitFor(1));
+}
+
+// A batch tells whether refs or the configuration changed in it, also when
+// a later change merges into a batch not taken yet; a commit in a
+// submodule's git folder is a change of the working tree.
+TEST(InotifyWatcher, ABatchSaysWhetherRefsOrTheConfigurationChanged) {
+    ScratchFolder scratch;
+    scratch.write(".git/HEAD", "ref: refs/heads/main\n");
+    scratch.write(".git/refs/heads/main", "1");
+    scratch.write(".git/modules/sub/refs/heads/main", "1");
+    const WatchProbe probe([&] { return InotifyWatcher().changes(scratch.path()); });
+    struct Case {
+        const char* name;
+        std::vector<std::string> written;
+        bool refs;
+    };
+    const Case cases[] = {
+        {"a branch made", {".git/refs/heads/topic"}, true},
+        {"refs packed", {".git/packed-refs"}, true},
+        {"a remote added", {".git/config"}, true},
+        {"a file", {"file.txt"}, false},
+        {"a commit in a submodule", {".git/modules/sub/refs/heads/main"}, false},
+        {"a tag, then a file, in one batch", {".git/refs/tags/v1", "other.txt"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& path : c.written) {
+            scratch.write(path, c.name);
+            probe.waitUntilIdle();
+        }
+        const auto change = probe.stream->next(std::stop_token());
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->refsChanged, c.refs);
+    }
 }
 
 TEST(InotifyWatcher, ACommitIsReportedAndReadsAreNot) {

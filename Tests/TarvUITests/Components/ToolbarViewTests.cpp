@@ -174,6 +174,8 @@ TEST(ToolbarView, SpinnerFrames) {
 
 // Until the first status tells whether the branch has an upstream, the sync
 // button would guess "Publish branch": it shows nothing and takes no click.
+// So it does after a switch, until the status of the branch switched to is
+// in: the upstream and counts known are the old branch's.
 TEST(ToolbarView, SyncButtonWaitsForTheFirstStatus) {
     const struct {
         const char* name;
@@ -181,10 +183,13 @@ TEST(ToolbarView, SyncButtonWaitsForTheFirstStatus) {
         std::optional<std::string> upstream;
         std::vector<std::string> rows;
         bool clickable;
+        bool switched = false;
     } cases[] = {
         {"before the first status", false, std::nullopt, {"                            ", "                            "}, false},
         {"loaded, with an upstream", true, "origin/main", {" ⟳ Fetch origin             ", "   Never fetched            "}, true},
         {"loaded, without one", true, std::nullopt, {" ↑ Publish branch           ", "   Push this branch to…     "}, true},
+        {"switched, the old branch 3 ahead", true, "origin/main",
+         {"                            ", "                            "}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +197,8 @@ TEST(ToolbarView, SyncButtonWaitsForTheFirstStatus) {
         state.workspace->remoteURL = "https://example.com/o/repo.git";
         state.workspace->isStatusLoaded = c.loaded;
         state.workspace->status.branch.upstream = c.upstream;
+        state.workspace->status.branch.ahead = c.switched ? 3 : 0;
+        state.workspace->branchAwaitsStatus = c.switched;
         const Drawn d = drawToolbar(state);
         const auto& sync = d.layout.segments[2];
         std::vector<std::string> shown;
