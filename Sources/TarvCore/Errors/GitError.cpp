@@ -24,6 +24,8 @@ std::string GitError::description() const {
         out += ": " + argument->message;
     } else if (const auto* notRepository = std::get_if<NotARepository>(&value)) {
         out += ": " + notRepository->path;
+    } else if (const auto* missing = std::get_if<GitNotFound>(&value); missing && !missing->path.empty()) {
+        out += ": " + missing->path + ": " + missing->said;
     } else if (const auto* gone = std::get_if<FolderGone>(&value)) {
         out += ": " + gone->path;
     } else if (const auto* gitFolder = std::get_if<NoWorkingTree>(&value)) {

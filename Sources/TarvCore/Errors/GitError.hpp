@@ -21,9 +21,12 @@ struct GitError : std::exception {
         std::string stderr;
         bool operator==(const CommandFailed&) const = default;
     };
-    // git's output could not be parsed; `message` says what was wrong.
+    // git's output could not be parsed; `message` says what was wrong, as
+    // the user is shown it, `englishMessage` instead in an English interface
+    // when there is one (empty: `message` serves both).
     struct InvalidOutput {
         std::string message;
+        std::string englishMessage{};
         bool operator==(const InvalidOutput&) const = default;
     };
     // The engine refused the request; `message` is shown to the user as is,
@@ -39,8 +42,13 @@ struct GitError : std::exception {
         std::string path;
         bool operator==(const NotARepository&) const = default;
     };
-    // No usable git executable was found.
+    // No usable git executable was found. When one was found but failed as
+    // it was asked its version (a broken ~/.gitconfig makes every git fail
+    // so), `path` is that git and `said` what it wrote, as it wrote it;
+    // both are empty when there was no git at all.
     struct GitNotFound {
+        std::string path{};
+        std::string said{};
         bool operator==(const GitNotFound&) const = default;
     };
     // The folder git was to run in no longer exists (it was removed or
@@ -67,13 +75,20 @@ struct GitError : std::exception {
     static GitError commandFailed(std::string command, std::int32_t exitCode, std::string stderr) {
         return GitError(CommandFailed{std::move(command), exitCode, std::move(stderr)});
     }
-    static GitError invalidOutput(std::string message) { return GitError(InvalidOutput{std::move(message)}); }
+    static GitError invalidOutput(std::string message) { return GitError(InvalidOutput{std::move(message), {}}); }
+    static GitError invalidOutput(std::string message, std::string englishMessage) {
+        return GitError(InvalidOutput{std::move(message), std::move(englishMessage)});
+    }
     static GitError invalidArgument(std::string message) { return GitError(InvalidArgument{std::move(message), {}}); }
     static GitError invalidArgument(std::string message, std::string englishMessage) {
         return GitError(InvalidArgument{std::move(message), std::move(englishMessage)});
     }
     static GitError notARepository(std::string path) { return GitError(NotARepository{std::move(path)}); }
     static GitError gitNotFound() { return GitError(GitNotFound{}); }
+    // The git at `path` was found but failed when asked its version, saying `said`.
+    static GitError gitFailing(std::string path, std::string said) {
+        return GitError(GitNotFound{std::move(path), std::move(said)});
+    }
     static GitError folderGone(std::string path) { return GitError(FolderGone{std::move(path)}); }
     static GitError noWorkingTree(std::string path) { return GitError(NoWorkingTree{std::move(path)}); }
 

@@ -436,7 +436,7 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "These files had been edited again since the discard. Those edits were "
                "kept in the recovery point below before the discarded versions were written back:";
     case Text::Plain::toastEmptyCommitSkipped:
-        return "Operation completed: the commit left empty was skipped (uncommitted changes kept first in refs/tarv/snapshots)";
+        return "Done, empty commit skipped (uncommitted changes kept in refs/tarv/snapshots)";
     case Text::Plain::toastOperationAbortedKept:
         return "Operation aborted (uncommitted changes kept first in refs/tarv/snapshots)";
     case Text::Plain::lineSelectionDropped:
@@ -938,9 +938,9 @@ std::string_view spanishPlainText(Text::Plain plain) {
                "ediciones se guardaron en el punto de recuperación de abajo antes "
                "de reescribir las versiones descartadas:";
     case Text::Plain::toastEmptyCommitSkipped:
-        return "Operación completada: se omitió el commit que quedó vacío (los cambios sin confirmar se guardaron antes en refs/tarv/snapshots)";
+        return "Hecho, commit vacío omitido (cambios sin confirmar en refs/tarv/snapshots)";
     case Text::Plain::toastOperationAbortedKept:
-        return "Operación abortada (los cambios sin confirmar se guardaron antes en refs/tarv/snapshots)";
+        return "Operación abortada (cambios sin confirmar guardados en refs/tarv/snapshots)";
     case Text::Plain::lineSelectionDropped:
         return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
@@ -986,7 +986,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::discardStoppedPartway:
         return "El descarte se detuvo a medias. Estos archivos ya se descartaron; u los recupera:";
     case Text::Plain::toastUndoneCommitDraftKept:
-        return "Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone";
+        return "Commit deshecho; borrador sigue; mensaje: refs/tarv/backups/undone";
     case Text::Plain::mergeMessageTooLong:
         return "El mensaje de fusión que preparó git es demasiado largo para editarlo aquí";
     case Text::Plain::credentialsRouteChangedByRepository:

@@ -474,6 +474,10 @@ Text Text::gitFolderWithoutWorkingTree(std::string path) {
     return Text(Value(std::in_place_type<GitFolderWithoutWorkingTree>, GitFolderWithoutWorkingTree{std::move(path)}));
 }
 
+Text Text::doctorGitFailing(std::string path, std::string said) {
+    return Text(Value(std::in_place_type<DoctorGitFailing>, DoctorGitFailing{std::move(path), std::move(said)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -25,7 +25,7 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 106 cases with a payload, then the payload-free
+// in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
     static constexpr std::size_t caseCount = 353;
@@ -874,6 +874,14 @@ struct Text {
         bool operator==(const GitFolderWithoutWorkingTree&) const = default;
     };
 
+    // The doctor's git line for a git that was found but failed when asked
+    // its version: its path and what it wrote.
+    struct DoctorGitFailing {
+        std::string path;
+        std::string said;
+        bool operator==(const DoctorGitFailing&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -982,6 +990,7 @@ struct Text {
         WritesGivenUp,
         DeleteBranchRefused,
         GitFolderWithoutWorkingTree,
+        DoctorGitFailing,
         Plain
     >;
 
@@ -1082,6 +1091,7 @@ struct Text {
     static Text branchNotFullyMerged(std::string branch, std::string into);
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);
+    static Text doctorGitFailing(std::string path, std::string said);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

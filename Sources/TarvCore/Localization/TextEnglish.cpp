@@ -526,6 +526,9 @@ struct English {
     std::string operator()(const Text::GitFolderWithoutWorkingTree& t) const {
         return t.path + " is a git folder without a working tree";
     }
+    std::string operator()(const Text::DoctorGitFailing& t) const {
+        return "git          " + t.path + " fails as soon as it starts: " + t.said;
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 shortcut was not applied · run tarv keymap to see why";

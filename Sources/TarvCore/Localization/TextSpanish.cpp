@@ -522,6 +522,9 @@ struct Spanish {
     std::string operator()(const Text::GitFolderWithoutWorkingTree& t) const {
         return t.path + " es una carpeta de git sin árbol de trabajo";
     }
+    std::string operator()(const Text::DoctorGitFailing& t) const {
+        return "git          " + t.path + " falla nada más arrancar: " + t.said;
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";

@@ -132,7 +132,7 @@ std::vector<IndexDifference> parseDifferences(std::string_view raw) {
         std::string_view status;
         if (!pieces[i].starts_with(':') || !bytes::takeFields(pieces[i].substr(1), ' ', 4, fields, status) ||
             status.empty()) {
-            throw core::GitError::invalidOutput("git diff-index: unexpected record");
+            write::unreadableAnswer("git diff-index");
         }
         differences.push_back({fields[1], fields[3], status.front(), pieces[i + 1]});
     }

@@ -117,7 +117,7 @@ void appendFirstSides(std::string_view raw, const std::string& removal, std::str
         std::string_view parts[4];
         std::string_view status;
         if (!fields.starts_with(':') || !bytes::takeFields(fields.substr(1), ' ', 4, parts, status)) {
-            throw core::GitError::invalidOutput("git diff: unexpected record");
+            write::unreadableAnswer("git diff");
         }
         (records += removal).append(piece) += '\0';
         if (parts[0].find_first_not_of('0') == std::string_view::npos) return;

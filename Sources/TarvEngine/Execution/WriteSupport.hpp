@@ -38,6 +38,14 @@ using namespace std::chrono_literals;
     throw core::GitError::invalidArgument(text(message.spanish, after.spanish), text(message.english, after.english));
 }
 
+// git answered `command` (its name, "git diff" say) with a record the write
+// cannot read; it is found before anything is written.
+[[noreturn]] inline void unreadableAnswer(std::string_view command) {
+    throw core::GitError::invalidOutput(
+        "git respondió con un registro que Tarv no sabe leer (" + std::string(command) + "); no se ha tocado nada",
+        "git answered with a record Tarv cannot read (" + std::string(command) + "); nothing was touched");
+}
+
 // Options of a command that writes. A write that has started is never
 // killed half-way: it has no time limit unless one is given (a network
 // command's wait for the other side).

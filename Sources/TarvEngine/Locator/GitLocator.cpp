@@ -8,6 +8,8 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Split.hpp"
+#include "TarvCore/Text/Trim.hpp"
+#include "TarvCore/Text/Utf8Cut.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 
 namespace tarv::engine {
@@ -15,6 +17,19 @@ namespace tarv::engine {
 namespace {
 
 constexpr std::chrono::milliseconds probeTimeLimit{5000};
+// The most of a failing git's words that are kept: enough for its message,
+// not for a flood.
+constexpr std::size_t saidLimit = 1024;
+
+// What a git that failed when asked its version wrote, trimmed and cut to
+// `saidLimit` bytes between characters; its exit code when it wrote nothing.
+std::string failureWords(const core::ProcessResult& result) {
+    std::string said = core::text::trimmed(result.stderrString());
+    if (said.empty()) said = core::text::trimmed(result.stdoutString());
+    if (said.empty()) return "exit " + std::to_string(result.exitCode);
+    if (said.size() > saidLimit) said = said.substr(0, core::text::utf8CutLength(said, saidLimit)) + "\xE2\x80\xA6";
+    return said;
+}
 
 // Whether a line of git's answer reads as a variable name.
 bool isVariableName(std::string_view line) {
@@ -92,6 +107,9 @@ std::optional<std::string> GitLocator::firstCandidate() const {
 }
 
 GitInstallation GitLocator::locate(std::stop_token stop) const {
+    // The first git that ran but failed: when no other answers, it is why,
+    // rather than git being absent.
+    std::optional<core::GitError> failing;
     for (const auto& candidate : candidates()) {
         if (stop.stop_requested()) break;
         if (!fileSystem->isExecutableFile(candidate)) continue;
@@ -105,11 +123,15 @@ GitInstallation GitLocator::locate(std::stop_token stop) const {
         } catch (const std::exception&) {
             continue;
         }
-        if (result.exitCode != 0) continue;
+        if (result.exitCode != 0) {
+            if (!failing) failing = core::GitError::gitFailing(candidate, failureWords(result));
+            continue;
+        }
         if (auto version = core::GitVersion::parse(result.stdoutString())) {
             return GitInstallation{candidate, *version, localVariables(*runner, candidate, stop)};
         }
     }
+    if (failing && !stop.stop_requested()) throw *failing;
     throw core::GitError::gitNotFound();
 }
 

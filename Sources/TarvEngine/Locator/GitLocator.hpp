@@ -33,7 +33,9 @@ struct GitLocator {
                                       std::shared_ptr<core::FileSystem> fileSystem);
 
     // The lookup. Throws GitError::gitNotFound when no candidate qualifies,
-    // nothing else. Candidates are probed one after another, each with a
+    // nothing else; when a candidate ran but failed (exit code other than
+    // 0), the error names the first such git and what it wrote
+    // (GitError::gitFailing), since that, not a missing git, is the cause. Candidates are probed one after another, each with a
     // 5-second limit.
     GitInstallation locate(std::stop_token stop) const;
 

@@ -28,7 +28,10 @@ core::EnvironmentReport GitClientLive::probeEnvironment(std::stop_token stop) {
     try {
         executor = provider_->executor(stop);
     } catch (const core::GitError& error) {
-        if (std::holds_alternative<core::GitError::GitNotFound>(error.value)) return core::EnvironmentReport{};
+        // No git at all is a report without one; a git that is there but
+        // fails (its configuration cannot be read, say) is that failure.
+        const auto* missing = std::get_if<core::GitError::GitNotFound>(&error.value);
+        if (missing && missing->path.empty()) return core::EnvironmentReport{};
         throw;
     }
     auto values = GitConfigCommands{*executor}.valuesOfKeys(

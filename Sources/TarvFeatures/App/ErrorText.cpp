@@ -49,9 +49,8 @@ std::string describeGit(const core::GitError& error, core::Language language) {
                 if (const auto signal = core::endingSignal(failure)) return endedBySignal(*signal, language);
                 return failure.stderr.empty() ? in(language, "git terminó con error", "git ended with an error")
                                               : failure.stderr;
-            } else if constexpr (std::is_same_v<Case, core::GitError::InvalidOutput>) {
-                return failure.message;
-            } else if constexpr (std::is_same_v<Case, core::GitError::InvalidArgument>) {
+            } else if constexpr (std::is_same_v<Case, core::GitError::InvalidOutput> ||
+                                 std::is_same_v<Case, core::GitError::InvalidArgument>) {
                 const bool english = language == core::Language::en && !failure.englishMessage.empty();
                 return english ? failure.englishMessage : failure.message;
             } else if constexpr (std::is_same_v<Case, core::GitError::NotARepository>) {
@@ -62,7 +61,9 @@ std::string describeGit(const core::GitError& error, core::Language language) {
             } else if constexpr (std::is_same_v<Case, core::GitError::NoWorkingTree>) {
                 return core::Text::gitFolderWithoutWorkingTree(failure.path).render(language);
             } else {
-                return in(language, "No se encontró git", "git was not found");
+                if (failure.path.empty()) return in(language, "No se encontró git", "git was not found");
+                return "git (" + failure.path +
+                       in(language, ") falla nada más arrancar: ", ") fails as soon as it starts: ") + failure.said;
             }
         },
         error.value);

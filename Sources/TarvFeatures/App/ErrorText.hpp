@@ -12,11 +12,14 @@ namespace tarv::features::ErrorText {
 // multi-line standard error stays multi-line):
 //   GitError        commandFailed: git's standard error when not empty, else
 //                   "git terminó con error" / "git ended with an error";
-//                   invalidOutput: its text; invalidArgument: its text
-//                   (its English text in English, when it has one);
+//                   invalidOutput, invalidArgument: its text (its
+//                   English text in English, when it has one);
 //                   notARepository: the path followed by " no es un
 //                   repositorio git" / " is not a git repository";
 //                   gitNotFound: "No se encontró git" / "git was not found";
+//                   a git found that failed at once: "git (P) falla nada
+//                   más arrancar: " / "git (P) fails as soon as it starts: "
+//                   and what it wrote;
 //                   folderGone: "La carpeta P ya no existe" / "The folder P
 //                   no longer exists"; noWorkingTree: the text
 //                   gitFolderWithoutWorkingTree of its path

@@ -21,11 +21,16 @@ using Step = OnboardingState::Step;
 using OnboardingEffect = Effect<OnboardingAction>;
 
 // The failure as the error itself describes it (its case and payload), not
-// the user-facing text of ErrorText.
+// the user-facing text of ErrorText; but a git found that fails is said as
+// the user reads it.
 std::string ownDescription(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const core::GitError& git) {
+        // A git that is there but fails says so in its own words, in the
+        // user's language: "git not found" would send them to install it.
+        const auto* missing = std::get_if<core::GitError::GitNotFound>(&git.value);
+        if (missing && !missing->path.empty()) return ErrorText::describe(git);
         return git.description();
     } catch (const core::ProcessError& process) {
         return process.description();

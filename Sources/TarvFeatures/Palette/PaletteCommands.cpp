@@ -76,7 +76,6 @@ struct Facts {
     bool unpushed;
     bool selectedPath;
     bool commitSelected;
-    bool boxLocked;
     const core::FileChange* file;  // the Changes tab's selected file, shown or not
     std::optional<core::RemoteURL> remote;
 
@@ -91,7 +90,6 @@ struct Facts {
           selectedPath(changesTab ? workspace.changes.selectedPath.has_value()
                                   : workspace.history.selectedFilePath.has_value()),
           commitSelected(workspace.history.selectedCommit() != nullptr),
-          boxLocked(workspace.commitBoxLocked()),
           file(changesTab ? selectedFile(workspace) : nullptr),
           remote(workspace.remoteURL ? core::RemoteURLParser::parse(*workspace.remoteURL) : std::nullopt) {}
 
@@ -102,14 +100,15 @@ struct Facts {
             case AppCommand::showChanges: return historyTab;
             case AppCommand::showHistory: return changesTab;
             case AppCommand::commit: return workspace.canCommit();
+            // What changes the commit box stays offered while a commit locks
+            // it: choosing it says why the box takes no change until then.
             case AppCommand::focusSummary:
+            case AppCommand::addCoAuthor:
             case AppCommand::toggleAllFiles: return changesTab;
-            // What changes the commit box is not offered while it is locked.
-            case AppCommand::addCoAuthor: return changesTab && !boxLocked;
             case AppCommand::amendCommit:
-                return changesTab && !boxLocked && !workspace.isAmending && !operation && headExists && unpushed;
-            case AppCommand::cancelAmend: return !boxLocked && workspace.isAmending;
-            case AppCommand::clearCoAuthors: return !boxLocked && !workspace.coAuthors.empty();
+                return changesTab && !workspace.isAmending && !operation && headExists && unpushed;
+            case AppCommand::cancelAmend: return workspace.isAmending;
+            case AppCommand::clearCoAuthors: return !workspace.coAuthors.empty();
             case AppCommand::discardSelected:
             case AppCommand::openInEditor:
             case AppCommand::openInVim:
@@ -136,7 +135,9 @@ struct Facts {
             case AppCommand::resolveTheirs:
             case AppCommand::markResolved: return file && isConflicted(*file);
             case AppCommand::ignoreFile: return file && !isConflicted(*file);
-            case AppCommand::openOnWeb: return remote.has_value();
+            // A remote with no web page (a folder or a file:// address)
+            // has nothing to open.
+            case AppCommand::openOnWeb: return remote && remote->webURL();
             case AppCommand::createPullRequest:
                 return remote && remote->webURL() && workspace.status.branch.head.has_value();
             case AppCommand::signInGitHub: return !state.session;

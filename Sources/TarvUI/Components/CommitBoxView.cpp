@@ -54,8 +54,8 @@ void drawSummary(UIFrame& frame, const features::WorkspaceState& ws, const Rect&
         frame.canvas.draw(slice.text, field.origin, s.field, field.size.width);
         if (focused) frame.cursor = Point{field.minX() + slice.cursorColumn, field.minY()};
     } else {
-        frame.canvas.draw(frame.text(placeholder(ws, core::Text::summaryPlaceholder())), field.origin, s.placeholder,
-                          field.size.width);
+        const std::string shown = frame.text(placeholder(ws, core::Text::summaryPlaceholder()));
+        frame.canvas.draw(terminal::TextTruncation::tail(shown, field.size.width), field.origin, s.placeholder);
         if (focused) frame.cursor = field.origin;
     }
     frame.hits.add(field, focusing(WorkspaceFocus::summary));
@@ -68,16 +68,13 @@ void drawDescriptionText(UIFrame& frame, const features::WorkspaceState& ws, con
     const bool focused = ws.focus == WorkspaceFocus::description;
     if (ws.description.isEmpty()) {
         // A merge message too long to edit here was left out: the box says so
-        // where it would have gone.
+        // where it would have gone. Either text wraps over the box's rows.
         const bool messageLeftOut =
             ws.mergeMessageTooLong && ws.status.operation == core::RepositoryOperation::merge;
-        if (messageLeftOut) {
-            DialogFrame::drawWrapped(frame, frame.text(core::Text::mergeMessageTooLong()), area.origin,
-                                     area.size.width, area.size.height, s.placeholder);
-        } else {
-            frame.canvas.draw(frame.text(placeholder(ws, core::Text::descriptionPlaceholder())), area.origin,
-                              s.placeholder, area.size.width);
-        }
+        const core::Text said =
+            messageLeftOut ? core::Text::mergeMessageTooLong() : placeholder(ws, core::Text::descriptionPlaceholder());
+        DialogFrame::drawWrapped(frame, frame.text(said), area.origin, area.size.width, area.size.height,
+                                 s.placeholder);
         if (focused) frame.cursor = area.origin;
         return;
     }

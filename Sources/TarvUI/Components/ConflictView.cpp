@@ -153,22 +153,60 @@ Style rowStyle(const ThemeStyles& s, Row::Kind kind) {
     return incomingStyle(s);
 }
 
+// How the choice buttons are laid out: as wide as their label plus
+// `padding`, `gap` columns apart, the key letter in the label or not.
+struct ButtonLayout {
+    std::int64_t padding;
+    std::int64_t gap;
+    bool showsKey;
+};
+
+// From roomy to tight: the first layout in which all three buttons fit is
+// used; when none does, the tightest, with the buttons that fit. The key
+// letters left out of the tightest are in the hint bar and the help.
+constexpr std::array<ButtonLayout, 3> buttonLayouts{
+    ButtonLayout{4, 2, true}, ButtonLayout{2, 1, true}, ButtonLayout{2, 1, false}};
+
+std::string buttonLabel(const UIFrame& frame, const Choice& choice, const ButtonLayout& layout) {
+    std::string label = frame.text(choice.label);
+    if (layout.showsKey) label += " (" + std::string(choice.key) + ")";
+    return label;
+}
+
+// The columns the three buttons take, the gaps between them included.
+std::int64_t buttonsWidth(const UIFrame& frame, const ButtonLayout& layout) {
+    std::int64_t width = -layout.gap;
+    for (const Choice& choice : choices()) {
+        width += terminal::DisplayWidth::width(buttonLabel(frame, choice, layout)) + layout.padding + layout.gap;
+    }
+    return width;
+}
+
 void drawButtons(const Context& c, std::int64_t block, std::int64_t y) {
     const ThemeStyles& s = c.styles();
     const Style style = s.buttonSecondary.with(std::nullopt, s.theme.surfaceRaised.color());
-    std::int64_t x = c.area.minX() + 2;
+    const std::int64_t start = c.area.minX() + 2;
+    const std::int64_t end = c.area.minX() + c.content;
+    const ButtonLayout* layout = &buttonLayouts.back();
+    for (const ButtonLayout& candidate : buttonLayouts) {
+        if (start + buttonsWidth(c.frame, candidate) <= end) {
+            layout = &candidate;
+            break;
+        }
+    }
+    std::int64_t x = start;
     for (const Choice& choice : choices()) {
-        const std::string label = c.frame.text(choice.label) + " (" + std::string(choice.key) + ")";
+        const std::string label = buttonLabel(c.frame, choice, *layout);
         const std::int64_t labelWidth = terminal::DisplayWidth::width(label);
-        const std::int64_t width = labelWidth + 4;
-        if (x + width > c.area.minX() + c.content) return;
+        const std::int64_t width = labelWidth + layout->padding;
+        if (x + width > end) return;
         c.canvas().fill(Rect(x, y, width, 1), style);
         c.canvas().draw(label, Point{x + (width - labelWidth) / 2, y}, style);
         HitRegion region;
         region.press = {WorkspaceAction::Focus{features::WorkspaceFocus::diff},
                         WorkspaceAction::ChooseConflict{block, choice.choice}};
         c.frame.hits.add(Rect(x, y, width, 1), std::move(region));
-        x += width + 2;
+        x += width + layout->gap;
     }
 }
 

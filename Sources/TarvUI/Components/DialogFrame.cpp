@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/PopoverView.hpp"
 
@@ -142,11 +143,13 @@ std::string bounded(std::string_view text, std::size_t limit) {
 
 std::int64_t drawWrapped(UIFrame& frame, const std::string& text, Point at, std::int64_t width,
                          std::int64_t maxLines, const Style& style) {
-    std::int64_t drawn = 0;
-    for (const auto& line : terminal::TextWrapping::wrap(bounded(text), width)) {
-        if (drawn >= maxLines) break;
-        frame.canvas.draw(line, Point{at.x, at.y + drawn}, style);
-        ++drawn;
+    const auto lines = terminal::TextWrapping::wrap(bounded(text), width);
+    const auto drawn = std::min<std::int64_t>(std::max<std::int64_t>(maxLines, 0), static_cast<std::int64_t>(lines.size()));
+    for (std::int64_t i = 0; i < drawn; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        // Text left over ends the last line drawn with "…".
+        const bool cut = i + 1 == drawn && drawn < static_cast<std::int64_t>(lines.size());
+        frame.canvas.draw(cut ? terminal::TextTruncation::tail(line + "\u2026", width) : line, Point{at.x, at.y + i}, style);
     }
     return drawn;
 }

@@ -85,7 +85,8 @@ terminal::Style listRow(UIFrame& frame, const terminal::Rect& row, std::int64_t 
 std::string bounded(std::string_view text, std::size_t limit = boundedTextLimit);
 
 // Lines of `text` wrapped to `width`, drawn from (x, y) down in `style`,
-// at most `maxLines` of them; returns the number drawn.
+// at most `maxLines` of them; returns the number drawn. When the text has
+// more lines than that, the last one drawn ends with "…".
 std::int64_t drawWrapped(UIFrame& frame, const std::string& text, terminal::Point at, std::int64_t width,
                          std::int64_t maxLines, const terminal::Style& style);
 

@@ -249,6 +249,27 @@ TEST_F(TarvCommandLine, DoctorAndKeymapFollowTheInterfaceLanguage) {
     }
 }
 
+// A git whose configuration cannot be read fails as soon as it starts: the
+// doctor says so with git's own words, printed inert (the file's name here
+// holds an escape sequence), and not that git is missing.
+TEST_F(TarvCommandLine, DoctorSaysWhatAGitWithABrokenConfigurationSaid) {
+    const std::string config = home.file("git\x1b[2Jconfig");
+    processWriteFile(config, "[user\n\tname = Ada\n");
+    for (const bool spanish : {false, true}) {
+        SCOPED_TRACE(spanish ? "es" : "en");
+        const auto report = linesOf(run({"doctor"}, {{"GIT_CONFIG_GLOBAL", config},
+                                                     {"TARV_GIT", "/usr/bin/git"},
+                                                     {"LC_ALL", spanish ? "es_ES.UTF-8" : "C"}})
+                                        .out);
+        ASSERT_EQ(report.size(), 6u);
+        const std::string start = spanish ? " ! git          /usr/bin/git falla nada más arrancar: "
+                                          : " ! git          /usr/bin/git fails as soon as it starts: ";
+        EXPECT_EQ(report[1].rfind(start, 0), 0u) << report[1];
+        EXPECT_NE(report[1].find("bad config line 1"), std::string::npos) << report[1];
+        EXPECT_EQ(report[1].find('\x1b'), std::string::npos) << report[1];
+    }
+}
+
 TEST_F(TarvCommandLine, DoctorPrintsConfigValuesInert) {
     // A title change, a clipboard write and a right-to-left override hidden
     // in the identity and the credential helper.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "TarvApp/Subcommands/Doctor/DoctorCommand.hpp"
@@ -49,6 +50,32 @@ TEST(DoctorRenderer, EmptyReportInSpanishShowsEveryBadMark) {
               " ! credenciales sin credential.helper (Tarv puede configurar la caché de credenciales de git)\n"
               " ! ssh          no hay ssh-agent activo\n"
               " ✓ terminal     desconocido · sin color");
+}
+
+// A git that was found but failed is said with its words, inert and on one
+// line, cut where they run long; not as a missing git.
+TEST(DoctorRenderer, AFailingGitIsSaidInItsOwnWords) {
+    const std::string said = "fatal: bad config line 1 in file /h/.git\x1b[2Jconfig\nhint: " + std::string(300, 'x');
+    const struct {
+        Language language;
+        std::string start;
+    } cases[] = {
+        {Language::en, " ! git          /usr/bin/git fails as soon as it starts: fatal: bad config line 1 in file /h/.git"},
+        {Language::es, " ! git          /usr/bin/git falla nada más arrancar: fatal: bad config line 1 in file /h/.git"},
+    };
+    for (const auto& c : cases) {
+        DoctorInput input{core::EnvironmentReport{}, SSH::noAgent(), "x", c.language};
+        input.failingGit = DoctorInput::FailingGit{"/usr/bin/git", said};
+        const std::string report = DoctorRenderer::render(input, "1.0.0");
+        // The title, then the git line: what git wrote adds no line.
+        const std::size_t from = report.find('\n') + 1;
+        const std::string line = report.substr(from, report.find('\n', from) - from);
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 5);
+        EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with("x\u2026")) << line;
+        EXPECT_LT(line.size(), 400u) << line;
+    }
 }
 
 TEST(DoctorRenderer, HalfAnIdentityIsMissingAndNoKeysIsBad) {

@@ -122,6 +122,7 @@ std::vector<Text> payloadSamples() {
         Text::writesGivenUp({WriteKind::commit}, std::nullopt),
         Text::branchMovedNotDeleted("topic"),
         Text::gitFolderWithoutWorkingTree("/srv/r.git"),
+        Text::doctorGitFailing("/usr/bin/git", "fatal: bad config line 1 in file /home/ada/.gitconfig"),
     };
 }
 
@@ -157,7 +158,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 311u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 312u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -206,6 +207,9 @@ std::vector<Rendered> renderedSamples() {
          "git          /usr/bin/git · 2.39.5"},
         {Text::doctorIdentity("Ada", "ada@example.com"), "identity     Ada <ada@example.com>",
          "identidad    Ada <ada@example.com>"},
+        {Text::doctorGitFailing("/usr/bin/git", "fatal: bad config line 1 in file /home/ada/.gitconfig"),
+         "git          /usr/bin/git fails as soon as it starts: fatal: bad config line 1 in file /home/ada/.gitconfig",
+         "git          /usr/bin/git falla nada más arrancar: fatal: bad config line 1 in file /home/ada/.gitconfig"},
         {Text::probeModeSupported("?2004"), "?2004  supported", "?2004  soportado"},
         {Text::raw("x"), "x", "x"},
         {Text::raw("Línea «uno»"), "Línea «uno»", "Línea «uno»"},

@@ -116,6 +116,20 @@ TEST_F(GitLocatorTest, TheFoundGitListsItsLocatingVariables) {
     EXPECT_EQ(installation, (GitInstallation{"/usr/bin/git", core::GitVersion{2, 39, 5}}));
 }
 
+// When no git answers but one ran and failed (a broken ~/.gitconfig makes
+// every git fail so), the first git that failed and its words are the
+// error; one that could not start or did not answer in time is no cause.
+TEST_F(GitLocatorTest, AGitThatFailsIsTheCauseWhenNoneAnswers) {
+    files->executables = {"/opt/homebrew/bin/git", "/usr/local/bin/git", "/usr/bin/git"};
+    answers = {{"/opt/homebrew/bin/git", "hang"}, {"/usr/local/bin/git", "fail"}, {"/usr/bin/git", "fail"}};
+    try {
+        locator(std::nullopt).locate(std::stop_token{});
+        FAIL() << "expected gitFailing";
+    } catch (const core::GitError& error) {
+        EXPECT_EQ(error, core::GitError::gitFailing("/usr/local/bin/git", "no"));
+    }
+}
+
 TEST_F(GitLocatorTest, NothingUsableThrowsGitNotFoundWithoutProbing) {
     try {
         locator(std::nullopt, "/x:/y").locate(std::stop_token{});

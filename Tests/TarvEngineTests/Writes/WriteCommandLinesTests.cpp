@@ -14,6 +14,7 @@
 #include "TarvEngine/Commands/GitRemoteCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Execution/PathChunks.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -90,6 +91,19 @@ TEST_F(WriteCommandLinesTest, RefusalsRunNothing) {
         EXPECT_EQ(refusal(action), expected);
     }
     EXPECT_TRUE(runner->specs().empty());
+}
+
+// An answer of git's that a write cannot read is said in both languages,
+// with the command it came from, and that nothing was touched.
+TEST(WriteSupportTest, AnAnswerThatCannotBeReadIsSaidInBothLanguages) {
+    try {
+        write::unreadableAnswer("git diff");
+        FAIL() << "expected a failure";
+    } catch (const core::GitError& error) {
+        EXPECT_EQ(error, core::GitError::invalidOutput(
+                             "git respondió con un registro que Tarv no sabe leer (git diff); no se ha tocado nada",
+                             "git answered with a record Tarv cannot read (git diff); nothing was touched"));
+    }
 }
 
 // A scripted repository in `folder` for the commit: the merge and HEAD

@@ -97,6 +97,18 @@ TEST(OnboardingFlowTest, AFailedProbeShowsTheErrorsOwnDescriptionAndRetryChecksA
     EXPECT_EQ(h.fakes.git->calls(), (Ids{"probeEnvironment", "probeEnvironment"}));
 }
 
+// A git that is there but fails at once (its configuration cannot be read)
+// is no missing git: the check says what it wrote, in the user's language.
+TEST(OnboardingFlowTest, AGitThatFailsIsSaidInItsOwnWords) {
+    AppStoreHarness h;
+    h.fakes.git->fail("probeEnvironment",
+                      core::GitError::gitFailing("/usr/bin/git", "fatal: bad config line 1 in file /h/.gitconfig"));
+    h.send(AppAction::Launch{"/tmp"});
+    h.settle();
+    EXPECT_EQ(h.state().onboarding.step,
+              Step::failed("git (/usr/bin/git) falla nada más arrancar: fatal: bad config line 1 in file /h/.gitconfig"));
+}
+
 TEST(OnboardingFlowTest, ContinuingPastAnOldGitGoesOnToTheIdentityCheck) {
     auto h = checked(report(std::nullopt, "ada@example.com", {2, 1, 0}));
     ASSERT_TRUE(h->state().onboarding.step.is<Step::GitTooOld>());

@@ -238,6 +238,42 @@ TEST(ActivationTest, ThePaletteClosesThenRunsTheRowUnderItsQuery) {
     EXPECT_TRUE(other.state().shouldQuit);
 }
 
+// While a commit waits, the palette still lists what changes the commit
+// box; choosing it closes the palette, says why the box takes no change
+// and leaves the box as it was.
+TEST(ActivationTest, ThePalettesBoxCommandsAreTurnedDownWhileACommitWaits) {
+    const struct {
+        AppCommand command;
+        bool amending;
+    } cases[] = {{AppCommand::addCoAuthor, false},
+                 {AppCommand::amendCommit, false},
+                 {AppCommand::clearCoAuthors, false},
+                 {AppCommand::cancelAmend, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::identifier(c.command));
+        AppState state = workspaceState();
+        WorkspaceState& w = *state.workspace;
+        w.status.branch.objectID = "111";
+        w.summary.setText("Fix it");
+        w.coAuthors = {core::CoAuthor{"Ann", "ann@example.com"}};
+        w.isCommitting = true;
+        w.isAmending = c.amending;
+        w.committingAmend = c.amending;
+        const auto rows = PaletteCommands::results(state, "");
+        const auto row = std::find(rows.begin(), rows.end(), c.command);
+        ASSERT_NE(row, rows.end());
+        PaletteState palette;
+        palette.list.selected = row - rows.begin();
+        AppStoreHarness h(withOverlay(state, palette));
+        h.send(activate);
+        EXPECT_FALSE(h.state().overlay);
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, core::Text::messageKeptWhileCommitting());
+        EXPECT_TRUE(*h.state().workspace == w);
+        EXPECT_EQ(h.lastJobIds(), Strings{"toast"});
+    }
+}
+
 TEST(ActivationTest, AContextMenuHandsItsTargetToTheCommand) {
     struct Case {
         const char* name;

@@ -180,15 +180,17 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
          },
          {},
          {AppCommand::commit}},
-        {"a commit waiting, on an unpushed branch, with co-authors: nothing changes its box",
+        // What changes the box stays listed while a commit locks it; choosing
+        // it is turned down then.
+        {"a commit waiting, on an unpushed branch, with co-authors",
          [](AppState& s) {
              s.workspace->summary = core::EditableText("Fix it", false);
              s.workspace->isCommitting = true;
              s.workspace->status.branch.ahead = 1;
              s.workspace->coAuthors = {core::CoAuthor{"Ann", "ann@example.com"}};
          },
-         {AppCommand::focusSummary},
-         {AppCommand::amendCommit, AppCommand::addCoAuthor, AppCommand::clearCoAuthors}},
+         {AppCommand::focusSummary, AppCommand::amendCommit, AppCommand::addCoAuthor, AppCommand::clearCoAuthors},
+         {AppCommand::commit, AppCommand::cancelAmend}},
         {"an amend waiting",
          [](AppState& s) {
              s.workspace->summary = core::EditableText("Reworded", false);
@@ -196,8 +198,8 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
              s.workspace->committingAmend = true;
              s.workspace->isAmending = true;
          },
-         {},
-         {AppCommand::cancelAmend}},
+         {AppCommand::cancelAmend},
+         {AppCommand::amendCommit}},
         {"a summary during a merge with a conflict left",
          [](AppState& s) {
              s.workspace->summary = core::EditableText("Merge", false);
@@ -247,10 +249,15 @@ TEST(PaletteCommandsTest, OfferedByRepositoryState) {
          [](AppState& s) { s.workspace->remoteURL = "not a remote"; },
          {},
          {AppCommand::openOnWeb, AppCommand::createPullRequest, AppCommand::publishRepository}},
-        {"a remote without a web page",
+        // A remote that parses to no web page has nothing to open.
+        {"a file:// remote",
          [](AppState& s) { s.workspace->remoteURL = "file:///srv/r.git"; },
-         {AppCommand::openOnWeb},
-         {AppCommand::createPullRequest, AppCommand::publishRepository}},
+         {},
+         {AppCommand::openOnWeb, AppCommand::createPullRequest, AppCommand::publishRepository}},
+        {"a remote without an owner",
+         [](AppState& s) { s.workspace->remoteURL = "https://example.org/r.git"; },
+         {},
+         {AppCommand::openOnWeb, AppCommand::createPullRequest, AppCommand::publishRepository}},
         {"a detached HEAD",
          [](AppState& s) { s.workspace->status.branch.head.reset(); },
          {AppCommand::openOnWeb},

@@ -86,6 +86,56 @@ TEST(CommitBoxView, AMergeMessageTooLongToEditIsSaid) {
     }
 }
 
+// While a commit waits, an empty field says that the message takes no edit
+// until it ends. The description wraps the text over its rows and ends it
+// with "…" where they run out; the one-row summary ends it with "…". The
+// box is 30 columns wide at 80 and 38 at 120.
+TEST(CommitBoxView, TheLockedBoxSaysWhyInWholeWords) {
+    const struct {
+        const char* name;
+        std::int64_t width;
+        std::int64_t height;
+        core::Language language;
+        std::string summary;
+        std::vector<std::string> rows;  // from the summary row down
+    } cases[] = {
+        {"80 columns", 30, 8, core::Language::en, "Fix it",
+         {" ◔ Fix it                     ",
+          " ╭──────────────────────────╮ ",
+          " │The message can be edited │ ",
+          " │again once the commit ends│ ",
+          " │                          │ "}},
+        {"120 columns", 38, 8, core::Language::en, "Fix it",
+         {" ◔ Fix it                             ",
+          " ╭──────────────────────────────────╮ ",
+          " │The message can be edited again   │ ",
+          " │once the commit ends              │ ",
+          " │                                  │ "}},
+        {"80 columns, Spanish", 30, 8, core::Language::es, "Arreglo",
+         {" ◔ Arreglo                    ",
+          " ╭──────────────────────────╮ ",
+          " │El mensaje se podrá editar│ ",
+          " │de nuevo cuando termine el│ ",
+          " │commit                    │ "}},
+        {"one row, no summary", 30, 6, core::Language::en, "",
+         {" ◔ The message can be edited… ",
+          " ╭──────────────────────────╮ ",
+          " │The message can be edited…│ ",
+          " ╰──────────────────────────╯ "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = twoFiles();
+        auto& ws = *state.workspace;
+        ws.summary.setText(c.summary);
+        ws.isCommitting = true;
+        UIFrame frame = fixtures::frame(Size{c.width, c.height});
+        frame.language = c.language;
+        CommitBoxView::draw(frame, ws, Rect(0, 0, c.width, c.height));
+        EXPECT_ROWS(frame, 1, c.rows);
+    }
+}
+
 TEST(CommitBoxView, Geometry) {
     auto state = twoFiles();
     auto& ws = *state.workspace;
@@ -97,15 +147,16 @@ TEST(CommitBoxView, Geometry) {
     } cases[] = {
         // Inner width 6: only the rule.
         {8, 4, {"────────", "        ", "        ", "        "}},
-        // Inner width 7: a summary field of 5 columns.
-        {9, 3, {"─────────", " ◔ Summa ", "  Comm…  "}},
+        // Inner width 7: a summary field of 5 columns. A placeholder cut short
+        // ends in "…".
+        {9, 3, {"─────────", " ◔ Summ… ", "  Comm…  "}},
         // H = 2: no description box.
-        {14, 5, {"──────────────", " ◔ Summary (r ", "              ", "              ", "  Commit 2 …  "}},
+        {14, 5, {"──────────────", " ◔ Summary (… ", "              ", "              ", "  Commit 2 …  "}},
         // H = 3: one text row and no co-author line.
-        {14, 6, {"──────────────", " ◔ Summary (r ", " ╭──────────╮ ", " │Descriptio│ ", " ╰──────────╯ ",
+        {14, 6, {"──────────────", " ◔ Summary (… ", " ╭──────────╮ ", " │Descripti…│ ", " ╰──────────╯ ",
                  "  Commit 2 …  "}},
         // H = 4: one text row and the co-author line.
-        {14, 7, {"──────────────", " ◔ Summary (r ", " ╭──────────╮ ", " │Descriptio│ ", " │+ Co-autho│ ",
+        {14, 7, {"──────────────", " ◔ Summary (… ", " ╭──────────╮ ", " │Descripti…│ ", " │+ Co-autho│ ",
                  " ╰──────────╯ ", "  Commit 2 …  "}},
     };
     for (const auto& c : cases) {

@@ -107,16 +107,33 @@ TEST(ConflictView, RegionsChooseASideForTheirBlock) {
     EXPECT_EQ(*regionAt(frame, 10, 4), pane);
 }
 
-// Buttons that do not fit are left out whole, from the right; a pane of six
-// columns or fewer shows nothing.
+// The buttons keep their roomy layout where it fits; a narrower pane packs
+// them closer, then leaves their key letters out (the hint bar and the help
+// list them), so that all three fit from 45 columns on. Below that, the ones
+// that do not fit are left out whole, from the right; a pane of six columns
+// or fewer shows nothing.
 TEST(ConflictView, ButtonsThatFitByWidth) {
     struct Case {
         std::int64_t width;
         std::int64_t buttons;  // per block
     };
-    const Case cases[] = {{7, 0}, {20, 0}, {21, 1}, {42, 1}, {43, 2}, {64, 2}, {65, 3}};
+    const Case cases[] = {{7, 0}, {14, 0}, {15, 1}, {29, 1}, {30, 2}, {44, 2}, {45, 3}, {56, 3}, {57, 3}, {65, 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(choiceRegions(drawn(workspace(), twoBlocks, c.width, 14)), 2 * c.buttons) << c.width;
+    }
+    const struct {
+        std::int64_t width;
+        std::string row;
+    } rows[] = {
+        {44, "   A \xC2\xB7 current   B \xC2\xB7 incoming               "},
+        {45, "   A \xC2\xB7 current   B \xC2\xB7 incoming   A + B \xC2\xB7 both "},
+        {56, "   A \xC2\xB7 current   B \xC2\xB7 incoming   A + B \xC2\xB7 both            "},
+        {57, "   A \xC2\xB7 current (m)   B \xC2\xB7 incoming (t)   A + B \xC2\xB7 both (b) "},
+        {64, "   A \xC2\xB7 current (m)   B \xC2\xB7 incoming (t)   A + B \xC2\xB7 both (b)        "},
+        {65, "    A \xC2\xB7 current (m)      B \xC2\xB7 incoming (t)      A + B \xC2\xB7 both (b)  "},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(screenRows(drawn(workspace(), twoBlocks, r.width, 14))[2], r.row) << r.width;
     }
     const UIFrame narrow = drawn(workspace(), twoBlocks, 6, 14);
     EXPECT_TRUE(narrow.hits.regions().empty());
@@ -168,17 +185,17 @@ TEST(ConflictView, ScrollingAndTheCursor) {
         {"cursor only on its own block", workspace(7, 0), true,
          {"   two                       \xE2\x94\x82",
           "  \xE2\x9A\xA1 Conflict 2 of 2         \xE2\x94\x82",
-          "    A \xC2\xB7 current (m)          \xE2\x94\x83",
+          "   A \xC2\xB7 current               \xE2\x94\x83",
           "   \xE2\x96\x8E Change A \xC2\xB7 current (HEAD\xE2\x94\x82"}},
         {"no cursor without the focus", workspace(8, 1), false,
          {"  \xE2\x9A\xA1 Conflict 2 of 2         \xE2\x94\x82",
-          "    A \xC2\xB7 current (m)          \xE2\x94\x82",
+          "   A \xC2\xB7 current               \xE2\x94\x82",
           "   \xE2\x96\x8E Change A \xC2\xB7 current (HEAD\xE2\x94\x83",
           "   x                         \xE2\x94\x82"}},
         {"horizontal scrolling moves text and labels, not titles or buttons", workspace(0, 0, 2), true,
          {"   e                         \xE2\x94\x83",
           "\xE2\x96\x8C \xE2\x9A\xA1 Conflict 1 of 2         \xE2\x94\x82",
-          "    A \xC2\xB7 current (m)          \xE2\x94\x82",
+          "   A \xC2\xB7 current               \xE2\x94\x82",
           "   Change A \xC2\xB7 current (HEAD) \xE2\x94\x82"}},
     };
     for (const Case& c : cases) {

@@ -154,7 +154,8 @@ TEST(DiffView, AGitErrorKeepsItsLineBreaksAndWraps) {
     EXPECT_EQ(d.rows[1], "  error: open(\"secret.txt\"):  ");
     EXPECT_EQ(d.rows[2], "  Permission denied           ");
     EXPECT_EQ(d.rows[3], "  fatal: cannot hash          ");
-    EXPECT_EQ(d.rows[4], "  secret.txt                  ");
+    // The last row ends in "…": the error goes on below it.
+    EXPECT_EQ(d.rows[4], "  secret.txt…                 ");
     EXPECT_EQ(cellAt(d.frame, 2, 3).style.foreground, theme.danger.color());
 }
 

@@ -156,9 +156,9 @@ TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
          " Commit undone; draft kept, message in refs/tarv/backups/undone · 1234567 Parse quoted names" +
              std::string(28, ' ')},
         {80, core::Language::es,
-         " Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone · 1234567 … "},
+         " Commit deshecho; borrador sigue; mensaje: refs/tarv/backups/undone · 1234567 … "},
         {120, core::Language::es,
-         " Deshecho; borrador conservado; mensaje en refs/tarv/backups/undone · 1234567 Parse quoted names" +
+         " Commit deshecho; borrador sigue; mensaje: refs/tarv/backups/undone · 1234567 Parse quoted names" +
              std::string(24, ' ')},
     };
     for (const auto& c : cases) {
@@ -168,6 +168,33 @@ TEST(HintBar, TheUndoneCommitsToastShowsWhereItsMessageIsKept) {
         const std::string said = core::Text::toastUndoneCommitDraftKept().render(c.language);
         state.toast = features::Toast{1, core::Text::raw(said + " \u00B7 1234567 Parse quoted names"), false};
         EXPECT_EQ(fixtures::row(drawHints(state, c.width, Keymap::standard(), c.language), 13), c.row);
+    }
+}
+
+// The toasts that say where uncommitted changes were kept show the whole
+// ref in a hint row of 80 columns, in either language.
+TEST(HintBar, TheKeptChangesToastsShowTheirRefAt80Columns) {
+    const struct {
+        core::Text text;
+        core::Language language;
+        std::string said;
+    } cases[] = {
+        {core::Text::toastOperationAbortedKept(), core::Language::en,
+         "Operation aborted (uncommitted changes kept first in refs/tarv/snapshots)"},
+        {core::Text::toastOperationAbortedKept(), core::Language::es,
+         "Operación abortada (cambios sin confirmar guardados en refs/tarv/snapshots)"},
+        {core::Text::toastEmptyCommitSkipped(), core::Language::en,
+         "Done, empty commit skipped (uncommitted changes kept in refs/tarv/snapshots)"},
+        {core::Text::toastEmptyCommitSkipped(), core::Language::es,
+         "Hecho, commit vacío omitido (cambios sin confirmar en refs/tarv/snapshots)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        AppState state = threeFiles();
+        state.toast = features::Toast{1, c.text, false};
+        const std::string row = fixtures::row(drawHints(state, 80, Keymap::standard(), c.language), 13);
+        EXPECT_EQ(row.rfind(" " + c.said + " ", 0), 0u) << row;
+        EXPECT_EQ(row.find_first_not_of(' ', 1 + c.said.size()), std::string::npos) << row;
     }
 }
 

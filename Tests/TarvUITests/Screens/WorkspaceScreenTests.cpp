@@ -17,8 +17,9 @@ using features::WorkspaceTab;
 using terminal::Rect;
 using terminal::Size;
 
-UIFrame drawScreen(const AppState& state, Size size) {
+UIFrame drawScreen(const AppState& state, Size size, core::Language language = core::Language::en) {
     UIFrame frame = fixtures::frame(size, state.now);
+    frame.language = language;
     const auto& ws = *state.workspace;
     WorkspaceScreen::draw(frame, state, ws, WorkspaceLayout::make(size, ws.tab, ws.focus));
     return frame;
@@ -287,6 +288,29 @@ TEST(WorkspaceScreen, ConflictReplacesTheDiff) {
     EXPECT_TRUE(header.ends_with("│ conflict.txt                              +2 −2 ")) << header;
     EXPECT_EQ(fixtures::row(frame, 6).find("Conflict 1 of 1") != std::string::npos, true) << fixtures::row(frame, 6);
     EXPECT_EQ(fixtures::row(frame, 23).starts_with(" m A current · t B incoming"), true);
+}
+
+// At 80 columns the diff pane is too narrow for the roomy buttons: the
+// three choices are packed, without their keys (the hint bar has them),
+// and all show, in either language.
+TEST(WorkspaceScreen, TheConflictsThreeChoicesShowAt80Columns) {
+    const struct {
+        core::Language language;
+        std::string row;
+    } cases[] = {
+        {core::Language::en, "   A · current   B · incoming   A + B · both     "},
+        {core::Language::es, "   A · actual   B · entrante   A + B · ambos     "},
+    };
+    for (const auto& c : cases) {
+        AppState state = changesState(WorkspaceFocus::diff);
+        auto& ws = *state.workspace;
+        ws.status.files.push_back(fixtures::file("conflict.txt", ChangeKind::conflicted));
+        ws.changes.excluded.insert("conflict.txt");
+        fixtures::showConflict(ws, "conflict.txt", true);
+        ws.changes.list.selected = 3;
+        const std::string row = fixtures::row(drawScreen(state, Size{80, 24}, c.language), 7);
+        EXPECT_EQ(row.substr(row.find("│") + std::string("│").size()), c.row);
+    }
 }
 
 TEST(WorkspaceScreen, HistorySidebarSplit) {

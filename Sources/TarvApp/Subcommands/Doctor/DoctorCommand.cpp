@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <optional>
+#include <variant>
 
 #include "TarvApp/Subcommands/Doctor/DoctorRenderer.hpp"
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Localization/AppInfo.hpp"
 #include "TarvTerminal/Backend/TerminalCapabilities.hpp"
 #include "TarvTerminal/Backend/WindowSize.hpp"
@@ -42,8 +44,12 @@ std::string run(core::GitClient& git, core::ProcessRunning& process, const Envir
     DoctorInput input;
     try {
         input.report = git.probeEnvironment({});
+    } catch (const core::GitError& error) {
+        // A git that is there but fails is said in its own words, not as
+        // a missing git.
+        const auto* missing = std::get_if<core::GitError::GitNotFound>(&error.value);
+        if (missing && !missing->path.empty()) input.failingGit = DoctorInput::FailingGit{missing->path, missing->said};
     } catch (...) {
-        input.report = core::EnvironmentReport{};
     }
     input.ssh = sshStatus(process);
     input.terminalDescription = terminalDescription(environment, language);

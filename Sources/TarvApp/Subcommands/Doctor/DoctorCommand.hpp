@@ -16,7 +16,8 @@ using Environment = std::map<std::string, std::string>;
 // `tarv doctor`: asks git for its environment and ssh-add for the agent's
 // keys, one after the other, describes the terminal, and returns the whole
 // report (DoctorRenderer) in `language`, the interface's. Never fails: a
-// failed git probe becomes the empty report, a failed ssh-add "no agent".
+// failed git probe becomes the empty report (with the git that failed and
+// its words, when a git was found but failed), a failed ssh-add "no agent".
 std::string run(core::GitClient& git, core::ProcessRunning& process, const Environment& environment,
                 core::Language language);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -33,10 +34,20 @@ struct DoctorInput {
         bool operator==(const SSHStatus&) const = default;
     };
 
+    // A git that was found but failed when asked its version (a broken
+    // ~/.gitconfig makes every git fail so): its path and what it wrote.
+    struct FailingGit {
+        std::string path;
+        std::string said;
+        bool operator==(const FailingGit&) const = default;
+    };
+
     core::EnvironmentReport report;
     SSHStatus ssh;
     std::string terminalDescription;
     core::Language language = core::Language::en;
+    // Set when the git probe failed so; the report is then the empty one.
+    std::optional<FailingGit> failingGit = std::nullopt;
 
     bool operator==(const DoctorInput&) const = default;
 };

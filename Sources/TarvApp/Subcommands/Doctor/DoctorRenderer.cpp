@@ -5,6 +5,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Rules/IdentityRules.hpp"
 #include "TarvTerminal/Text/InertText.hpp"
+#include "TarvTerminal/Text/TextTruncation.hpp"
 
 namespace tarv::app::DoctorRenderer {
 namespace {
@@ -17,7 +18,16 @@ const std::string bad = " ! ";
 // A value from outside (git's config, the environment), printed inert.
 std::string inert(const std::string& value) { return terminal::InertText::line(value); }
 
-std::string gitLine(const core::EnvironmentReport& report, core::Language language) {
+// What a failing git wrote, on the one line: inert, and cut to `saidColumns`
+// columns, which is enough for git's message, not for a flood.
+constexpr std::int64_t saidColumns = 200;
+
+std::string gitLine(const DoctorInput& input, core::Language language) {
+    const core::EnvironmentReport& report = input.report;
+    if (input.failingGit) {
+        const std::string said = terminal::TextTruncation::tail(inert(input.failingGit->said), saidColumns);
+        return bad + Text::doctorGitFailing(inert(input.failingGit->path), said).render(language);
+    }
     if (!report.gitPath || !report.gitVersion) return bad + Text::doctorGitMissing().render(language);
     return good + Text::doctorGit(inert(*report.gitPath), report.gitVersion->description()).render(language);
 }
@@ -48,7 +58,7 @@ std::string render(const DoctorInput& input, std::string_view version) {
     const core::Language language = input.language;
     const std::string lines[] = {
         Text::doctorTitle(std::string(version)).render(language),
-        gitLine(input.report, language),
+        gitLine(input, language),
         identityLine(input.report.identity, language),
         helperLine(input.report.credentialHelpers, language),
         sshLine(input.ssh, language),
