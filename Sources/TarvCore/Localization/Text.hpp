@@ -28,8 +28,8 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 353;
-    static constexpr std::size_t payloadCaseCount = 107;
+    static constexpr std::size_t caseCount = 354;
+    static constexpr std::size_t payloadCaseCount = 108;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
