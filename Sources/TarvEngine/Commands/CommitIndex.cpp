@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
 #include "TarvCore/Files/SameFile.hpp"
@@ -361,6 +363,29 @@ CommitIndex::~CommitIndex() {
     release();
     removeFiles(path_);
     owner_.reset();
+}
+
+CommitIndex::GitRun CommitIndex::runGit(const std::function<void()>& git) {
+    GitRun run;
+    try {
+        git();
+    } catch (const core::GitError& error) {
+        run.failure = std::current_exception();
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        if (failed) run.signal = core::endingSignal(*failed);
+        run.ending = run.signal ? CommitIndexFiles::GitEnding::unknown : CommitIndexFiles::GitEnding::failed;
+    } catch (const core::ProcessError& error) {
+        if (std::holds_alternative<core::ProcessError::Abandoned>(error.value)) {
+            leaveForLater();
+            throw;
+        }
+        run.failure = std::current_exception();
+        run.ending = CommitIndexFiles::GitEnding::unknown;
+    } catch (...) {
+        leaveForLater();
+        throw;
+    }
+    return run;
 }
 
 void CommitIndex::release() noexcept {

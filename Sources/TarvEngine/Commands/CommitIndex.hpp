@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -135,6 +136,20 @@ public:
     // run (ProcessError::abandoned): the lock, the record and the mark stay,
     // for the next commit or opening to finish once nothing holds the mark.
     void leaveForLater() noexcept { kept_ = true; }
+
+    // How the commit's git ended, for `finish`: what it threw (none when it
+    // succeeded), the signal that ended it, and what git did as far as is
+    // known.
+    struct GitRun {
+        std::exception_ptr failure;
+        std::optional<int> signal;
+        CommitIndexFiles::GitEnding ending = CommitIndexFiles::GitEnding::succeeded;
+    };
+    // Runs the commit's git (`git`). A run given up while git may still run
+    // (ProcessError::abandoned), or cut short by anything but git's or the
+    // process's own failure, is left for later (`leaveForLater`) and thrown
+    // on.
+    GitRun runGit(const std::function<void()>& git);
 
     // Once git committed: the user's index becomes a copy of this index (as
     // git left it, a hook's changes included) with those entries laid over.

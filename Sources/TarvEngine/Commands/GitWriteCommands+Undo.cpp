@@ -290,32 +290,13 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     GitExecutor::Options options = write::writing();
     options.stdin = core::toBytes(lines + move + "prepare\ncommit\n");
     options.afterward = index.finishingStep();
-    std::exception_ptr failure;
-    auto ending = CommitIndexFiles::GitEnding::succeeded;
-    try {
-        index.executor().run(arguments, repository, options, stop);
-    } catch (const core::GitError& error) {
-        failure = std::current_exception();
-        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
-        ending = failed && core::endingSignal(*failed) ? CommitIndexFiles::GitEnding::unknown
-                                                       : CommitIndexFiles::GitEnding::failed;
-    } catch (const core::ProcessError& error) {
-        // Given up while git may still run, the move is left to the next
-        // commit or opening to finish; ended otherwise, finished now.
-        if (std::holds_alternative<core::ProcessError::Abandoned>(error.value)) {
-            index.leaveForLater();
-            throw;
-        }
-        failure = std::current_exception();
-        ending = CommitIndexFiles::GitEnding::unknown;
-    } catch (...) {
-        index.leaveForLater();
-        throw;
-    }
+    // Given up while git may still run, the move is left to the next commit
+    // or opening to finish; ended otherwise, finished now.
+    const auto run = index.runGit([&] { index.executor().run(arguments, repository, options, stop); });
     // What git's keeper did, or, where it did not run, the same done here.
-    if (index.finish(ending).committed || !failure) return message;
+    if (index.finish(run.ending).committed || !run.failure) return message;
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(run.failure);
     } catch (const core::GitError&) {
         // A branch that another program moved since the check: nothing was
         // undone, and the commit shown is kept all the same, as it may now

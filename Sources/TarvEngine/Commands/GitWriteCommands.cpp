@@ -240,27 +240,8 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // from the branch whether git committed; a run given up while git may
     // still run, or cut short by anything else, leaves it to the next
     // commit or opening.
-    std::exception_ptr failure;
-    std::optional<int> signal;
-    auto ending = CommitIndexFiles::GitEnding::succeeded;
-    try {
-        commitIndex(marked, repository, message, amend, index.environment(), stop, index.finishingStep());
-    } catch (const core::GitError& error) {
-        failure = std::current_exception();
-        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
-        if (failed) signal = core::endingSignal(*failed);
-        ending = signal ? CommitIndexFiles::GitEnding::unknown : CommitIndexFiles::GitEnding::failed;
-    } catch (const core::ProcessError& error) {
-        if (std::holds_alternative<core::ProcessError::Abandoned>(error.value)) {
-            index.leaveForLater();
-            throw;
-        }
-        failure = std::current_exception();
-        ending = CommitIndexFiles::GitEnding::unknown;
-    } catch (...) {
-        index.leaveForLater();
-        throw;
-    }
+    const auto [failure, signal, ending] = index.runGit(
+        [&] { commitIndex(marked, repository, message, amend, index.environment(), stop, index.finishingStep()); });
     const auto finished = index.finish(ending);
     if (!finished.committed && failure) {
         if (signal) {
