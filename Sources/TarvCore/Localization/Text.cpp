@@ -49,9 +49,9 @@ constexpr bool bracedFrom(std::index_sequence<I...>) {
     return requires { Case{(void(I), AnyMember{})...}; };
 }
 
-// The members of an aggregate, up to eight (one more fails to compile where
+// The members of an aggregate, up to nine (one more fails to compile where
 // it is visited, so a larger payload is never passed over).
-template <class Case, std::size_t N = 9>
+template <class Case, std::size_t N = 10>
 constexpr std::size_t memberCount() {
     if constexpr (N == 0) {
         return 0;
@@ -81,7 +81,7 @@ void showIn(T& value, Text::NameShown shown);
 template <class Case, class F>
 void forEachMember(Case& c, F&& f) {
     constexpr std::size_t count = memberCount<Case>();
-    static_assert(count <= 8, "a payload of more than eight members: extend forEachMember");
+    static_assert(count <= 9, "a payload of more than nine members: extend forEachMember");
     if constexpr (count == 1) {
         auto& [a] = c;
         f(a);
@@ -106,6 +106,9 @@ void forEachMember(Case& c, F&& f) {
     } else if constexpr (count == 8) {
         auto& [a, b, d, e, g, h, i, j] = c;
         f(a), f(b), f(d), f(e), f(g), f(h), f(i), f(j);
+    } else if constexpr (count == 9) {
+        auto& [a, b, d, e, g, h, i, j, k] = c;
+        f(a), f(b), f(d), f(e), f(g), f(h), f(i), f(j), f(k);
     }
 }
 
