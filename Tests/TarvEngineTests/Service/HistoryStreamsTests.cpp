@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -99,6 +100,16 @@ std::vector<pid_t> gitChildren() {
 // `main.txt` and every third also `a.txt`; every tenth a merge of a side
 // branch of three commits (writing `side.txt`) whose dates fall between
 // main's, so that git interleaves the two lines.
+// Whether the gits this process has now are among `children`: the stream's
+// git goes on, or has ended and been reaped after writing all it had (a
+// history that fits in the pipe), but no other git was started.
+bool noOtherGit(const std::vector<pid_t>& children) {
+    for (const pid_t child : gitChildren()) {
+        if (std::find(children.begin(), children.end(), child) == children.end()) return false;
+    }
+    return true;
+}
+
 void importHistory(TempGitRepo& repo, int count, bool merges = true) {
     std::string stream;
     auto data = [&](const std::string& text) { stream += "data " + std::to_string(text.size()) + "\n" + text + "\n"; };
@@ -288,7 +299,7 @@ TEST(HistoryStreams, ACancelledPageLeavesTheStreamUsable) {
     pager.runner->readsLeft = 1;
     for (std::stop_token stop : {before.get_token(), partWay.get_token()}) {
         EXPECT_THROW(pager.page(10, 300, {}, stop), core::ProcessError);
-        EXPECT_EQ(gitChildren(), children);
+        EXPECT_TRUE(noOtherGit(children));
     }
     pager.runner->stopAfterReads = nullptr;
 
@@ -382,7 +393,7 @@ TEST(HistoryStreams, TheLiveClientKeepsOneGitWhilePagingAndEndsItWhenClosed) {
     const auto children = gitChildren();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(client->history(repo.path(), 100, 100, none), plain.plain(100, 100));
-    EXPECT_EQ(gitChildren(), children);
+    EXPECT_TRUE(noOtherGit(children));
 
     client->closeHistoryStream(repo.path());
     EXPECT_TRUE(tarv::testing::processWaitUntil([] { return gitChildren().empty(); }));
