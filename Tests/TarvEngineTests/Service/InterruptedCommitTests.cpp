@@ -59,6 +59,33 @@ pid_t pidIn(const std::string& file) {
     return pid;
 }
 
+// Runs `write` in a child program, SIGKILLs that program once a hook that
+// waits for `go` has written its git's id to `started`, then lets the hook
+// go on; true once git and its keeper have ended without the program.
+::testing::AssertionResult programKilledWhileItsHookWaits(const std::function<void()>& write,
+                                                          const std::string& started, const std::string& go) {
+    const pid_t program = ::fork();
+    if (program < 0) return ::testing::AssertionFailure() << "fork failed";
+    if (program == 0) {
+        try {
+            write();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    if (!hookRan) return ::testing::AssertionFailure() << "the hook never ran";
+    const pid_t git = pidIn(started);
+    if (git <= 0) return ::testing::AssertionFailure() << "the hook wrote no git id";
+    const pid_t keeper = ProcessLook::parent(git);
+    if (keeper <= 1) return ::testing::AssertionFailure() << "git has no keeper";
+    std::ofstream(go).put('\n');
+    if (!processEnds(git) || !processEnds(keeper)) return ::testing::AssertionFailure() << "git or its keeper never ended";
+    return ::testing::AssertionSuccess();
+}
+
 // Runs every git for real; the run of the commit's git (the one with a
 // finishing step) then ends in `ending`, as if it had been cancelled or
 // given up once git had ended: without the keeper's step when
@@ -118,26 +145,9 @@ struct InterruptedCommit : ::testing::Test {
                                                     ".new' '" + started + "'\nwhile [ ! -e '" + go +
                                                     "' ]; do sleep 0.02; done\n" + hookTail + "exit 0\n");
         ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
-        const pid_t program = ::fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
-            try {
-                testing::liveClient(repo)->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none);
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
-        ::kill(program, SIGKILL);
-        ::waitpid(program, nullptr, 0);
-        ASSERT_TRUE(hookRan);
-        const pid_t git = pidIn(started);
-        ASSERT_GT(git, 0);
-        const pid_t keeper = ProcessLook::parent(git);
-        ASSERT_GT(keeper, 1);
-        std::ofstream(go).put('\n');
-        ASSERT_TRUE(processEnds(git));
-        ASSERT_TRUE(processEnds(keeper));
+        ASSERT_TRUE(programKilledWhileItsHookWaits(
+            [&] { testing::liveClient(repo)->commitIncluding(path, {"Slow", "", {}}, {"a.txt"}, none); }, started,
+            go));
         repo.removeFile(".git/hooks/pre-commit");
         ASSERT_EQ(repo.git({"log", "--format=%s"}), "Slow\nbase\n");
     }
@@ -385,26 +395,9 @@ TEST_F(InterruptedCommit, AnUndoOutlivingItsProgramEndsOnDisk) {
                        started + "' ]; then\n    echo $PPID > '" + started + ".new'\n    mv '" + started + ".new' '" +
                        started + "'\n    while [ ! -e '" + go + "' ]; do sleep 0.02; done\n  fi;;\nesac\nexit 0\n");
     ::chmod((path + "/.git/hooks/reference-transaction").c_str(), 0755);
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        try {
-            testing::liveClient(repo)->undoLastCommit(path, core::ShownHead{std::string("main"), tip}, none);
-        } catch (...) {
-        }
-        ::_exit(0);
-    }
-    const bool hookRan = eventually([&] { return std::filesystem::exists(started); });
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
-    ASSERT_TRUE(hookRan);
-    const pid_t git = pidIn(started);
-    ASSERT_GT(git, 0);
-    const pid_t keeper = ProcessLook::parent(git);
-    ASSERT_GT(keeper, 1);
-    std::ofstream(go).put('\n');
-    ASSERT_TRUE(processEnds(git));
-    ASSERT_TRUE(processEnds(keeper));
+    ASSERT_TRUE(programKilledWhileItsHookWaits(
+        [&] { testing::liveClient(repo)->undoLastCommit(path, core::ShownHead{std::string("main"), tip}, none); },
+        started, go));
 
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "base\n");
     EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
