@@ -116,6 +116,7 @@ core::MergeResult GitWriteCommands::merge(const std::string& repository, const s
     if (output.find("CONFLICT") != std::string::npos || output.find("Automatic merge failed") != std::string::npos) {
         return core::MergeResult::conflicts(pathsOf(conflictedFiles(repository, stop)));
     }
+    refuseIfVanished(repository, branch);
     throw core::GitError::commandFailed("git merge " + branch, result.exitCode, core::text::trimmed(output));
 }
 
@@ -192,8 +193,21 @@ core::OperationResult GitWriteCommands::rebase(const std::string& repository, co
         return outcome({"rebase", onto}, repository, {}, stop);
     } catch (const core::GitError&) {
         withdrawRefusedRebase(repository, backup, before);
+        refuseIfVanished(repository, onto);
         throw;
     }
+}
+
+void GitWriteCommands::refuseIfVanished(const std::string& repository, const std::string& branch) const {
+    bool vanished = false;
+    try {
+        auto resolved = executor.run({"rev-parse", "--verify", "-q", branch + "^{commit}"}, repository,
+                                     write::reading({0, 1}), std::stop_token{});
+        vanished = resolved.exitCode != 0;
+    } catch (...) {
+        return;  // git's own failure is told
+    }
+    if (vanished) write::refuse(WriteMessages::branchMissingPrefix, branch, WriteMessages::missingSuffix);
 }
 
 void GitWriteCommands::withdrawRefusedRebase(const std::string& repository, const std::string& lines,

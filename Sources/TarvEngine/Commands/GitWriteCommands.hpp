@@ -366,6 +366,11 @@ private:
     void requireRewritable(const std::string& repository, const std::string& oldest, std::stop_token stop) const;
     std::string fullMessage(const std::string& repository, const std::string& commit, std::stop_token stop) const;
     std::vector<core::FileChange> conflictedFiles(const std::string& repository, std::stop_token stop) const;
+    // After git refused a merge or a rebase onto `branch`: refuses with "The
+    // branch X does not exist" when `branch` no longer names a commit (it
+    // was deleted since it was listed); returns otherwise, for git's own
+    // failure to be told. Never fails on its own.
+    void refuseIfVanished(const std::string& repository, const std::string& branch) const;
     // Whether `path` is unmerged and has no entry at `stage` ('2' ours,
     // '3' theirs): that side deleted it.
     bool isUnmergedWithout(const std::string& repository, const std::string& path, char stage,

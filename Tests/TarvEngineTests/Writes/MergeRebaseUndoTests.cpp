@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
@@ -98,6 +99,25 @@ TEST_F(OperationsTest, RebaseStopsOnConflictsKeepsABackupAndAborts) {
               "No hay ninguna operación en curso");
     writes.abortOperation(repo.path(), *files, [](core::RepositoryOperation) {}, none);
     EXPECT_EQ(refusal([&] { writes.rebase(repo.path(), "-i", none); }), "Revisión inválida: -i");
+}
+
+// A branch deleted by another program after it was listed: merging it or
+// rebasing onto it is refused in this program's words, not git's, and
+// nothing is left behind (no merge, no backup).
+TEST_F(OperationsTest, MergeAndRebaseOntoABranchDeletedSinceItWasListed) {
+    divergeOnOneFile();
+    repo.git({"branch", "-D", "other"});
+    const std::string before = repo.revParse("HEAD");
+    const std::vector<std::pair<const char*, std::function<void()>>> writesOnto = {
+        {"merge", [&] { writes.merge(repo.path(), "other", none); }},
+        {"rebase", [&] { writes.rebase(repo.path(), "other", none); }},
+    };
+    for (const auto& [name, write] : writesOnto) {
+        EXPECT_EQ(refusal(write), "La rama other no existe") << name;
+        EXPECT_EQ(repo.revParse("HEAD"), before) << name;
+        EXPECT_EQ(operation(), std::nullopt) << name;
+        EXPECT_NE(repo.run({"rev-parse", "-q", "--verify", "refs/tarv/backups/pre-rebase"}).exitCode, 0) << name;
+    }
 }
 
 // A cherry-pick whose conflict is resolved by keeping the current side has
