@@ -230,6 +230,14 @@ TEST(BranchFlowTest, AChangeOfRefsOutsideReadsTheListsThatFollowThem) {
     ASSERT_TRUE(h.runJob("remote"));
     h.drain();
     EXPECT_EQ(ws(h).remoteURL, "https://example.com/o/r.git") << "a remote added outside";
+
+    // The same remote read again (most changes of refs leave it as it was):
+    // nothing is told, so nothing is recorded or read after it.
+    sendWorkspace(h, WorkspaceAction::FilesChanged{std::nullopt, true});
+    const std::size_t reduced = h.reducedActions().size();
+    ASSERT_TRUE(h.runJob("remote"));
+    h.drain();
+    EXPECT_EQ(h.reducedActions().size(), reduced) << "an unchanged remote";
 }
 
 // A switch that left commits of a detached HEAD behind says where they are
