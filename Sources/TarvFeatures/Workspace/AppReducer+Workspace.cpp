@@ -28,6 +28,22 @@ DiffViewState& activeDiff(WorkspaceState& workspace) {
     return workspace.tab == WorkspaceTab::history ? workspace.history.diff : workspace.changes.diff;
 }
 
+// A reduction that shows a toast and reads the status again (a write's
+// outcome: "Stash restored", "Committed: …") holds the toast until that read
+// is in, so that the toast lands with the list it describes rather than over
+// the list from before the write. The toast shown before stays meanwhile.
+// `toastsBefore` is the toast count before the reduction: only a toast it
+// showed is held.
+void holdToastForStatus(AppState& state, std::int64_t toastsBefore, std::optional<Toast> shownBefore,
+                        AppEffect& effect) {
+    if (!state.workspace || !state.toast || state.toast->id <= toastsBefore) return;
+    const auto hasID = [](const char* id) { return [id](const AppEffect::Job& job) { return job.id == id; }; };
+    if (std::none_of(effect.jobs.begin(), effect.jobs.end(), hasID("status"))) return;
+    state.workspace->toastAfterStatus = std::move(state.toast);
+    state.toast = std::move(shownBefore);
+    std::erase_if(effect.jobs, hasID("toast"));
+}
+
 // Each case has its own overload and there is no catch-all, so a case added
 // to WorkspaceAction does not compile until it is handled here.
 struct Dispatch {
@@ -39,11 +55,13 @@ struct Dispatch {
     AppEffect operator()(WA::StatusLoaded& a) {
         AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status), a.startedAt);
         return AppEffect::merge(std::move(merged), reducer.readOpeningRest(workspace),
-                                reducer.refreshChecks(state, false), undoAfterStatus());
+                                reducer.refreshChecks(state, false), undoAfterStatus(), heldToast());
     }
     AppEffect operator()(WA::StatusFailed& a) {
         workspace.isStatusLoaded = true;
         workspace.isRefreshing = false;
+        // The failure is what the screen says now.
+        workspace.toastAfterStatus.reset();
         // What a write changed in history and branches is read all the same.
         AppEffect headReads = workspace.headReadsDue ? reducer.headReads(workspace) : AppEffect::none();
         // A change reported while the read ran is read all the same.
@@ -52,6 +70,13 @@ struct Dispatch {
         return AppEffect::merge(reducer.showToast(state, core::Text::raw(std::move(a.message)), true),
                                 reducer.readOpeningRest(workspace), undoAfterStatus(), std::move(headReads),
                                 std::move(queued));
+    }
+    // The toast of a write's outcome, once the status it asked for is in.
+    AppEffect heldToast() {
+        if (!workspace.toastAfterStatus) return AppEffect::none();
+        Toast toast = std::move(*workspace.toastAfterStatus);
+        workspace.toastAfterStatus.reset();
+        return reducer.showToast(state, std::move(toast.text), toast.isError);
     }
     // An undo that waited for a commit, once a status read has ended since.
     AppEffect undoAfterStatus() {
@@ -413,7 +438,13 @@ struct Dispatch {
 
 AppEffect AppReducer::reduceWorkspace(AppState& state, WorkspaceAction action) const {
     if (!state.workspace) return AppEffect::none();
-    return std::visit(Dispatch{*this, state, *state.workspace}, action.value);
+    const bool statusIn = std::holds_alternative<WA::StatusLoaded>(action.value) ||
+                          std::holds_alternative<WA::StatusFailed>(action.value);
+    const std::int64_t toasts = state.toastCounter;
+    std::optional<Toast> shown = statusIn ? std::nullopt : state.toast;
+    AppEffect effect = std::visit(Dispatch{*this, state, *state.workspace}, action.value);
+    if (!statusIn && state.toastCounter != toasts) holdToastForStatus(state, toasts, std::move(shown), effect);
+    return effect;
 }
 
 }  // namespace tarv::features

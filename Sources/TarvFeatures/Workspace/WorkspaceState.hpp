@@ -15,6 +15,7 @@
 #include "TarvCore/Models/WatchedChange.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 #include "TarvCore/Rules/SyncContext.hpp"
+#include "TarvFeatures/App/Toast.hpp"
 #include "TarvFeatures/Changes/ChangesState.hpp"
 #include "TarvFeatures/History/HistoryState.hpp"
 #include "TarvFeatures/Sync/SyncState.hpp"
@@ -64,6 +65,9 @@ struct WorkspaceState {
     // When the read of the status on screen began (none: not known): a
     // change seen before then is on screen already.
     std::optional<core::WatchedChange::Instant> statusReadFrom;
+    // The toast of a write's outcome, held until the status read it asked
+    // for is in, so that both show on one frame (AppReducer::reduceWorkspace).
+    std::optional<Toast> toastAfterStatus;
     // A write moved HEAD or branch heads: history and branches are read
     // again once the status after it is in, with the HEAD it shows.
     bool headReadsDue = false;

@@ -236,7 +236,8 @@ TEST(CredentialPromptEndToEnd, AFetchAsksThroughTheOverlayAndTheServerSeesTheAns
 
     ASSERT_TRUE(world.pumpUntil([&] { return !world.state().workspace->sync.activity.has_value(); }));
     EXPECT_FALSE(world.state().overlay.has_value());
-    ASSERT_TRUE(world.state().toast.has_value());
+    // Told with the status read after the fetch.
+    ASSERT_TRUE(world.pumpUntil([&] { return world.state().toast.has_value(); }));
     EXPECT_EQ(world.state().toast->text, core::Text::toastFetched());
     EXPECT_TRUE(world.state().workspace->sync.lastFetched.has_value());
     EXPECT_EQ(world.repo.revParse("refs/remotes/origin/main"), world.upstreamHead);

@@ -78,10 +78,11 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.toast);
-        EXPECT_FALSE(h.state().toast->isError);
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_FALSE(h.state().toast) << "the toast waits for the list it describes";
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_FALSE(ws(h).toastAfterStatus->isError);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_EQ(ws(h).currentBranch(), c.headAtOnce);
         EXPECT_FALSE(ws(h).changes.selectedPath) << "the file selection starts afresh";
@@ -89,8 +90,11 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
 
         core::WorkingTreeStatus after = statusOf(Paths{});
         after.branch.head = c.headAtOnce;
-        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{after}), (Ids{"history", "branches"}));
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{after}), (Ids{"history", "branches", "toast"}));
         EXPECT_FALSE(ws(h).headReadsDue);
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_FALSE(ws(h).toastAfterStatus);
     }
 }
 
@@ -108,10 +112,10 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
     h.drain();
     EXPECT_EQ(h.reducedActions().back(),
               AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said, "topic", "/r"}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     EXPECT_EQ(ws(h).currentBranch(), "topic");
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::toastBranchSwitched("topic"));
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastBranchSwitched("topic"));
     EXPECT_TRUE(h.state().overlay ==
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
@@ -147,8 +151,8 @@ TEST(BranchFlowTest, TheToolbarNamesTheBranchGitIsOnAfterASwitch) {
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
         EXPECT_EQ(ws(h).currentBranch(), c.gitIsOn);
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.toast);
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
         EXPECT_EQ(ws(h).branchAwaitsStatus, c.awaitsStatus);
         h.send(AppAction(AppAction::Command{core::AppCommand::sync}));
         EXPECT_EQ(h.lastJobIds(), c.awaitsStatus ? Ids{} : Ids{"sync"}) << "a push of the old branch's 3 commits";
@@ -273,11 +277,11 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
         sendWorkspace(h, c.request);
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         EXPECT_TRUE(ws(h).headReadsDue);
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.toast);
-        EXPECT_FALSE(h.state().toast->isError);
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_FALSE(ws(h).toastAfterStatus->isError);
     }
 }
 
@@ -337,7 +341,8 @@ TEST(BranchFlowTest, ConfirmingTheForcedDeletionDeletesWithForce) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("deleteBranch"),
               (Paths{"deleteBranch /r topic false", "deleteBranch /r topic true"}));
-    EXPECT_EQ(h.state().toast->text, core::Text::toastBranchDeleted("topic"));
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastBranchDeleted("topic"));
 }
 
 // The confirmation names the backup the deletion will use, read as it
@@ -446,11 +451,11 @@ TEST(BranchFlowTest, MergeResults) {
     };
     const Case cases[] = {
         {"merged", core::MergeResult::merged(), core::Text::toastMerged("topic"), std::nullopt,
-         {"status", "toast"}},
+         {"status"}},
         {"fast-forward", core::MergeResult::fastForward(), core::Text::toastMerged("topic"), std::nullopt,
-         {"status", "toast"}},
+         {"status"}},
         {"up to date", core::MergeResult::upToDate(), core::Text::toastMergeUpToDate(), std::nullopt,
-         {"status", "toast"}},
+         {"status"}},
         {"three conflicts", core::MergeResult::conflicts({"a", "b", "c"}), std::nullopt,
          Overlay::message(core::Text::mergeConflictsTitle(), core::Text::mergeConflictsBody(3)),
          {"status", "mergeMessage"}},
@@ -466,8 +471,9 @@ TEST(BranchFlowTest, MergeResults) {
         EXPECT_EQ(h.lastJobIds(), c.jobs);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_TRUE(h.state().overlay == c.overlay);
-        EXPECT_EQ(h.state().toast.has_value(), c.toast.has_value());
-        if (c.toast && h.state().toast) { EXPECT_EQ(h.state().toast->text, *c.toast); }
+        const std::optional<Toast>& held = ws(h).toastAfterStatus;
+        EXPECT_EQ(held.has_value(), c.toast.has_value());
+        if (c.toast && held) { EXPECT_EQ(held->text, *c.toast); }
     }
 }
 

@@ -55,11 +55,12 @@ TEST(BranchIntegrationTest, CreateSwitchMergeWithAConflictAbortAndDeleteWithABac
     ASSERT_TRUE(live.run<WorkspaceAction::BranchOperationDone>(WorkspaceAction::CreateBranch{"topic", std::nullopt}));
     EXPECT_EQ(live.head(), "topic\n");
     ASSERT_TRUE(live.pumpUntil([&] { return live.workspace().status.branch.head == "topic"; }));
-    const auto& branches = live.workspace().branches;
-    EXPECT_NE(std::find_if(branches.begin(), branches.end(),
-                           [](const core::Branch& b) { return b.name == "origin/main" && b.isRemote; }),
-              branches.end())
-        << "the remote's branch is listed after the reload";
+    // The branches are read again once the status after the switch is in.
+    EXPECT_TRUE(live.pumpUntil([&] {
+        const auto& branches = live.workspace().branches;
+        return std::any_of(branches.begin(), branches.end(),
+                           [](const core::Branch& b) { return b.name == "origin/main" && b.isRemote; });
+    })) << "the remote's branch is listed after the reload";
 
     live.repo.writeFile("story.txt", "theirs\n");
     const std::string topicTip = live.repo.commitAll("Theirs");

@@ -278,8 +278,8 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         h.runJob("commit");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
-        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
         const auto& after = ws(h);
         EXPECT_FALSE(after.isCommitting);
         EXPECT_FALSE(after.isAmending);
@@ -375,9 +375,9 @@ TEST(CommitTest, ACommitMadeWhileTheBranchMovedIsACommitWithANotice) {
         std::optional<Overlay> overlay;
     };
     const Case cases[] = {
-        {"commit", false, std::make_exception_ptr(moved), {"toast", "status"}, "", true,
+        {"commit", false, std::make_exception_ptr(moved), {"status"}, "", true,
          Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
-        {"amend", true, std::make_exception_ptr(moved), {"toast", "status"}, "", true,
+        {"amend", true, std::make_exception_ptr(moved), {"status"}, "", true,
          Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), moved.said)},
         {"refused", false, std::make_exception_ptr(core::GitError::invalidArgument("se movió", "moved")),
          {"status", "leftoversRelease"}, "fix", false,
@@ -449,8 +449,8 @@ TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a,new.txt"}));
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/tarv/snapshots/1", {"a", "new.txt", "old.txt"}}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
-    EXPECT_EQ(h.state().toast->text, core::Text::toastDiscarded());
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscarded());
 }
 
 // A discard that failed once its snapshot existed keeps the snapshot for
@@ -511,8 +511,8 @@ TEST(DiscardTest, SubmodulesAreLeftOut) {
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a"}));
     h.drain();
     // The toast says the submodule stayed as it was, not that all changes went.
-    ASSERT_TRUE(h.state().toast.has_value());
-    EXPECT_EQ(h.state().toast->text, core::Text::toastDiscardedSubmodulesKept());
+    ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscardedSubmodulesKept());
 }
 
 // Edits inside a submodule leave nothing here to commit (git would refuse
@@ -652,14 +652,14 @@ TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         EXPECT_EQ(ws(h).summary.text(), c.summaryAfter);
         EXPECT_EQ(ws(h).description.text(), c.descriptionAfter);
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
         EXPECT_EQ(ws(h).focus, WorkspaceFocus::files);
         EXPECT_FALSE(ws(h).isUndoing);
-        ASSERT_TRUE(h.state().toast.has_value());
-        EXPECT_EQ(h.state().toast->text,
+        ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
+        EXPECT_EQ(ws(h).toastAfterStatus->text,
                   core::Text::raw(c.said.render(h.state().language) + " · 0123456 the summary"));
     }
 }
@@ -919,9 +919,9 @@ TEST(DiscardTest, NothingLeftToDiscardIsSaidAndKeepsNoUndo) {
     h.runJob("discard");
     h.drain();
     EXPECT_FALSE(ws(h).lastDiscard);
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::toastNothingLeftToDiscard());
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastNothingLeftToDiscard());
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
 }
 
 TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
@@ -999,9 +999,9 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
          std::nullopt, {}},
         {"a merge's message", false, AppAction(WA::MergeMessageLoaded{"Merge branch 'y'\n\nwhy"}), std::nullopt, {}},
         {"an undone commit", false, AppAction(WA::UndoneCommit{{"undone", "why"}, "abcdef123"}),
-         core::Text::raw(undone + " \u00B7 abcdef1 undone"), {"toast", "status"}},
+         core::Text::raw(undone + " \u00B7 abcdef1 undone"), {"status"}},
         {"an aborted operation", false, AppAction(WA::OperationAborted{}), core::Text::toastOperationAbortedKept(),
-         {"toast", "status"}},
+         {"status"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1020,7 +1020,9 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
         AppStoreHarness h(std::move(state));
         h.send(c.action);
         EXPECT_EQ(h.lastJobIds(), c.jobs);
-        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        // A write's outcome waits for the status it reads to show its toast.
+        const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
+        EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
         EXPECT_FALSE(h.state().overlay);
         EXPECT_EQ(ws(h).summary, before.summary);
         EXPECT_EQ(ws(h).description, before.description);
@@ -1047,8 +1049,8 @@ TEST(IgnoreTest, NamesTheFileAndWhetherItWasTracked) {
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Ignore{c.file}), (Ids{"ignore"}));
         h.runJob("ignore");
         h.drain();
-        EXPECT_EQ(h.state().toast->text, c.toast);
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     }
     AppStoreHarness h(withWorkspace());
     h.fakes.repository->fail("ignore", core::GitError::invalidArgument("no"));
@@ -1076,9 +1078,9 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
         if (completed) {
             ASSERT_EQ(h.log().reductions.size(), before + 2);
-            EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"toast", "status"}));
-            ASSERT_TRUE(h.state().toast.has_value());
-            EXPECT_EQ(h.state().toast->text, core::Text::toastInterruptedCommitFinished());
+            EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"status"}));
+            ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
+            EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastInterruptedCommitFinished());
         } else {
             EXPECT_EQ(h.log().reductions.size(), before + 1);
             EXPECT_FALSE(h.state().toast.has_value());
@@ -1160,7 +1162,8 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("awaitLeftoversRelease"), Ids{"awaitLeftoversRelease /r"});
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers").size(), c.settlings);
-        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        const auto& held = ws(h).toastAfterStatus;
+        EXPECT_EQ(held ? std::optional(held->text) : std::nullopt, c.toast);
         // Said in the band while held, gone once the wait ended.
         EXPECT_EQ(h.state().workspace->heldNotice, std::nullopt);
     }

@@ -71,8 +71,9 @@ TEST(ConflictFlowTest, EachChoiceIsWrittenAndTheLastOneMarksTheFileResolvedOnce)
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"markResolved /r f.txt"}));
     const auto actions = h.reducedActions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), AppAction(WorkspaceAction::ConflictHandled{})), 1);
-    EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
-    EXPECT_EQ(h.state().toast->text, core::Text::toastConflictResolved());
+    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastConflictResolved());
     EXPECT_TRUE(ws(h).changes.conflicts.contains("f.txt")) << "the resolved text stays shown until the next status";
 }
 
@@ -363,7 +364,8 @@ TEST(ConflictFlowTest, WholeFileResolutionsAreConflictJobs) {
         h.runJob("conflict");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_TRUE(ws(h).toastAfterStatus);
         EXPECT_TRUE(ws(h).isRefreshing);
     }
 }

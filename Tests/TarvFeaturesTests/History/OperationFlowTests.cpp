@@ -151,9 +151,9 @@ TEST(OperationFlowTest, ACompletedReplayClearsTheCommitBoxWithItsToast) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h(onHistory());
         h.send(AppAction(WorkspaceAction::OperationFinished{c.kind, c.result}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "toast"}));
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.toast);
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_FALSE(ws(h).summary.allowsNewlines());
         EXPECT_TRUE(ws(h).description.isEmpty());
@@ -230,8 +230,8 @@ TEST(OperationFlowTest, AReplayOrMergeGitReportsProblemsInIsDoneAndItsWordsFollo
         ASSERT_TRUE(h.runJob(c.job));
         h.drain();
         EXPECT_EQ(h.reducedActions().back(), c.done);
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.toast);
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
         EXPECT_TRUE(h.state().overlay ==
                     Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
     }
@@ -283,10 +283,11 @@ TEST(OperationFlowTest, AbortClearsTheCommitBoxOrShowsWhyItFailed) {
         h.runJob("merge");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{"abortOperation /r"}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"toast", "status"}));
+        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         // git's abort may not rebuild what was staged meanwhile: the toast
         // says where the snapshot taken first keeps it.
-        EXPECT_EQ(h.state().toast->text, core::Text::toastOperationAbortedKept());
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastOperationAbortedKept());
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_TRUE(ws(h).description.isEmpty());
         EXPECT_FALSE(ws(h).autoSummary);

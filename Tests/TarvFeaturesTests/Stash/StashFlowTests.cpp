@@ -93,7 +93,7 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
         std::optional<core::Text> messageBody;
     };
     const Case cases[] = {
-        {"done", WorkspaceAction::StashOperationDone{core::Text::toastStashRestored()}, {"toast", "status", "stashes"},
+        {"done", WorkspaceAction::StashOperationDone{core::Text::toastStashRestored()}, {"status", "stashes"},
          true, core::Text::toastStashRestored(), std::nullopt},
         {"failed", WorkspaceAction::StashOperationFailed{"CONFLICT in a.txt"}, {"stashes"}, false, std::nullopt,
          core::Text::raw("CONFLICT in a.txt")},
@@ -107,7 +107,9 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
         const WorkspaceState& workspace = *h.state().workspace;
         EXPECT_FALSE(workspace.isStashing);
         EXPECT_EQ(workspace.isRefreshing, c.refreshing);
-        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        // A failure is told at once; a success with the list it leaves.
+        const auto& told = workspace.toastAfterStatus ? workspace.toastAfterStatus : h.state().toast;
+        EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
         if (c.messageBody) {
             const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
             ASSERT_TRUE(message);
@@ -132,9 +134,9 @@ TEST(StashOutcomeTest, ARestoreGitReportsProblemsInIsDoneAndItsWordsFollow) {
 
     tarv::testing::AppStoreHarness h(withStashPicker(threeStashes(), 0));
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said}),
-              (Ids{"toast", "status", "stashes"}));
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::toastStashRestored());
+              (Ids{"status", "stashes"}));
+    ASSERT_TRUE(h.state().workspace->toastAfterStatus);
+    EXPECT_EQ(h.state().workspace->toastAfterStatus->text, core::Text::toastStashRestored());
     EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
@@ -221,7 +223,7 @@ TEST(StashDropTest, AQuickSecondDropNeverHitsAStashThatMovedIntoTheDroppedPositi
 
     // The job drops, reads what git holds now and reports it first.
     d.fakes.repository->answers.stashes = {entry(0, "second"), entry(1, "third")};
-    EXPECT_EQ(d.reduce(DirectReducer::run(first)), (Ids{"toast", "status", "stashes"}));
+    EXPECT_EQ(d.reduce(DirectReducer::run(first)), (Ids{"status", "stashes"}));
     EXPECT_FALSE(d.state.workspace->isStashing);
     ASSERT_TRUE(openPicker(d.state));
     EXPECT_EQ(references(*openPicker(d.state)), (std::vector<std::string>{"stash@{0}", "stash@{1}"}));
@@ -243,7 +245,7 @@ TEST(StashRestoreTest, RestoreClosesThePickerAndAFailureStillReloadsTheList) {
         Ids jobs;
     };
     const Case cases[] = {
-        {"restored", false, {"toast", "status", "stashes"}},
+        {"restored", false, {"status", "stashes"}},
         {"a conflict while restoring", true, {"stashes"}},
     };
     for (const auto& c : cases) {

@@ -221,11 +221,11 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
         std::optional<core::Text> toast;
     };
     const Case cases[] = {
-        {"fetch", SyncAction::fetch, false, false, {"branches", "status", "toast"}, core::Text::toastFetched()},
-        {"pull reloads the history", SyncAction::pull, false, false, {"branches", "status", "history", "toast"},
+        {"fetch", SyncAction::fetch, false, false, {"branches", "status"}, core::Text::toastFetched()},
+        {"pull reloads the history", SyncAction::pull, false, false, {"branches", "status", "history"},
          core::Text::toastPulled()},
-        {"push", SyncAction::push, false, false, {"branches", "status", "toast"}, core::Text::toastPushed()},
-        {"publish the branch", SyncAction::publishBranch, false, false, {"branches", "status", "toast"},
+        {"push", SyncAction::push, false, false, {"branches", "status"}, core::Text::toastPushed()},
+        {"publish the branch", SyncAction::publishBranch, false, false, {"branches", "status"},
          core::Text::toastPublished("main")},
         {"publish the repository", SyncAction::publishRepository, false, false, {"branches", "status"},
          std::nullopt},
@@ -245,12 +245,16 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
         EXPECT_EQ(ws(h).sync.lastFetched, h.state().now);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_FALSE(h.state().answeredGitWithSession);
+        // The toast waits for the status read it starts; with a read
+        // already under way it shows at once.
+        const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
         if (c.toast) {
-            ASSERT_TRUE(h.state().toast.has_value());
-            EXPECT_EQ(h.state().toast->text, *c.toast);
-            EXPECT_FALSE(h.state().toast->isError);
+            ASSERT_TRUE(told.has_value());
+            EXPECT_EQ(told->text, *c.toast);
+            EXPECT_FALSE(told->isError);
+            EXPECT_EQ(h.state().toast.has_value(), c.refreshing);
         } else {
-            EXPECT_FALSE(h.state().toast.has_value());
+            EXPECT_FALSE(told.has_value());
         }
     }
 }
@@ -266,8 +270,8 @@ TEST(SyncFinishedTest, APullGitReportsProblemsInIsDoneAndItsWordsFollow) {
     h.drain();
     EXPECT_EQ(syncOutcomes(h),
               (std::vector<WorkspaceAction>{WorkspaceAction::SyncFinished{SyncAction::pull, false, said}}));
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::toastPulled());
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastPulled());
     EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
@@ -278,7 +282,7 @@ TEST(SyncFinishedTest, ReloadsTheChecksEvenForTheCommitAlreadyShown) {
     given.workspace->status.branch.objectID = "abc123";
     AppStoreHarness h(std::move(given));
     h.send(WorkspaceAction::SyncFinished{SyncAction::fetch, false});
-    EXPECT_EQ(h.lastJobIds(), (Ids{"branches", "status", "toast", "checks"}));
+    EXPECT_EQ(h.lastJobIds(), (Ids{"branches", "status", "checks"}));
     const auto key = ws(h).sync.checksKey;
     ASSERT_TRUE(key.has_value());
     // The status read still runs; the same commit's checks load again.
@@ -360,12 +364,12 @@ TEST(SyncCancelTest, TheUsersCancelEndsAsTheSyncDidQuittingStopsOnlyAFetch) {
         Ids reloads;
         bool stoppedByQuitting;
     };
-    const Ids reloads{"branches", "status", "toast"};
+    const Ids reloads{"branches", "status"};
     const Case cases[] = {
         {"fetch", SyncAction::fetch, "fetch", true, core::Text::toastSyncCancelled(), reloads, true},
         {"pull while it fetches", SyncAction::pull, "pull", true, core::Text::toastSyncCancelled(), reloads, false},
         {"pull past its fetch", SyncAction::pull, "pull", false, core::Text::toastPulled(),
-         {"branches", "status", "history", "toast"}, false},
+         {"branches", "status", "history"}, false},
         {"push", SyncAction::push, "push", true, core::Text::toastSyncCancelled(), reloads, false},
         {"publish the branch", SyncAction::publishBranch, "push", true, core::Text::toastSyncCancelled(), reloads,
          false},
@@ -389,8 +393,8 @@ TEST(SyncCancelTest, TheUsersCancelEndsAsTheSyncDidQuittingStopsOnlyAFetch) {
             h.drain();
             EXPECT_FALSE(ws(h).sync.activity.has_value());
             EXPECT_FALSE(ws(h).sync.cancelling);
-            ASSERT_TRUE(h.state().toast.has_value());
-            EXPECT_EQ(h.state().toast->text, c.toast);
+            ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
+            EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
             std::vector<std::string> started;
             for (const std::string& id : h.lastJobIds()) {
                 if (id != "checks") started.push_back(id);

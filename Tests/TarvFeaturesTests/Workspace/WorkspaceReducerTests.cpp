@@ -345,9 +345,10 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
     EXPECT_EQ(ws(h).summary.text(), "my message");
     EXPECT_TRUE(ws(h).isAmending);
     EXPECT_FALSE(h.state().overlay);
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, core::Text::writesGivenUp({core::WriteKind::amend}, std::nullopt));
-    EXPECT_FALSE(h.state().toast->isError);
+    // Said with the list read after it.
+    ASSERT_TRUE(ws(h).toastAfterStatus);
+    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::writesGivenUp({core::WriteKind::amend}, std::nullopt));
+    EXPECT_FALSE(ws(h).toastAfterStatus->isError);
     EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::amend});
 }
 
@@ -355,6 +356,46 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
 // not started, whether they wait for another program's turn or queue behind
 // this program's own running write; each says so as it reports, naming the
 // repository left, and touches nothing of the one open now.
+// A write's toast lands with the list it describes: shown with the status
+// read the write asked for, never over the list from before it ("Stash
+// restored" above the files the stash put back, not above "No local
+// changes"). The toast shown before stays meanwhile; a failed read is told
+// in its place.
+TEST(WorkspaceReducerTest, AWritesToastShowsWithTheStatusReadAfterIt) {
+    struct Case {
+        const char* name;
+        WorkspaceAction statusIn;
+        Ids jobs;
+        core::Text shown;
+        bool isError;
+    };
+    const Case cases[] = {
+        {"the status read", WorkspaceAction::StatusLoaded{statusOf(Paths{"a"})}, {"diff", "toast"},
+         core::Text::toastStashRestored(), false},
+        {"a failed read", WorkspaceAction::StatusFailed{"git status failed"}, {"toast"},
+         core::Text::raw("git status failed"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.toastCounter = 1;
+        state.toast = Toast{1, core::Text::toastFetched(), false};
+        AppStoreHarness h(std::move(state));
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored()}),
+                  (Ids{"status", "stashes"}));
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, core::Text::toastFetched()) << "the toast from before stays";
+        ASSERT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastStashRestored());
+
+        EXPECT_EQ(sendWorkspace(h, c.statusIn), c.jobs);
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.shown);
+        EXPECT_EQ(h.state().toast->isError, c.isError);
+        EXPECT_FALSE(ws(h).toastAfterStatus);
+    }
+}
+
 TEST(WorkspaceReducerTest, LeavingARepositoryGivesUpItsWritesNotStarted) {
     for (const bool waits : {true, false}) {
         SCOPED_TRACE(waits ? "another program holds the turn" : "behind this program's own write");
