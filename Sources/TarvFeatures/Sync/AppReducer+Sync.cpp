@@ -171,8 +171,9 @@ AppEffect AppReducer::syncCancelled(AppState& state) const {
     workspace.sync.cancelling = false;
     state.answeredGitWithSession = false;
     // What git did before it stopped (a fetched branch) shows once reloaded.
-    AppEffect effect = loadBranches(workspace.path);
-    if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
+    // A read under way may have begun before git changed anything: it is
+    // read again, and the toast shows with that read.
+    AppEffect effect = AppEffect::merge(loadBranches(workspace.path), reloadStatus(workspace));
     workspace.sync.ending = SyncState::Ending{SyncState::Ending::Kind::stopped, core::Text::toastSyncCancelled(), ""};
     return AppEffect::merge(std::move(effect), showToast(state, core::Text::toastSyncCancelled(), false));
 }
@@ -200,8 +201,12 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     workspace.sync.cancelling = false;
     workspace.sync.lastFetched = state.now;
 
+    // A sync the user asked for reads the status again even over a read
+    // under way (which may have begun before git moved anything), so that
+    // its toast shows with the list after it; a background fetch leaves a
+    // read under way alone.
     AppEffect effect = loadBranches(workspace.path);
-    if (!workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
+    if (!silent || !workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
     if (action == core::SyncAction::pull) effect = AppEffect::merge(std::move(effect), loadHistory(workspace.path, 0));
     if (!silent && action != core::SyncAction::publishRepository) {
         const core::Text toast = finishedToast(action, workspace);

@@ -230,8 +230,11 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
         {"publish the repository", SyncAction::publishRepository, false, false, {"branches", "status"},
          std::nullopt},
         {"silent fetch", SyncAction::fetch, true, false, {"branches", "status"}, std::nullopt},
-        {"while a status read runs", SyncAction::fetch, false, true, {"branches", "toast"},
+        // The read under way may have begun before the fetch moved the
+        // remote's branches: it is read again.
+        {"while a status read runs", SyncAction::fetch, false, true, {"branches", "status"},
          core::Text::toastFetched()},
+        {"a background fetch while a status read runs", SyncAction::fetch, true, true, {"branches"}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,16 +248,12 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
         EXPECT_EQ(ws(h).sync.lastFetched, h.state().now);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_FALSE(h.state().answeredGitWithSession);
-        // The toast waits for the status read it starts; with a read
-        // already under way it shows at once.
-        const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
-        if (c.toast) {
-            ASSERT_TRUE(told.has_value());
-            EXPECT_EQ(told->text, *c.toast);
+        // The toast waits for the status read it starts.
+        EXPECT_FALSE(h.state().toast.has_value());
+        const auto& told = ws(h).toastAfterStatus;
+        EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
+        if (told) {
             EXPECT_FALSE(told->isError);
-            EXPECT_EQ(h.state().toast.has_value(), c.refreshing);
-        } else {
-            EXPECT_FALSE(told.has_value());
         }
     }
 }
