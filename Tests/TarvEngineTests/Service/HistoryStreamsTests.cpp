@@ -310,7 +310,9 @@ TEST(HistoryStreams, ACancelledPageLeavesTheStreamUsable) {
 
 TEST(HistoryStreams, NoGitIsLeftBehind) {
     TempGitRepo repo;
-    importHistory(repo, 400, false);
+    // Far more log than one read and a full pipe hold: the stream's git
+    // cannot write all of it and end before the test looks at it.
+    importHistory(repo, 4000, false);
     TempGitRepo other;
     importHistory(other, 5, false);
     struct Case {
