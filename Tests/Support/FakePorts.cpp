@@ -270,8 +270,9 @@ core::MergeResult FakeRepository::merge(const std::string& repository, const std
     return answers.mergeResult;
 }
 
-void FakeRepository::abortOperation(const std::string& repository, std::stop_token) {
+bool FakeRepository::abortOperation(const std::string& repository, std::stop_token) {
     record("abortOperation", {repository});
+    return answers.abortKept;
 }
 
 core::OperationResult FakeRepository::revert(const std::string& repository, const std::string& commit,
@@ -529,6 +530,32 @@ void FakeFileStore::writeFileInWorkingTree(const std::string& root, const std::s
 void FakeFileStore::placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                                        WorkingTreeEntry) const {
     writeFile(root + "/" + path, bytes);
+}
+
+namespace {
+
+class GatheredEntry final : public core::PlacedEntry {
+public:
+    GatheredEntry(const core::FileStore& store, std::string root, std::string path,
+                  core::FileStore::WorkingTreeEntry kind)
+        : store_(store), root_(std::move(root)), path_(std::move(path)), kind_(kind) {}
+
+    void append(std::string_view bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void finish() override { store_.placeInWorkingTree(root_, path_, bytes_, kind_); }
+
+private:
+    const core::FileStore& store_;
+    std::string root_;
+    std::string path_;
+    core::FileStore::WorkingTreeEntry kind_;
+    core::Bytes bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<core::PlacedEntry> FakeFileStore::startPlacing(const std::string& root, const std::string& path,
+                                                               WorkingTreeEntry kind) const {
+    return std::make_unique<GatheredEntry>(*this, root, path, kind);
 }
 
 void FakeFileStore::removeFromWorkingTree(const std::string& root, const std::string& path) const {

@@ -128,6 +128,8 @@ public:
         core::SnapshotRestore snapshotRestore;
         std::optional<core::UnfinishedRestore> unfinishedRestore;
         core::MergeResult mergeResult = core::MergeResult::merged();
+        // Whether an abort kept uncommitted changes first.
+        bool abortKept = true;
         // What revert, cherryPick, editHistory, rebase and continueOperation
         // answer.
         core::OperationResult operationResult = core::OperationResult::completed();
@@ -198,7 +200,7 @@ public:
     void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) override;
     void dropStash(const std::string& repository, const std::string& commit, std::stop_token stop) override;
     core::MergeResult merge(const std::string& repository, const std::string& branch, std::stop_token stop) override;
-    void abortOperation(const std::string& repository, std::stop_token stop) override;
+    bool abortOperation(const std::string& repository, std::stop_token stop) override;
     core::OperationResult revert(const std::string& repository, const std::string& commit,
                                  std::stop_token stop) override;
     core::OperationResult cherryPick(const std::string& repository, const std::string& commit,
@@ -343,6 +345,9 @@ public:
                                 const core::Bytes& bytes) const override;
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
+    // Gathers the pieces, then places them so.
+    std::unique_ptr<core::PlacedEntry> startPlacing(const std::string& root, const std::string& path,
+                                                    WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
     // Removes a folder made with createDirectory that holds nothing.
     bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "TarvCore/Models/Bytes.hpp"
+#include "TarvCore/Ports/PlacedEntry.hpp"
 
 namespace tarv::core {
 
@@ -59,6 +61,14 @@ public:
     // the two steps leaves has such a name.
     static constexpr std::string_view placedTemporaryPrefix = ".tarv-";
     static constexpr std::size_t placedTemporaryDigits = 16;
+    // The same for an entry whose bytes come a piece at a time: the folders
+    // are reached (and made) and the place checked now, the bytes written
+    // as they come, and the entry put at `path` on PlacedEntry::finish. A
+    // link's target is at most `linkTargetLimit` bytes (the live store:
+    // ENAMETOOLONG).
+    virtual std::unique_ptr<PlacedEntry> startPlacing(const std::string& root, const std::string& path,
+                                                      WorkingTreeEntry kind) const = 0;
+    static constexpr std::size_t linkTargetLimit = 4095;
     // Removes the file or link at `path` (relative to `root`), reached the
     // same way; nothing there, or a link on the way (nothing of the tree is
     // there then), is fine; a folder there refuses (EISDIR).

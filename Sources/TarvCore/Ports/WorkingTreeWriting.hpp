@@ -40,8 +40,9 @@ public:
     // Discards the changes of the files after saving a snapshot; returns the
     // snapshot's reference, or an empty text when none of the files has
     // changes left to discard (nothing is saved or written then). A discard
-    // that fails once the snapshot exists throws UnfinishedDiscard, which
-    // names it.
+    // that fails once the snapshot exists, having changed something, throws
+    // UnfinishedDiscard, which names it and what it did; one that changed
+    // nothing fails as its cause does, with no undo to offer.
     virtual std::string discard(const std::string& repository, const std::vector<FileChange>& files,
                                 std::stop_token stop) = 0;
     // Writes `paths` back from the snapshot `reference` (the undo of a
@@ -69,7 +70,10 @@ public:
     // continue) that git completed but reported problems in on the way (a
     // folder it could not remove) throws WriteWarnings: it is done.
     virtual MergeResult merge(const std::string& repository, const std::string& branch, std::stop_token stop) = 0;
-    virtual void abortOperation(const std::string& repository, std::stop_token stop) = 0;
+    // Aborts the operation in progress, keeping what was not committed in
+    // a recovery point first; whether there was anything to keep (a clean
+    // working tree records none).
+    virtual bool abortOperation(const std::string& repository, std::stop_token stop) = 0;
     virtual OperationResult revert(const std::string& repository, const std::string& commit, std::stop_token stop) = 0;
     virtual OperationResult cherryPick(const std::string& repository, const std::string& commit,
                                        std::stop_token stop) = 0;

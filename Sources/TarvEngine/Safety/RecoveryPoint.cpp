@@ -7,14 +7,35 @@
 
 namespace tarv::engine {
 
-std::string RecoveryPoint::record(const std::string& repository, std::int64_t now, std::stop_token stop) const {
-    // Every path with an uncommitted change: the step may reset any of them,
-    // so this one read covers the whole working tree (git's own step stats
-    // every file of the index too). The snapshot then reads those paths
-    // alone, and learns HEAD and whether anything is staged from it.
+namespace {
+
+// Every path with an uncommitted change: the step may reset any of them,
+// so this one read covers the whole working tree (git's own step stats
+// every file of the index too).
+core::WorkingTreeStatus wholeStatus(const GitExecutor& executor, const std::string& repository,
+                                    std::stop_token stop) {
     const auto listed = executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"},
                                      repository, stop);
-    const core::WorkingTreeStatus status = StatusParser::parse(listed.stdoutBytes());
+    return StatusParser::parse(listed.stdoutBytes());
+}
+
+}  // namespace
+
+std::string RecoveryPoint::record(const std::string& repository, std::int64_t now, std::stop_token stop) const {
+    return recordOf(repository, wholeStatus(executor, repository, stop), now, stop);
+}
+
+std::optional<std::string> RecoveryPoint::recordIfAny(const std::string& repository, std::int64_t now,
+                                                      std::stop_token stop) const {
+    const core::WorkingTreeStatus status = wholeStatus(executor, repository, stop);
+    if (status.files.empty()) return std::nullopt;
+    return recordOf(repository, status, now, stop);
+}
+
+std::string RecoveryPoint::recordOf(const std::string& repository, const core::WorkingTreeStatus& status,
+                                    std::int64_t now, std::stop_token stop) const {
+    // The snapshot reads the paths alone, and learns HEAD and whether
+    // anything is staged from the status.
     const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(status.files);
     const SnapshotCommands snapshots{executor, files};
     if (!status.branch.objectID) return snapshots.create(repository, paths, now, stop);

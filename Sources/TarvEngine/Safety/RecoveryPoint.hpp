@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "TarvCore/Models/WorkingTreeStatus.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
 
@@ -27,6 +28,11 @@ struct RecoveryPoint {
     // ("refs/tarv/snapshots/<now>-<7 hex digits>"); a failure throws, and
     // the step it guards must not run then.
     std::string record(const std::string& repository, std::int64_t now, std::stop_token stop) const;
+    // The same for a step that can lose nothing where nothing is
+    // uncommitted: none, and nothing written, where the status lists no
+    // change.
+    std::optional<std::string> recordIfAny(const std::string& repository, std::int64_t now,
+                                           std::stop_token stop) const;
     // The same for a step that resets only the index entries that differ
     // from HEAD, and their files, and keeps every other working change
     // (a merge's abort, "reset --merge"): a snapshot of those paths alone.
@@ -44,6 +50,11 @@ struct RecoveryPoint {
     // --no-renames HEAD" its caller ran already (with the index locked).
     std::optional<std::string> recordStagedIfAny(const std::string& repository, std::int64_t now,
                                                  std::string_view compared, std::stop_token stop) const;
+
+private:
+    // `record` of the paths `status` lists.
+    std::string recordOf(const std::string& repository, const core::WorkingTreeStatus& status, std::int64_t now,
+                         std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

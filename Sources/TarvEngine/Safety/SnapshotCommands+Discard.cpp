@@ -1,7 +1,10 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TarvEngine/Execution/PathChunks.hpp"
@@ -210,6 +213,34 @@ bool SnapshotCommands::discardFinished(const std::string& repository, const std:
     const TreeEntries held = entriesOf(executor, repository, *parents.head, paths, stop);
     return std::all_of(held.absent.begin(), held.absent.end(),
                        [&](const std::string& path) { return presence(repository, path) == Presence::missing; });
+}
+
+std::vector<std::string> SnapshotCommands::unlikeSaved(const std::string& repository, const std::string& reference,
+                                                      const std::vector<std::string>& paths,
+                                                      std::stop_token stop) const {
+    if (paths.empty()) return {};
+    const TreeEntries saved = entriesOf(executor, repository, reference, paths, stop, Entries::listed);
+    std::unordered_map<std::string_view, const WorkingFileBytes::Entry*> savedFiles;
+    for (const auto& entry : saved.listed) {
+        if (entry.mode != "120000") savedFiles.emplace(entry.path, &entry);
+    }
+    std::vector<std::string> plain;
+    for (const auto& path : paths) {
+        if (savedFiles.contains(path) && WorkingFileBytes::isPlainFile(repository, path)) plain.push_back(path);
+    }
+    const std::vector<std::string> ids = WorkingFileBytes{executor, files}.ids(repository, plain, stop);
+    std::unordered_set<std::string_view> same;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        struct stat info {};
+        const bool runnable = ::lstat((repository + "/" + plain[i]).c_str(), &info) == 0 && (info.st_mode & S_IXUSR);
+        const WorkingFileBytes::Entry& entry = *savedFiles.at(plain[i]);
+        if (ids[i] == entry.id && (entry.mode == "100755") == runnable) same.insert(plain[i]);
+    }
+    std::vector<std::string> unlike;
+    for (const auto& path : paths) {
+        if (!same.contains(path)) unlike.push_back(path);
+    }
+    return unlike;
 }
 
 }  // namespace tarv::engine

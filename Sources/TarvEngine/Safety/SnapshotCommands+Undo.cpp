@@ -8,6 +8,7 @@
 #include "TarvEngine/Execution/PathScope.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/CheckoutPathRule.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
@@ -18,6 +19,14 @@ namespace tarv::engine {
 
 using namespace snapshots;
 
+void SnapshotCommands::checkRestorable(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        if (CheckoutPathRule::allows(path)) continue;
+        throw core::GitError::commandFailed("restore " + path, 1,
+                                            "cannot restore " + path + ": invalid path (git would not check it out)");
+    }
+}
+
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference,
                                const std::vector<std::string>& paths, std::stop_token stop) const {
     if (paths.empty()) return;
@@ -27,6 +36,7 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
                                const std::vector<std::string>& paths, std::stop_token stop) const {
     if (paths.empty()) return;
+    checkRestorable(paths);
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
@@ -136,6 +146,8 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
     // user's index is not touched here.
     const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop,
                                           ownBytes ? Entries::listed : Entries::left, Inside::counted);
+    checkRestorable(entries.files);
+    checkRestorable(entries.others);
     if (ownBytes) {
         WorkingFileBytes{executor, files}.write(repository, entries.listed, paths, stop);
     } else if (!entries.records.empty()) {

@@ -165,6 +165,12 @@ struct SnapshotCommands {
     // failed can simply be run once more.
     void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
                  std::stop_token stop) const;
+    // Refuses (GitError::commandFailed naming it) a path of `paths` that git
+    // would not check out (CheckoutPathRule: inside the git folder, outside
+    // the working tree), which a planted snapshot or record may name.
+    // `restore` checks its paths, and every entry it writes, so before
+    // anything is written; a caller may check them sooner.
+    static void checkRestorable(const std::vector<std::string>& paths);
 
     // What a snapshot was made on: HEAD of that moment (none before the
     // first commit), the commit of the index's versions (none for a
@@ -211,6 +217,15 @@ struct SnapshotCommands {
     // where that cannot be told (no HEAD then, no paths).
     bool discardFinished(const std::string& repository, const std::string& reference,
                          const std::vector<std::string>& paths, std::stop_token stop) const;
+
+    // The paths of `paths` (a few, each with something there) whose working
+    // entry cannot be told to be what the snapshot `reference`, one of own
+    // bytes, saved of it, in the given order: all but the regular files
+    // reached through real folders whose bytes and runnable bit are those
+    // the snapshot holds as a file there. For a discard that failed: what
+    // it changed of what it found.
+    std::vector<std::string> unlikeSaved(const std::string& repository, const std::string& reference,
+                                         const std::vector<std::string>& paths, std::stop_token stop) const;
 
     // Deletes the snapshot `reference` (one that holds nothing worth keeping).
     void drop(const std::string& repository, const std::string& reference, std::stop_token stop) const;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Patch/GitPathQuoting.hpp"
+#include "TarvEngine/Safety/CheckoutPathRule.hpp"
 
 namespace tarv::engine {
 
@@ -64,22 +66,27 @@ void checkPlace(const std::string& repository, const std::string& path,
     }
 }
 
-// Puts `bytes` at `path` as the entry's kind of file, replacing whatever
-// file or link is there (never following it).
-void writeOne(const core::FileStore& files, const std::string& repository, const WorkingFileBytes::Entry& entry,
-              const core::Bytes& bytes) {
+// What an entry of `mode` is placed as.
+core::FileStore::WorkingTreeEntry kindOf(const std::string& mode) {
     using Kind = core::FileStore::WorkingTreeEntry;
-    const Kind kind = entry.mode == "120000" ? Kind::link : entry.mode == "100755" ? Kind::executable : Kind::file;
+    return mode == "120000" ? Kind::link : mode == "100755" ? Kind::executable : Kind::file;
+}
+
+// Runs `step`, saying a failure of the store as one of restoring `path`.
+template <class Step>
+void writing(const std::string& path, Step step) {
     try {
-        files.placeInWorkingTree(repository, entry.path, bytes, kind);
+        step();
     } catch (const std::system_error& error) {
-        cannotWrite(entry.path, error.code().message());
+        cannotWrite(path, error.code().message());
     }
 }
 
 // Takes the output of one "cat-file --batch" for `entries` (in their order)
 // a piece at a time, "<id> blob <size>\n<bytes>\n" each, and writes each
-// blob once its bytes are complete: one blob is held at a time.
+// blob's bytes to its entry as they come: no more than the piece in hand
+// is held, however large a blob, and an entry shows at its path once its
+// blob is complete.
 class BlobWriter {
 public:
     BlobWriter(const core::FileStore& files, const std::string& repository,
@@ -88,33 +95,35 @@ public:
 
     void take(std::string_view piece) {
         while (!piece.empty()) {
-            if (!size_) {
+            if (!left_) {
                 const std::size_t end = piece.find('\n');
-                header_.append(piece.substr(0, end));
-                if (end == std::string_view::npos) {
-                    if (header_.size() > headerLimit) refuse();
-                    return;
-                }
+                header_.append(piece.substr(0, std::min(end, headerLimit + 1)));
+                if (header_.size() > headerLimit) refuse();
+                if (end == std::string_view::npos) return;
                 piece.remove_prefix(end + 1);
                 startBlob();
                 continue;
             }
-            // The blob's bytes and the line feed after them.
-            const std::size_t wanted = *size_ + 1 - bytes_.size();
-            const std::size_t taken = std::min(wanted, piece.size());
-            bytes_.insert(bytes_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(taken));
-            piece.remove_prefix(taken);
-            if (taken == wanted) {
-                bytes_.pop_back();
-                writeOne(files_, repository_, entries_[next_++], bytes_);
-                size_.reset();
+            // The blob's bytes, then the line feed after them.
+            if (*left_ > 0) {
+                const std::size_t taken = std::min(*left_, piece.size());
+                writing(entries_[next_].path, [&] { placing_->append(piece.substr(0, taken)); });
+                piece.remove_prefix(taken);
+                *left_ -= taken;
+                continue;
             }
+            if (piece.front() != '\n') refuse();
+            piece.remove_prefix(1);
+            writing(entries_[next_].path, [&] { placing_->finish(); });
+            placing_.reset();
+            left_.reset();
+            ++next_;
         }
     }
 
     // Every blob came whole.
     void finish() const {
-        if (next_ != entries_.size() || size_ || !header_.empty()) refuse();
+        if (next_ != entries_.size() || left_ || !header_.empty()) refuse();
     }
 
 private:
@@ -128,19 +137,19 @@ private:
         const std::size_t space = header_.rfind(' ');
         const auto size = bytes::decimal(std::string_view(header_).substr(space + 1));
         if (!size || *size < 0) refuse();
-        size_ = static_cast<std::size_t>(*size);
+        const WorkingFileBytes::Entry& entry = entries_[next_];
+        writing(entry.path, [&] { placing_ = files_.startPlacing(repository_, entry.path, kindOf(entry.mode)); });
+        left_ = static_cast<std::size_t>(*size);
         header_.clear();
-        bytes_.clear();
-        bytes_.reserve(*size_ + 1);
     }
 
     const core::FileStore& files_;
     const std::string& repository_;
     const std::vector<WorkingFileBytes::Entry>& entries_;
-    std::size_t next_ = 0;               // the entry whose blob comes next
-    std::string header_;                 // its header line, as far as it came
-    std::optional<std::size_t> size_;    // its size, once the header is read
-    core::Bytes bytes_;                  // its bytes so far
+    std::size_t next_ = 0;                        // the entry whose blob comes next
+    std::string header_;                          // its header line, as far as it came
+    std::optional<std::size_t> left_;             // its bytes still to come, once the header is read
+    std::unique_ptr<core::PlacedEntry> placing_;  // where they go
 };
 
 }  // namespace
@@ -189,6 +198,7 @@ void WorkingFileBytes::removeLeftovers(const core::FileStore& files, const std::
                                        const std::vector<std::string>& paths) {
     std::unordered_set<std::string> folders;
     for (const auto& path : paths) {
+        if (!CheckoutPathRule::allows(path)) continue;  // never written there
         const std::size_t slash = path.rfind('/');
         folders.insert(slash == std::string::npos ? std::string() : path.substr(0, slash));
         struct stat info {};
@@ -257,7 +267,10 @@ void WorkingFileBytes::write(const std::string& repository, const std::vector<En
     const std::unordered_set<std::string> mayGo(replaceable.begin(), replaceable.end());
     std::unordered_set<std::string> folders;
     std::unordered_set<std::string> inTheWay;
-    for (const auto& entry : entries) checkPlace(repository, entry.path, mayGo, folders, inTheWay);
+    for (const auto& entry : entries) {
+        if (!CheckoutPathRule::allows(entry.path)) cannotWrite(entry.path, "invalid path (git would not check it out)");
+        checkPlace(repository, entry.path, mayGo, folders, inTheWay);
+    }
     for (const auto& path : inTheWay) {
         try {
             files->removeFromWorkingTree(repository, path);

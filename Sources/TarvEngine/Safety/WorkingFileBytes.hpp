@@ -53,12 +53,13 @@ struct WorkingFileBytes {
     // its place, or any other file or link where a folder belongs, refuses
     // the whole write before anything is written (GitError::commandFailed
     // naming the path), since writing would lose what is there or write
-    // outside the working tree. Every file is written through folders
-    // opened one by one without following a link, so one swapped in
-    // meanwhile fails its write instead of leading it elsewhere. The blobs
-    // are read with one git and each is written as soon as it has come:
-    // one blob is held at a time, however many there are (on a runner that
-    // streams; see GitExecutor::runStreamed).
+    // outside the working tree, and so does a path git would not check out
+    // (CheckoutPathRule). Every file is written through folders opened one
+    // by one without following a link, so one swapped in meanwhile fails
+    // its write instead of leading it elsewhere. The blobs are read with one
+    // git and each goes to its file a piece at a time as it comes (see
+    // FileStore::startPlacing): memory does not grow with the blobs' sizes
+    // or number (on a runner that streams; see GitExecutor::runStreamed).
     void write(const std::string& repository, const std::vector<Entry>& entries,
                const std::vector<std::string>& replaceable, std::stop_token stop) const;
 

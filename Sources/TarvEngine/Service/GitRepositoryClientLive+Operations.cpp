@@ -74,25 +74,26 @@ core::MergeResult GitRepositoryClientLive::merge(const std::string& repository, 
     });
 }
 
-void GitRepositoryClientLive::abortOperation(const std::string& repository, std::stop_token stop) {
+bool GitRepositoryClientLive::abortOperation(const std::string& repository, std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
+    bool kept = false;
     queued(repository, stop, [&](const GitExecutor& executor) {
         holdingOperation(executor, repository, [&](const GitExecutor& held) {
             // A merge's abort resets only what differs from HEAD in the
             // index (and those files), keeping every other working change:
             // its recovery point holds those paths. The other aborts may
-            // reset the whole working tree.
+            // reset the whole working tree. Where there is nothing to lose,
+            // no recovery point is recorded.
             const auto keep = [&](core::RepositoryOperation operation) {
                 const RecoveryPoint point{executor, files_};
-                if (operation == core::RepositoryOperation::merge) {
-                    point.recordStaged(repository, now, stop);
-                } else {
-                    point.record(repository, now, stop);
-                }
+                kept = (operation == core::RepositoryOperation::merge ? point.recordStagedIfAny(repository, now, stop)
+                                                                       : point.recordIfAny(repository, now, stop))
+                           .has_value();
             };
             GitWriteCommands{held}.abortOperation(repository, *files_, keep, stop);
         });
     });
+    return kept;
 }
 
 core::OperationResult GitRepositoryClientLive::revert(const std::string& repository, const std::string& commit,

@@ -96,35 +96,65 @@ std::unordered_set<std::string> presentOf(const std::string& repository, const s
 
 // What a discard that failed part-way did to `paths` (each change's path,
 // then its original path): whether every change is gone, and the paths it
-// changed.
+// changed; `known` is false when that could not be told.
 struct DiscardedSoFar {
     bool complete = false;
     std::vector<std::string> changed;
+    bool known = true;
 };
 
-// The paths the status no longer lists as changed are discarded; one it
-// still lists whose file was there before (`present`) and is gone now was
-// changed too (git removes a file before it writes HEAD's copy, and a
-// failing checkout leaves it removed). Where the status cannot be read, the
-// paths of the steps that completed (`done`).
-DiscardedSoFar alreadyDiscarded(const GitExecutor& executor, const std::string& repository,
-                                const std::vector<std::string>& paths, const std::unordered_set<std::string>& present,
-                                std::vector<std::string> done, std::stop_token stop) {
-    std::unordered_set<std::string> listed;
+// The changes of a status by path, a rename's original path included.
+std::unordered_map<std::string, core::FileChange> byPath(const std::vector<core::FileChange>& files) {
+    std::unordered_map<std::string, core::FileChange> listed;
+    for (const auto& file : files) {
+        listed.emplace(file.path, file);
+        if (file.originalPath) listed.emplace(*file.originalPath, file);
+    }
+    return listed;
+}
+
+// The paths the status no longer lists as changed are discarded. One it
+// still lists was changed too when its entry in the status is not what it
+// was before (`before`: the index was set back, say), when something
+// appeared or went there (`present`: what stood there before; git removes
+// a file before it writes HEAD's copy), or when its bytes are no longer
+// what the snapshot `reference` saved (a checkout stopped half-way); only
+// a path shown to be as it was is left out. Where the status cannot be
+// read, the paths of the steps that completed (`done`), not known.
+DiscardedSoFar alreadyDiscarded(const SnapshotCommands& snapshots, const std::string& repository,
+                                const std::string& reference, const std::vector<std::string>& paths,
+                                const std::unordered_map<std::string, core::FileChange>& before,
+                                const std::unordered_set<std::string>& present, std::vector<std::string> done,
+                                std::stop_token stop) {
+    std::unordered_map<std::string, core::FileChange> after;
     try {
-        for (const auto& file : statusAt(executor, repository, paths, stop).files) {
-            listed.insert(file.path);
-            if (file.originalPath) listed.insert(*file.originalPath);
-        }
+        after = byPath(statusAt(snapshots.executor, repository, paths, stop).files);
     } catch (...) {
         const bool complete = done.size() >= paths.size();
-        return {complete, std::move(done)};
+        return {complete, std::move(done), false};
     }
     DiscardedSoFar discarded{true, {}};
+    std::unordered_set<std::string> changed;
+    std::vector<std::string> asBefore;
     for (const auto& path : paths) {
-        const bool gone = !listed.contains(path);
+        const auto now = after.find(path);
+        const auto was = before.find(path);
+        const bool gone = now == after.end();
         discarded.complete = discarded.complete && gone;
-        if (gone || (present.contains(path) && !onDisk(repository, path))) discarded.changed.push_back(path);
+        if (gone || was == before.end() || !(was->second == now->second) ||
+            present.contains(path) != onDisk(repository, path)) {
+            changed.insert(path);
+        } else if (present.contains(path)) {
+            asBefore.push_back(path);
+        }
+    }
+    try {
+        for (auto& path : snapshots.unlikeSaved(repository, reference, asBefore, stop)) changed.insert(std::move(path));
+    } catch (...) {
+        changed.insert(asBefore.begin(), asBefore.end());
+    }
+    for (const auto& path : paths) {
+        if (changed.contains(path)) discarded.changed.push_back(path);
     }
     return discarded;
 }
@@ -166,6 +196,7 @@ struct UndoStart {
 // goes again. Writes nothing but that record.
 UndoStart startUndo(const SnapshotCommands& snapshots, const std::string& repository, const std::string& reference,
                     const std::vector<std::string>& paths, std::int64_t now, std::stop_token stop) {
+    SnapshotCommands::checkRestorable(paths);
     UndoStart start{snapshots.parentsOf(repository, reference, stop), {}};
     if (snapshots.asDiscardLeft(repository, start.parents, paths, stop)) return start;
     const std::string kept = snapshots.create(repository, paths, now, stop);
@@ -238,6 +269,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             throw;
         }
         const std::unordered_set<std::string> present = presentOf(repository, paths);
+        const std::unordered_map<std::string, core::FileChange> before = byPath(status.files);
         std::vector<std::string> done;
         try {
             SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, done, stop);
@@ -246,8 +278,17 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             // A discard whose every change is gone by now is a discard that
             // completed, whatever step failed; otherwise what it already
             // did is said, and undo brings it back.
-            DiscardedSoFar discarded = alreadyDiscarded(executor, repository, paths, present, std::move(done), stop);
-            if (!discarded.complete) throw core::UnfinishedDiscard(reference, cause, std::move(discarded.changed));
+            DiscardedSoFar discarded = alreadyDiscarded(snapshots, repository, reference, paths, before, present,
+                                                        std::move(done), stop);
+            if (!discarded.complete && discarded.known && discarded.changed.empty()) {
+                // Nothing changed: there is nothing to undo, and the next
+                // start finds nothing to finish. The snapshot stays a ref.
+                journal.withdraw();
+                std::rethrow_exception(cause);
+            }
+            if (!discarded.complete) {
+                throw core::UnfinishedDiscard(reference, cause, std::move(discarded.changed), discarded.known);
+            }
         }
         journal.end();
         return reference;

@@ -143,9 +143,11 @@ public:
                const core::CommitSelection& selection, std::stop_token stop) override;
     // Saves a snapshot of the files still changed, then discards their
     // changes; returns the snapshot's reference (empty: none was left to
-    // discard, and nothing is saved). Nothing is discarded when the snapshot fails; a
-    // discard that fails after it throws core::UnfinishedDiscard with the
-    // snapshot's reference.
+    // discard, and nothing is saved). Nothing is discarded when the snapshot
+    // fails; a discard that fails after it throws core::UnfinishedDiscard
+    // with the snapshot's reference and the paths it changed, unless it is
+    // shown to have changed nothing: then its record goes back to what it
+    // was, the snapshot stays a ref, and the failure passes as it is.
     std::string discard(const std::string& repository, const std::vector<core::FileChange>& files,
                         std::stop_token stop) override;
     core::SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
@@ -177,7 +179,7 @@ public:
     // --- Operations in progress and history (+Operations) -----------------
 
     core::MergeResult merge(const std::string& repository, const std::string& branch, std::stop_token stop) override;
-    void abortOperation(const std::string& repository, std::stop_token stop) override;
+    bool abortOperation(const std::string& repository, std::stop_token stop) override;
     core::OperationResult revert(const std::string& repository, const std::string& commit,
                                  std::stop_token stop) override;
     core::OperationResult cherryPick(const std::string& repository, const std::string& commit,

@@ -332,7 +332,7 @@ public:
     AppEffect rebase(AppState& state, const std::string& onto) const;
     AppEffect continueOperation(AppState& state) const;
     AppEffect abortOperation(AppState& state) const;
-    AppEffect operationAborted(AppState& state) const;
+    AppEffect operationAborted(AppState& state, bool kept) const;
     AppEffect finish(AppState& state, const ReplayKind& kind, const core::OperationResult& result,
                      std::string warnings = {}) const;
     AppEffect renameBranch(AppState& state, const std::string& from, const std::string& to) const;

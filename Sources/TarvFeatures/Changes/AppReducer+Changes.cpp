@@ -118,8 +118,10 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
                                             submodulesKept});
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
+            // Its undo takes back what it did, when that is known.
+            std::vector<std::string> undone = unfinished.onlyThose ? unfinished.discarded : discardedPaths(files);
             send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause),
-                                                DiscardRecord{unfinished.snapshot, discardedPaths(files)},
+                                                DiscardRecord{unfinished.snapshot, std::move(undone)},
                                                 unfinished.discarded});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;

@@ -170,8 +170,8 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
                                                           AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
-            repository->abortOperation(path, std::stop_token());
-            send(WorkspaceAction::OperationAborted{});
+            const bool kept = repository->abortOperation(path, std::stop_token());
+            send(WorkspaceAction::OperationAborted{kept});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
@@ -179,13 +179,15 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
     });
 }
 
-AppEffect AppReducer::operationAborted(AppState& state) const {
+AppEffect AppReducer::operationAborted(AppState& state, bool kept) const {
     WorkspaceState& workspace = *state.workspace;
     clearMessage(workspace);
     workspace.autoSummary.reset();
     // The abort keeps what was not committed in a snapshot first; the toast
-    // says where, since git's abort may not bring all of it back.
-    AppEffect toast = showToast(state, core::Text::toastOperationAbortedKept(), false);
+    // says where, since git's abort may not bring all of it back. With
+    // nothing uncommitted, nothing was kept, and it says only that.
+    AppEffect toast = showToast(
+        state, kept ? core::Text::toastOperationAbortedKept() : core::Text::toastOperationAborted(), false);
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 

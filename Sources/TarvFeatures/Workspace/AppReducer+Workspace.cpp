@@ -411,7 +411,7 @@ struct Dispatch {
     AppEffect operator()(WA::Rebase& a) { return reducer.rebase(state, a.onto); }
     AppEffect operator()(WA::ContinueOperation&) { return reducer.continueOperation(state); }
     AppEffect operator()(WA::AbortOperation&) { return reducer.abortOperation(state); }
-    AppEffect operator()(WA::OperationAborted&) { return reducer.operationAborted(state); }
+    AppEffect operator()(WA::OperationAborted& a) { return reducer.operationAborted(state, a.kept); }
     AppEffect operator()(WA::OperationFinished& a) {
         workspace.replaysRunning = std::max<std::int64_t>(workspace.replaysRunning - 1, 0);
         return reducer.finish(state, a.kind, a.result, std::move(a.warnings));

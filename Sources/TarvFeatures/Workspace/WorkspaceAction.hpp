@@ -585,6 +585,8 @@ struct WorkspaceAction {
         bool operator==(const AbortOperation&) const = default;
     };
     struct OperationAborted {
+        // Whether uncommitted changes were kept in a recovery point first.
+        bool kept = true;
         bool operator==(const OperationAborted&) const = default;
     };
     struct ContinueOperation {

@@ -4,9 +4,9 @@
 
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvSystem/FileSystem/AtomicFile.hpp"
+#include "TarvSystem/FileSystem/LocalPlacedEntry.hpp"
 #include "TarvSystem/FileSystem/TemporaryDirectory.hpp"
 #include "TarvSystem/FileSystem/WorkingTreeFolder.hpp"
-#include "TarvSystem/IPC/SecureRandom.hpp"
 
 #include <cstdint>
 #include <cerrno>
@@ -40,50 +40,6 @@ std::string passwordDatabaseHome() {
 
 bool isMissing(const std::filesystem::filesystem_error& error) {
     return error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory;
-}
-
-// A fresh name in a folder for what then replaces an entry there: short
-// and of one length whatever the entry's name (a name near the system's
-// limit leaves no room to add to it), and one nobody can guess.
-std::string temporaryName() {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string name(core::FileStore::placedTemporaryPrefix);
-    std::uint64_t bits = SecureRandom::next64();
-    for (std::size_t i = 0; i < core::FileStore::placedTemporaryDigits; ++i, bits >>= 4) name.push_back(digits[bits & 15]);
-    return name;
-}
-
-// Creates the entry `temporary` in `folder` as `kind` with `bytes`; false
-// with errno set when it cannot (nothing is left behind then).
-bool createEntry(int folder, const std::string& temporary, const core::Bytes& bytes,
-                 core::FileStore::WorkingTreeEntry kind) {
-    if (kind == core::FileStore::WorkingTreeEntry::link) {
-        const std::string target(bytes.begin(), bytes.end());
-        return ::symlinkat(target.c_str(), folder, temporary.c_str()) == 0;
-    }
-    const mode_t mode = kind == core::FileStore::WorkingTreeEntry::executable ? 0777 : 0666;  // the umask applies
-    const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + offset, bytes.size() - offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlinkat(folder, temporary.c_str(), 0);
-            errno = error;
-            return false;
-        }
-        offset += static_cast<std::size_t>(written);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, temporary.c_str(), 0);
-        errno = error;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -145,25 +101,14 @@ void LocalFileStore::writeFileInWorkingTree(const std::string& root, const std::
 
 void LocalFileStore::placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                                         WorkingTreeEntry kind) const {
-    const WorkingTreeFolder folder(root, path, true);
-    struct stat info {};
-    if (::fstatat(folder.fd(), folder.name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
-        throwFileError("write file", folder.fullPath(), EISDIR);
-    }
-    // Written beside it first, then renamed over whatever file or link is
-    // there: a reader sees the old entry or the whole new one.
-    std::string temporary = temporaryName();
-    bool created = createEntry(folder.fd(), temporary, bytes, kind);
-    for (int attempt = 0; !created && errno == EEXIST && attempt < 100; ++attempt) {
-        temporary = temporaryName();
-        created = createEntry(folder.fd(), temporary, bytes, kind);
-    }
-    if (!created) throwFileError("write file", folder.fullPath(), errno);
-    if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), folder.name().c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder.fd(), temporary.c_str(), 0);
-        throwFileError("write file", folder.fullPath(), error);
-    }
+    LocalPlacedEntry entry(root, path, kind);
+    entry.append(core::byteView(bytes));
+    entry.finish();
+}
+
+std::unique_ptr<core::PlacedEntry> LocalFileStore::startPlacing(const std::string& root, const std::string& path,
+                                                                 WorkingTreeEntry kind) const {
+    return std::make_unique<LocalPlacedEntry>(root, path, kind);
 }
 
 void LocalFileStore::removeFromWorkingTree(const std::string& root, const std::string& path) const {

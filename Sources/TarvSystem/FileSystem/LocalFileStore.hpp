@@ -33,8 +33,11 @@ public:
     std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override;
     void writeFileInWorkingTree(const std::string& root, const std::string& path,
                                 const core::Bytes& bytes) const override;
+    // Both through LocalPlacedEntry.
     void placeInWorkingTree(const std::string& root, const std::string& path, const core::Bytes& bytes,
                             WorkingTreeEntry kind) const override;
+    std::unique_ptr<core::PlacedEntry> startPlacing(const std::string& root, const std::string& path,
+                                                    WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
     bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;
     // Both working-tree reads read regular files only (see BoundedFile).

@@ -25,7 +25,7 @@ public:
     MOCK_METHOD(void, restoreStash, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(void, dropStash, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(MergeResult, merge, (const std::string&, const std::string&, std::stop_token), (override));
-    MOCK_METHOD(void, abortOperation, (const std::string&, std::stop_token), (override));
+    MOCK_METHOD(bool, abortOperation, (const std::string&, std::stop_token), (override));
     MOCK_METHOD(OperationResult, revert, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(OperationResult, cherryPick, (const std::string&, const std::string&, std::stop_token), (override));
     MOCK_METHOD(void, reset, (const std::string&, const std::string&, ResetMode, const ShownHead&, std::stop_token),

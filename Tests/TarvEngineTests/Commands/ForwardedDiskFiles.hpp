@@ -30,6 +30,10 @@ public:
                             WorkingTreeEntry kind) const override {
         disk_.placeInWorkingTree(root, path, bytes, kind);
     }
+    std::unique_ptr<core::PlacedEntry> startPlacing(const std::string& root, const std::string& path,
+                                                    WorkingTreeEntry kind) const override {
+        return disk_.startPlacing(root, path, kind);
+    }
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
         disk_.removeFromWorkingTree(root, path);
     }

@@ -88,6 +88,39 @@ TEST_F(RepositoryClientOperations, MergeReportsFastForwardMergedUpToDateAndConfl
     client->abortOperation(path, none);  // nothing in progress: nothing happens
 }
 
+// An abort with nothing uncommitted has nothing to keep: it records no
+// recovery point and says so; with a change, it keeps one first.
+TEST_F(RepositoryClientOperations, AnAbortKeepsARecoveryPointOnlyWhenSomethingIsUncommitted) {
+    struct Case {
+        const char* name;
+        // Stops an operation; the working tree is clean then.
+        std::vector<std::string> stop;
+        // Written before the abort, when named.
+        const char* untracked;
+        core::RepositoryOperation operation;
+    };
+    const Case cases[] = {
+        {"a rebase stopped by a failing step, clean", {"rebase", "-q", "--exec", "false", "HEAD~1"}, nullptr,
+         core::RepositoryOperation::rebase},
+        {"a merge not committed, its index HEAD's", {"merge", "-q", "-s", "ours", "--no-commit", "feature"}, nullptr,
+         core::RepositoryOperation::merge},
+        {"a rebase stopped by a failing step, a file added", {"rebase", "-q", "--exec", "false", "HEAD~1"}, "n.txt",
+         core::RepositoryOperation::rebase},
+    };
+    divergingBranches();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.run(c.stop);  // the rebase fails at its step, which stops it
+        ASSERT_EQ(operation(), c.operation);
+        if (c.untracked) repo.writeFile(c.untracked, "new\n");
+        const auto before = snapshotRefs(repo);
+        EXPECT_EQ(client->abortOperation(path, none), c.untracked != nullptr);
+        EXPECT_EQ(operation(), std::nullopt);
+        EXPECT_EQ(snapshotRefs(repo).size(), before.size() + (c.untracked ? 1 : 0));
+        if (c.untracked) repo.removeFile(c.untracked);
+    }
+}
+
 TEST_F(RepositoryClientOperations, RevertAndCherryPickStopOnConflictsInsteadOfFailing) {
     divergingBranches();
     const std::string featureChange = repo.revParse("feature");

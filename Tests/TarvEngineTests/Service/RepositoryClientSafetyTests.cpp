@@ -614,6 +614,81 @@ TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsRepo
     }
 }
 
+// A runner that hands every run to git but the discard's checkout, which
+// fails as git does when it cannot write (before it changes anything).
+class RefusingCheckout final : public core::ProcessRunning {
+public:
+    core::ProcessResult run(const core::ProcessSpec& request, std::stop_token stop) override {
+        if (!discardsCheckout(request)) return real_.run(request, stop);
+        return {128, {}, core::toBytes("fatal: unable to write new index file\n")};
+    }
+
+private:
+    system::PosixProcessRunner real_;
+};
+
+// A discard that fails before it changes a file leaves no undo: it fails
+// as git did, with nothing to finish at the next start (its snapshot stays
+// as a ref). One that changed a staged file's index entry only names that
+// file, for its undo to take back alone: an edit made since to a file it
+// never changed stays as it is, and nothing is said kept.
+TEST(RepositoryClientDiscard, OnlyAWriteThatChangedSomethingLeavesAnUndo) {
+    struct Case {
+        const char* name;
+        bool staged;
+        // Sorted; none: the discard fails as git did.
+        std::optional<std::vector<std::string>> discarded;
+    };
+    const Case cases[] = {
+        {"nothing staged: nothing changed", false, std::nullopt},
+        {"a staged file's index entry set back", true, std::vector<std::string>{"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        const std::string& path = repo.path();
+        repo.writeFile("a.txt", "committed a\n");
+        repo.writeFile("b.txt", "committed b\n");
+        repo.commitAll("base");
+        repo.writeFile("a.txt", "staged a\n");
+        if (c.staged) repo.git({"add", "a.txt"});
+        repo.writeFile("b.txt", "edited b\n");
+        auto client = testing::liveClient(repo);
+        const auto files = client->status(path, none).files;
+        ASSERT_EQ(files.size(), 2u);
+
+        std::string snapshot;
+        try {
+            testing::liveClient(repo, std::make_shared<RefusingCheckout>())->discard(path, files, none);
+            ADD_FAILURE() << "reported as completed";
+        } catch (const core::UnfinishedDiscard& unfinished) {
+            ASSERT_TRUE(c.discarded) << "a discard that changed nothing hands on an undo";
+            EXPECT_EQ(unfinished.discarded, *c.discarded);
+            EXPECT_TRUE(unfinished.onlyThose);
+            snapshot = unfinished.snapshot;
+        } catch (const core::GitError& error) {
+            EXPECT_FALSE(c.discarded) << error.description();
+            EXPECT_NE(error.description().find("unable to write new index file"), std::string::npos);
+        }
+        EXPECT_EQ(repo.readFile("a.txt"), "staged a\n");
+        EXPECT_EQ(repo.readFile("b.txt"), "edited b\n");
+        EXPECT_EQ(repo.git({"for-each-ref", "--count=1", "--format=%(refname:short)", "refs/tarv/snapshots/"}).empty(),
+                  false)
+            << "the snapshot stays";
+        if (!c.discarded) {
+            EXPECT_EQ(client->unfinishedRestore(path, none), std::nullopt) << "nothing to finish";
+            continue;
+        }
+
+        repo.writeFile("b.txt", "edited again\n");
+        const auto outcome = client->restoreSnapshot(path, snapshot, *c.discarded, none);
+        EXPECT_EQ(outcome, core::SnapshotRestore{}) << "nothing is said kept";
+        EXPECT_EQ(repo.readFile("b.txt"), "edited again\n");
+        EXPECT_EQ(repo.git({"show", ":a.txt"}), "staged a\n");
+        EXPECT_EQ(repo.readFile("a.txt"), "staged a\n");
+    }
+}
+
 // Undo never writes over the only copy of anything. A path that changed
 // since its discard (edited again, made again after an untracked file's
 // discard, or only its line endings changed) is first kept, as it is, in a

@@ -821,5 +821,64 @@ TEST(RepositoryClientUndoDiscard, ADiscardOfUntrackedFilesTakesTheFoldersItEmpti
     for (const auto& path : discarded) EXPECT_EQ(repo.readFile(path), path + "\n");
 }
 
+// A recovery point planted to hold a file inside a git folder (a tree git
+// itself refuses to check out, made with mktree), and a record of an
+// interrupted discard naming it, or the folder it lies in: the opening
+// offers it, and its undo writes nothing, there or anywhere else, whether
+// the point keeps own bytes or goes through git's filters.
+TEST(RepositoryClientUndoDiscard, NeverWritesWhatGitWouldNotCheckOut) {
+    struct Case {
+        const char* name;
+        // Where the planted git folder lies ("" for the top).
+        std::string under;
+        std::vector<std::string> paths;
+        bool ownBytes;
+    };
+    const Case cases[] = {
+        {"the hook named, own bytes", "", {"a.txt", ".git/hooks/post-commit"}, true},
+        {"the git folder named, through filters", "", {"a.txt", ".git"}, false},
+        {"a folder holding a git folder, own bytes", "sub", {"a.txt", "sub"}, true},
+        {"a folder holding a git folder, through filters", "sub", {"a.txt", "sub"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "committed\n");
+        repo.commitAll("base");
+        const auto id = [&](const std::vector<std::string>& arguments, std::string_view input) {
+            std::string out = repo.run(arguments, std::nullopt, input).out;
+            if (!out.empty()) out.pop_back();
+            return out;
+        };
+        const std::string hook = id({"hash-object", "-w", "--stdin"}, "#!/bin/sh\necho planted\n");
+        const std::string text = id({"hash-object", "-w", "--stdin"}, "planted a\n");
+        const std::string hooks = id({"mktree"}, "100755 blob " + hook + "\tpost-commit\n");
+        std::string holder = id({"mktree"}, "040000 tree " + hooks + "\thooks\n");
+        if (!c.under.empty()) holder = id({"mktree"}, "040000 tree " + holder + "\t.git\n");
+        const std::string top = id({"mktree"}, "100644 blob " + text + "\ta.txt\n040000 tree " + holder + "\t" +
+                                                   (c.under.empty() ? ".git" : c.under) + "\n");
+        ASSERT_EQ(top.size(), hook.size());
+        const std::string message =
+            c.ownBytes ? "tarv snapshot\n\nFiles kept as their own bytes, without filters.\n" : "tarv snapshot\n";
+        const std::string planted = id({"commit-tree", top, "-p", "HEAD"}, message);
+        ASSERT_FALSE(planted.empty());
+        repo.git({"update-ref", "refs/tarv/snapshots/planted", planted});
+        {
+            RestoreJournal journal(repo.path() + "/.git");
+            journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/planted", c.paths});
+        }
+
+        const auto client = testing::liveClient(repo);
+        const auto found = client->unfinishedRestore(repo.path(), none);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->paths, c.paths);
+        EXPECT_THROW(client->restoreSnapshot(repo.path(), found->reference, found->paths, none), core::GitError);
+        const std::string hookPath = (c.under.empty() ? "" : c.under + "/") + ".git/hooks/post-commit";
+        EXPECT_FALSE(repo.exists(hookPath));
+        EXPECT_EQ(repo.readFile("a.txt"), "committed\n") << "nothing is written";
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
+    }
+}
+
 }  // namespace
 }  // namespace tarv::engine

@@ -454,8 +454,9 @@ TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
 }
 
 // A discard that failed once its snapshot existed keeps the snapshot for
-// undo (and reloads the list, since part of it may be gone); one that failed
-// before keeps nothing, and undo then goes to the commit.
+// undo (and reloads the list, since part of it may be gone), for what it did
+// when that is known; one that failed before changing anything keeps
+// nothing, and undo then goes to the commit.
 TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
     const auto broken = core::GitError::commandFailed("git checkout-index", 128, "unable to read a");
     struct Case {
@@ -474,6 +475,10 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         {"half-way, naming what it discarded",
          std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"})),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"},
+         core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
+        {"half-way, having changed nothing else",
+         std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"}, true)),
+         DiscardRecord{"refs/s/9", {"u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 u"},
          core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
         {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {}, {"undoLastCommit /r - 1"}},
     };

@@ -277,17 +277,21 @@ TEST(OperationFlowTest, AFailedReplayShowsTheMessageAndRereadsTheStatus) {
 }
 
 TEST(OperationFlowTest, AbortClearsTheCommitBoxOrShowsWhyItFailed) {
-    {
+    // git's abort may not rebuild what was staged meanwhile: the toast says
+    // where the snapshot taken first keeps it, when there was anything to
+    // keep.
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "changes kept" : "nothing to keep");
         AppStoreHarness h(onHistory(Operation::merge));
+        h.fakes.repository->answers.abortKept = kept;
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::AbortOperation{}), (Ids{"merge"}));
         h.runJob("merge");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{"abortOperation /r"}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        // git's abort may not rebuild what was staged meanwhile: the toast
-        // says where the snapshot taken first keeps it.
         ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastOperationAbortedKept());
+        EXPECT_EQ(ws(h).toastAfterStatus->text,
+                  kept ? core::Text::toastOperationAbortedKept() : core::Text::toastOperationAborted());
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_TRUE(ws(h).description.isEmpty());
         EXPECT_FALSE(ws(h).autoSummary);
@@ -316,9 +320,9 @@ public:
         see(s);
         return FakeRepository::merge(r, b, s);
     }
-    void abortOperation(const std::string& r, std::stop_token s) override {
+    bool abortOperation(const std::string& r, std::stop_token s) override {
         see(s);
-        FakeRepository::abortOperation(r, s);
+        return FakeRepository::abortOperation(r, s);
     }
     core::OperationResult revert(const std::string& r, const std::string& c, std::stop_token s) override {
         see(s);

@@ -253,6 +253,64 @@ TEST(LocalFileStore, WorkingTreeEntriesArePlacedAndRemovedNeverThroughALink) {
     EXPECT_TRUE(std::filesystem::is_directory(tree + "/folder"));
 }
 
+// An entry placed a piece at a time shows at its path only once finished,
+// whole, the old entry until then; one dropped unfinished, or given a link
+// target longer than a link may hold, leaves the old entry and nothing
+// beside it.
+TEST(LocalFileStore, WorkingTreeEntriesPlacedInPiecesShowOnlyWhole) {
+    using Kind = core::FileStore::WorkingTreeEntry;
+    ScratchFolder scratch;
+    LocalFileStore store;
+    const UmaskScope umask(022);
+    const std::string tree = scratch / "tree";
+    scratch.write("tree/d/old.txt", "old\n");
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::vector<std::string> pieces;
+        bool finished;
+        int error;  // of the last piece or of finishing
+    };
+    const std::string overlong(core::FileStore::linkTargetLimit, 't');
+    const Case cases[] = {
+        {"a file in three pieces", Kind::file, {"one ", "two ", "three"}, true, 0},
+        {"an executable", Kind::executable, {"#!/bin/sh\n", "exit 0\n"}, true, 0},
+        {"a link", Kind::link, {"tar", "get"}, true, 0},
+        {"dropped unfinished", Kind::file, {"half"}, false, 0},
+        {"a link target too long", Kind::link, {overlong, "t"}, true, ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string placed = tree + "/d/old.txt";
+        std::string whole;
+        int error = 0;
+        {
+            auto entry = store.startPlacing(tree, "d/old.txt", c.kind);
+            error = errorNumberOf([&] {
+                for (const auto& piece : c.pieces) {
+                    entry->append(piece);
+                    EXPECT_EQ(ScratchFolder::read(placed), "old\n") << "not before it is whole";
+                    whole += piece;
+                }
+                if (c.finished) entry->finish();
+            });
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.finished && c.error == 0) {
+            if (c.kind == Kind::link) {
+                EXPECT_EQ(std::filesystem::read_symlink(placed), whole);
+            } else {
+                EXPECT_EQ(ScratchFolder::read(placed), whole);
+                EXPECT_EQ(ScratchFolder::mode(placed), c.kind == Kind::executable ? 0755u : 0644u);
+            }
+        } else {
+            EXPECT_EQ(ScratchFolder::read(placed), "old\n");
+        }
+        EXPECT_EQ(store.contentsOfDirectory(tree + "/d"), std::vector<std::string>{"old.txt"});
+        store.placeInWorkingTree(tree, "d/old.txt", bytesOf("old\n"), Kind::file);
+    }
+}
+
 // Only an empty folder of the tree goes, reached without a link on the way;
 // a link to an empty folder is no folder, and what lies behind a link stays.
 TEST(LocalFileStore, OnlyEmptyFoldersOfTheTreeAreRemoved) {
