@@ -243,7 +243,11 @@ TEST(CommitTest, NothingStartsWhileACommitIsNotPossible) {
     }
 }
 
-TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
+// The commit's outcome lands on one frame: until the status read after it
+// is in, the box shows the commit running, unchanged; then the box is
+// emptied, the list no longer holds the committed file and the toast shows,
+// in one reduction.
+TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBoxWithTheListAfterIt) {
     struct Case {
         const char* name;
         bool amending;
@@ -279,9 +283,20 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_TRUE(ws(h).isCommitting);
+        EXPECT_EQ(ws(h).summary.text(), " fix it ");
+        EXPECT_EQ(ws(h).coAuthors.size(), 1u);
+        EXPECT_EQ(ws(h).focus, WorkspaceFocus::summary);
+        EXPECT_EQ(ws(h).status.files.size(), 3u);
+        EXPECT_FALSE(h.state().toast);
+
+        sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf({changed("b"), changed("excluded")})});
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
         const auto& after = ws(h);
+        EXPECT_EQ(pathsOf(after.status.files), (Paths{"b", "excluded"}));
         EXPECT_FALSE(after.isCommitting);
+        EXPECT_FALSE(after.madeCommit);
         EXPECT_FALSE(after.isAmending);
         EXPECT_TRUE(after.summary.isEmpty());
         EXPECT_TRUE(after.description.isEmpty());
@@ -290,10 +305,9 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         EXPECT_EQ(after.autoSummary, std::nullopt);
         EXPECT_EQ(after.focus, WorkspaceFocus::files);
         EXPECT_EQ(after.tab, WorkspaceTab::changes);
-        EXPECT_TRUE(after.isRefreshing);
         // What is left of b was left out by choice: it stays out.
         EXPECT_TRUE(after.changes.partial.empty());
-        EXPECT_EQ(includedPaths(after), (Paths{"a"}));
+        EXPECT_EQ(includedPaths(after), Paths{});
     }
 }
 
