@@ -116,13 +116,13 @@ TEST(HintBar, ARunningWriteIsNamedWithTheSpinnerAt80Columns) {
         std::string row;
     } cases[] = {
         {core::Language::en, core::Text::writeRunningDiscard(),
-         " Tab pane · Space include · c message · ⌃P commands · ? help  ⠋ Discarding changes… "},
+         " Tab pane · Space include · ⌃P commands · ? help          ⠋ Discarding changes… "},
         {core::Language::es, core::Text::writeRunningDiscard(),
-         " Tab panel · Space incluir · ⌃P comandos · ? ayuda           ⠋ Descartando cambios… "},
+         " Tab panel · Space incluir · ⌃P comandos · ? ayuda       ⠋ Descartando cambios… "},
         {core::Language::en, core::Text::writeRunningOther(),
-         " Tab pane · ⌃P commands · ? help        ⠋ Git is writing to the repository… "},
+         " Tab pane · ⌃P commands · ? help            ⠋ Git is writing to the repository… "},
         {core::Language::es, core::Text::writeRunningOther(),
-         " Tab panel · ⌃P comandos · ? ayuda   ⠋ Git está escribiendo en el repositorio… "},
+         " Tab panel · ⌃P comandos · ? ayuda    ⠋ Git está escribiendo en el repositorio… "},
     };
     for (const auto& c : cases) {
         AppState state = threeFiles();
