@@ -36,6 +36,17 @@ AppState withFiles(std::vector<core::FileChange> files) {
     return state;
 }
 
+// The jobs the last reduction started, leaving out the end a write's job
+// reports after its outcome.
+Ids outcomeJobIds(const AppStoreHarness& h) {
+    const auto& reductions = h.log().reductions;
+    for (auto it = reductions.rbegin(); it != reductions.rend(); ++it) {
+        const auto* action = std::get_if<WorkspaceAction>(&it->action.value);
+        if (!action || !std::holds_alternative<WorkspaceAction::WriteEnded>(action->value)) return it->jobIds;
+    }
+    return {};
+}
+
 core::Text overlayBody(const AppStoreHarness& h) {
     const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
     return message ? message->body : core::Text::raw("(no message overlay)");
@@ -205,7 +216,7 @@ TEST(StaleResultTest, LinesChosenOnAnOlderDiffAreCarriedOverOrTheFileLeavesTheCo
         AppStoreHarness h(std::move(state));
         h.send(AppAction(WorkspaceAction::DiffLoaded{"a", c.loaded}));
         const auto& after = ws(h).changes;
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         EXPECT_EQ(after.includes("a"), c.lines.has_value());
         if (c.lines) {
             ASSERT_TRUE(after.partial.contains("a"));
@@ -282,7 +293,7 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBoxWithTheListAfterIt) {
         h.runJob("commit");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
         EXPECT_TRUE(ws(h).isCommitting);
         EXPECT_EQ(ws(h).summary.text(), " fix it ");
         EXPECT_EQ(ws(h).coAuthors.size(), 1u);
@@ -409,9 +420,17 @@ TEST(CommitTest, ACommitMadeWhileTheBranchMovedIsACommitWithANotice) {
         ASSERT_TRUE(h.runJob("commit"));
         h.drain();
         EXPECT_EQ(h.lastJobIds(), c.jobs);
+        if (c.undoGoesOn) {
+            // Made: its outcome, and the undo that waited for it, go on
+            // with the status read after it.
+            EXPECT_TRUE(ws(h).undoWaits);
+            EXPECT_FALSE(h.state().overlay);
+            h.send(AppAction(WorkspaceAction::StatusLoaded{statusOf(Paths{})}));
+            EXPECT_FALSE(ws(h).undoWaitsForStatus);
+        }
+        EXPECT_FALSE(ws(h).undoWaits);
         EXPECT_FALSE(ws(h).isCommitting);
         EXPECT_EQ(ws(h).summary.text(), c.summary);
-        EXPECT_EQ(ws(h).undoWaits && ws(h).undoWaitsForStatus, c.undoGoesOn);
         EXPECT_EQ(h.state().overlay, c.overlay);
     }
 }
@@ -443,7 +462,7 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
         // What changed meanwhile (another branch, a new tip) is read at once
         // (history and branches once that status is in), behind the reason; a commit left behind that held it back is
         // settled once its holders end.
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "leftoversRelease"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status", "leftoversRelease"}));
         h.settle();
         EXPECT_FALSE(ws(h).isCommitting);
         ASSERT_TRUE(h.state().overlay);
@@ -463,7 +482,7 @@ TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a,new.txt"}));
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/tarv/snapshots/1", {"a", "new.txt", "old.txt"}}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscarded());
 }
 
@@ -503,7 +522,7 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         EXPECT_EQ(ws(h).lastDiscard, c.record);
         EXPECT_EQ(overlayBody(h), c.body);
         EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).detail, c.detail);
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         Paths undone = h.fakes.repository->calls("restoreSnapshot");
@@ -666,7 +685,7 @@ TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
         EXPECT_EQ(ws(h).summary.text(), c.summaryAfter);
         EXPECT_EQ(ws(h).description.text(), c.descriptionAfter);
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
@@ -721,7 +740,7 @@ TEST(UndoTest, ARefusedCommitUndoShowsWhyAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"undoLastCommit /r main c1"}));
     EXPECT_EQ(overlayBody(h), core::Text::raw(moved));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_TRUE(ws(h).headReadsDue) << "history and branches follow the status";
     EXPECT_FALSE(ws(h).isUndoing);
 }
@@ -762,7 +781,7 @@ TEST(UndoTest, KeptLaterEditsAreShownWithTheirRecoveryPoint) {
     EXPECT_EQ(overlayTitle(h), core::Text::undoKeptEditsTitle());
     EXPECT_EQ(overlayBody(h), core::Text::raw(core::Text::undoKeptEditsBody().english() +
                                               "\n\nrefs/tarv/snapshots/9-abcdef0\n\nf0\nf1\nf2\nf3\nf4\nf5\nf6\nf7\nf8\nf9\n…"));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_FALSE(ws(h).isUndoing);
 }
 
@@ -935,7 +954,7 @@ TEST(DiscardTest, NothingLeftToDiscardIsSaidAndKeepsNoUndo) {
     EXPECT_FALSE(ws(h).lastDiscard);
     ASSERT_TRUE(ws(h).toastAfterStatus);
     EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastNothingLeftToDiscard());
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
 }
 
 TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
@@ -1033,7 +1052,7 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
         const WorkspaceState before = workspace;
         AppStoreHarness h(std::move(state));
         h.send(c.action);
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         // A write's outcome waits for the status it reads to show its toast.
         const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
         EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
@@ -1064,7 +1083,7 @@ TEST(IgnoreTest, NamesTheFileAndWhetherItWasTracked) {
         h.runJob("ignore");
         h.drain();
         EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     }
     AppStoreHarness h(withWorkspace());
     h.fakes.repository->fail("ignore", core::GitError::invalidArgument("no"));
@@ -1089,7 +1108,7 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers"), Ids{"settleLeftovers /r"});
         // Then what processes left running hold back is waited for.
-        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
+        EXPECT_EQ(outcomeJobIds(h), Ids{"leftoversRelease"});
         if (completed) {
             ASSERT_EQ(h.log().reductions.size(), before + 2);
             EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"status"}));
@@ -1166,7 +1185,7 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
         h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers", "leftoversRelease"});
         ASSERT_TRUE(h.runJob("settleLeftovers"));
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
+        EXPECT_EQ(outcomeJobIds(h), Ids{"leftoversRelease"});
 
         h.fakes.repository->answers.unsettledCommits = {};
         h.fakes.repository->answers.interruptedCommitFinished = true;
@@ -1201,7 +1220,7 @@ TEST(CommitTest, ACommitCompletedInARepositoryLeftSinceChangesNothing) {
     h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
     h.executor().runJob(h.jobsWithID("settleLeftovers")[0]);
     h.drain();
-    EXPECT_EQ(h.lastJobIds(), Ids{});
+    EXPECT_EQ(outcomeJobIds(h), Ids{});
     EXPECT_FALSE(h.state().toast.has_value());
 }
 
