@@ -19,7 +19,8 @@ bool isBusy(const features::AppState& state) {
     case Phase::onboarding: return state.onboarding.step.is<features::OnboardingState::Step::Checking>();
     case Phase::launching: return true;
     case Phase::workspace:
-        if (state.workspace && state.workspace->sync.activity) return true;
+        // A sync (until its outcome lands) or a write named in the status bar.
+        if (state.workspace && (state.workspace->sync.shownActivity() || state.workspace->namedWrite())) return true;
         return isCloning(state);
     case Phase::welcome: return isCloning(state);
     }

@@ -500,6 +500,22 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The message can be edited again once the commit ends";
     case Text::Plain::unfinishedDiscardFinished:
         return "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back";
+    case Text::Plain::writeRunningDiscard:
+        return "Discarding changes…";
+    case Text::Plain::writeRunningRestore:
+        return "Bringing back the discarded changes…";
+    case Text::Plain::writeRunningUndoCommit:
+        return "Undoing the last commit…";
+    case Text::Plain::writeRunningStash:
+        return "Stashing changes…";
+    case Text::Plain::writeRunningStashRestore:
+        return "Restoring the stash…";
+    case Text::Plain::writeRunningStashDrop:
+        return "Dropping the stash…";
+    case Text::Plain::writeRunningSwitch:
+        return "Switching branches…";
+    case Text::Plain::writeRunningOther:
+        return "Git is writing to the repository…";
     }
     return {};
 }
@@ -1002,6 +1018,22 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El mensaje se podrá editar de nuevo cuando termine el commit";
     case Text::Plain::unfinishedDiscardFinished:
         return "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo";
+    case Text::Plain::writeRunningDiscard:
+        return "Descartando cambios…";
+    case Text::Plain::writeRunningRestore:
+        return "Recuperando los cambios descartados…";
+    case Text::Plain::writeRunningUndoCommit:
+        return "Deshaciendo el último commit…";
+    case Text::Plain::writeRunningStash:
+        return "Guardando los cambios en un stash…";
+    case Text::Plain::writeRunningStashRestore:
+        return "Restaurando el stash…";
+    case Text::Plain::writeRunningStashDrop:
+        return "Eliminando el stash…";
+    case Text::Plain::writeRunningSwitch:
+        return "Cambiando de rama…";
+    case Text::Plain::writeRunningOther:
+        return "Git está escribiendo en el repositorio…";
     }
     return {};
 }

@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 354;
+    static constexpr std::size_t caseCount = 362;
     static constexpr std::size_t payloadCaseCount = 108;
 
     // The payload-free cases, in declaration order.
@@ -279,6 +279,14 @@ struct Text {
         commitSubmodule,
         messageKeptWhileCommitting,
         unfinishedDiscardFinished,
+        writeRunningDiscard,
+        writeRunningRestore,
+        writeRunningUndoCommit,
+        writeRunningStash,
+        writeRunningStashRestore,
+        writeRunningStashDrop,
+        writeRunningSwitch,
+        writeRunningOther,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1378,6 +1386,14 @@ struct Text {
     static Text commitSubmodule() { return Text(Plain::commitSubmodule); }
     static Text messageKeptWhileCommitting() { return Text(Plain::messageKeptWhileCommitting); }
     static Text unfinishedDiscardFinished() { return Text(Plain::unfinishedDiscardFinished); }
+    static Text writeRunningDiscard() { return Text(Plain::writeRunningDiscard); }
+    static Text writeRunningRestore() { return Text(Plain::writeRunningRestore); }
+    static Text writeRunningUndoCommit() { return Text(Plain::writeRunningUndoCommit); }
+    static Text writeRunningStash() { return Text(Plain::writeRunningStash); }
+    static Text writeRunningStashRestore() { return Text(Plain::writeRunningStashRestore); }
+    static Text writeRunningStashDrop() { return Text(Plain::writeRunningStashDrop); }
+    static Text writeRunningSwitch() { return Text(Plain::writeRunningSwitch); }
+    static Text writeRunningOther() { return Text(Plain::writeRunningOther); }
     static Text unfinishedUndoFound() { return Text(Plain::unfinishedUndoFound); }
     static Text writeWarningsTitle() { return Text(Plain::writeWarningsTitle); }
     static Text toastSwitchedKeepingDetached() { return Text(Plain::toastSwitchedKeepingDetached); }

@@ -225,6 +225,9 @@ public:
     AppEffect moveFileSelection(WorkspaceState& workspace, std::int64_t by) const;
     // Job "commit" (or amend) when `canCommit`; nothing otherwise.
     AppEffect commit(WorkspaceState& workspace) const;
+    // Git made the commit: its outcome (`committed`) waits for the status
+    // read asked for here, and lands with it (`outcomeAfterStatus`).
+    AppEffect commitMade(AppState& state, const std::string& summary, bool amended, std::string notice) const;
     AppEffect committed(AppState& state, const std::string& summary, bool amended, std::string notice) const;
     AppEffect commitFailed(AppState& state, core::Text text) const;
     // An earlier run's commit, finished at opening: the screen reloads and
@@ -366,7 +369,7 @@ public:
     // `unforcedDelete`, the refusal of a branch that is not fully merged
     // (core::BranchNotDeleted) sends `deleteNeedsForce` for that branch
     // instead.
-    AppEffect branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
+    AppEffect branchJob(WorkspaceState& workspace, core::Text done, BranchWrite write,
                         std::optional<std::string> unforcedDelete = std::nullopt) const;
     // A write that leaves HEAD on a branch (a switch, a new branch), handed
     // the repository, its path and the token to give git; returns what git
@@ -495,6 +498,22 @@ public:
     // A prompt of git's credential stream: answered from the session, shown,
     // or queued behind the one on screen or the sign-in.
     AppEffect credentialRequested(AppState& state, core::CredentialPrompt prompt) const;
+
+    // ---- Writes on screen (Workspace/AppReducer+RunningWrites.cpp) -------
+    // `write`'s write of the open repository, named `name` in the status
+    // bar once it has run for `writeNamedAfter` until its outcome is on
+    // screen: its job sends WriteStarted as it starts and WriteEnded after
+    // its outcome; `writeStarted` sets the timer ("writeNamed <number>")
+    // that sends WriteRunsLong.
+    static AppEffect namedWrite(WorkspaceState& workspace, core::Text name, AppEffect write);
+    static constexpr std::chrono::milliseconds writeNamedAfter{500};
+    AppEffect writeStarted(const WorkspaceState& workspace, std::int64_t number) const;
+    void writeRunsLong(WorkspaceState& workspace, std::int64_t number) const;
+    void writeEnded(WorkspaceState& workspace, std::int64_t number) const;
+    // A status read is in: the parts of the writes' outcomes that waited
+    // for it (a made commit, a sync's button and counts, the names of
+    // writes that ended) land with it.
+    AppEffect outcomeAfterStatus(AppState& state) const;
 
     // The lane of the writes of the repository at `path`: they run one at a
     // time, in the order they were asked for, each to its end.

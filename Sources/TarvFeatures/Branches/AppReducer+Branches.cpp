@@ -49,9 +49,9 @@ bool blockedByLocalChanges(const std::string& message) {
 
 }  // namespace
 
-AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done, BranchWrite write,
+AppEffect AppReducer::branchJob(WorkspaceState& workspace, core::Text done, BranchWrite write,
                                 std::optional<std::string> unforcedDelete) const {
-    return AppEffect::write("branch", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("branch", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, done = std::move(done),
                              write = std::move(write),
                              unforcedDelete = std::move(unforcedDelete)](AppEffect::Send send, std::stop_token stop) {
@@ -72,7 +72,7 @@ AppEffect AppReducer::branchJob(const WorkspaceState& workspace, core::Text done
             const std::string message = ErrorText::describe(std::current_exception());
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{message}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::switchingJob(const std::string& path, SwitchWrite write, SwitchSaid said) const {
@@ -107,7 +107,7 @@ AppEffect AppReducer::reloadAfterHeadChange(WorkspaceState& workspace) const {
 AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) const {
     // The toast also says where the commits a detached HEAD left behind are
     // kept.
-    return switchingJob(
+    return namedWrite(*state.workspace, core::Text::writeRunningSwitch(), switchingJob(
         state.workspace->path,
         [branch](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
             return repository.switchBranch(path, branch, stop);
@@ -115,18 +115,18 @@ AppEffect AppReducer::switchBranch(AppState& state, const std::string& branch) c
         [branch](const core::BranchSwitch& switched) {
             if (switched.keptRef) return core::Text::toastSwitchedKeepingDetached();
             return core::Text::toastBranchSwitched(switched.branch.value_or(branch));
-        });
+        }));
 }
 
 AppEffect AppReducer::createBranch(AppState& state, const std::string& name,
                                    const std::optional<std::string>& from) const {
     // Creating a branch switches to it.
-    return switchingJob(
+    return namedWrite(*state.workspace, core::Text::writeRunningSwitch(), switchingJob(
         state.workspace->path,
         [name, from](core::GitRepositoryClient& repository, const std::string& path, std::stop_token stop) {
             return core::BranchSwitch{repository.createBranch(path, name, from, stop), std::nullopt};
         },
-        [name](const core::BranchSwitch&) { return core::Text::toastBranchCreated(name); });
+        [name](const core::BranchSwitch&) { return core::Text::toastBranchCreated(name); }));
 }
 
 AppEffect AppReducer::renameBranch(AppState& state, const std::string& from, const std::string& to) const {
@@ -251,7 +251,7 @@ AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& 
 
 AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
     const std::string& path = state.workspace->path;
-    return AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path, branch](
+    return namedWrite(*state.workspace, core::Text::writeRunningOther(), AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path, branch](
                                                           AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
@@ -263,7 +263,7 @@ AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result,

@@ -76,7 +76,7 @@ AppEffect AppReducer::checkoutPullRequest(AppState& state, const core::PullReque
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     };
-    return AppEffect::write("branch", writeLane(path), std::move(job));
+    return namedWrite(*state.workspace, core::Text::writeRunningSwitch(), AppEffect::write("branch", writeLane(path), std::move(job)));
 }
 
 }  // namespace tarv::features

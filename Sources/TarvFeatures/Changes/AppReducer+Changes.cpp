@@ -108,7 +108,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
         return AppEffect::none();
     }
     ++workspace.discardsRunning;
-    return AppEffect::write("discard", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningDiscard(), AppEffect::write("discard", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, files = std::move(files),
                              submodulesKept = submodules > 0](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -127,7 +127,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 namespace {
@@ -201,7 +201,7 @@ AppEffect AppReducer::undo(AppState& state) const {
         workspace.lastDiscard.reset();
         workspace.isUndoing = true;
         workspace.restoringDiscard = record;
-        return AppEffect::write("undo", writeLane(workspace.path),
+        return namedWrite(workspace, core::Text::writeRunningRestore(), AppEffect::write("undo", writeLane(workspace.path),
                                 [repository, path = workspace.path, record = std::move(record)](
                                     AppEffect::Send send, std::stop_token stop) {
             try {
@@ -215,7 +215,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
             }
-        });
+        }));
     }
     const core::BranchStatus& branch = workspace.status.branch;
     if (!branch.objectID) return showToast(state, core::Text::toastNothingToUndo(), false);
@@ -224,7 +224,7 @@ AppEffect AppReducer::undo(AppState& state) const {
     // The commit taken back is the one on screen: should HEAD have moved
     // since, the write refuses and says so.
     core::ShownHead shown = workspace.shownHead();
-    return AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
+    return namedWrite(workspace, core::Text::writeRunningUndoCommit(), AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
                                                                       shown)](AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
@@ -234,7 +234,7 @@ AppEffect AppReducer::undo(AppState& state) const {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& outcome) const {
@@ -331,7 +331,7 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
 }
 
 AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) const {
-    return AppEffect::write("ignore", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("ignore", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path,
                              file = std::move(file)](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -341,7 +341,7 @@ AppEffect AppReducer::ignore(WorkspaceState& workspace, core::FileChange file) c
         } catch (...) {
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::IgnoreFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::ignored(AppState& state, const std::string& path, bool wasTracked) const {

@@ -74,6 +74,15 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
     });
 }
 
+AppEffect AppReducer::commitMade(AppState& state, const std::string& summary, bool amended,
+                                 std::string notice) const {
+    // The box keeps showing the commit running until the list without its
+    // files is in: both change on one frame.
+    WorkspaceState& workspace = *state.workspace;
+    workspace.madeCommit = MadeCommit{summary, amended, std::move(notice)};
+    return reloadAfterHeadChange(workspace);
+}
+
 AppEffect AppReducer::committed(AppState& state, const std::string& summary, bool amended,
                                 std::string notice) const {
     WorkspaceState& workspace = *state.workspace;
@@ -89,14 +98,14 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     for (const auto& [path, lines] : workspace.changes.partial) workspace.changes.excluded.insert(path);
     workspace.changes.partial.clear();
     // An undo that waited for this commit takes it back once the status
-    // read below shows it.
+    // read that shows it is in (this one: see outcomeAfterStatus).
     if (workspace.undoWaits && workspace.discardsRunning == 0) workspace.undoWaitsForStatus = true;
     AppEffect toast = showToast(state, amended ? core::Text::toastAmended(summary) : core::Text::toastCommitted(summary),
                                 false);
     if (!notice.empty()) {
         state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(notice));
     }
-    return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
+    return toast;
 }
 
 AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {

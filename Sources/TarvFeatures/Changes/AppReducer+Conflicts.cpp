@@ -132,7 +132,7 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
     std::vector<std::uint64_t> known = texts;
     std::string text = document.render();
     texts.push_back(conflictFingerprint(text));
-    return AppEffect::write("conflict-write", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("conflict-write", writeLane(workspace.path),
                             [files = dependencies_.files, repository = dependencies_.repository,
                              repositoryPath = workspace.path, path, text = std::move(text), known = std::move(known),
                              resolved = !document.hasConflicts()](AppEffect::Send send, std::stop_token stop) {
@@ -159,7 +159,7 @@ AppEffect AppReducer::chooseConflict(WorkspaceState& workspace, std::int64_t blo
         } catch (...) {
             send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 void AppReducer::moveConflictCursor(WorkspaceState& workspace, std::int64_t by) const {
@@ -182,7 +182,7 @@ void AppReducer::scrollConflictTo(WorkspaceState& workspace, std::int64_t row) c
 
 AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::string& path,
                                       core::ConflictResolution resolution) const {
-    return AppEffect::write("conflict", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("conflict", writeLane(workspace.path),
                             [repository = dependencies_.repository, repositoryPath = workspace.path, path,
                              resolution](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -192,11 +192,11 @@ AppEffect AppReducer::resolveConflict(WorkspaceState& workspace, const std::stri
         } catch (...) {
             send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::markResolved(WorkspaceState& workspace, const std::string& path) const {
-    return AppEffect::write("conflict", writeLane(workspace.path),
+    return namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("conflict", writeLane(workspace.path),
                             [repository = dependencies_.repository, repositoryPath = workspace.path,
                              path](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -206,7 +206,7 @@ AppEffect AppReducer::markResolved(WorkspaceState& workspace, const std::string&
         } catch (...) {
             send(GivenUp::reported(repositoryPath, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::conflictHandled(AppState& state) const {

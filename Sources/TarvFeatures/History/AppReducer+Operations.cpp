@@ -34,7 +34,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
     ++workspace.replaysRunning;
     std::string path = workspace.path;
     std::string lane = AppReducer::writeLane(path);
-    return AppEffect::write("operation", std::move(lane),
+    return AppReducer::namedWrite(workspace, core::Text::writeRunningOther(), AppEffect::write("operation", std::move(lane),
                             [repository = std::move(repository), path = std::move(path), kind = std::move(kind),
                              operation = std::move(operation)](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -48,7 +48,7 @@ AppEffect replay(std::shared_ptr<core::GitRepositoryClient> repository, Workspac
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::OperationFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 // What git has in progress once a replay of this kind stops: history edits
@@ -166,7 +166,7 @@ AppEffect AppReducer::reset(AppState& state, const std::string& commit, core::Re
 
 AppEffect AppReducer::abortOperation(AppState& state) const {
     const std::string& path = state.workspace->path;
-    return AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path](
+    return namedWrite(*state.workspace, core::Text::writeRunningOther(), AppEffect::write("merge", writeLane(path), [repository = dependencies_.repository, path](
                                                           AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
@@ -176,7 +176,7 @@ AppEffect AppReducer::abortOperation(AppState& state) const {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::MergeFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
 AppEffect AppReducer::operationAborted(AppState& state, bool kept) const {

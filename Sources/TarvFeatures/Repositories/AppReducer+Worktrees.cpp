@@ -79,7 +79,7 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
     if (worktree.isMain || tidied(worktree.path) == tidied(open)) {
         return showToast(state, core::Text::worktreeCannotRemove(), true);
     }
-    return AppEffect::write("worktreeChange", writeLane(open),
+    return namedWrite(*state.workspace, core::Text::writeRunningOther(), AppEffect::write("worktreeChange", writeLane(open),
                             [repository = dependencies_.repository, files = dependencies_.files, open,
                              target = worktree.path](AppEffect::Send send, std::stop_token stop) {
         try {
@@ -93,11 +93,11 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
         } catch (...) {
             send(GivenUp::reported(open, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
-    });
+    }));
 }
 
-AppEffect AppReducer::addWorktree(AppState&, const NewWorktreeState& prompt) const {
-    return AppEffect::write("worktreeChange", writeLane(prompt.repositoryPath),
+AppEffect AppReducer::addWorktree(AppState& state, const NewWorktreeState& prompt) const {
+    AppEffect write = AppEffect::write("worktreeChange", writeLane(prompt.repositoryPath),
                           [repository = dependencies_.repository, repositoryPath = prompt.repositoryPath,
                            destination = prompt.destination(),
                            branch = core::trimmed(prompt.branch.text())](AppEffect::Send send, std::stop_token stop) {
@@ -111,6 +111,9 @@ AppEffect AppReducer::addWorktree(AppState&, const NewWorktreeState& prompt) con
                                                              ErrorText::describe(std::current_exception())}));
                               }
                           });
+    // Named only when it writes the repository open.
+    if (!state.workspace) return write;
+    return namedWrite(*state.workspace, core::Text::writeRunningOther(), std::move(write));
 }
 
 }  // namespace tarv::features

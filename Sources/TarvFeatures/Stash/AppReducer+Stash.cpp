@@ -87,12 +87,12 @@ AppEffect AppReducer::stashChanges(AppState& state) const {
     if (workspace.status.files.empty()) return showToast(state, core::Text::nothingToStash(), false);
     std::string message = workspace.currentBranch() + " \u00B7 " + std::to_string(state.now);
     workspace.isStashing = true;
-    return stashJob(
+    return namedWrite(workspace, core::Text::writeRunningStash(), stashJob(
         dependencies_.repository, workspace.path,
         [message = std::move(message)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.stash(path, message, std::stop_token());
         },
-        core::Text::toastStashed());
+        core::Text::toastStashed()));
 }
 
 AppEffect AppReducer::restoreSelectedStash(AppState& state, const StashPickerState& picker) const {
@@ -101,12 +101,12 @@ AppEffect AppReducer::restoreSelectedStash(AppState& state, const StashPickerSta
     std::string commit = entry->commit;
     state.overlay.reset();
     state.workspace->isStashing = true;
-    return stashJob(
+    return namedWrite(*state.workspace, core::Text::writeRunningStashRestore(), stashJob(
         dependencies_.repository, state.workspace->path,
         [commit = std::move(commit)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.restoreStash(path, commit, std::stop_token());
         },
-        core::Text::toastStashRestored());
+        core::Text::toastStashRestored()));
 }
 
 AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState& picker) const {
@@ -122,12 +122,12 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
     if (!shown.entries.empty()) shown.list.selected = static_cast<std::int64_t>(std::min(row, shown.entries.size() - 1));
     if (state.overlay && state.overlay->kind() == Overlay::Kind::stashes) state.overlay = std::move(shown);
     state.workspace->isStashing = true;
-    return stashJob(
+    return namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
         dependencies_.repository, state.workspace->path,
         [commit = std::move(commit)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.dropStash(path, commit, std::stop_token());
         },
-        core::Text::toastStashDropped());
+        core::Text::toastStashDropped()));
 }
 
 AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {

@@ -133,6 +133,8 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     const std::string branch = pushedBranch(workspace);
     workspace.sync.backgroundFetching = false;  // this sync's job replaces it
     workspace.sync.ending.reset();
+    // The counts on screen stay until the sync's outcome lands.
+    workspace.sync.countsBefore = workspace.shownCounts();
     // Every one honours the user's cancel; the client stops a pull only
     // while it fetches, never while it moves the branch and the files.
     switch (action) {
@@ -167,7 +169,8 @@ AppEffect AppReducer::cancelSync(AppState& state) const {
 AppEffect AppReducer::syncCancelled(AppState& state) const {
     if (!state.workspace || !state.workspace->sync.activity) return AppEffect::none();
     WorkspaceState& workspace = *state.workspace;
-    workspace.sync.activity.reset();
+    // The button shows the sync until the status read below is in.
+    workspace.sync.endedActivity = std::exchange(workspace.sync.activity, std::nullopt);
     workspace.sync.cancelling = false;
     state.answeredGitWithSession = false;
     // What git did before it stopped (a fetched branch) shows once reloaded.
@@ -197,6 +200,9 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     if (silent) workspace.sync.backgroundFetching = false;
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     state.answeredGitWithSession = false;
+    // A visible sync's button, its counts and its toast change together,
+    // once the status read below is in (AppReducer::outcomeAfterStatus).
+    if (!silent) workspace.sync.endedActivity = workspace.sync.activity;
     workspace.sync.activity.reset();
     workspace.sync.cancelling = false;
     workspace.sync.lastFetched = state.now;
@@ -228,6 +234,8 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
     workspace.sync.activity.reset();
     workspace.sync.cancelling = false;
+    // The failure shows at once, and with it what the status tells.
+    if (!silent) workspace.sync.countsBefore.reset();
     const bool tokenRejected = failure && std::holds_alternative<core::RemoteFailure::AuthenticationFailed>(failure->value) &&
                                state.answeredGitWithSession;
     if (tokenRejected) state.gitTokenRejected = true;

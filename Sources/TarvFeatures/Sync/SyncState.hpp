@@ -51,6 +51,26 @@ struct SyncState {
     // How the last visible pull or push ended; none while one runs.
     std::optional<Ending> ending{};
 
+    // The ahead and behind counts of a branch.
+    struct Counts {
+        std::optional<std::string> branch;
+        std::int64_t ahead = 0;
+        std::int64_t behind = 0;
+        bool operator==(const Counts&) const = default;
+    };
+    // A visible sync's outcome lands on one frame: the button, the counts,
+    // the toast and the list together, once the status read after it is in.
+    // Until then the button shows the sync that ended (`endedActivity`), and
+    // the status bar the counts from when it began (`countsBefore`), which a
+    // status read while it runs (the watcher sees its refs move) would
+    // otherwise change before the sync is over.
+    std::optional<Activity> endedActivity;
+    std::optional<Counts> countsBefore;
+
+    // What the toolbar shows running: the sync under way, or the one whose
+    // outcome waits for its status read.
+    std::optional<Activity> shownActivity() const { return activity ? activity : endedActivity; }
+
     bool operator==(const SyncState&) const = default;
 };
 

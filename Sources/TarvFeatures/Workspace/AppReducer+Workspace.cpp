@@ -53,8 +53,11 @@ struct Dispatch {
 
     // ---- Loading results ----------------------------------------------
     AppEffect operator()(WA::StatusLoaded& a) {
+        // Before the list changes: a made commit's chosen lines are kept
+        // out of what is left of their files.
+        AppEffect outcome = reducer.outcomeAfterStatus(state);
         AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status), a.startedAt);
-        return AppEffect::merge(std::move(merged), reducer.readOpeningRest(workspace),
+        return AppEffect::merge(std::move(outcome), std::move(merged), reducer.readOpeningRest(workspace),
                                 reducer.refreshChecks(state, false), undoAfterStatus(), heldToast());
     }
     AppEffect operator()(WA::StatusFailed& a) {
@@ -62,14 +65,15 @@ struct Dispatch {
         workspace.isRefreshing = false;
         // The failure is what the screen says now.
         workspace.toastAfterStatus.reset();
+        AppEffect outcome = reducer.outcomeAfterStatus(state);
         // What a write changed in history and branches is read all the same.
         AppEffect headReads = workspace.headReadsDue ? reducer.headReads(workspace) : AppEffect::none();
         // A change reported while the read ran is read all the same.
         AppEffect queued = AppEffect::none();
         if (std::exchange(workspace.refreshQueued, false)) queued = reducer.reloadStatus(workspace);
-        return AppEffect::merge(reducer.showToast(state, core::Text::raw(std::move(a.message)), true),
-                                reducer.readOpeningRest(workspace), undoAfterStatus(), std::move(headReads),
-                                std::move(queued));
+        AppEffect failure = reducer.showToast(state, core::Text::raw(std::move(a.message)), true);
+        return AppEffect::merge(std::move(outcome), std::move(failure), reducer.readOpeningRest(workspace),
+                                undoAfterStatus(), std::move(headReads), std::move(queued));
     }
     // The toast of a write's outcome, once the status it asked for is in.
     AppEffect heldToast() {
@@ -266,11 +270,11 @@ struct Dispatch {
     AppEffect operator()(WA::Commit&) { return reducer.commit(workspace); }
     AppEffect operator()(WA::Committed& a) {
         if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, false, std::nullopt);
-        return reducer.committed(state, a.summary, false, std::move(a.notice));
+        return reducer.commitMade(state, a.summary, false, std::move(a.notice));
     }
     AppEffect operator()(WA::Amended& a) {
         if (a.path != workspace.path) return reducer.leftCommitEnded(state, a.summary, true, std::nullopt);
-        return reducer.committed(state, a.summary, true, std::move(a.notice));
+        return reducer.commitMade(state, a.summary, true, std::move(a.notice));
     }
     AppEffect operator()(WA::CommitFailed& a) {
         if (a.path != workspace.path) return reducer.leftCommitEnded(state, std::nullopt, false, std::move(a.text));
@@ -432,6 +436,20 @@ struct Dispatch {
         return reducer.branchOperationDone(state, std::move(a.text), std::move(a.warnings));
     }
     AppEffect operator()(WA::BranchOperationFailed& a) { return reducer.branchOperationFailed(state, a.message); }
+
+    // ---- Writes on screen ---------------------------------------------
+    AppEffect operator()(WA::WriteStarted& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        return reducer.writeStarted(workspace, a.number);
+    }
+    AppEffect operator()(WA::WriteRunsLong& a) {
+        if (a.path == workspace.path) reducer.writeRunsLong(workspace, a.number);
+        return AppEffect::none();
+    }
+    AppEffect operator()(WA::WriteEnded& a) {
+        if (a.path == workspace.path) reducer.writeEnded(workspace, a.number);
+        return AppEffect::none();
+    }
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 105);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 108);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -123,6 +123,9 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationAborted);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ContinueOperation);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::ConflictHandled);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::DeletionBackupRead);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteStarted);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteRunsLong);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WriteEnded);
 
 WorkspaceAction::WorkspaceAction(const WorkspaceAction& other) : value(copyThroughMove(other.value)) {}
 WorkspaceAction::WorkspaceAction(WorkspaceAction&&) noexcept = default;

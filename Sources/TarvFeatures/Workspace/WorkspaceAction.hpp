@@ -457,6 +457,25 @@ struct WorkspaceAction {
         std::string branch;
         bool operator==(const SwitchBranch&) const = default;
     };
+    // The job of the write numbered `number` of the repository at `path`
+    // has started (its turn in the lane has come).
+    struct WriteStarted {
+        std::int64_t number = 0;
+        std::string path;
+        bool operator==(const WriteStarted&) const = default;
+    };
+    // That write has run for a while (a timer): the status bar names it.
+    struct WriteRunsLong {
+        std::int64_t number = 0;
+        std::string path;
+        bool operator==(const WriteRunsLong&) const = default;
+    };
+    // The job of that write has ended (after its outcome).
+    struct WriteEnded {
+        std::int64_t number = 0;
+        std::string path;
+        bool operator==(const WriteEnded&) const = default;
+    };
     // Where deleting `branch` would keep its tip, read for its confirmation.
     struct DeletionBackupRead {
         std::string branch;
@@ -611,7 +630,7 @@ struct WorkspaceAction {
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
         InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased,
-        WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp, DeletionBackupRead>;
+        WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp, DeletionBackupRead, WriteStarted, WriteRunsLong, WriteEnded>;
     Value value;
 
     // Defined, for every case, in the .cpp: building one of the last cases

@@ -65,6 +65,20 @@ bool WorkspaceState::hasUnresolvedConflicts() const {
     return status.operation.has_value() && hasConflictedFile(status);
 }
 
+const RunningWrite* WorkspaceState::namedWrite() const {
+    // While the writes wait for the repository's turn, the band says so.
+    if (writeTurnHolders) return nullptr;
+    const auto found = std::find_if(runningWrites.begin(), runningWrites.end(),
+                                    [](const RunningWrite& write) { return write.isNamed; });
+    return found == runningWrites.end() ? nullptr : &*found;
+}
+
+SyncState::Counts WorkspaceState::shownCounts() const {
+    // Those of another branch (switched to meanwhile) tell nothing of this one.
+    if (sync.countsBefore && sync.countsBefore->branch == status.branch.head) return *sync.countsBefore;
+    return SyncState::Counts{status.branch.head, status.branch.ahead, status.branch.behind};
+}
+
 WorkspaceState::WorkspaceState(const WorkspaceState&) = default;
 WorkspaceState::WorkspaceState(WorkspaceState&&) noexcept = default;
 WorkspaceState& WorkspaceState::operator=(const WorkspaceState&) = default;

@@ -20,6 +20,8 @@
 #include "TarvFeatures/History/HistoryState.hpp"
 #include "TarvFeatures/Sync/SyncState.hpp"
 #include "TarvFeatures/Workspace/DiscardRecord.hpp"
+#include "TarvFeatures/Workspace/MadeCommit.hpp"
+#include "TarvFeatures/Workspace/RunningWrite.hpp"
 #include "TarvFeatures/Workspace/Viewports.hpp"
 #include "TarvFeatures/Workspace/WorkspaceFocus.hpp"
 #include "TarvFeatures/Workspace/WorkspaceTab.hpp"
@@ -92,8 +94,10 @@ struct WorkspaceState {
     bool mergeMessageTooLong = false;
     core::EditableText summary{"", false};
     core::EditableText description{"", true};
-    // A commit or amend job waits or runs.
+    // A commit or amend job waits or runs, or git made it and its outcome
+    // (`madeCommit`) waits for the status read after it.
     bool isCommitting = false;
+    std::optional<MadeCommit> madeCommit;
     // Whether that job amends HEAD, as the box said when it was started.
     bool committingAmend = false;
     // Side-by-side diffs chosen; new diff views start with it.
@@ -149,6 +153,11 @@ struct WorkspaceState {
     // WorkspaceAction::LeftoversReleased).
     std::optional<core::Text> heldNotice;
     Viewports viewports;
+    // The writes asked for that have no band or text of their own, in the
+    // order asked, until their outcome is on screen; `writesNumbered`
+    // numbers the next one.
+    std::vector<RunningWrite> runningWrites;
+    std::int64_t writesNumbered = 0;
 
     WorkspaceState(std::string path, std::string name, std::optional<std::string> remoteURL);
 
@@ -178,6 +187,13 @@ struct WorkspaceState {
     // nothing changes its summary, description, co-authors or amend mode
     // (typed edits, commands, a message loaded late) until it has reported.
     bool commitBoxLocked() const { return isCommitting; }
+    // The write the status bar names: the first asked for that has run long
+    // enough (the one git works on; the others wait behind it).
+    const RunningWrite* namedWrite() const;
+    // The ahead and behind counts the status bar shows: the status's, or
+    // while a visible sync's outcome is not on screen yet, those from before
+    // it.
+    SyncState::Counts shownCounts() const;
 
     // Special members and equality are compiled once, in the .cpp.
     WorkspaceState(const WorkspaceState&);

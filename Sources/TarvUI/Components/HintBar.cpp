@@ -8,6 +8,7 @@
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
+#include "TarvUI/Components/ToolbarView.hpp"
 #include "TarvUI/Keymap/Keymap.hpp"
 
 namespace tarv::ui::HintBar {
@@ -21,10 +22,16 @@ namespace {
 std::string statusText(const UIFrame& frame, const features::AppState& state) {
     if (!state.workspace) return {};
     const auto& ws = *state.workspace;
+    // A write that has run for a while says what runs, with the spinner,
+    // until its outcome is on screen.
+    if (const features::RunningWrite* write = ws.namedWrite()) {
+        return std::string(ToolbarView::spinnerFrame(frame.tick)) + " " + frame.text(write->name);
+    }
     std::string text = frame.text(core::Text::branchStatus(
         ws.currentBranch(), static_cast<std::int64_t>(ws.status.files.size())));
-    if (ws.status.branch.ahead > 0) text += " \u2191" + std::to_string(ws.status.branch.ahead);
-    if (ws.status.branch.behind > 0) text += " \u2193" + std::to_string(ws.status.branch.behind);
+    const features::SyncState::Counts counts = ws.shownCounts();
+    if (counts.ahead > 0) text += " \u2191" + std::to_string(counts.ahead);
+    if (counts.behind > 0) text += " \u2193" + std::to_string(counts.behind);
     return text;
 }
 

@@ -11,7 +11,8 @@ struct AppState;
 // current focus, as far as they fit whole; when not all of them fit, the
 // ones after the first that does not are left out, except the way to the
 // commands and to the help, which stay to the last; on the right the branch with the
-// number of changed files and the ahead and behind counts. A toast is drawn
+// number of changed files and the ahead and behind counts, or while a write
+// has run for a while, the spinner and what runs. A toast is drawn
 // over the same row and hides it while it lasts; a click on it dismisses it.
 namespace tarv::ui::HintBar {
 

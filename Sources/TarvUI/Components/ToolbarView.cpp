@@ -99,13 +99,15 @@ void drawSync(UIFrame& frame, const features::AppState& state, const features::W
     // to publish a branch that may well have one, so it waits, blank.
     // So it does after a switch until the new branch's status is in: what
     // is known of the upstream, ahead and behind is the old branch's.
-    if ((!ws.isStatusLoaded || ws.branchAwaitsStatus) && !ws.sync.activity) return;
+    // A sync shows until its outcome lands, counts and toast with it.
+    const auto activity = ws.sync.shownActivity();
+    if ((!ws.isStatusLoaded || ws.branchAwaitsStatus) && !activity) return;
     const ThemeStyles& s = frame.styles;
     frame.hits.add(segment, HitRegion::pressing(actions(AppAction::Command{AppCommand::sync})));
     const std::int64_t room = segment.size.width - 4;
     const Point first{segment.minX() + 3, 0};
     const Point second{segment.minX() + 3, 1};
-    if (const auto activity = ws.sync.activity) {
+    if (activity) {
         std::string frameText(spinnerFrame(frame.tick));
         frameText += ' ';
         frame.canvas.draw(frameText, Point{segment.minX() + 1, 0}, s.toolbarValue);

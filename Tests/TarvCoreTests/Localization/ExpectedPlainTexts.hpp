@@ -263,6 +263,14 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::commitSubmodule, 351, "Nothing to commit from here: a submodule's changes are inside it (open the submodule to commit them)", "Nada que incluir en el commit desde aquí: los cambios de un submódulo están dentro de él (ábrelo para hacer commit de ellos)"},
     {Text::Plain::messageKeptWhileCommitting, 352, "The message can be edited again once the commit ends", "El mensaje se podrá editar de nuevo cuando termine el commit"},
     {Text::Plain::unfinishedDiscardFinished, 353, "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo"},
+    {Text::Plain::writeRunningDiscard, 354, "Discarding changes…", "Descartando cambios…"},
+    {Text::Plain::writeRunningRestore, 355, "Bringing back the discarded changes…", "Recuperando los cambios descartados…"},
+    {Text::Plain::writeRunningUndoCommit, 356, "Undoing the last commit…", "Deshaciendo el último commit…"},
+    {Text::Plain::writeRunningStash, 357, "Stashing changes…", "Guardando los cambios en un stash…"},
+    {Text::Plain::writeRunningStashRestore, 358, "Restoring the stash…", "Restaurando el stash…"},
+    {Text::Plain::writeRunningStashDrop, 359, "Dropping the stash…", "Eliminando el stash…"},
+    {Text::Plain::writeRunningSwitch, 360, "Switching branches…", "Cambiando de rama…"},
+    {Text::Plain::writeRunningOther, 361, "Git is writing to the repository…", "Git está escribiendo en el repositorio…"},
 
 };
 

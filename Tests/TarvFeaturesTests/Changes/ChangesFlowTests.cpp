@@ -36,6 +36,17 @@ AppState withFiles(std::vector<core::FileChange> files) {
     return state;
 }
 
+// The jobs the last reduction started, leaving out the end a write's job
+// reports after its outcome.
+Ids outcomeJobIds(const AppStoreHarness& h) {
+    const auto& reductions = h.log().reductions;
+    for (auto it = reductions.rbegin(); it != reductions.rend(); ++it) {
+        const auto* action = std::get_if<WorkspaceAction>(&it->action.value);
+        if (!action || !std::holds_alternative<WorkspaceAction::WriteEnded>(action->value)) return it->jobIds;
+    }
+    return {};
+}
+
 core::Text overlayBody(const AppStoreHarness& h) {
     const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
     return message ? message->body : core::Text::raw("(no message overlay)");
@@ -205,7 +216,7 @@ TEST(StaleResultTest, LinesChosenOnAnOlderDiffAreCarriedOverOrTheFileLeavesTheCo
         AppStoreHarness h(std::move(state));
         h.send(AppAction(WorkspaceAction::DiffLoaded{"a", c.loaded}));
         const auto& after = ws(h).changes;
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         EXPECT_EQ(after.includes("a"), c.lines.has_value());
         if (c.lines) {
             ASSERT_TRUE(after.partial.contains("a"));
@@ -243,7 +254,11 @@ TEST(CommitTest, NothingStartsWhileACommitIsNotPossible) {
     }
 }
 
-TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
+// The commit's outcome lands on one frame: until the status read after it
+// is in, the box shows the commit running, unchanged; then the box is
+// emptied, the list no longer holds the committed file and the toast shows,
+// in one reduction.
+TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBoxWithTheListAfterIt) {
     struct Case {
         const char* name;
         bool amending;
@@ -278,10 +293,21 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         h.runJob("commit");
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
+        EXPECT_TRUE(ws(h).isCommitting);
+        EXPECT_EQ(ws(h).summary.text(), " fix it ");
+        EXPECT_EQ(ws(h).coAuthors.size(), 1u);
+        EXPECT_EQ(ws(h).focus, WorkspaceFocus::summary);
+        EXPECT_EQ(ws(h).status.files.size(), 3u);
+        EXPECT_FALSE(h.state().toast);
+
+        sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf({changed("b"), changed("excluded")})});
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, c.toast);
         const auto& after = ws(h);
+        EXPECT_EQ(pathsOf(after.status.files), (Paths{"b", "excluded"}));
         EXPECT_FALSE(after.isCommitting);
+        EXPECT_FALSE(after.madeCommit);
         EXPECT_FALSE(after.isAmending);
         EXPECT_TRUE(after.summary.isEmpty());
         EXPECT_TRUE(after.description.isEmpty());
@@ -290,10 +316,9 @@ TEST(CommitTest, CommitsTheSelectionAndResetsTheCommitBox) {
         EXPECT_EQ(after.autoSummary, std::nullopt);
         EXPECT_EQ(after.focus, WorkspaceFocus::files);
         EXPECT_EQ(after.tab, WorkspaceTab::changes);
-        EXPECT_TRUE(after.isRefreshing);
         // What is left of b was left out by choice: it stays out.
         EXPECT_TRUE(after.changes.partial.empty());
-        EXPECT_EQ(includedPaths(after), (Paths{"a"}));
+        EXPECT_EQ(includedPaths(after), Paths{});
     }
 }
 
@@ -395,9 +420,17 @@ TEST(CommitTest, ACommitMadeWhileTheBranchMovedIsACommitWithANotice) {
         ASSERT_TRUE(h.runJob("commit"));
         h.drain();
         EXPECT_EQ(h.lastJobIds(), c.jobs);
+        if (c.undoGoesOn) {
+            // Made: its outcome, and the undo that waited for it, go on
+            // with the status read after it.
+            EXPECT_TRUE(ws(h).undoWaits);
+            EXPECT_FALSE(h.state().overlay);
+            h.send(AppAction(WorkspaceAction::StatusLoaded{statusOf(Paths{})}));
+            EXPECT_FALSE(ws(h).undoWaitsForStatus);
+        }
+        EXPECT_FALSE(ws(h).undoWaits);
         EXPECT_FALSE(ws(h).isCommitting);
         EXPECT_EQ(ws(h).summary.text(), c.summary);
-        EXPECT_EQ(ws(h).undoWaits && ws(h).undoWaitsForStatus, c.undoGoesOn);
         EXPECT_EQ(h.state().overlay, c.overlay);
     }
 }
@@ -429,7 +462,7 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
         // What changed meanwhile (another branch, a new tip) is read at once
         // (history and branches once that status is in), behind the reason; a commit left behind that held it back is
         // settled once its holders end.
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status", "leftoversRelease"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status", "leftoversRelease"}));
         h.settle();
         EXPECT_FALSE(ws(h).isCommitting);
         ASSERT_TRUE(h.state().overlay);
@@ -449,7 +482,7 @@ TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a,new.txt"}));
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/tarv/snapshots/1", {"a", "new.txt", "old.txt"}}));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscarded());
 }
 
@@ -494,7 +527,7 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         EXPECT_EQ(ws(h).lastDiscard, c.record);
         EXPECT_EQ(overlayBody(h), c.body);
         EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).detail, c.detail);
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         Paths undone = h.fakes.repository->calls("restoreSnapshot");
@@ -657,7 +690,7 @@ TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
         sendWorkspace(h, WorkspaceAction::Undo{});
         h.runJob("undo");
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
         EXPECT_EQ(ws(h).summary.text(), c.summaryAfter);
         EXPECT_EQ(ws(h).description.text(), c.descriptionAfter);
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
@@ -712,7 +745,7 @@ TEST(UndoTest, ARefusedCommitUndoShowsWhyAndReloads) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"undoLastCommit /r main c1"}));
     EXPECT_EQ(overlayBody(h), core::Text::raw(moved));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_TRUE(ws(h).headReadsDue) << "history and branches follow the status";
     EXPECT_FALSE(ws(h).isUndoing);
 }
@@ -753,7 +786,7 @@ TEST(UndoTest, KeptLaterEditsAreShownWithTheirRecoveryPoint) {
     EXPECT_EQ(overlayTitle(h), core::Text::undoKeptEditsTitle());
     EXPECT_EQ(overlayBody(h), core::Text::raw(core::Text::undoKeptEditsBody().english() +
                                               "\n\nrefs/tarv/snapshots/9-abcdef0\n\nf0\nf1\nf2\nf3\nf4\nf5\nf6\nf7\nf8\nf9\n…"));
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_FALSE(ws(h).isUndoing);
 }
 
@@ -926,7 +959,7 @@ TEST(DiscardTest, NothingLeftToDiscardIsSaidAndKeepsNoUndo) {
     EXPECT_FALSE(ws(h).lastDiscard);
     ASSERT_TRUE(ws(h).toastAfterStatus);
     EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastNothingLeftToDiscard());
-    EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+    EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
 }
 
 TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
@@ -1024,7 +1057,7 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
         const WorkspaceState before = workspace;
         AppStoreHarness h(std::move(state));
         h.send(c.action);
-        EXPECT_EQ(h.lastJobIds(), c.jobs);
+        EXPECT_EQ(outcomeJobIds(h), c.jobs);
         // A write's outcome waits for the status it reads to show its toast.
         const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
         EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
@@ -1055,7 +1088,7 @@ TEST(IgnoreTest, NamesTheFileAndWhetherItWasTracked) {
         h.runJob("ignore");
         h.drain();
         EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
-        EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     }
     AppStoreHarness h(withWorkspace());
     h.fakes.repository->fail("ignore", core::GitError::invalidArgument("no"));
@@ -1080,7 +1113,7 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers"), Ids{"settleLeftovers /r"});
         // Then what processes left running hold back is waited for.
-        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
+        EXPECT_EQ(outcomeJobIds(h), Ids{"leftoversRelease"});
         if (completed) {
             ASSERT_EQ(h.log().reductions.size(), before + 2);
             EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"status"}));
@@ -1157,7 +1190,7 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
         h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers", "leftoversRelease"});
         ASSERT_TRUE(h.runJob("settleLeftovers"));
         h.drain();
-        EXPECT_EQ(h.lastJobIds(), Ids{"leftoversRelease"});
+        EXPECT_EQ(outcomeJobIds(h), Ids{"leftoversRelease"});
 
         h.fakes.repository->answers.unsettledCommits = {};
         h.fakes.repository->answers.interruptedCommitFinished = true;
@@ -1192,7 +1225,7 @@ TEST(CommitTest, ACommitCompletedInARepositoryLeftSinceChangesNothing) {
     h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
     h.executor().runJob(h.jobsWithID("settleLeftovers")[0]);
     h.drain();
-    EXPECT_EQ(h.lastJobIds(), Ids{});
+    EXPECT_EQ(outcomeJobIds(h), Ids{});
     EXPECT_FALSE(h.state().toast.has_value());
 }
 

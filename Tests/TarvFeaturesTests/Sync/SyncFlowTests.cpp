@@ -12,6 +12,7 @@
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Rules/SyncButtonRules.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 
@@ -256,6 +257,82 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
             EXPECT_FALSE(told->isError);
         }
     }
+}
+
+// A sync's outcome lands on one frame. A status read while it runs (the
+// watcher sees its refs move) shows the list, but the status bar keeps the
+// counts from before it; once it has ended, the button keeps showing it
+// until the status read after it is in; then the button ("Fetch origin ·
+// Last fetched just now", never "Push origin" for a moment), the counts and
+// the toast change in that one reduction.
+TEST(SyncFinishedTest, TheButtonTheCountsAndTheToastLandWithTheStatusReadAfterTheSync) {
+    struct Case {
+        const char* name;
+        SyncAction action;
+        Activity activity;
+        SyncState::Counts before;
+        SyncState::Counts after;
+        core::Text toast;
+        SyncAction button;  // what the button offers after it
+    };
+    const Case cases[] = {
+        {"push", SyncAction::push, Activity::pushing, {"main", 2, 0}, {"main", 0, 0}, core::Text::toastPushed(),
+         SyncAction::fetch},
+        {"fetch", SyncAction::fetch, Activity::fetching, {"main", 0, 0}, {"main", 0, 3}, core::Text::toastFetched(),
+         SyncAction::pull},
+    };
+    const auto statusWith = [](const SyncState::Counts& counts) {
+        core::WorkingTreeStatus status = statusOf(Paths{"a"});
+        status.branch.head = counts.branch;
+        status.branch.upstream = "origin/main";
+        status.branch.ahead = counts.ahead;
+        status.branch.behind = counts.behind;
+        return status;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState given = syncing();
+        given.workspace->status = statusWith(c.before);
+        given.workspace->isStatusLoaded = true;
+        AppStoreHarness h(std::move(given));
+        h.send(WorkspaceAction::Sync{c.action});
+        ASSERT_EQ(ws(h).sync.activity, c.activity);
+
+        h.send(WorkspaceAction::StatusLoaded{statusWith(c.after)});
+        EXPECT_EQ(ws(h).status.branch.behind, c.after.behind) << "the status itself is what git said";
+        EXPECT_EQ(ws(h).shownCounts(), c.before) << "a read while the sync runs";
+
+        h.send(WorkspaceAction::SyncFinished{c.action, false});
+        EXPECT_FALSE(ws(h).sync.activity.has_value());
+        EXPECT_EQ(ws(h).sync.shownActivity(), c.activity) << "the ended sync shows until its read is in";
+        EXPECT_EQ(ws(h).shownCounts(), c.before);
+        EXPECT_FALSE(h.state().toast.has_value());
+
+        h.send(WorkspaceAction::StatusLoaded{statusWith(c.after)});
+        EXPECT_FALSE(ws(h).sync.shownActivity().has_value());
+        EXPECT_EQ(ws(h).shownCounts(), c.after);
+        core::SyncContext context = ws(h).syncContext();
+        context.now = h.state().now;
+        EXPECT_EQ(core::SyncButtonRules::model(context).action, c.button);
+        ASSERT_TRUE(h.state().toast.has_value());
+        EXPECT_EQ(h.state().toast->text, c.toast);
+    }
+}
+
+// A failed sync shows at once, and the counts the status holds with it.
+TEST(SyncFailedTest, TheCountsFromBeforeTheSyncGoWithItsFailure) {
+    AppState given = syncing();
+    given.workspace->status.branch.ahead = 2;
+    AppStoreHarness h(std::move(given));
+    h.send(WorkspaceAction::Sync{SyncAction::push});
+    core::WorkingTreeStatus pushed = statusOf(Paths{});
+    pushed.branch.head = "main";
+    h.send(WorkspaceAction::StatusLoaded{pushed});
+    EXPECT_EQ(ws(h).shownCounts().ahead, 2);
+    h.send(WorkspaceAction::SyncFailed{SyncAction::push, std::nullopt, "the server hung up", false});
+    EXPECT_FALSE(ws(h).sync.shownActivity().has_value());
+    EXPECT_EQ(ws(h).shownCounts().ahead, 0);
+    EXPECT_TRUE(h.state().overlay);
 }
 
 // git completed the pull but reported a problem on the way (a folder it

@@ -107,6 +107,34 @@ TEST(HintBar, AheadAndBehindCounts) {
     }
 }
 
+// A write that has run for a while is named on the right with the spinner,
+// in place of the branch and its counts; the hints make room for it.
+TEST(HintBar, ARunningWriteIsNamedWithTheSpinnerAt80Columns) {
+    const struct {
+        core::Language language;
+        core::Text name;
+        std::string row;
+    } cases[] = {
+        {core::Language::en, core::Text::writeRunningDiscard(),
+         " Tab pane · Space include · ⌃P commands · ? help          ⠋ Discarding changes… "},
+        {core::Language::es, core::Text::writeRunningDiscard(),
+         " Tab panel · Space incluir · ⌃P comandos · ? ayuda       ⠋ Descartando cambios… "},
+        {core::Language::en, core::Text::writeRunningOther(),
+         " Tab pane · ⌃P commands · ? help            ⠋ Git is writing to the repository… "},
+        {core::Language::es, core::Text::writeRunningOther(),
+         " Tab panel · ⌃P comandos · ? ayuda    ⠋ Git está escribiendo en el repositorio… "},
+    };
+    for (const auto& c : cases) {
+        AppState state = threeFiles();
+        state.workspace->runningWrites = {features::RunningWrite{1, c.name, true}};
+        EXPECT_EQ(fixtures::row(drawHints(state, 80, Keymap::standard(), c.language), 13), c.row);
+    }
+    // Before it is named, the status shows as ever.
+    AppState quick = threeFiles();
+    quick.workspace->runningWrites = {features::RunningWrite{1, core::Text::writeRunningDiscard(), false}};
+    EXPECT_TRUE(fixtures::row(drawHints(quick, 80), 13).ends_with(" main · 3 changes "));
+}
+
 TEST(HintBar, UnboundCommandsLeaveTheirHintOut) {
     const Keymap keymap(Keymap::Overrides{{core::AppCommand::focusSummary, {}}});
     EXPECT_EQ(fixtures::row(drawHints(threeFiles(), 80, keymap), 13),

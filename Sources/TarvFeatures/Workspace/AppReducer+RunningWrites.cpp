@@ -1,0 +1,88 @@
+// What the screen shows of a write while it runs and when it ends.
+//
+// A write with no band or text of its own is named in the status bar once
+// it has run for `writeNamedAfter`, until its outcome is on screen: the
+// state numbers it, its job says when it starts (its turn in the lane has
+// come) and when it has ended (right after its outcome, in the same queue),
+// and a timer of the runtime loop says when it has run long enough. A quick
+// write never shows its name.
+//
+// A write's outcome lands on one frame: the parts of it that would show
+// before the list (the emptied commit box, the sync button and the counts
+// after a sync, a write's name) wait for the status read the write asked
+// for, and land with it here (the toast waits the same way, see
+// WorkspaceState::toastAfterStatus).
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "TarvFeatures/App/AppReducer.hpp"
+
+namespace tarv::features {
+
+namespace {
+
+RunningWrite* numbered(WorkspaceState& workspace, std::int64_t number) {
+    auto& writes = workspace.runningWrites;
+    const auto found = std::find_if(writes.begin(), writes.end(),
+                                    [number](const RunningWrite& write) { return write.number == number; });
+    return found == writes.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+AppEffect AppReducer::namedWrite(WorkspaceState& workspace, core::Text name, AppEffect write) {
+    const std::string lane = writeLane(workspace.path);
+    for (auto& job : write.jobs) {
+        if (!job.isWrite || job.lane != lane) continue;
+        const std::int64_t number = ++workspace.writesNumbered;
+        workspace.runningWrites.push_back(RunningWrite{number, std::move(name)});
+        job.work = [work = std::move(job.work), number, path = workspace.path](AppEffect::Send send,
+                                                                               std::stop_token stop) {
+            send(WorkspaceAction::WriteStarted{number, path});
+            work(send, stop);
+            send(WorkspaceAction::WriteEnded{number, path});
+        };
+        break;
+    }
+    return write;
+}
+
+AppEffect AppReducer::writeStarted(const WorkspaceState& workspace, std::int64_t number) const {
+    const auto& writes = workspace.runningWrites;
+    if (std::none_of(writes.begin(), writes.end(), [number](const RunningWrite& w) { return w.number == number; })) {
+        return AppEffect::none();
+    }
+    return AppEffect::after("writeNamed " + std::to_string(number), writeNamedAfter,
+                            [number, path = workspace.path](AppEffect::Send send, std::stop_token) {
+        send(WorkspaceAction::WriteRunsLong{number, path});
+    });
+}
+
+void AppReducer::writeRunsLong(WorkspaceState& workspace, std::int64_t number) const {
+    if (RunningWrite* write = numbered(workspace, number)) write->isNamed = true;
+}
+
+void AppReducer::writeEnded(WorkspaceState& workspace, std::int64_t number) const {
+    RunningWrite* write = numbered(workspace, number);
+    if (!write) return;
+    // Its outcome waits for the status read after it: so does its name.
+    if (workspace.toastAfterStatus) {
+        write->endsWithStatus = true;
+        return;
+    }
+    std::erase_if(workspace.runningWrites, [number](const RunningWrite& w) { return w.number == number; });
+}
+
+AppEffect AppReducer::outcomeAfterStatus(AppState& state) const {
+    WorkspaceState& workspace = *state.workspace;
+    std::erase_if(workspace.runningWrites, [](const RunningWrite& write) { return write.endsWithStatus; });
+    SyncState& sync = workspace.sync;
+    sync.endedActivity.reset();
+    if (!sync.activity) sync.countsBefore.reset();
+    auto made = std::exchange(workspace.madeCommit, std::nullopt);
+    if (!made) return AppEffect::none();
+    return committed(state, made->summary, made->amended, std::move(made->notice));
+}
+
+}  // namespace tarv::features
