@@ -500,6 +500,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The message can be edited again once the commit ends";
     case Text::Plain::unfinishedDiscardFinished:
         return "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back";
+    case Text::Plain::doctorIdentityUnreadable:
+        return "identity     can't be read while git fails to start (see git's reason above)";
+    case Text::Plain::doctorHelperUnreadable:
+        return "credentials  can't be read while git fails to start (see git's reason above)";
+    case Text::Plain::revealNoDesktop:
+        return "No graphical session to open a file manager in";
+    case Text::Plain::revealNoOpener:
+        return "xdg-open was not found to open the file manager";
     }
     return {};
 }
@@ -1002,6 +1010,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El mensaje se podrá editar de nuevo cuando termine el commit";
     case Text::Plain::unfinishedDiscardFinished:
         return "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo";
+    case Text::Plain::doctorIdentityUnreadable:
+        return "identidad    no se puede leer mientras git no arranque (su motivo, arriba)";
+    case Text::Plain::doctorHelperUnreadable:
+        return "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)";
+    case Text::Plain::revealNoDesktop:
+        return "No hay sesión gráfica donde abrir un gestor de archivos";
+    case Text::Plain::revealNoOpener:
+        return "No se encontró xdg-open para abrir el gestor de archivos";
     }
     return {};
 }

@@ -264,6 +264,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::messageKeptWhileCommitting, 352, "The message can be edited again once the commit ends", "El mensaje se podrá editar de nuevo cuando termine el commit"},
     {Text::Plain::unfinishedDiscardFinished, 353, "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo"},
 
+    {Text::Plain::doctorIdentityUnreadable, 354, "identity     can't be read while git fails to start (see git's reason above)", "identidad    no se puede leer mientras git no arranque (su motivo, arriba)"},
+    {Text::Plain::doctorHelperUnreadable, 355, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
+    {Text::Plain::revealNoDesktop, 356, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
+    {Text::Plain::revealNoOpener, 357, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
 };
 
 template <typename Item>
@@ -413,6 +417,7 @@ inline const std::vector<ExpectedFailureText> expectedFailureTexts = {
     {13, "SSH host verification failed. Check ~/.ssh/known_hosts.", "Falló la verificación del host SSH. Revisa ~/.ssh/known_hosts."},
     {14, "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.", "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install."},
     {15, "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false", "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false"},
+    {16, "The sign-in was cancelled: git got no user name or password.", "Se canceló el inicio de sesión: git no recibió usuario ni contraseña."},
 };
 
 }  // namespace tarv::core::expected_texts

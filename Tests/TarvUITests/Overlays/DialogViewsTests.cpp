@@ -180,6 +180,25 @@ TEST(DialogViewsTests, ALongMessageScrollsThroughGitsOwnWords) {
     });
 }
 
+// A sign-in cancelled at git's prompt says so, in either language, with the
+// way to sign in; nothing of git's report of the prompt follows.
+TEST(DialogViewsTests, ACancelledSignInAt80Columns) {
+    const struct {
+        core::Language language;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {core::Language::en, {}},
+        {core::Language::es, {}},
+    };
+    for (const auto& c : cases) {
+        UIFrame frame = fixtures::frame(Size{80, 14});
+        frame.language = c.language;
+        DialogViews::message(frame, core::Text::syncFailedTitle(),
+                             core::Text::remoteFailure(core::RemoteFailure::signInCancelled()), {FailureFix::signIn()});
+        EXPECT_ROWS(frame, 2, c.rows);
+    }
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});
