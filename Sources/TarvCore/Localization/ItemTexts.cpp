@@ -569,7 +569,7 @@ std::string_view spanishFailureText(FailureLiteral failure) {
     case FailureLiteral::signingFailed:
         return "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false";
     case FailureLiteral::signInCancelled:
-        return "Se canceló el inicio de sesión: git no recibió usuario ni contraseña.";
+        return "Inicio de sesión cancelado: git no recibió usuario ni contraseña.";
     }
     return {};
 }

@@ -417,7 +417,7 @@ inline const std::vector<ExpectedFailureText> expectedFailureTexts = {
     {13, "SSH host verification failed. Check ~/.ssh/known_hosts.", "Falló la verificación del host SSH. Revisa ~/.ssh/known_hosts."},
     {14, "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.", "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install."},
     {15, "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false", "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false"},
-    {16, "The sign-in was cancelled: git got no user name or password.", "Se canceló el inicio de sesión: git no recibió usuario ni contraseña."},
+    {16, "The sign-in was cancelled: git got no user name or password.", "Inicio de sesión cancelado: git no recibió usuario ni contraseña."},
 };
 
 }  // namespace tarv::core::expected_texts

@@ -211,21 +211,21 @@ TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
         std::string row;
     } cases[] = {
         {core::Text::revealNoDesktop(), core::Language::en,
-         " No graphical session to open a file manager in                                "},
+         " No graphical session to open a file manager in                                 "},
         {core::Text::revealNoDesktop(), core::Language::es,
-         " No hay sesión gráfica donde abrir un gestor de archivos                       "},
+         " No hay sesión gráfica donde abrir un gestor de archivos                        "},
         {core::Text::revealNoOpener(), core::Language::en,
-         " xdg-open was not found to open the file manager                               "},
+         " xdg-open was not found to open the file manager                                "},
         {core::Text::revealNoOpener(), core::Language::es,
-         " No se encontró xdg-open para abrir el gestor de archivos                      "},
+         " No se encontró xdg-open para abrir el gestor de archivos                       "},
         {core::Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"), core::Language::en,
-         " An earlier half-done commit was cleared: check History and what is staged     "},
+         " An earlier half-done commit was cleared: check History and what is staged      "},
         {core::Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"), core::Language::es,
-         " Se limpió un commit anterior a medias: revisa el historial y lo preparado     "},
+         " Se limpió un commit anterior a medias: revisa el historial y lo preparado      "},
         {unfinished, core::Language::en,
-         " Could not finish an earlier half-done commit; it is retried later · the new … "},
+         " Could not finish an earlier half-done commit; it is retried later · the new i… "},
         {unfinished, core::Language::es,
-         " No se pudo acabar un commit anterior a medias; se reintentará · no se pudo p… "},
+         " No se pudo acabar un commit anterior a medias; se reintentará · no se pudo po… "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
