@@ -26,6 +26,7 @@ std::string GitError::description() const {
         out += ": " + notRepository->path;
     } else if (const auto* missing = std::get_if<GitNotFound>(&value); missing && !missing->path.empty()) {
         out += ": " + missing->path + ": " + missing->said;
+        if (missing->exitCode) out += "exit " + std::to_string(*missing->exitCode);
     } else if (const auto* gone = std::get_if<FolderGone>(&value)) {
         out += ": " + gone->path;
     } else if (const auto* gitFolder = std::get_if<NoWorkingTree>(&value)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -44,11 +45,13 @@ struct GitError : std::exception {
     };
     // No usable git executable was found. When one was found but failed as
     // it was asked its version (a broken ~/.gitconfig makes every git fail
-    // so), `path` is that git and `said` what it wrote, as it wrote it;
-    // both are empty when there was no git at all.
+    // so), `path` is that git and `said` what it wrote, as it wrote it,
+    // with its exit status `exitCode` when it wrote nothing; all are empty
+    // when there was no git at all.
     struct GitNotFound {
         std::string path{};
         std::string said{};
+        std::optional<std::int32_t> exitCode{};
         bool operator==(const GitNotFound&) const = default;
     };
     // The folder git was to run in no longer exists (it was removed or
@@ -88,6 +91,11 @@ struct GitError : std::exception {
     // The git at `path` was found but failed when asked its version, saying `said`.
     static GitError gitFailing(std::string path, std::string said) {
         return GitError(GitNotFound{std::move(path), std::move(said)});
+    }
+    // The git at `path` was found but failed when asked its version, saying
+    // nothing and ending with `exitCode`.
+    static GitError gitFailingSilently(std::string path, std::int32_t exitCode) {
+        return GitError(GitNotFound{std::move(path), {}, exitCode});
     }
     static GitError folderGone(std::string path) { return GitError(FolderGone{std::move(path)}); }
     static GitError noWorkingTree(std::string path) { return GitError(NoWorkingTree{std::move(path)}); }

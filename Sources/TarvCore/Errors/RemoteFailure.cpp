@@ -11,7 +11,7 @@ const char* RemoteFailure::what() const noexcept {
         "RemoteFailure.networkUnavailable",   "RemoteFailure.nonFastForward",   "RemoteFailure.divergentBranches",
         "RemoteFailure.noUpstream",           "RemoteFailure.noRemote",         "RemoteFailure.hookRejected",
         "RemoteFailure.sshKeyMissing",        "RemoteFailure.hostKeyChanged",   "RemoteFailure.lfsMissing",
-        "RemoteFailure.signingFailed"};
+        "RemoteFailure.signingFailed",        "RemoteFailure.signInCancelled"};
     return names[value.index()];
 }
 

@@ -82,10 +82,16 @@ struct RemoteFailure : std::exception {
     struct SigningFailed {
         bool operator==(const SigningFailed&) const = default;
     };
+    // git asked for a user name or password and got no answer: the user
+    // cancelled the prompt (or left it unanswered)
+    struct SignInCancelled {
+        bool operator==(const SignInCancelled&) const = default;
+    };
 
     using Value = std::variant<SsoRequired, RepositoryMoved, Other, AuthenticationFailed, PermissionDenied,
                                RepositoryNotFound, NetworkUnavailable, NonFastForward, DivergentBranches, NoUpstream,
-                               NoRemote, HookRejected, SshKeyMissing, HostKeyChanged, LfsMissing, SigningFailed>;
+                               NoRemote, HookRejected, SshKeyMissing, HostKeyChanged, LfsMissing, SigningFailed,
+                               SignInCancelled>;
     static constexpr std::size_t caseCount = std::variant_size_v<Value>;
     Value value;
     // What git (and through it the server: its "remote:" lines) said, whole
@@ -115,6 +121,7 @@ struct RemoteFailure : std::exception {
     static RemoteFailure hostKeyChanged() { return RemoteFailure(HostKeyChanged{}); }
     static RemoteFailure lfsMissing() { return RemoteFailure(LfsMissing{}); }
     static RemoteFailure signingFailed() { return RemoteFailure(SigningFailed{}); }
+    static RemoteFailure signInCancelled() { return RemoteFailure(SignInCancelled{}); }
 
     const char* what() const noexcept override;
     std::string description() const;

@@ -24,6 +24,7 @@ enum class FailureLiteral {
     hostKeyChanged,
     lfsMissing,
     signingFailed,
+    signInCancelled,
 };
 
 // One arm per item.
@@ -531,6 +532,8 @@ std::string_view englishFailureText(FailureLiteral failure) {
         return "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.";
     case FailureLiteral::signingFailed:
         return "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false";
+    case FailureLiteral::signInCancelled:
+        return "The sign-in was cancelled: git got no user name or password.";
     }
     return {};
 }
@@ -565,6 +568,8 @@ std::string_view spanishFailureText(FailureLiteral failure) {
         return "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install.";
     case FailureLiteral::signingFailed:
         return "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false";
+    case FailureLiteral::signInCancelled:
+        return "Inicio de sesión cancelado: git no recibió usuario ni contraseña.";
     }
     return {};
 }

@@ -516,6 +516,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Switching branches…";
     case Text::Plain::writeRunningOther:
         return "Git is writing to the repository…";
+    case Text::Plain::doctorIdentityUnreadable:
+        return "identity     can't be read while git fails to start (see git's reason above)";
+    case Text::Plain::doctorHelperUnreadable:
+        return "credentials  can't be read while git fails to start (see git's reason above)";
+    case Text::Plain::revealNoDesktop:
+        return "No graphical session to open a file manager in";
+    case Text::Plain::revealNoOpener:
+        return "xdg-open was not found to open the file manager";
     }
     return {};
 }
@@ -1034,6 +1042,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Cambiando de rama…";
     case Text::Plain::writeRunningOther:
         return "Git está escribiendo en el repositorio…";
+    case Text::Plain::doctorIdentityUnreadable:
+        return "identidad    no se puede leer mientras git no arranque (su motivo, arriba)";
+    case Text::Plain::doctorHelperUnreadable:
+        return "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)";
+    case Text::Plain::revealNoDesktop:
+        return "No hay sesión gráfica donde abrir un gestor de archivos";
+    case Text::Plain::revealNoOpener:
+        return "No se encontró xdg-open para abrir el gestor de archivos";
     }
     return {};
 }

@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 362;
+    static constexpr std::size_t caseCount = 366;
     static constexpr std::size_t payloadCaseCount = 108;
 
     // The payload-free cases, in declaration order.
@@ -287,6 +287,10 @@ struct Text {
         writeRunningStashDrop,
         writeRunningSwitch,
         writeRunningOther,
+        doctorIdentityUnreadable,
+        doctorHelperUnreadable,
+        revealNoDesktop,
+        revealNoOpener,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -835,7 +839,8 @@ struct Text {
 
     // A commit an earlier run left unfinished kept at `path` (relative to
     // the repository) a record that cannot be one: it was cleared, the
-    // user's index left as it was.
+    // user's index left as it was. The toast says what to check; the file,
+    // gone by now, is not named.
     struct ClearedCommitRecord {
         std::string path;
         bool operator==(const ClearedCommitRecord&) const = default;
@@ -1404,6 +1409,10 @@ struct Text {
     static Text toastInterruptedCommitFinished() { return Text(Plain::toastInterruptedCommitFinished); }
     static Text remoteChangeTitle() { return Text(Plain::remoteChangeTitle); }
     static Text cloneFolderNameRefused() { return Text(Plain::cloneFolderNameRefused); }
+    static Text doctorIdentityUnreadable() { return Text(Plain::doctorIdentityUnreadable); }
+    static Text doctorHelperUnreadable() { return Text(Plain::doctorHelperUnreadable); }
+    static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
+    static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -351,10 +351,9 @@ struct English {
     }
     std::string operator()(const Text::UnsettledCommit& t) const {
         if (t.holders.empty()) {
-            return "A commit an earlier run left unfinished could not be completed: " +
-                   (t.englishFailure.empty() ? t.failure : t.englishFailure) + ". Its record" +
-                   (t.indexLocked ? " and .git/index.lock stay" : " stays") +
-                   " in the git folder; it is tried again at the next commit or opening.";
+            return "Could not finish an earlier half-done commit; it is retried later \u00B7 " +
+                   (t.englishFailure.empty() ? t.failure : t.englishFailure) +
+                   (t.indexLocked ? " \u00B7 until then git cannot write the index" : "");
         }
         std::string list;
         std::string pids;
@@ -368,10 +367,8 @@ struct English {
                "; ending " + (t.holders.size() == 1 ? "it" : "them") + " now (kill" + pids + ") allows it at once." +
                (t.indexLocked ? " Until then .git/index.lock stays and git cannot write the index." : "");
     }
-    std::string operator()(const Text::ClearedCommitRecord& t) const {
-        return "A commit an earlier run left unfinished had a record that is not one ('" + t.path +
-               "'): it was removed with the commit's other files and lock, and the index was left as it was. "
-               "Check what is staged before the next commit.";
+    std::string operator()(const Text::ClearedCommitRecord&) const {
+        return "An earlier half-done commit was cleared: check History and what is staged";
     }
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Applying patches (git am)")

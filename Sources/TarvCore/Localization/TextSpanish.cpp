@@ -345,9 +345,8 @@ struct Spanish {
     }
     std::string operator()(const Text::UnsettledCommit& t) const {
         if (t.holders.empty()) {
-            return "No se pudo completar un commit que una ejecución anterior dejó a medias: " + t.failure +
-                   (t.indexLocked ? ". Su registro e .git/index.lock siguen" : ". Su registro sigue") +
-                   " en la carpeta de git; se vuelve a intentar en el próximo commit o al abrir el repositorio.";
+            return "No se pudo acabar un commit anterior a medias; se reintentará \u00B7 " + t.failure +
+                   (t.indexLocked ? " \u00B7 hasta entonces git no puede escribir el índice" : "");
         }
         std::string list;
         std::string pids;
@@ -361,10 +360,8 @@ struct Spanish {
                (t.holders.size() == 1 ? "o" : "os") + " ahora (kill" + pids + ") lo permite ya." +
                (t.indexLocked ? " Hasta entonces .git/index.lock sigue ahí y git no puede escribir el índice." : "");
     }
-    std::string operator()(const Text::ClearedCommitRecord& t) const {
-        return "Un commit que una ejecución anterior dejó a medias tenía un registro que no lo es ('" + t.path +
-               "'): se quitó con los demás archivos y el bloqueo del commit, y el índice quedó como estaba. "
-               "Revisa lo preparado antes del próximo commit.";
+    std::string operator()(const Text::ClearedCommitRecord&) const {
+        return "Se limpió un commit anterior a medias: revisa el historial y lo preparado";
     }
     std::string operator()(const Text::OperationStillWorking& t) const {
         const std::string title = t.operation == RepositoryOperation::am ? std::string("Aplicando parches (git am)")

@@ -8,9 +8,9 @@
 namespace tarv::core {
 
 // The desktop: browser, file manager, editor and clipboard. Opening a web
-// address and revealing a file report nothing. Opening a file in an editor
-// and copying throw PlatformError (or ProcessError) when nothing could be
-// done, so that the user is told.
+// address reports nothing. Revealing a file, opening it in an editor and
+// copying throw PlatformError (or ProcessError) when nothing could be done,
+// so that the user is told.
 class PlatformServices {
 public:
     virtual ~PlatformServices() = default;

@@ -63,6 +63,7 @@ std::vector<FailureFix> fixes(const RemoteFailure& failure, const std::optional<
         std::vector<FailureFix> operator()(const F::HostKeyChanged&) const { return {}; }
         std::vector<FailureFix> operator()(const F::LfsMissing&) const { return {FailureFix::openURL(gitLFSURL())}; }
         std::vector<FailureFix> operator()(const F::SigningFailed&) const { return {}; }
+        std::vector<FailureFix> operator()(const F::SignInCancelled&) const { return signInList; }
     };
     return std::visit(Visitor{remote, signInList}, failure.value);
 }

@@ -459,11 +459,13 @@ Outcome CommitIndex::finish(GitEnding ending) {
         const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
         if (!refused) throw;
         namespace M = WriteMessages;
-        std::string spanish(M::commitNotFinished.spanish);
-        (spanish += refused->message) += M::commitNotFinishedAfter.spanish;
-        std::string english(M::commitNotFinished.english);
-        (english += refused->englishMessage.empty() ? refused->message : refused->englishMessage) +=
-            M::commitNotFinishedAfter.english;
+        const bool undo = record_ && record_->undo;
+        const M::Refusal& before = undo ? M::undoNotFinished : M::commitNotFinished;
+        const M::Refusal& after = undo ? M::undoNotFinishedAfter : M::commitNotFinishedAfter;
+        std::string spanish(before.spanish);
+        (spanish += refused->message) += after.spanish;
+        std::string english(before.english);
+        (english += refused->englishMessage.empty() ? refused->message : refused->englishMessage) += after.english;
         throw core::GitError::invalidArgument(std::move(spanish), std::move(english));
     } catch (...) {
         kept_ = true;

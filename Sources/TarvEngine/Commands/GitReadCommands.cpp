@@ -55,7 +55,10 @@ std::optional<std::string> GitReadCommands::repositoryRoot(const std::string& pa
         if (said.find("safe.bareRepository") != std::string::npos || isGitFolder(path, stop)) {
             throw core::GitError::noWorkingTree(path);
         }
-        return std::nullopt;
+        if (said.find("not a git repository") != std::string::npos) return std::nullopt;
+        // Anything else (a configuration git cannot read, a broken .git
+        // file) is no answer about the folder: git's words say why.
+        throw core::GitError::commandFailed("git rev-parse --show-toplevel", result.exitCode, std::move(said));
     }
     std::string_view root = core::text::trimmedView(result.stdoutBytes());
     if (root.empty()) return std::nullopt;

@@ -74,38 +74,40 @@ inline constexpr Refusal leftoverCommitHeldAfter{
     ". Once it ends, that commit is completed and yours can go on; ending it now (kill) allows it at once. "
     "Nothing was touched."};
 inline constexpr Refusal leftoverCommitFailed{
-    "index.lock pertenece a un commit que una ejecución anterior dejó a medias, y no se pudo completar: ",
-    "index.lock belongs to a commit an earlier run left unfinished, and it could not be completed: "};
+    "index.lock pertenece a un commit que una ejecución anterior dejó a medias, y no se pudo acabar: ",
+    "index.lock belongs to a commit an earlier run left half-done, and it could not be finished: "};
 inline constexpr Refusal leftoverCommitFailedAfter{
-    ". Su registro e index.lock siguen en la carpeta de git y se vuelve a intentar en el próximo commit o al abrir "
-    "el repositorio. No se ha tocado nada.",
-    ". Its record and index.lock stay in the git folder, and it is tried again at the next commit or opening. "
+    ". index.lock sigue ahí hasta que se acabe, y se vuelve a intentar en el próximo commit o al abrir el "
+    "repositorio. No se ha tocado nada.",
+    ". index.lock stays until it is finished, which is tried again at the next commit or opening. "
     "Nothing was touched."};
 // What stood in the way of finishing a commit (by the program, git's
 // keeper or a later run), naming the file relative to the repository: the
 // file, then the system's or git's words, go between.
-inline constexpr Refusal recordUnwritable{"No se hizo el commit: no se pudo escribir su registro en '",
-                                          "The commit was not made: its record could not be written at '"};
+inline constexpr Refusal recordUnwritable{
+    "No se hizo el commit: no se pudo escribir el archivo que Tarv guarda para acabarlo en '",
+    "The commit was not made: the file Tarv keeps to finish it could not be written at '"};
 inline constexpr Refusal recordTooLarge{
-    "No se hizo el commit: lo que tienes preparado fuera de él no cabe en su registro (más de 32 MiB)",
-    "The commit was not made: what you staged outside it does not fit in its record (over 32 MiB)"};
-inline constexpr Refusal recordUnreadable{"su registro en '", "its record at '"};
-inline constexpr Refusal recordUnreadableAfter{"' no se puede leer", "' cannot be read"};
-inline constexpr Refusal outcomeMissing{"otro proceso lo completó sin dejar lo que encontró en '",
-                                        "another process finished it without leaving what it found at '"};
-inline constexpr Refusal outcomeUnwritable{"no se pudo guardar lo que se encontró al completarlo en '",
-                                           "what finishing it found could not be kept at '"};
+    "No se hizo el commit: lo que tienes preparado fuera de él es demasiado para guardarlo aparte (más de 32 MiB)",
+    "The commit was not made: what you staged outside it is too large to keep aside (over 32 MiB)"};
+inline constexpr Refusal recordUnreadable{"el archivo que Tarv guarda para acabarlo, '",
+                                          "the file Tarv keeps to finish it, '"};
+inline constexpr Refusal recordUnreadableAfter{"', no se puede leer", "', cannot be read"};
+inline constexpr Refusal outcomeMissing{"no se sabe si se hizo: otro proceso lo acabó y no lo dejó anotado en '",
+                                        "whether it was made cannot be told: another process finished it and "
+                                        "left no note of it at '"};
+inline constexpr Refusal outcomeUnwritable{"no se pudo anotar si se hizo en '",
+                                           "whether it was made could not be noted at '"};
 inline constexpr Refusal indexNotBuilt{"git no pudo preparar el índice nuevo en '",
                                        "git could not prepare the new index at '"};
 inline constexpr Refusal indexNotReplaced{"no se pudo poner el índice nuevo en '",
                                           "the new index could not be put in place at '"};
 // The program's own finishing of its commit failed (the reason goes
 // between): everything stays for the next commit or opening.
-inline constexpr Refusal commitNotFinished{"No se pudo completar el commit: ", "The commit could not be finished: "};
+inline constexpr Refusal commitNotFinished{"No se pudo acabar el commit: ", "The commit could not be finished: "};
 inline constexpr Refusal commitNotFinishedAfter{
-    ". Su registro e index.lock siguen en la carpeta de git y se completa en el próximo commit o al abrir el "
-    "repositorio.",
-    ". Its record and index.lock stay in the git folder, and it is finished at the next commit or opening."};
+    ". index.lock sigue ahí hasta entonces; se acaba en el próximo commit o al abrir el repositorio.",
+    ". index.lock stays until then; it is finished at the next commit or opening."};
 // A commit git made on another tip than the one the commit was built on
 // (something that takes no index lock moved the branch meanwhile): the
 // commit stays; the tip it was built on is kept under a backup ref. Pieces:
@@ -246,5 +248,13 @@ inline constexpr Refusal missingSuffix{" no existe", " does not exist"};
 // "Resuelve el conflicto de " + path + " antes de descartarlo"
 inline constexpr Refusal conflictPrefix{"Resuelve el conflicto de ", "Resolve the conflict in "};
 inline constexpr Refusal conflictSuffix{" antes de descartarlo", " before discarding it"};
+
+// The program's own finishing of an undo of a commit failed (the reason goes
+// between): everything stays for the next commit or opening.
+inline constexpr Refusal undoNotFinished{"No se pudo terminar de deshacer el commit: ",
+                                         "The undo of the commit could not be finished: "};
+inline constexpr Refusal undoNotFinishedAfter{
+    ". index.lock sigue ahí hasta entonces; se termina de deshacer en el próximo commit o al abrir el repositorio.",
+    ". index.lock stays until then; the undo is finished at the next commit or opening."};
 
 }  // namespace tarv::engine::WriteMessages

@@ -21,14 +21,15 @@ constexpr std::chrono::milliseconds probeTimeLimit{5000};
 // not for a flood.
 constexpr std::size_t saidLimit = 1024;
 
-// What a git that failed when asked its version wrote, trimmed and cut to
-// `saidLimit` bytes between characters; its exit code when it wrote nothing.
-std::string failureWords(const core::ProcessResult& result) {
+// The failure of `git` that failed when asked its version: what it wrote,
+// trimmed and cut to `saidLimit` bytes between characters; its exit code
+// when it wrote nothing (said in the user's language where it is shown).
+core::GitError failure(const std::string& git, const core::ProcessResult& result) {
     std::string said = core::text::trimmed(result.stderrString());
     if (said.empty()) said = core::text::trimmed(result.stdoutString());
-    if (said.empty()) return "exit " + std::to_string(result.exitCode);
+    if (said.empty()) return core::GitError::gitFailingSilently(git, result.exitCode);
     if (said.size() > saidLimit) said = said.substr(0, core::text::utf8CutLength(said, saidLimit)) + "\xE2\x80\xA6";
-    return said;
+    return core::GitError::gitFailing(git, std::move(said));
 }
 
 // Whether a line of git's answer reads as a variable name.
@@ -124,7 +125,7 @@ GitInstallation GitLocator::locate(std::stop_token stop) const {
             continue;
         }
         if (result.exitCode != 0) {
-            if (!failing) failing = core::GitError::gitFailing(candidate, failureWords(result));
+            if (!failing) failing = failure(candidate, result);
             continue;
         }
         if (auto version = core::GitVersion::parse(result.stdoutString())) {

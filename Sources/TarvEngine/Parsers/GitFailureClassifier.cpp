@@ -99,11 +99,35 @@ std::string kept(std::string_view text) {
     return whole;
 }
 
+// What git writes when its askpass program gives no answer (the user
+// cancelled the prompt): the program's path, then git giving up on the
+// prompt ("could not read Username for '…': terminal prompts disabled").
+constexpr std::string_view askpassUnanswered = "unable to read askpass response from";
+
+// `text` without git's report of the unanswered prompt: those lines name a
+// temporary path and a terminal the user never had, and the sentence says
+// what happened. Whatever else git or the server said stays.
+std::string withoutPromptReport(std::string_view text) {
+    std::string rest;
+    for (std::string_view line : core::text::split(text, '\n')) {
+        const std::string lower = core::text::lowercased(line);
+        if (lower.find(askpassUnanswered) != std::string::npos) continue;
+        if (containsAny(lower, {"could not read username", "could not read password"})) continue;
+        if (!rest.empty()) rest += '\n';
+        rest += line;
+    }
+    return rest;
+}
+
 }  // namespace
 
 RemoteFailure GitFailureClassifier::classify(std::string_view text) {
     RemoteFailure failure = classifyPhrases(text);
-    failure.gitMessage = kept(text);
+    if (std::holds_alternative<RemoteFailure::SignInCancelled>(failure.value)) {
+        failure.gitMessage = kept(withoutPromptReport(text));
+    } else {
+        failure.gitMessage = kept(text);
+    }
     return failure;
 }
 
@@ -122,6 +146,7 @@ RemoteFailure GitFailureClassifier::classifyPhrases(std::string_view text) {
     if (containsAny(lower, {"permission denied (publickey"})) return RemoteFailure::sshKeyMissing();
     if (containsAny(lower, {"host key verification failed", "remote host identification has changed"}))
         return RemoteFailure::hostKeyChanged();
+    if (lower.find(askpassUnanswered) != std::string::npos) return RemoteFailure::signInCancelled();
     if (containsAny(lower, {"could not read username", "could not read password", "authentication failed",
                             "invalid username or password", "terminal prompts disabled", "returned error: 401",
                             "bad credentials"}))

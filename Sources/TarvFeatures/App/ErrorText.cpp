@@ -41,6 +41,15 @@ std::string endedBySignal(int signal, core::Language language) {
            in(language, " antes de acabar", " before it finished");
 }
 
+}  // namespace
+
+std::string failingGitWords(const core::GitError::GitNotFound& failure, core::Language language) {
+    if (!failure.exitCode) return failure.said;
+    return in(language, "código de salida ", "exit ") + std::to_string(*failure.exitCode);
+}
+
+namespace {
+
 std::string describeGit(const core::GitError& error, core::Language language) {
     return std::visit(
         [language](const auto& failure) -> std::string {
@@ -63,7 +72,8 @@ std::string describeGit(const core::GitError& error, core::Language language) {
             } else {
                 if (failure.path.empty()) return in(language, "No se encontró git", "git was not found");
                 return "git (" + failure.path +
-                       in(language, ") falla nada más arrancar: ", ") fails as soon as it starts: ") + failure.said;
+                       in(language, ") falla nada más arrancar: ", ") fails as soon as it starts: ") +
+                       failingGitWords(failure, language);
             }
         },
         error.value);

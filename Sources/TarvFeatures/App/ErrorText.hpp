@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Localization/Language.hpp"
 
 namespace tarv::features::ErrorText {
@@ -19,7 +20,7 @@ namespace tarv::features::ErrorText {
 //                   gitNotFound: "No se encontró git" / "git was not found";
 //                   a git found that failed at once: "git (P) falla nada
 //                   más arrancar: " / "git (P) fails as soon as it starts: "
-//                   and what it wrote;
+//                   and failingGitWords;
 //                   folderGone: "La carpeta P ya no existe" / "The folder P
 //                   no longer exists"; noWorkingTree: the text
 //                   gitFolderWithoutWorkingTree of its path
@@ -50,6 +51,10 @@ std::string describe(const std::exception_ptr& error, core::Language language);
 // with these.
 std::string describe(const std::exception& error);
 std::string describe(const std::exception_ptr& error);
+
+// What a git that failed as soon as it started said: its words, or, when it
+// wrote nothing, its exit status ("código de salida N" / "exit N").
+std::string failingGitWords(const core::GitError::GitNotFound& failure, core::Language language);
 
 // The interface's language, for the descriptions made by the jobs. The
 // program sets it once at start-up, before any job runs; until then it is

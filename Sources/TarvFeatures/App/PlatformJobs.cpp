@@ -71,4 +71,23 @@ Effect<AppAction> openInEditor(std::shared_ptr<core::PlatformServices> platform,
     });
 }
 
+Effect<AppAction> reveal(std::shared_ptr<core::PlatformServices> platform, std::string path) {
+    return Effect<AppAction>::run(std::nullopt, [platform = std::move(platform), path = std::move(path)](
+                                                    Effect<AppAction>::Send send, std::stop_token stop) {
+        try {
+            platform->reveal(path, stop);
+        } catch (const core::PlatformError& error) {
+            if (std::holds_alternative<core::PlatformError::NoDesktop>(error.value)) {
+                send(AppAction::Notice{core::Text::revealNoDesktop(), true});
+            } else if (std::holds_alternative<core::PlatformError::NoOpener>(error.value)) {
+                send(AppAction::Notice{core::Text::revealNoOpener(), true});
+            } else {
+                send(AppAction::Notice{describePlatform(error), true});
+            }
+        } catch (...) {
+            send(AppAction::Notice{failureText(std::current_exception()), true});
+        }
+    });
+}
+
 }  // namespace tarv::features::PlatformJobs

@@ -25,4 +25,9 @@ Effect<AppAction> copy(std::shared_ptr<core::PlatformServices> platform, std::st
 // sent as an error notice.
 Effect<AppAction> openInEditor(std::shared_ptr<core::PlatformServices> platform, std::string path);
 
+// An anonymous job that shows the folder holding `path` in the file manager;
+// a failure is sent as an error notice (no graphical session or no xdg-open
+// said for the file manager).
+Effect<AppAction> reveal(std::shared_ptr<core::PlatformServices> platform, std::string path);
+
 }  // namespace tarv::features::PlatformJobs

@@ -251,7 +251,7 @@ AppEffect AppReducer::performOnPath(AppState& state, AppCommand command) const {
             if (!state.externalRequest) state.externalRequest = core::ExternalRequest::terminalEditor(std::move(full));
             return AppEffect::none();
         case AppCommand::revealInFinder:
-            return platformJob(dependencies_.platform, &core::PlatformServices::reveal, std::move(full));
+            return PlatformJobs::reveal(dependencies_.platform, std::move(full));
         default:
             return AppEffect::merge(PlatformJobs::copy(dependencies_.platform, std::move(full)),
                                     showToast(state, core::Text::copied(), false));

@@ -134,13 +134,11 @@ void LinuxPlatformServices::openURL(const std::string& url, std::stop_token stop
 }
 
 void LinuxPlatformServices::reveal(const std::string& path, std::stop_token stop) {
-    if (path.empty() || path.front() != '/' || !hasDesktop()) return;
+    if (path.empty() || path.front() != '/') return;
+    if (!hasDesktop()) throw core::PlatformError::noDesktop();
     const auto opener = findProgram("xdg-open");
-    if (!opener) return;
-    try {
-        startDetached(*opener, {folderOf(path)}, stop);
-    } catch (const core::ProcessError&) {
-    }
+    if (!opener) throw core::PlatformError::noOpener();
+    startDetached(*opener, {folderOf(path)}, stop);
 }
 
 std::vector<std::string> LinuxPlatformServices::chosenEditor() const {

@@ -14,7 +14,7 @@ namespace tarv::system {
 
 // The live platform services on Linux: web addresses, revealing a file and
 // the default editor go to xdg-open when a graphical session exists (DISPLAY
-// or WAYLAND_DISPLAY); web addresses and revealing do nothing without one.
+// or WAYLAND_DISPLAY); web addresses do nothing without one.
 // TARV_EDITOR, when it holds a word, names the editor, run through
 // /usr/bin/env: detached in a graphical session, else on the terminal (the
 // caller runs `terminalEditorCommand` there). Desktop programs are started
@@ -24,7 +24,8 @@ namespace tarv::system {
 // exactly the text's bytes on its standard input. /usr/bin/open is never run.
 //
 // Opening in an editor throws PlatformError `noDesktop` (no graphical session
-// and no editor chosen) or `noOpener` (no xdg-open); copying throws
+// and no editor chosen) or `noOpener` (no xdg-open), and revealing does so
+// too (no graphical session, no xdg-open); copying throws
 // `noClipboardTool`, or `toolFailed` with the tool's error output when it
 // exits with a failure; both pass on the runner's ProcessError.
 class LinuxPlatformServices final : public core::PlatformServices {

@@ -267,6 +267,12 @@ TEST_F(TarvCommandLine, DoctorSaysWhatAGitWithABrokenConfigurationSaid) {
         EXPECT_EQ(report[1].rfind(start, 0), 0u) << report[1];
         EXPECT_NE(report[1].find("bad config line 1"), std::string::npos) << report[1];
         EXPECT_EQ(report[1].find('\x1b'), std::string::npos) << report[1];
+        // The file holds a name, and may hold a helper: while git cannot
+        // read it neither is said to be missing.
+        EXPECT_EQ(report[2], spanish ? " ! identidad    no se puede leer mientras git no arranque (su motivo, arriba)"
+                                     : " ! identity     can't be read while git fails to start (see git's reason above)");
+        EXPECT_EQ(report[3], spanish ? " ! credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"
+                                     : " ! credentials  can't be read while git fails to start (see git's reason above)");
     }
 }
 

@@ -261,6 +261,10 @@ TEST(CredentialPromptEndToEnd, ACancelledPromptFailsTheFetchWithAMessage) {
     const auto* message = std::get_if<features::Overlay::Message>(&world.state().overlay->value);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->title, core::Text::syncFailedTitle());
+    // Said as the cancelled sign-in it is, without the askpass program's
+    // temporary path that git's own words name.
+    EXPECT_EQ(message->body, core::Text::remoteFailure(core::RemoteFailure::signInCancelled()));
+    EXPECT_EQ(message->detail.find("askpass"), std::string::npos) << message->detail;
     EXPECT_EQ(world.state().workspace->sync.lastFailed, core::SyncAction::fetch);
     for (const auto& request : world.server->requests()) EXPECT_FALSE(request.header("Authorization").has_value());
 }

@@ -33,12 +33,13 @@ TEST(ErrorTest, EqualityComparesCaseAndEveryPayload) {
 }
 
 TEST(ErrorTest, RemoteFailureCasesKeepTheirDeclarationOrder) {
-    EXPECT_EQ(RemoteFailure::caseCount, 16u);
+    EXPECT_EQ(RemoteFailure::caseCount, 17u);
     EXPECT_EQ(RemoteFailure::ssoRequired(std::nullopt).value.index(), 0u);
     EXPECT_EQ(RemoteFailure::other("").value.index(), 2u);
     EXPECT_EQ(RemoteFailure::authenticationFailed().value.index(), 3u);
     EXPECT_EQ(RemoteFailure::nonFastForward().value.index(), 7u);
     EXPECT_EQ(RemoteFailure::signingFailed().value.index(), 15u);
+    EXPECT_EQ(RemoteFailure::signInCancelled().value.index(), 16u);
     EXPECT_STREQ(RemoteFailure::hostKeyChanged().what(), "RemoteFailure.hostKeyChanged");
 }
 

@@ -271,7 +271,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::writeRunningStashDrop, 359, "Dropping the stash…", "Eliminando el stash…"},
     {Text::Plain::writeRunningSwitch, 360, "Switching branches…", "Cambiando de rama…"},
     {Text::Plain::writeRunningOther, 361, "Git is writing to the repository…", "Git está escribiendo en el repositorio…"},
-
+    {Text::Plain::doctorIdentityUnreadable, 362, "identity     can't be read while git fails to start (see git's reason above)", "identidad    no se puede leer mientras git no arranque (su motivo, arriba)"},
+    {Text::Plain::doctorHelperUnreadable, 363, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
+    {Text::Plain::revealNoDesktop, 364, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
+    {Text::Plain::revealNoOpener, 365, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
 };
 
 template <typename Item>
@@ -421,6 +424,7 @@ inline const std::vector<ExpectedFailureText> expectedFailureTexts = {
     {13, "SSH host verification failed. Check ~/.ssh/known_hosts.", "Falló la verificación del host SSH. Revisa ~/.ssh/known_hosts."},
     {14, "This repository uses Git LFS and it is not installed. Install it (sudo apt install git-lfs) and run git lfs install.", "Este repositorio usa Git LFS y no está instalado. Instálalo (sudo apt install git-lfs) y ejecuta git lfs install."},
     {15, "The commit could not be signed. Tarv gives the signing program no terminal to ask for a passphrase in: signing here needs a passphrase agent that holds the key unlocked (gpg-agent, ssh-agent) or a graphical passphrase prompt. Check your GPG/SSH key (git config user.signingkey) or disable signing: git config commit.gpgsign false", "No se pudo firmar el commit. Tarv no da al programa de firma un terminal donde pedir la frase de contraseña: para firmar aquí hace falta un agente que tenga la llave desbloqueada (gpg-agent, ssh-agent) o una ventana gráfica que pida la frase. Revisa tu llave GPG/SSH (git config user.signingkey) o desactiva la firma: git config commit.gpgsign false"},
+    {16, "The sign-in was cancelled: git got no user name or password.", "Inicio de sesión cancelado: git no recibió usuario ni contraseña."},
 };
 
 }  // namespace tarv::core::expected_texts

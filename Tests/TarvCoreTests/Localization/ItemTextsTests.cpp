@@ -63,16 +63,17 @@ std::vector<RemoteFailure> failureSamples() {
         RemoteFailure::hostKeyChanged(),
         RemoteFailure::lfsMissing(),
         RemoteFailure::signingFailed(),
+        RemoteFailure::signInCancelled(),
     };
 }
 
 TEST(ItemTexts, FailuresWithOneLiteral) {
     auto failures = failureSamples();
-    ASSERT_EQ(failures.size(), 16u);
+    ASSERT_EQ(failures.size(), 17u);
     for (std::size_t i = 0; i < failures.size(); ++i) {
         EXPECT_EQ(failures[i].value.index(), i);
     }
-    ASSERT_EQ(expectedFailureTexts.size(), 14u);
+    ASSERT_EQ(expectedFailureTexts.size(), 15u);
     for (const auto& row : expectedFailureTexts) {
         SCOPED_TRACE(row.english);
         EXPECT_EQ(Text::englishFailure(failures.at(row.caseIndex)), row.english);

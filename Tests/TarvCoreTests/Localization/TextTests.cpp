@@ -467,22 +467,22 @@ std::vector<Rendered> renderedSamples() {
         {Text::toastPublishedRepository("ada/tool"), "Published to github.com/ada/tool",
          "Publicado en github.com/ada/tool"},
         // A commit an earlier run left: what stood in the way, in each
-        // language; a record that was no record, cleared.
+        // language, after what happens next (with what the lock it keeps
+        // stops); one whose leftovers could not be read, cleared.
         {Text::unsettledCommit({}, "no se pudo poner el índice nuevo en '.git/index' (Permission denied)", false,
                                "the new index could not be put in place at '.git/index' (Permission denied)"),
-         "A commit an earlier run left unfinished could not be completed: the new index could not be put in place "
-         "at '.git/index' (Permission denied). Its record stays in the git folder; it is tried again at the next "
-         "commit or opening.",
-         "No se pudo completar un commit que una ejecución anterior dejó a medias: no se pudo poner el índice nuevo "
-         "en '.git/index' (Permission denied). Su registro sigue en la carpeta de git; se vuelve a intentar en el "
-         "próximo commit o al abrir el repositorio."},
+         "Could not finish an earlier half-done commit; it is retried later · the new index could not be put in "
+         "place at '.git/index' (Permission denied)",
+         "No se pudo acabar un commit anterior a medias; se reintentará · no se pudo poner el índice nuevo en "
+         "'.git/index' (Permission denied)"},
+        {Text::unsettledCommit({}, "error interno", true, "internal error"),
+         "Could not finish an earlier half-done commit; it is retried later · internal error · until then git "
+         "cannot write the index",
+         "No se pudo acabar un commit anterior a medias; se reintentará · error interno · hasta entonces git no "
+         "puede escribir el índice"},
         {Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"),
-         "A commit an earlier run left unfinished had a record that is not one "
-         "('.git/tarv-commit-index-0123456789abcdef-record'): it was removed with the commit's other files and lock, "
-         "and the index was left as it was. Check what is staged before the next commit.",
-         "Un commit que una ejecución anterior dejó a medias tenía un registro que no lo es "
-         "('.git/tarv-commit-index-0123456789abcdef-record'): se quitó con los demás archivos y el bloqueo del "
-         "commit, y el índice quedó como estaba. Revisa lo preparado antes del próximo commit."},
+         "An earlier half-done commit was cleared: check History and what is staged",
+         "Se limpió un commit anterior a medias: revisa el historial y lo preparado"},
     };
 }
 

@@ -244,6 +244,23 @@ TEST_F(GitReadCommandsTest, ARepositoryOwnedByAnotherUserIsRefusedWithGitsReason
     }
 }
 
+// With a ~/.gitconfig git cannot read, git answers nothing about any folder:
+// its reason reaches the caller, never "not a repository".
+TEST_F(GitReadCommandsTest, ABrokenConfigurationIsRefusedWithGitsReason) {
+    std::ofstream(repo.globalConfig()) << "[user\n\tname = Ada\n";
+    for (const std::string& from : {repo.path(), repo.root()}) {
+        SCOPED_TRACE(from);
+        try {
+            reads.repositoryRoot(from, none);
+            ADD_FAILURE() << "no refusal";
+        } catch (const core::GitError& error) {
+            const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+            ASSERT_NE(failed, nullptr) << error.description();
+            EXPECT_NE(failed->stderr.find("bad config line 1"), std::string::npos) << failed->stderr;
+        }
+    }
+}
+
 TEST_F(GitReadCommandsTest, HeadMessageAndRemoteURL) {
     repo.writeFile("a", "a\n");
     repo.commitAll("  Summary line  \n\nBody one\n\nCo-authored-by: A <a@x>\n");

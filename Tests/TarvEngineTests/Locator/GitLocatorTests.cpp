@@ -28,7 +28,7 @@ struct GitLocatorTest : ::testing::Test {
     std::shared_ptr<GitScriptedRunner> runner = std::make_shared<GitScriptedRunner>();
     std::shared_ptr<FakeFileSystem> files = std::make_shared<FakeFileSystem>();
     // Executable -> what it prints for --version (exit 0); "hang" times out,
-    // "fail" exits 1.
+    // "fail" exits 1 saying "no", "silent" exits 3 saying nothing.
     std::map<std::string, std::string> answers;
     // What the found git says to "rev-parse --local-env-vars"; none: it fails.
     std::optional<std::string> localVariables = "";
@@ -43,6 +43,7 @@ struct GitLocatorTest : ::testing::Test {
             if (answer == answers.end()) throw core::ProcessError::spawnFailed(ENOENT);
             if (answer->second == "hang") throw core::ProcessError::timedOut();
             if (answer->second == "fail") return GitScriptedRunner::result(1, "", "no");
+            if (answer->second == "silent") return GitScriptedRunner::result(3, "", " \n");
             return GitScriptedRunner::result(0, answer->second);
         });
     }
@@ -127,6 +128,14 @@ TEST_F(GitLocatorTest, AGitThatFailsIsTheCauseWhenNoneAnswers) {
         FAIL() << "expected gitFailing";
     } catch (const core::GitError& error) {
         EXPECT_EQ(error, core::GitError::gitFailing("/usr/local/bin/git", "no"));
+    }
+    // One that writes nothing is told by its exit status.
+    answers = {{"/opt/homebrew/bin/git", "silent"}};
+    try {
+        locator(std::nullopt).locate(std::stop_token{});
+        FAIL() << "expected gitFailing";
+    } catch (const core::GitError& error) {
+        EXPECT_EQ(error, core::GitError::gitFailingSilently("/opt/homebrew/bin/git", 3));
     }
 }
 

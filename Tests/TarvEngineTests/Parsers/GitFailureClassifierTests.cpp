@@ -54,6 +54,34 @@ TEST(GitFailureClassifier, Table) {
     }
 }
 
+// A prompt the user cancelled: git's askpass program gave no answer. Said
+// as a cancelled sign-in, and git's report of the prompt (the askpass
+// program's temporary path, "terminal prompts disabled") is not kept; any
+// other words stay.
+TEST(GitFailureClassifier, AnUnansweredPromptIsACancelledSignIn) {
+    const std::string unanswered = "error: unable to read askpass response from '/run/user/1000/tarv-1000-4242-ab/tarv-askpass'\n";
+    const struct {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {unanswered + "fatal: could not read Username for 'https://github.com': terminal prompts disabled", ""},
+        {"remote: first\n" + unanswered + "fatal: could not read Password for 'https://ana@github.com': terminal prompts disabled",
+         "remote: first"},
+        {"Fetching submodule lib\n" + unanswered + "fatal: could not read Username for 'https://x': No such device\n"
+         "error: could not fetch lib",
+         "Fetching submodule lib\nerror: could not fetch lib"},
+    };
+    for (const auto& c : cases) {
+        const RemoteFailure failure = GitFailureClassifier::classify(c.text);
+        EXPECT_EQ(failure, RemoteFailure::signInCancelled()) << c.text;
+        EXPECT_EQ(failure.gitMessage, c.kept) << c.text;
+    }
+    // Without the unanswered askpass program it stays a refusal of the
+    // credentials, git's words whole.
+    const std::string refused = "fatal: could not read Username for 'https://x': terminal prompts disabled";
+    EXPECT_EQ(GitFailureClassifier::classify(refused).gitMessage, refused);
+}
+
 TEST(GitFailureClassifier, AddressKeepsItsCaseAndLosesQuotesAndPunctuation) {
     auto failure = GitFailureClassifier::classify("Single sign-on: '(https://Example.COM/orgs/X/sso).',");
     EXPECT_EQ(failure, RemoteFailure::ssoRequired("https://Example.COM/orgs/X/sso"));

@@ -405,6 +405,51 @@ TEST_F(InterruptedCommit, AnUndoOutlivingItsProgramEndsOnDisk) {
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n M b.txt\n");
 }
 
+// The program's own finishing fails once git has ended (whether the write
+// was made cannot be noted: a folder stands where that goes): the failure
+// names what it finished, the undo of a commit or a commit, in each
+// language, and everything stays for the next try.
+TEST_F(InterruptedCommit, AFinishingThatFailsNamesWhatItFinished) {
+    client->commitIncluding(path, {"First", "", {}}, {"a.txt"}, none);
+    std::string tip = repo.git({"rev-parse", "HEAD"});
+    tip.pop_back();
+    repo.writeFile(".git/hooks/reference-transaction",
+                   "#!/bin/sh\nfor owner in '" + path +
+                       "'/.git/tarv-commit-index-*-owner; do mkdir -p \"${owner%-owner}-outcome\"; done\nexit 0\n");
+    ::chmod((path + "/.git/hooks/reference-transaction").c_str(), 0755);
+    auto ending = testing::liveClient(repo, std::make_shared<CommitEndingRunner>(core::ProcessError::cancelled(), true));
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string spanish;
+        std::string english;
+    } cases[] = {
+        {"undo", [&] { ending->undoLastCommit(path, core::ShownHead{std::string("main"), tip}, none); },
+         "No se pudo terminar de deshacer el commit: ", "The undo of the commit could not be finished: "},
+        {"commit", [&] { ending->commitIncluding(path, {"Again", "", {}}, {"a.txt"}, none); },
+         "No se pudo acabar el commit: ", "The commit could not be finished: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "no failure";
+        } catch (const core::GitError& error) {
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr) << error.description();
+            EXPECT_EQ(refused->message.rfind(c.spanish, 0), 0u) << refused->message;
+            EXPECT_EQ(refused->englishMessage.rfind(c.english, 0), 0u) << refused->englishMessage;
+        }
+        EXPECT_TRUE(std::filesystem::exists(path + "/.git/index.lock"));
+        const std::string index = leftCommit();
+        ASSERT_FALSE(index.empty());
+        std::filesystem::remove(index + "-outcome");
+        EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+        EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Again\nbase\n");
+}
+
 // Leftovers of a commit whose record cannot be one (a sparse file of 255
 // MiB) are cleared at the opening without reading it, and said; the lock
 // the commit held goes, and the user's index stays as it was.

@@ -291,8 +291,8 @@ TEST(CommandTest, TerminalEditorIsAskedOfTheShell) {
     EXPECT_TRUE(h.lastJobIds().empty());
 }
 
-// A copy or an editor that could not work says why, in place of the
-// "copied" toast or of nothing at all.
+// A copy, an editor or the file manager that could not work says why, in
+// place of the "copied" toast or of nothing at all.
 TEST(CommandTest, ACopyOrAnEditorThatFailsShowsWhy) {
     struct Case {
         const char* name;
@@ -312,6 +312,10 @@ TEST(CommandTest, ACopyOrAnEditorThatFailsShowsWhy) {
          core::PlatformError::noDesktop(), core::Text::openInEditorNoDesktop()},
         {"editor without xdg-open", AppCommand::openInEditor, WorkspaceTab::changes, "openInEditor",
          core::PlatformError::noOpener(), core::Text::openInEditorNoOpener()},
+        {"file manager without a desktop", AppCommand::revealInFinder, WorkspaceTab::changes, "reveal",
+         core::PlatformError::noDesktop(), core::Text::revealNoDesktop()},
+        {"file manager without xdg-open", AppCommand::revealInFinder, WorkspaceTab::history, "reveal",
+         core::PlatformError::noOpener(), core::Text::revealNoOpener()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

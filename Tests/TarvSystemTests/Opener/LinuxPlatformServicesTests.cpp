@@ -102,7 +102,8 @@ TEST(LinuxPlatformServices, OpeningNeedsADesktopAWebAddressAndAnOpener) {
     EXPECT_EQ(startedCommand(runner->specs[2]), (std::vector<std::string>{opener, "/home/me/project/src"}));
     EXPECT_EQ(startedCommand(runner->specs[3]), (std::vector<std::string>{opener, "/home/me"}));
 
-    // Other schemes, relative paths, no desktop, no opener: nothing starts.
+    // Other schemes, relative paths, no desktop, no opener: nothing starts
+    // (revealing then says why, below).
     runner->specs.clear();
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "-x", "ftp://host/file", ""}) {
         services.openURL(url, {});
@@ -111,10 +112,35 @@ TEST(LinuxPlatformServices, OpeningNeedsADesktopAWebAddressAndAnOpener) {
     services.openInEditor("-rf", {});
     LinuxPlatformServices headless(runner, {{"PATH", scratch / "bin"}});
     headless.openURL("https://example.com", {});
-    headless.reveal("/tmp/x", {});
     LinuxPlatformServices noOpener(runner, {{"PATH", scratch / "empty"}, {"DISPLAY", ":0"}});
     noOpener.openURL("https://example.com", {});
     EXPECT_TRUE(runner->specs.empty());
+}
+
+// A folder that cannot be shown says why, as the editor does; nothing starts.
+TEST(LinuxPlatformServices, RevealingWithoutADesktopOrAnOpenerSaysWhy) {
+    ScratchFolder scratch;
+    writeScript(scratch, "bin/xdg-open", "exit 0\n");
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        core::PlatformError error;
+    } cases[] = {
+        {"no desktop", {{"PATH", scratch / "bin"}, {"TARV_EDITOR", "vim"}}, core::PlatformError::noDesktop()},
+        {"desktop without xdg-open", {{"PATH", scratch / "empty"}, {"DISPLAY", ":0"}}, core::PlatformError::noOpener()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runner = std::make_shared<RecordingRunner>();
+        LinuxPlatformServices services(runner, c.environment);
+        try {
+            services.reveal("/tmp/x", {});
+            ADD_FAILURE() << "no error";
+        } catch (const core::PlatformError& error) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_TRUE(runner->specs.empty());
+    }
 }
 
 // When nothing can open the file the editor call says why; with an editor

@@ -226,5 +226,42 @@ TEST(HintBar, TheKeptChangesToastsShowTheirRefAt80Columns) {
     }
 }
 
+// What the file manager could not do and what an earlier run left half-done
+// are said whole in a hint row of 80 columns, in either language; a failed
+// finishing says what happens next before git's or the system's reason.
+TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
+    const core::Text unfinished =
+        core::Text::unsettledCommit({}, "no se pudo poner el índice nuevo en '.git/index' (Permission denied)", true,
+                                    "the new index could not be put in place at '.git/index' (Permission denied)");
+    const struct {
+        core::Text text;
+        core::Language language;
+        std::string row;
+    } cases[] = {
+        {core::Text::revealNoDesktop(), core::Language::en,
+         " No graphical session to open a file manager in                                 "},
+        {core::Text::revealNoDesktop(), core::Language::es,
+         " No hay sesión gráfica donde abrir un gestor de archivos                        "},
+        {core::Text::revealNoOpener(), core::Language::en,
+         " xdg-open was not found to open the file manager                                "},
+        {core::Text::revealNoOpener(), core::Language::es,
+         " No se encontró xdg-open para abrir el gestor de archivos                       "},
+        {core::Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"), core::Language::en,
+         " An earlier half-done commit was cleared: check History and what is staged      "},
+        {core::Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"), core::Language::es,
+         " Se limpió un commit anterior a medias: revisa el historial y lo preparado      "},
+        {unfinished, core::Language::en,
+         " Could not finish an earlier half-done commit; it is retried later · the new i… "},
+        {unfinished, core::Language::es,
+         " No se pudo acabar un commit anterior a medias; se reintentará · no se pudo po… "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        AppState state = threeFiles();
+        state.toast = features::Toast{1, c.text, true};
+        EXPECT_EQ(fixtures::row(drawHints(state, 80, Keymap::standard(), c.language), 13), c.row);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::ui

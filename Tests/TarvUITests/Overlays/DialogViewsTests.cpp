@@ -180,6 +180,34 @@ TEST(DialogViewsTests, ALongMessageScrollsThroughGitsOwnWords) {
     });
 }
 
+// A sign-in cancelled at git's prompt says so whole on one row at 80
+// columns, in either language, with the way to sign in; nothing of git's
+// report of the prompt follows.
+TEST(DialogViewsTests, ACancelledSignInAt80Columns) {
+    const struct {
+        core::Language language;
+        std::string sentence;
+    } cases[] = {
+        {core::Language::en, "The sign-in was cancelled: git got no user name or password."},
+        {core::Language::es, "Inicio de sesión cancelado: git no recibió usuario ni contraseña."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        UIFrame frame = fixtures::frame(Size{80, 14});
+        frame.language = c.language;
+        DialogViews::message(frame, core::Text::syncFailedTitle(),
+                             core::Text::remoteFailure(core::RemoteFailure::signInCancelled()), {FailureFix::signIn()});
+        const Rect box = overlayBox(frame);
+        bool whole = false;
+        for (std::int64_t y = box.minY(); y < box.maxY(); ++y) {
+            const std::string text = row(frame, y);
+            whole = whole || text.find(" " + c.sentence + " ") != std::string::npos;
+            EXPECT_EQ(text.find("askpass"), std::string::npos) << text;
+        }
+        EXPECT_TRUE(whole);
+    }
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});

@@ -7,6 +7,7 @@
 #include "TarvApp/Subcommands/Doctor/DoctorRenderer.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Localization/AppInfo.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvTerminal/Backend/TerminalCapabilities.hpp"
 #include "TarvTerminal/Backend/WindowSize.hpp"
 
@@ -48,7 +49,10 @@ std::string run(core::GitClient& git, core::ProcessRunning& process, const Envir
         // A git that is there but fails is said in its own words, not as
         // a missing git.
         const auto* missing = std::get_if<core::GitError::GitNotFound>(&error.value);
-        if (missing && !missing->path.empty()) input.failingGit = DoctorInput::FailingGit{missing->path, missing->said};
+        if (missing && !missing->path.empty()) {
+            input.failingGit =
+                DoctorInput::FailingGit{missing->path, features::ErrorText::failingGitWords(*missing, language)};
+        }
     } catch (...) {
     }
     input.ssh = sshStatus(process);

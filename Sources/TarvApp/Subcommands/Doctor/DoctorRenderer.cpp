@@ -32,12 +32,18 @@ std::string gitLine(const DoctorInput& input, core::Language language) {
     return good + Text::doctorGit(inert(*report.gitPath), report.gitVersion->description()).render(language);
 }
 
-std::string identityLine(const core::Identity& identity, core::Language language) {
+// A git that fails as soon as it starts (a broken ~/.gitconfig) reads no
+// configuration: the identity and the helpers are unknown, not missing.
+std::string identityLine(const DoctorInput& input, core::Language language) {
+    if (input.failingGit) return bad + Text::doctorIdentityUnreadable().render(language);
+    const core::Identity& identity = input.report.identity;
     if (!core::IdentityRules::isComplete(identity)) return bad + Text::doctorIdentityMissing().render(language);
     return good + Text::doctorIdentity(inert(identity.name.value_or("")), inert(identity.email.value_or(""))).render(language);
 }
 
-std::string helperLine(const std::vector<std::string>& helpers, core::Language language) {
+std::string helperLine(const DoctorInput& input, core::Language language) {
+    if (input.failingGit) return bad + Text::doctorHelperUnreadable().render(language);
+    const std::vector<std::string>& helpers = input.report.credentialHelpers;
     if (helpers.empty()) return bad + Text::doctorHelperMissing().render(language);
     return good + Text::doctorHelper(inert(helpers.back())).render(language);
 }
@@ -59,8 +65,8 @@ std::string render(const DoctorInput& input, std::string_view version) {
     const std::string lines[] = {
         Text::doctorTitle(std::string(version)).render(language),
         gitLine(input, language),
-        identityLine(input.report.identity, language),
-        helperLine(input.report.credentialHelpers, language),
+        identityLine(input, language),
+        helperLine(input, language),
         sshLine(input.ssh, language),
         good + Text::doctorTerminal(inert(input.terminalDescription)).render(language),
     };
