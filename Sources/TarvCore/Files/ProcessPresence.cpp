@@ -54,9 +54,9 @@ Number fieldOf(const char* text, int index) {
 bool ended(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
 
 // The state letter of the thread `thread` of `pid`; 0 when it is gone.
-char threadState(int pid, const char* thread) {
-    char path[96];
-    std::snprintf(path, sizeof path, "/proc/%d/task/%s/stat", pid, thread);
+char threadState(int pid, int thread) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, thread);
     char stat[1024];
     if (readSmall(path, stat, sizeof stat) <= 0) return 0;
     const char* rest = afterName(stat);
@@ -71,10 +71,12 @@ int liveThreadOf(int pid, char& state) {
     if (threads == nullptr) return 0;
     int found = 0;
     while (const dirent* entry = ::readdir(threads)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        const char seen = threadState(pid, entry->d_name);
+        int thread = 0;
+        std::from_chars(entry->d_name, entry->d_name + std::strlen(entry->d_name), thread);
+        if (thread <= 0) continue;
+        const char seen = threadState(pid, thread);
         if (seen == 0 || ended(seen)) continue;
-        std::from_chars(entry->d_name, entry->d_name + std::strlen(entry->d_name), found);
+        found = thread;
         state = seen;
         break;
     }
