@@ -17,11 +17,12 @@
 //   (a hook still running) gets the same signal's grace and then SIGKILL,
 //   and the keeper goes on only once the group is empty: a write that was
 //   stopped never lets the turn go while something it started still runs.
-//   Empty means no live process signals reach: a zombie (a hook's helper
-//   that left the group without reaping its child; an orphan where process
-//   1 does not reap) holds nothing and cannot be ended, nor can a process
-//   of another user (a set-user-id program a hook started), so neither is
-//   waited for.
+//   Empty means no live process signals reach: a process is alive while
+//   any of its threads is (a helper whose main thread ended still writes);
+//   a zombie (a hook's helper that left the group without reaping its
+//   child; an orphan where process 1 does not reap) holds nothing and
+//   cannot be ended, nor can a process of another user (a set-user-id
+//   program a hook started), so neither is waited for.
 // - A guard, a second child that holds copies of the descriptors, covers
 //   the keeper's own death (SIGKILL, which nothing can catch) while PROGRAM
 //   may run: it then sends PROGRAM's group SIGTERM (and SIGCONT, so that a
@@ -30,9 +31,11 @@
 //   also gets SIGTERM straight from the kernel when the keeper dies
 //   (PR_SET_PDEATHSIG), for the moment before the guard runs. Once PROGRAM
 //   has ended (and its group, after a stop) the keeper reaps it and only
-//   then tells the guard to end, before anything else: the guard never
-//   signals a group whose id may be another's by then, and never waits for
-//   anything PROGRAM left running after ending by itself.
+//   then tells the guard to end and ends it (SIGKILL: a guard that was
+//   stopped would never end by itself), before anything else: the guard
+//   never signals a group whose id may be another's by then, never waits
+//   for anything PROGRAM left running after ending by itself, and never
+//   holds the write back.
 //   A guard, rather than making the keeper a subreaper: a subreaper dies
 //   with the keeper, and only a living process can hold the turn.
 //   A process that leaves the group on purpose (setsid, setpgid: a daemon a
@@ -55,8 +58,10 @@
 // The waits here without a time limit are listed, with their reasons, with
 // the program's own (Sources/TarvSystem/Process/ChildProcess.hpp).
 //
-// It uses nothing but the C library: one of these starts for every writing
-// git, so it must start fast (two forks and two pipes).
+// It uses nothing but the C library and the rule of whether a process is
+// still there, which it shares with the program (compiled in, with nothing
+// else: TarvCore/Files/ProcessPresence): one of these starts for every
+// writing git, so it must start fast (two forks and two pipes).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -70,11 +75,14 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "TarvCore/Files/ProcessPresence.hpp"
+
 namespace {
+
+namespace presence = tarv::core::ProcessPresence;
 
 constexpr int forwarded[] = {SIGTERM, SIGINT, SIGHUP};
 // The most descriptors a keeper holds (a turn and a few marks).
@@ -159,51 +167,25 @@ void pause(long milliseconds) {
     }
 }
 
-// Reads the file `path` (under /proc) into `buffer`, a terminating NUL
-// after what was read; its length, or -1.
-ssize_t readSmall(const char* path, char* buffer, std::size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return -1;
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, size - 1)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    buffer[n < 0 ? 0 : n] = '\0';
-    return n;
-}
-
 // Whether the process /proc/`name` is a live member of the group `group`
-// that signals reach: a zombie (state Z, or X as it goes) holds nothing and
-// can be neither ended nor waited for here (its parent alone can reap it,
-// and where process 1 does not reap orphans it stays for good), and one
-// this user may not signal (another user's, a set-user-id program a hook
-// started) cannot be ended from here either.
+// that signals reach (see ProcessPresence): alive while any of its threads
+// is (a helper whose main thread ended lives on in the others), while one
+// whose every thread has ended holds nothing and can be neither ended nor
+// waited for here (its parent alone can reap it, and where process 1 does
+// not reap orphans it stays for good), and one this user may not signal
+// (another user's, a set-user-id program a hook started) cannot be ended
+// from here either.
 bool liveMember(const char* name, pid_t group) {
-    char path[64] = "/proc/";
-    std::strncat(path, name, 32);
-    std::strcat(path, "/stat");
-    char stat[512];
-    if (readSmall(path, stat, sizeof stat) <= 0) return false;
-    // "pid (name) state ppid pgrp ...": the name may hold anything, ")" too.
-    const char* close = std::strrchr(stat, ')');
-    if (close == nullptr || close[1] != ' ' || close[2] == '\0') return false;
-    const char state = close[2];
-    if (state == 'Z' || state == 'X' || state == 'x') return false;
-    long parent = 0;
-    long member = 0;
-    if (std::sscanf(close + 3, " %ld %ld", &parent, &member) != 2 || member != group) return false;
     pid_t pid = 0;
     const std::string_view digits(name);
-    std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    return pid > 0 && ::kill(pid, 0) == 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc{} || end != digits.data() + digits.size() || pid <= 0) return false;
+    return presence::of(pid, {.group = group}) == presence::Presence::there;
 }
 
-// Whether no live process that signals reach is left in the group `group`
-// (see `liveMember`). The kernel's answer first, which costs one call: an
-// empty group is empty; only a group it says is there is looked at member
-// by member, through /proc.
-bool groupEmpty(pid_t group) {
-    if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+// One pass over /proc: whether no live member of the group `group` was
+// seen (see `liveMember`).
+bool noMemberSeen(pid_t group) {
     DIR* processes = ::opendir("/proc");
     if (processes == nullptr) return false;
     bool empty = true;
@@ -216,6 +198,21 @@ bool groupEmpty(pid_t group) {
     }
     ::closedir(processes);
     return empty;
+}
+
+// Whether no live process that signals reach is left in the group `group`.
+// The kernel's answer first, which costs one call and is certain: an empty
+// group is empty. A group it says is there is looked at member by member,
+// through /proc, and called empty only after two passes in a row saw no
+// member: a pass goes through the ids in its own order, and a member may
+// start a process under an id the pass has gone by (the ids start over once
+// they reach their top) and end before the pass reaches it.
+bool groupEmpty(pid_t group) {
+    for (int pass = 0; pass < 2; ++pass) {
+        if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+        if (!noMemberSeen(group)) return false;
+    }
+    return true;
 }
 
 // Waits until the group is empty (see `groupEmpty`) or, with a limit,
@@ -234,9 +231,11 @@ bool awaitEmpty(pid_t group, long limit) {
 // Ends every process of the group `group` and returns once none is left
 // (see `groupEmpty`): `signal` (and SIGCONT, so that a stopped process gets
 // to act on it), the grace, then SIGKILL, after which only a process in an
-// uninterruptible system call is left, and waited for. The group's id is PROGRAM's, which no new group can
-// take while a process of it is left; once it is empty, the id is only
-// reused after the system has gone through every other process id.
+// uninterruptible system call is left: it may still write, so it is waited
+// for without a limit (a wait listed with the others, see the top of this
+// file). The group's id is PROGRAM's, which no new group can take while a
+// process of it is left; once it is empty, the id is only reused after the
+// system has gone through every other process id.
 void endGroup(pid_t group, int signal) {
     if (::kill(-group, signal) != 0 && errno == ESRCH) return;
     ::kill(-group, SIGCONT);
@@ -485,10 +484,12 @@ int main(int argc, char** argv) {
     // (its id may be another group's from now on), and ends.
     writeByte(watch[1], 'd');
     ::close(watch[1]);
-    // The step that finishes the write runs holding the turn, once nothing
-    // of PROGRAM's group is left; a guard that was stopped does not hold
-    // it back.
-    runAfterward(afterward, result);
+    // The guard has nothing left to do: it is ended rather than waited for,
+    // so that one that was stopped (SIGSTOP) never holds the write back.
+    ::kill(guarding, SIGKILL);
     reap(guarding);
+    // The step that finishes the write runs holding the turn, once nothing
+    // of PROGRAM's group is left.
+    runAfterward(afterward, result);
     return result;
 }

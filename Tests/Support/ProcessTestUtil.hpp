@@ -98,21 +98,36 @@ inline void processWriteFile(const std::string& path, const std::string& content
     if (executable) std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
-// True once `pid` no longer runs: gone, or a zombie nobody has reaped yet
-// (an orphan waiting for init).
-inline bool processIsGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;
-    // Read with the system calls: the process may end between the open and
-    // the read, which then fails with ESRCH (a stream would throw).
+// The state letter of `pid`'s thread `thread` (/proc/PID/task/TID/stat); 0
+// when it is gone. Read with the system calls: the process may end between
+// the open and the read, which then fails with ESRCH (a stream would throw).
+inline char processThreadState(pid_t pid, const std::string& thread) {
     std::string stat;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/task/" + thread + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         char chunk[512];
         for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) stat.append(chunk, static_cast<std::size_t>(n));
         ::close(fd);
     }
     const auto close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+// True once `pid` no longer runs: gone, or every thread of it a zombie
+// nobody has reaped yet (an orphan waiting for init). A process whose main
+// thread has ended runs on while another thread does.
+inline bool processIsGone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    DIR* threads = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (threads == nullptr) return true;
+    bool gone = true;
+    while (const dirent* entry = ::readdir(threads)) {
+        if (entry->d_name[0] == '.') continue;
+        const char state = processThreadState(pid, entry->d_name);
+        if (state != 0 && state != 'Z' && state != 'X') gone = false;
+    }
+    ::closedir(threads);
+    return gone;
 }
 
 // Polls `condition` until it holds; true then. Without a limit it waits as

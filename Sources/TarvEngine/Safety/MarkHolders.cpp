@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TarvCore/Files/ProcessPresence.hpp"
 #include "TarvCore/Files/SameFile.hpp"
 #include "TarvCore/Models/ProcessSpec.hpp"
 #include "TarvCore/Text/Utf8Cut.hpp"
@@ -42,10 +43,18 @@ int processId(const char* name) {
 using Target = ProcessLook::OpenFile;
 
 // Whether one of the descriptors of `pid` is the file `target` (and, when
-// `locked`, holds the lock on it). Only /proc is read: a descriptor on a
-// file system that does not answer never blocks the look.
+// `locked`, holds the lock on it). Only a process that is there holds
+// anything (core::ProcessPresence, the keeper's rule too): one whose every
+// thread has ended holds nothing, one whose main thread alone has ended
+// holds what its other threads have open. Only /proc is read: a
+// descriptor on a file system that does not answer never blocks the look.
 bool holds(int pid, const Target& target, bool locked) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    namespace presence = core::ProcessPresence;
+    const auto facts = presence::look(pid);
+    if (presence::decide(facts) != presence::Presence::there) return false;
+    std::string base = "/proc/" + std::to_string(pid);
+    if (facts.liveThread != pid) base += "/task/" + std::to_string(facts.liveThread);
+    const std::string folder = base + "/fd";
     const Directory descriptors(::opendir(folder.c_str()));
     if (!descriptors) return false;
     while (const dirent* entry = ::readdir(descriptors.get())) {
@@ -55,7 +64,7 @@ bool holds(int pid, const Target& target, bool locked) {
         // reaches the file's own file system.
         char first = 0;
         if (::readlink((folder + "/" + entry->d_name).c_str(), &first, 1) != 1 || first != '/') continue;
-        const auto opened = ProcessLook::openFile(pid, entry->d_name);
+        const auto opened = ProcessLook::openFileIn(base, entry->d_name);
         if (opened.inode == target.inode && opened.mount == target.mount && (!locked || opened.locked)) return true;
     }
     return false;
@@ -88,7 +97,7 @@ std::string commOf(int pid) {
 // has no command line. Every other byte is kept as it is: the screen shows
 // it by the rule it has for all text from outside.
 std::string commandOf(int pid) {
-    std::string command = ProcessLook::readShort("/proc/" + std::to_string(pid) + "/cmdline", commandLimit + 4);
+    std::string command = ProcessLook::readShort(ProcessLook::folder(pid) + "/cmdline", commandLimit + 4);
     std::replace(command.begin(), command.end(), '\0', ' ');
     while (!command.empty() && command.back() == ' ') command.pop_back();
     if (command.empty()) command = commOf(pid);
@@ -310,14 +319,14 @@ std::vector<core::MarkHolder> gitsWorkingIn(const std::vector<std::string>& fold
         if (pid <= 0 || ProcessLook::parent(pid) == ::getpid()) continue;
         const auto words = ProcessLook::arguments(pid, 256);
         if (words.empty() || fileName(words[0]) != "git") continue;
-        if (within(linkTarget("/proc/" + std::to_string(pid) + "/cwd"))) gits.push_back(describe(pid));
+        if (within(linkTarget(ProcessLook::folder(pid) + "/cwd"))) gits.push_back(describe(pid));
     }
     std::sort(gits.begin(), gits.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return gits;
 }
 
 bool runsThisProgram(int pid) {
-    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    const std::string exe = ProcessLook::folder(pid) + "/exe";
     struct stat own {};
     struct stat other {};
     if (::stat("/proc/self/exe", &own) != 0 || ::stat(exe.c_str(), &other) != 0) return false;

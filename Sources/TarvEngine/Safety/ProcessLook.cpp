@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "TarvCore/Files/ProcessPresence.hpp"
+
 namespace tarv::engine::ProcessLook {
 
 namespace {
@@ -29,6 +31,11 @@ std::string base(int pid) { return "/proc/" + std::to_string(pid); }
 
 }  // namespace
 
+std::string folder(int pid) {
+    const int thread = core::ProcessPresence::look(pid).liveThread;
+    return thread == 0 || thread == pid ? base(pid) : base(pid) + "/task/" + std::to_string(thread);
+}
+
 std::string readShort(const std::string& path, std::size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
@@ -46,7 +53,7 @@ std::string readShort(const std::string& path, std::size_t limit) {
 }
 
 std::vector<std::string> arguments(int pid, std::size_t limit) {
-    const std::string line = readShort(base(pid) + "/cmdline", limit);
+    const std::string line = readShort(folder(pid) + "/cmdline", limit);
     std::vector<std::string> words;
     for (std::size_t at = 0; at < line.size();) {
         const std::size_t end = std::min(line.find('\0', at), line.size());
@@ -92,12 +99,14 @@ int parent(int pid) {
 }
 
 bool isStopped(int pid) {
-    const std::string rest = afterName(pid);
-    return !rest.empty() && (rest.front() == 'T' || rest.front() == 't');
+    const char state = core::ProcessPresence::look(pid).state;
+    return state == 'T' || state == 't';
 }
 
-OpenFile openFile(int pid, const std::string& fd) {
-    const std::string info = readShort(base(pid) + "/fdinfo/" + fd, 4096);
+OpenFile openFile(int pid, const std::string& fd) { return openFileIn(base(pid), fd); }
+
+OpenFile openFileIn(const std::string& folder, const std::string& fd) {
+    const std::string info = readShort(folder + "/fdinfo/" + fd, 4096);
     OpenFile file;
     const std::string_view inode = field(info, "ino");
     std::from_chars(inode.data(), inode.data() + inode.size(), file.inode);

@@ -311,12 +311,11 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     return child;
 }
 
-std::optional<Clock::time_point> deadlineFor(const std::optional<std::chrono::milliseconds>& timeout,
-                                             Clock::time_point start) {
-    if (!timeout) return std::nullopt;
+Clock::time_point deadlineFor(const std::optional<std::chrono::milliseconds>& timeout, Clock::time_point start) {
+    if (!timeout) return noDeadline;
     // Beyond a century is no limit at all (and would overflow the clock).
     constexpr auto kFarAway = std::chrono::hours(24 * 365 * 100);
-    if (*timeout >= kFarAway) return std::nullopt;
+    if (*timeout >= kFarAway) return noDeadline;
     return start + std::chrono::duration_cast<Clock::duration>(*timeout);
 }
 

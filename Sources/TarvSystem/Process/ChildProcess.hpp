@@ -113,10 +113,12 @@ const std::string& keeperPath();
 // pipe (which would keep that pipe from ever reaching end of file).
 Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token stop = {});
 
-// When a run that starts at `start` must have ended; none without a limit
-// (also for limits beyond a century, which would overflow the clock).
-std::optional<Clock::time_point> deadlineFor(const std::optional<std::chrono::milliseconds>& timeout,
-                                             Clock::time_point start);
+// A run without a time limit ends at this time point: never.
+inline constexpr Clock::time_point noDeadline = Clock::time_point::max();
+
+// When a run that starts at `start` must have ended; `noDeadline` without a
+// limit (also for limits beyond a century, which would overflow the clock).
+Clock::time_point deadlineFor(const std::optional<std::chrono::milliseconds>& timeout, Clock::time_point start);
 
 // A descriptor that becomes readable when the child ends (pidfd); none where
 // the kernel has none.
@@ -147,14 +149,14 @@ int reap(pid_t pid);
 // - A keeper's wait for its program (Sources/TarvCLI/tarv_keeper.cpp): the
 //   run's limit and stop reach the program through the keeper, or through
 //   the keeper's guard once the keeper is gone.
-// - The keeper's and the guard's wait for what is left of the program's
-//   group after SIGKILL: only a process in an uninterruptible system call
-//   is left, which may still write, so the turn stays held until it ends;
-//   the program's own wait for it gives up (ProcessError::abandoned) and
-//   says so.
-// - The guard's wait for its keeper's word, and the keeper's wait for its
-//   guard once told: the keeper's life, bounded as above; the guard ends at
-//   once unless it is stopped (SIGSTOP), and then it is named stopped.
+// - The keeper's wait (after a stop) and the guard's (after the keeper's
+//   death) for what is left of the program's group after SIGKILL: only a
+//   process in an uninterruptible system call is left, which may still
+//   write, so the turn stays held until it ends; the program's own wait for
+//   it gives up (ProcessError::abandoned) and says so.
+// - The guard's wait for its keeper's word: the keeper's life, bounded as
+//   above. Once told, the guard is ended (SIGKILL), never waited for: one
+//   that was stopped (SIGSTOP) would never end by itself.
 // - The keeper's wait for the write's finishing step, and the run's wait
 //   for a keeper whose program has ended (even after a stop or a time
 //   limit): the step puts the write's result in place and must never be

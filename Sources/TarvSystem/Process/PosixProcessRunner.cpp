@@ -182,12 +182,22 @@ core::Bytes readBack(const Descriptor& file, Buffer bytes) {
 }
 
 // Waits for a keeper whose program has ended: it only finishes (ends what
-// is left of the program's group after a stop, runs the write's finishing
-// step) and is never cut short. Its end is the step's, whose gits have
-// their own time limits.
+// is left of the program's group after a stop, ends its guard, runs the
+// write's finishing step) and is never cut short. Its end is the step's,
+// whose gits have their own time limits; a guard that was stopped never
+// holds it back (the keeper ends its guard rather than wait for it).
 void awaitFinishingKeeper(pid_t pid, const Descriptor& pidfd) {
     while (!child::waitForExit(pid, pidfd, Clock::now() + std::chrono::hours(1))) {
     }
+}
+
+// The run's time limit, `deadline`, as it stands at `now` while its child
+// (a keeper) runs: none once the limit has passed and the program the
+// keeper keeps has ended, for the keeper only finishes then and is never
+// cut short (see `awaitFinishingKeeper`). Asked of the program only once
+// the limit has passed.
+Clock::time_point limitWhileKept(Clock::time_point deadline, Clock::time_point now, child::KeptProgram& kept) {
+    return now >= deadline && kept.hasEnded() ? child::noDeadline : deadline;
 }
 
 // The kept program is over: its group is never signalled from here again
@@ -247,21 +257,17 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orph
 // program runs on to its end.
 Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept,
                      RunHandle& handle) {
-    const auto start = Clock::now();
-    auto deadline = child::deadlineFor(spec.timeout, start);
+    auto deadline = child::deadlineFor(spec.timeout, Clock::now());
     for (;;) {
         if (handle.isCancelled()) return Ending::cancelled;
         if (hasExited(pid)) return Ending::finished;
         const auto now = Clock::now();
-        // A keeper whose program has ended is finishing: no limit cuts it.
-        if (deadline && now >= *deadline && kept.hasEnded()) deadline.reset();
-        if (deadline && now >= *deadline) {
+        deadline = limitWhileKept(deadline, now, kept);
+        if (now >= deadline) {
             handle.signalGroup(SIGKILL);
             return Ending::timedOut;
         }
-        auto until = now + kPollSlice;
-        if (deadline) until = std::min(until, *deadline);
-        child::waitForExit(pid, pidfd, until);
+        child::waitForExit(pid, pidfd, std::min(now + kPollSlice, deadline));
     }
 }
 
@@ -368,12 +374,9 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 now = Clock::now();
             }
             const bool pipesOpen = out.fd || err.fd || in.fd;
-            if (childGone &&
-                (!pipesOpen || now >= goneAt + kOutputGraceAfterExit || (deadline && now >= *deadline)))
-                break;
-            // A keeper whose program has ended is finishing: no limit cuts it.
-            if (deadline && now >= *deadline && !keeperGone && kept.hasEnded()) deadline.reset();
-            if (deadline && now >= *deadline) {
+            if (childGone && (!pipesOpen || now >= goneAt + kOutputGraceAfterExit || now >= deadline)) break;
+            if (!keeperGone) deadline = limitWhileKept(deadline, now, kept);
+            if (now >= deadline) {
                 handle.signalGroup(SIGKILL);
                 ending = Ending::timedOut;
                 break;
@@ -385,8 +388,7 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
                 if (now >= orphan.killAt + child::killedWait) break;
             }
 
-            auto wait = Clock::duration(kPollSlice);
-            if (deadline) wait = std::min(wait, *deadline - now);
+            auto wait = std::min(Clock::duration(kPollSlice), deadline - now);
             if (childGone) wait = std::min(wait, goneAt + kOutputGraceAfterExit - now);
             const int waitMs = static_cast<int>(std::max<std::int64_t>(0, std::chrono::ceil<milliseconds>(wait).count()));
 

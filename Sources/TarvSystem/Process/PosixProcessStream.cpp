@@ -84,11 +84,11 @@ void PosixProcessStream::wait(Until until, std::stop_token stop) {
     for (;;) {
         if (stop.stop_requested()) throw core::ProcessError::cancelled();
         const auto now = Clock::now();
-        if (deadline && now >= *deadline) killForTimeout();
+        if (now >= deadline) killForTimeout();
         if (until == Until::exited && (reaped_ || child::hasExited(pid_))) return;
 
         auto slice = Clock::duration(kPollSlice);
-        if (deadline) slice = std::min(slice, *deadline - now);
+        slice = std::min(slice, deadline - now);
         const int waitMs = static_cast<int>(std::max<std::int64_t>(0, std::chrono::ceil<milliseconds>(slice).count()));
 
         pollfd entries[3];

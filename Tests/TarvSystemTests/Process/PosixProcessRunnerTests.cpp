@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -808,39 +809,63 @@ TEST(PosixProcessRunnerTest, ARunIsOverOnlyOnceTheKeptProgramHasEndedHoweverItsK
     }
 }
 
-// What the program started (a hook) ends with it, or holds the descriptors
-// until it has ended, whichever way the keeper went: killed, or asked to
-// end. Here the hook ignores SIGTERM and would write once `go` exists: it
-// gets SIGKILL after the grace, and nothing is written after the
-// descriptors are let go.
+// A helper whose main thread ends (pthread_exit) while its other thread,
+// ignoring SIGTERM, appends to the file it is given for ever.
+const std::string threadOutlivesMain = std::string(TARV_BINARY_DIR) + "/test-programs/tarv_thread_outlives_main";
+
+// What the program started ends with it, or holds the descriptors until it
+// has ended, whichever way the keeper went: killed, or asked to end. Each
+// ignores SIGTERM and gets SIGKILL after the grace. The hook would write
+// once `go` exists: nothing is written after the descriptors are let go.
+// The helper a hook left in the background has ended its main thread (a
+// zombie to a look at that thread alone) while its other thread writes: it
+// runs, and holds the descriptors until it is gone.
 TEST(PosixProcessRunnerTest, WhatTheKeptProgramStartedEndsBeforeTheDescriptorsAreLetGo) {
-    for (const bool killKeeper : {true, false}) {
-        SCOPED_TRACE(killKeeper ? "the keeper killed" : "the keeper asked to end");
+    struct Case {
+        const char* name;
+        bool killKeeper;
+        bool mainThreadEnded;
+    };
+    const Case cases[] = {
+        {"a hook, the keeper killed", true, false},
+        {"a hook, the keeper asked to end", false, false},
+        {"a helper whose main thread ended, the keeper killed", true, true},
+        {"a helper whose main thread ended, the keeper asked to end", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testing::ProcessTempDir dir;
-        const std::string hookStarted = dir.file("hook");
+        const std::string started = dir.file("started");
         const std::string go = dir.file("go");
         const std::string written = dir.file("written");
-        const testing::ProcessKilledAtScopeEnd left(hookStarted);
+        const testing::ProcessKilledAtScopeEnd left(started);
         HandedPipe turn;
-        const std::string hook = "trap '' TERM; " + announcing(hookStarted, "until [ -e " + go +
-                                                                                 " ]; do sleep 0.01; done; touch " +
-                                                                                 written);
+        const std::string hook = "trap '' TERM; " + announcing(started, "until [ -e " + go +
+                                                                             " ]; do sleep 0.01; done; touch " +
+                                                                             written);
         testing::processWriteFile(dir.file("hook.sh"), hook);
-        const ProcessSpec spec = outliving(kept(shell("sh " + dir.file("hook.sh") + "; exit 3"), {turn.write}));
-        KeptRun running(spec, {});
-        ASSERT_TRUE(until([&] { return std::filesystem::exists(hookStarted); }, "the hook starts"));
-        const pid_t hookPid = std::stoi(testing::processReadFile(hookStarted));
-        const pid_t program = stateOf(hookPid).second;
+        const std::string script = c.mainThreadEnded ? threadOutlivesMain + " " + written + " & " +
+                                                           announceBackground(started) + "; exec " + kForever
+                                                     : "sh " + dir.file("hook.sh") + "; exit 3";
+        KeptRun running(outliving(kept(shell(script), {turn.write})), {});
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started); }, "what the program started runs"));
+        const pid_t startedPid = std::stoi(testing::processReadFile(started));
+        if (c.mainThreadEnded) {
+            ASSERT_TRUE(until([&] { return stateOf(startedPid).first == 'Z'; }, "the helper's main thread ends"));
+        }
+        const pid_t program = stateOf(startedPid).second;
         const pid_t keeper = stateOf(program).second;
         ASSERT_GT(keeper, 1);
         ASSERT_NE(keeper, ::getpid());
-        ::kill(keeper, killKeeper ? SIGKILL : SIGTERM);
+        ::kill(keeper, c.killKeeper ? SIGKILL : SIGTERM);
         turn.closeWrite();
-        ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once the hook has ended"));
-        EXPECT_TRUE(testing::processIsGone(hookPid)) << "the descriptor was let go while the hook ran";
+        ASSERT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go once all has ended"));
+        EXPECT_TRUE(testing::processIsGone(startedPid)) << "the descriptor was let go while it ran";
         std::ofstream(go).put('\n');
         ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
-        EXPECT_FALSE(std::filesystem::exists(written)) << "the hook wrote after the descriptor was let go";
+        if (!c.mainThreadEnded) {
+            EXPECT_FALSE(std::filesystem::exists(written)) << "the hook wrote after the descriptor was let go";
+        }
     }
 }
 
@@ -901,15 +926,18 @@ TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
         const std::string helper = dir.file("helper");
         const testing::ProcessKilledAtScopeEnd left(helper);
         HandedPipe turn;
-        // setsid leaves the group in place (the subshell leads no group),
-        // and the sleep it becomes never reaps the child started before,
-        // which ends once told (a shell would reap what ended before).
+        // setsid leaves the group in place (the subshell leads no group, and
+        // keeps its id: the program announces it before anything else), and
+        // the sleep it becomes never reaps the child started before, which
+        // ends once told (a shell would reap what ended before).
         const std::string end = dir.file("end");
-        const std::string leaving = "((until [ -e " + end + " ]; do sleep 0.01; done) & exec setsid sh -c '" + announcing(helper, "exec sleep 3600") + "')";
-        KeptRun running(outliving(kept(shell(leaving + " & " + announcing(started, "exec sleep 3600")), {turn.write})),
+        const std::string leaving =
+            "((until [ -e " + end + " ]; do sleep 0.01; done) & exec setsid sh -c 'exec sleep 3600')";
+        KeptRun running(outliving(kept(shell(leaving + " & " + announceBackground(helper) + "; " +
+                                             announcing(started, "exec sleep 3600")),
+                                       {turn.write})),
                         {});
-        ASSERT_TRUE(until([&] { return std::filesystem::exists(started) && std::filesystem::exists(helper); },
-                          "the program and the helper start"));
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started); }, "the program starts"));
         const pid_t program = std::stoi(testing::processReadFile(started));
         const pid_t helperPid = std::stoi(testing::processReadFile(helper));
         ASSERT_TRUE(until([&] { return testing::processReadFile("/proc/" + std::to_string(helperPid) + "/cmdline")
@@ -931,11 +959,14 @@ TEST(PosixProcessRunnerTest, AZombieLeftInTheProgramsGroupHoldsNothing) {
 // The keeper ends its guard once the program has ended and been reaped,
 // before its finishing step runs: the guard never signals the program's
 // group once that may be gone (its id another group's by then). Here the
-// program ends by itself, leaving a job in its group; the keeper is killed
-// while its step runs, and nothing signals that job.
+// program ends by itself, leaving a job in its group (announced by the
+// program, so that it is known before the program ends, and so before the
+// test can); the keeper is killed while its step runs, and nothing signals
+// that job.
 TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
     testing::ProcessTempDir dir;
     const std::string job = dir.file("job");
+    const std::string listening = dir.file("listening");
     const std::string heard = dir.file("heard");
     const std::string step = dir.file("step");
     const std::string go = dir.file("go");
@@ -949,14 +980,16 @@ TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
                       "0",
                       "/bin/sh",
                       "-c",
-                      "sh -c '" + announcing(job, "trap \"touch " + heard + "\" TERM; while :; do sleep 0.05; done") +
-                          "' >/dev/null 2>&1 & exit 0"};
+                      "sh -c 'trap \"touch " + heard + "\" TERM; touch " + listening +
+                          "; while :; do sleep 0.05; done' >/dev/null 2>&1 & " + announceBackground(job) + "; exit 0"};
     KeptRun running(spec, {});
     ASSERT_TRUE(until([&] { return std::filesystem::exists(step); }, "the finishing step starts"));
+    ASSERT_TRUE(std::filesystem::exists(job)) << "the program announces its job before it ends";
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(listening); }, "the job listens for SIGTERM"));
     const pid_t stepPid = std::stoi(testing::processReadFile(step));
     const pid_t keeper = stateOf(stepPid).second;
-    // The guard ends by itself (a zombie until its keeper reaps it) while
-    // the step runs, which it never would if it waited for the step.
+    // The guard is ended before the step runs (at most a zombie until its
+    // keeper reaps it), which it never would be if it waited for the step.
     ASSERT_TRUE(until(
         [&] {
             std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" +
@@ -972,6 +1005,67 @@ TEST(PosixProcessRunnerTest, TheGuardEndsBeforeTheFinishingStep) {
     ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends"));
     ASSERT_TRUE(until([&] { return testing::processIsGone(stepPid); }, "the step ends"));
     EXPECT_FALSE(std::filesystem::exists(heard)) << "the program's group was signalled after its end";
+}
+
+// The guard of the keeper `keeper` of `program`: its other child (a fork of
+// the keeper); 0 while there is none.
+pid_t guardOf(pid_t keeper, pid_t program) {
+    std::istringstream listed(testing::processReadFile("/proc/" + std::to_string(keeper) + "/task/" +
+                                                       std::to_string(keeper) + "/children"));
+    for (pid_t child = 0; listed >> child;) {
+        if (child != program) return child;
+    }
+    return 0;
+}
+
+// Sends SIGCONT, when the scope ends, to a process stopped on purpose,
+// through its process descriptor (never to another that took its id): a
+// test that fails leaves nothing stopped behind, and nothing waiting on it.
+struct ContinuedAtScopeEnd {
+    Descriptor process;
+    explicit ContinuedAtScopeEnd(pid_t pid) : process(child::openPidfd(pid)) {}
+    ~ContinuedAtScopeEnd() {
+        if (process) ::syscall(SYS_pidfd_send_signal, process.get(), SIGCONT, nullptr, 0);
+    }
+};
+
+// A guard that was stopped (SIGSTOP) never holds a finished write back: the
+// keeper ends it once the program has ended, whether the program ends by
+// itself or a stop ends it, and the run ends.
+TEST(PosixProcessRunnerTest, AStoppedGuardNeverHoldsTheRunBack) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a stop" : "the program ends by itself");
+        testing::ProcessTempDir dir;
+        const std::string started = dir.file("started");
+        const std::string go = dir.file("go");
+        HandedPipe turn;
+        std::stop_source source;
+        KeptRun running(kept(shell(announcing(started, "until [ -e " + go + " ]; do sleep 0.01; done")), {turn.write}),
+                        source.get_token());
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(started); }, "the program starts"));
+        const pid_t program = std::stoi(testing::processReadFile(started));
+        const pid_t keeper = stateOf(program).second;
+        ASSERT_TRUE(until([&] { return guardOf(keeper, program) != 0; }, "the guard runs"));
+        const pid_t guard = guardOf(keeper, program);
+        const ContinuedAtScopeEnd continued(guard);
+        ::kill(guard, SIGSTOP);
+        ASSERT_TRUE(until([&] { return stateOf(guard).first == 'T'; }, "the guard is stopped"));
+        if (stopped) {
+            source.request_stop();
+        } else {
+            std::ofstream(go).put('\n');
+        }
+        ASSERT_TRUE(until([&] { return running.returned.load(); }, "the run ends beside a stopped guard"));
+        if (stopped) {
+            EXPECT_EQ(running.error, ProcessError::cancelled());
+        } else {
+            ASSERT_TRUE(running.result);
+            EXPECT_EQ(running.result->exitCode, 0);
+        }
+        EXPECT_TRUE(testing::processIsGone(keeper));
+        turn.closeWrite();
+        EXPECT_TRUE(until([&] { return !stillHeld(turn.read); }, "the descriptor is let go"));
+    }
 }
 
 // A stop of the run once the program has ended (its SIGTERM to the
