@@ -73,10 +73,11 @@ AppEffect AppReducer::open(AppState& state, const std::string& path) const {
     AppEffect overdue = AppEffect::after("openingRest", openingRestDelay, [](AppEffect::Send send, std::stop_token) {
         send(WorkspaceAction::StatusOverdue{});
     });
+    AppEffect status = openingStatus(path, ++state.workspace->statusReadsAsked);
     // The waits of the repository open before end with it.
     return AppEffect::merge(AppEffect::cancel("diff"), AppEffect::cancel("commitDiff"),
                             AppEffect::cancel("leftoversRelease"), AppEffect::cancel("operationRelease"),
-                            openingStatus(path), std::move(overdue), watch(path), watchWriteTurn(path),
+                            std::move(status), std::move(overdue), watch(path), watchWriteTurn(path),
                             autoFetch(firstFetchDelay),
                             std::move(record), settleLeftovers(path), std::move(leftWaits));
 }
@@ -185,8 +186,8 @@ AppEffect AppReducer::upsertRepository(AppState& state, const std::string& path,
 
 namespace {
 
-void readStatus(core::GitRepositoryClient& repository, const std::string& path, const AppEffect::Send& send,
-                std::stop_token stop) {
+void readStatus(core::GitRepositoryClient& repository, const std::string& path, std::int64_t read,
+                const AppEffect::Send& send, std::stop_token stop) {
     // Dated by when git began to read (which, for the status read ahead at
     // start, is before this job): whatever changed earlier is in it.
     core::DatedStatus dated;
@@ -195,27 +196,27 @@ void readStatus(core::GitRepositoryClient& repository, const std::string& path, 
     } catch (...) {
         // A read stopped by a newer one (or by a newer open) says nothing.
         if (stop.stop_requested() || FolderGone::report(std::current_exception(), path, send)) return;
-        send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception())});
+        send(WorkspaceAction::StatusFailed{ErrorText::describe(std::current_exception()), read});
         return;
     }
-    send(WorkspaceAction::StatusLoaded{std::move(dated.status), dated.readFrom});
+    send(WorkspaceAction::StatusLoaded{std::move(dated.status), dated.readFrom, read});
 }
 
 }  // namespace
 
-AppEffect AppReducer::refreshStatus(const std::string& path) const {
+AppEffect AppReducer::refreshStatus(const std::string& path, std::int64_t read) const {
     return AppEffect::afterWrites(
         "status", writeLane(path),
-        [repository = dependencies_.repository, path](AppEffect::Send send, std::stop_token stop) {
-            readStatus(*repository, path, send, stop);
+        [repository = dependencies_.repository, path, read](AppEffect::Send send, std::stop_token stop) {
+            readStatus(*repository, path, read, send, stop);
         },
         statusHold);
 }
 
-AppEffect AppReducer::openingStatus(const std::string& path) const {
-    return AppEffect::run("status", [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                                 std::stop_token stop) {
-        readStatus(*repository, path, send, stop);
+AppEffect AppReducer::openingStatus(const std::string& path, std::int64_t read) const {
+    return AppEffect::run("status", [repository = dependencies_.repository, path, read](AppEffect::Send send,
+                                                                                       std::stop_token stop) {
+        readStatus(*repository, path, read, send, stop);
     });
 }
 

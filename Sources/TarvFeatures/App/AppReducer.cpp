@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -57,8 +58,13 @@ struct Dispatch {
     }
     AppEffect operator()(AppAction::DismissToast& action) {
         if (!state.toast || state.toast->id != action.id) return AppEffect::none();
-        // Dismissed by a click before its time: its timer has nothing left to do.
         state.toast.reset();
+        if (!state.toastsWaiting.empty()) {
+            Toast next = std::move(state.toastsWaiting.front());
+            state.toastsWaiting.erase(state.toastsWaiting.begin());
+            return reducer.showToast(state, std::move(next.text), next.isError);
+        }
+        // Dismissed by a click before its time: its timer has nothing left to do.
         return AppEffect::cancel("toast");
     }
     AppEffect operator()(AppAction::Notice& action) {
@@ -126,6 +132,20 @@ AppEffect AppReducer::showToast(AppState& state, core::Text text, bool isError) 
     return AppEffect::after("toast", duration, [id](AppEffect::Send send, std::stop_token) {
         send(AppAction::DismissToast{id});
     });
+}
+
+AppEffect AppReducer::showToastsInTurn(AppState& state, std::vector<Toast> toasts) const {
+    if (toasts.empty()) return AppEffect::none();
+    const bool newerShown = state.toast && state.toast->id > toasts.front().id;
+    auto rest = toasts.begin();
+    AppEffect shown = AppEffect::none();
+    if (!newerShown) {
+        shown = showToast(state, std::move(rest->text), rest->isError);
+        ++rest;
+    }
+    state.toastsWaiting.insert(state.toastsWaiting.end(), std::make_move_iterator(rest),
+                               std::make_move_iterator(toasts.end()));
+    return shown;
 }
 
 void AppReducer::clampLists(AppState& state) const {

@@ -61,6 +61,12 @@ public:
     // Shows `text` as the one toast (replacing any other) and sets the timer
     // "toast" that dismisses it after 4 seconds, 7 for an error.
     AppEffect showToast(AppState& state, core::Text text, bool isError) const;
+    // Shows `toasts` one after another, oldest first: the first at once,
+    // unless the toast on screen is newer than it (that one stands and they
+    // follow it); each of the others once the one before is gone
+    // (`toastsWaiting`). Their ids tell their age; each gets a new id as it
+    // shows.
+    AppEffect showToastsInTurn(AppState& state, std::vector<Toast> toasts) const;
     // Copies the drawn sizes into the open workspace and pulls its lists and
     // diff offsets back inside them.
     void clampLists(AppState& state) const;
@@ -105,7 +111,8 @@ public:
     // no optional locks), and the read that follows the write is asked for
     // again by its outcome. A quick write is so followed by one status, and
     // the screen shows an outside change within about a second of any.
-    AppEffect refreshStatus(const std::string& path) const;
+    // `read` is the read's number, which its result carries.
+    AppEffect refreshStatus(const std::string& path, std::int64_t read) const;
     static constexpr std::chrono::milliseconds statusHold{1000};
     // Write "settleLeftovers" in the repository's lane: settles what earlier
     // runs left (reporting InterruptedCommitFinished, UnfinishedRestoreFound),
@@ -120,7 +127,7 @@ public:
     // "status" read at once, beside any write: the opening's, even while
     // an earlier run's leftovers are settled, and every one while a write
     // of this program waits for the repository's turn.
-    AppEffect openingStatus(const std::string& path) const;
+    AppEffect openingStatus(const std::string& path, std::int64_t read) const;
     AppEffect loadBranches(const std::string& path) const;   // "branches" (branches, then tags)
     AppEffect loadRemote(const std::string& path) const;     // "remote"
     // "history" for skip 0, else "historyMore": one page of
@@ -187,7 +194,8 @@ public:
     // and a job "status" in place of any read already under way (which may
     // have begun before the change). It waits a while for this program's
     // running write (`refreshStatus`), never for one that waits for the
-    // repository's turn (`openingStatus`).
+    // repository's turn (`openingStatus`). Each one is numbered
+    // (`statusReadsAsked`): the one place a status read is asked for.
     AppEffect reloadStatus(WorkspaceState& workspace) const;
     // Job "mergeMessage": git's pending merge message, when there is one,
     // as `mergeMessageLoaded`.
@@ -319,7 +327,15 @@ public:
     // (Repositories/AppReducer+Worktrees.cpp, History/AppReducer+Tags.cpp,
     // Stash/AppReducer+Stash.cpp, Branches/AppReducer+Branches.cpp,
     // History/AppReducer+Operations.cpp).
+    // Fresh lists of worktrees, stashes and tags: an open picker of that list
+    // shows them and keeps the row it had selected (by path, commit, name).
     void worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
+    void stashesLoaded(AppState& state, std::vector<core::StashEntry> entries) const;
+    void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
+    // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
+    // open dialog that lists stashes or worktrees reads its list again
+    // (branches and tags follow the refs; see refsChanged).
+    AppEffect reloadOpenDialog(const AppState& state) const;
     AppEffect worktreeChanged(AppState& state, core::Text text) const;
     AppEffect createTag(AppState& state, const std::string& name, const std::string& at) const;
     AppEffect stashOperationDone(AppState& state, core::Text text, std::string warnings) const;

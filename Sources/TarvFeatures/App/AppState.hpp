@@ -38,6 +38,10 @@ struct AppState {
     std::optional<Overlay> overlay;
     // The one transient notice.
     std::optional<Toast> toast;
+    // Toasts that show next, in order, each once the one on screen is gone
+    // (timed out or dismissed): what a newer toast must not cover, and
+    // what follows a write's outcome (a failed read after it).
+    std::vector<Toast> toastsWaiting;
     core::Language language = core::Language::en;
     // Sizes of the scrolled regions as last drawn.
     Viewports viewports;

@@ -246,7 +246,9 @@ AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& 
     std::string body = message;
     if (blockedByLocalChanges(message)) body += "\n\n" + core::Text::stashSuggestion().render(state.language);
     state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(std::move(body)));
-    return AppEffect::none();
+    // A checkout that failed half-way may have moved HEAD or files: the
+    // screen shows where it stopped, not a read taken while it ran.
+    return reloadAfterHeadChange(*state.workspace);
 }
 
 AppEffect AppReducer::merge(AppState& state, const std::string& branch) const {
@@ -287,7 +289,7 @@ AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch, 
 
 AppEffect AppReducer::mergeFailed(AppState& state, const std::string& message) const {
     state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
-    return AppEffect::none();
+    return reloadAfterHeadChange(*state.workspace);
 }
 
 }  // namespace tarv::features

@@ -170,7 +170,7 @@ AppEffect AppReducer::discardFailed(AppState& state, const std::string& message,
         state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
     }
     writeReported(workspace, record.has_value());
-    if (!record) return AppEffect::none();
+    if (!record) return reloadStatus(workspace);
     // Half-way: the snapshot holds what is already gone, so undo is kept
     // for it and the list shows what the discard did.
     workspace.lastDiscard = std::move(record);
@@ -293,7 +293,7 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
     // An undo of a commit refused because HEAD moved since the screen was
     // read: the screen shows where it is now.
     if (commitUndo) return reloadAfterHeadChange(workspace);
-    return AppEffect::none();
+    return reloadStatus(workspace);
 }
 
 AppEffect AppReducer::commitUndoFound(AppState& state, const core::UnfinishedRestore& unfinished) const {

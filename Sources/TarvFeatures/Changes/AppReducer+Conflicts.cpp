@@ -216,7 +216,7 @@ AppEffect AppReducer::conflictHandled(AppState& state) const {
 
 AppEffect AppReducer::operationFailed(AppState& state, const std::string& message) const {
     state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
-    return refreshStatus(state.workspace->path);
+    return reloadAfterHeadChange(*state.workspace);
 }
 
 }  // namespace tarv::features

@@ -11,6 +11,7 @@
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/History/TagsRead.hpp"
+#include "TarvFeatures/Overlay/KeptSelection.hpp"
 
 namespace tarv::features {
 
@@ -31,6 +32,16 @@ AppEffect AppReducer::loadTags(const std::string& path) const {
                                                                                std::stop_token stop) {
         readTags(*repository, path, send, stop);
     });
+}
+
+void AppReducer::tagsLoaded(AppState& state, std::vector<core::Tag> tags) const {
+    auto* picker = state.overlay ? std::get_if<TagPickerState>(&state.overlay->value) : nullptr;
+    if (picker) {
+        keepSelection(picker->list, picker->tags, tags, [](const core::Tag& each) { return each.name; },
+                      state.viewports.picker);
+        picker->tags = tags;
+    }
+    state.workspace->tags = std::move(tags);
 }
 
 AppEffect AppReducer::createTag(AppState& state, const std::string& name, const std::string& at) const {

@@ -16,6 +16,7 @@
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
+#include "TarvFeatures/Overlay/KeptSelection.hpp"
 
 namespace tarv::features {
 
@@ -53,15 +54,11 @@ AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
 }
 
 void AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const {
-    if (!state.overlay) return;
-    const auto* picker = std::get_if<WorktreePickerState>(&state.overlay->value);
+    auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
     if (!picker) return;
-    std::optional<std::int64_t> selected;
-    if (!worktrees.empty()) {
-        const auto last = static_cast<std::int64_t>(worktrees.size()) - 1;
-        selected = picker->list.selected ? std::min(*picker->list.selected, last) : 0;
-    }
-    state.overlay = WorktreePickerState(std::move(worktrees), core::ListScroll{.offset = 0, .selected = selected});
+    keepSelection(picker->list, picker->worktrees, worktrees, [](const core::Worktree& each) { return each.path; },
+                  state.viewports.picker);
+    picker->worktrees = std::move(worktrees);
 }
 
 AppEffect AppReducer::worktreeChanged(AppState& state, core::Text text) const {

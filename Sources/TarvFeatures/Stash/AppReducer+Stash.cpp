@@ -24,6 +24,7 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
+#include "TarvFeatures/Overlay/KeptSelection.hpp"
 
 namespace tarv::features {
 
@@ -130,6 +131,16 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
         core::Text::toastStashDropped()));
 }
 
+void AppReducer::stashesLoaded(AppState& state, std::vector<core::StashEntry> entries) const {
+    auto* picker = state.overlay ? std::get_if<StashPickerState>(&state.overlay->value) : nullptr;
+    if (picker) {
+        keepSelection(picker->list, picker->entries, entries, [](const core::StashEntry& each) { return each.commit; },
+                      state.viewports.picker);
+        picker->entries = entries;
+    }
+    state.workspace->stashes = std::move(entries);
+}
+
 AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isStashing = false;
@@ -143,7 +154,8 @@ AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::
 AppEffect AppReducer::stashOperationFailed(AppState& state, const std::string& message) const {
     state.workspace->isStashing = false;
     state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
-    return loadStashes(state.workspace->path);
+    // A restore that failed part-way may have changed files.
+    return AppEffect::merge(reloadStatus(*state.workspace), loadStashes(state.workspace->path));
 }
 
 }  // namespace tarv::features

@@ -131,10 +131,8 @@ AppEffect AppReducer::submitPublish(AppState& state, const PublishRepositoryStat
 AppEffect AppReducer::publishFinished(AppState& state, const std::string& fullName) const {
     if (state.overlay && std::holds_alternative<PublishRepositoryState>(state.overlay->value)) state.overlay.reset();
     if (!state.workspace) return AppEffect::none();
-    state.workspace->isRefreshing = true;
-    const std::string path = state.workspace->path;
     AppEffect toast = showToast(state, core::Text::toastPublishedRepository(fullName), false);
-    return AppEffect::merge(std::move(toast), loadBranches(path), refreshStatus(path));
+    return AppEffect::merge(std::move(toast), loadBranches(state.workspace->path), reloadStatus(*state.workspace));
 }
 
 }  // namespace tarv::features

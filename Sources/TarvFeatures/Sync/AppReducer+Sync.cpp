@@ -255,7 +255,8 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
         state.overlay = Overlay::message(core::Text::syncFailedTitle(), said, gitsOwnWords(*failure),
                                          core::FailureRemedies::fixes(*failure, parsed, state.session.has_value()));
     }
-    return AppEffect::none();
+    // A pull that failed part-way may have fetched or merged some of it.
+    return reloadStatus(workspace);
 }
 
 }  // namespace tarv::features

@@ -11,7 +11,7 @@
 // before the list (the emptied commit box, the sync button and the counts
 // after a sync, a write's name) wait for the status read the write asked
 // for, and land with it here (the toast waits the same way, see
-// WorkspaceState::toastAfterStatus).
+// WorkspaceState::toastsAfterStatus).
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -67,7 +67,7 @@ void AppReducer::writeEnded(WorkspaceState& workspace, std::int64_t number) cons
     RunningWrite* write = numbered(workspace, number);
     if (!write) return;
     // Its outcome waits for the status read after it: so does its name.
-    if (workspace.toastAfterStatus) {
+    if (!workspace.toastsAfterStatus.empty()) {
         write->endsWithStatus = true;
         return;
     }

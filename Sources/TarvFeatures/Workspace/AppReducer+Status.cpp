@@ -191,10 +191,11 @@ AppEffect AppReducer::loadDiff(WorkspaceState& workspace, const core::FileChange
 
 AppEffect AppReducer::reloadStatus(WorkspaceState& workspace) const {
     workspace.isRefreshing = true;
+    const std::int64_t read = ++workspace.statusReadsAsked;
     // A write that waits for another's turn has changed nothing yet, and
     // may wait for minutes: the screen follows the repository meanwhile.
-    if (workspace.writeTurnHolders) return openingStatus(workspace.path);
-    return refreshStatus(workspace.path);
+    if (workspace.writeTurnHolders) return openingStatus(workspace.path, read);
+    return refreshStatus(workspace.path, read);
 }
 
 AppEffect AppReducer::filesChanged(WorkspaceState& workspace,

@@ -28,20 +28,35 @@ DiffViewState& activeDiff(WorkspaceState& workspace) {
     return workspace.tab == WorkspaceTab::history ? workspace.history.diff : workspace.changes.diff;
 }
 
-// A reduction that shows a toast and reads the status again (a write's
+// A reduction that shows a toast and asks for a status read (a write's
 // outcome: "Stash restored", "Committed: …") holds the toast until that read
-// is in, so that the toast lands with the list it describes rather than over
-// the list from before the write. The toast shown before stays meanwhile.
-// `toastsBefore` is the toast count before the reduction: only a toast it
-// showed is held.
-void holdToastForStatus(AppState& state, std::int64_t toastsBefore, std::optional<Toast> shownBefore,
-                        AppEffect& effect) {
+// (or a later one) is in, so that the toast lands with the list it
+// describes rather than over the list from before the write. The toast
+// shown before stays meanwhile. `toastsBefore` and `readsBefore` are the
+// toast count and the status reads asked for before the reduction: only a
+// toast it showed, with a read it asked for, is held. A toast already held
+// stays held before it.
+void holdToastForStatus(AppState& state, std::int64_t toastsBefore, std::int64_t readsBefore,
+                        std::optional<Toast> shownBefore, AppEffect& effect) {
     if (!state.workspace || !state.toast || state.toast->id <= toastsBefore) return;
-    const auto hasID = [](const char* id) { return [id](const AppEffect::Job& job) { return job.id == id; }; };
-    if (std::none_of(effect.jobs.begin(), effect.jobs.end(), hasID("status"))) return;
-    state.workspace->toastAfterStatus = std::move(state.toast);
+    WorkspaceState& workspace = *state.workspace;
+    if (workspace.statusReadsAsked == readsBefore) return;
+    workspace.toastsAfterStatus.push_back({std::move(*state.toast), workspace.statusReadsAsked});
     state.toast = std::move(shownBefore);
-    std::erase_if(effect.jobs, hasID("toast"));
+    std::erase_if(effect.jobs, [](const AppEffect::Job& job) { return job.id == "toast"; });
+}
+
+// The held toasts that the status read `read` (none: the newest) lets go,
+// oldest first: those waiting for it or for an earlier read.
+std::vector<Toast> toastsDueAfterRead(WorkspaceState& workspace, std::optional<std::int64_t> read) {
+    std::vector<Toast> due;
+    auto& held = workspace.toastsAfterStatus;
+    const auto waits = [&](const WorkspaceState::HeldToast& each) { return read && each.read > *read; };
+    for (auto& each : held) {
+        if (!waits(each)) due.push_back(std::move(each.toast));
+    }
+    std::erase_if(held, [&](const WorkspaceState::HeldToast& each) { return !waits(each); });
+    return due;
 }
 
 // Each case has its own overload and there is no catch-all, so a case added
@@ -57,30 +72,39 @@ struct Dispatch {
         // out of what is left of their files.
         AppEffect outcome = reducer.outcomeAfterStatus(state);
         AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status), a.startedAt);
+        // Held toasts older than the outcome's own wait their turn after it.
+        AppEffect held = reducer.showToastsInTurn(state, toastsDueAfterRead(workspace, a.read));
         return AppEffect::merge(std::move(outcome), std::move(merged), reducer.readOpeningRest(workspace),
-                                reducer.refreshChecks(state, false), undoAfterStatus(), heldToast());
+                                reducer.refreshChecks(state, false), undoAfterStatus(), std::move(held));
     }
     AppEffect operator()(WA::StatusFailed& a) {
         workspace.isStatusLoaded = true;
         workspace.isRefreshing = false;
-        // The failure is what the screen says now.
-        workspace.toastAfterStatus.reset();
+        // The outcome of the write it followed is told first, then the
+        // failure.
+        const std::int64_t toastsBefore = state.toastCounter;
         AppEffect outcome = reducer.outcomeAfterStatus(state);
+        std::vector<Toast> told = toastsDueAfterRead(workspace, a.read);
+        AppEffect toasts = AppEffect::none();
+        if (state.toastCounter != toastsBefore) {
+            // The outcome's own toast is on screen: the rest follow it.
+            told.push_back(Toast{state.toastCounter + 1, core::Text::raw(std::move(a.message)), true});
+            state.toastsWaiting.insert(state.toastsWaiting.end(), std::make_move_iterator(told.begin()),
+                                       std::make_move_iterator(told.end()));
+        } else if (told.empty()) {
+            toasts = reducer.showToast(state, core::Text::raw(std::move(a.message)), true);
+        } else {
+            // Newer than every toast shown so far.
+            told.push_back(Toast{state.toastCounter + 1, core::Text::raw(std::move(a.message)), true});
+            toasts = reducer.showToastsInTurn(state, std::move(told));
+        }
         // What a write changed in history and branches is read all the same.
         AppEffect headReads = workspace.headReadsDue ? reducer.headReads(workspace) : AppEffect::none();
         // A change reported while the read ran is read all the same.
         AppEffect queued = AppEffect::none();
         if (std::exchange(workspace.refreshQueued, false)) queued = reducer.reloadStatus(workspace);
-        AppEffect failure = reducer.showToast(state, core::Text::raw(std::move(a.message)), true);
-        return AppEffect::merge(std::move(outcome), std::move(failure), reducer.readOpeningRest(workspace),
+        return AppEffect::merge(std::move(outcome), std::move(toasts), reducer.readOpeningRest(workspace),
                                 undoAfterStatus(), std::move(headReads), std::move(queued));
-    }
-    // The toast of a write's outcome, once the status it asked for is in.
-    AppEffect heldToast() {
-        if (!workspace.toastAfterStatus) return AppEffect::none();
-        Toast toast = std::move(*workspace.toastAfterStatus);
-        workspace.toastAfterStatus.reset();
-        return reducer.showToast(state, std::move(toast.text), toast.isError);
     }
     // An undo that waited for a commit, once a status read has ended since.
     AppEffect undoAfterStatus() {
@@ -96,7 +120,8 @@ struct Dispatch {
     }
     AppEffect operator()(WA::FilesChanged& a) {
         AppEffect lists = a.refsChanged ? reducer.refsChanged(workspace) : AppEffect::none();
-        return AppEffect::merge(reducer.filesChanged(workspace, a.seenAt), std::move(lists));
+        return AppEffect::merge(reducer.filesChanged(workspace, a.seenAt), std::move(lists),
+                                reducer.reloadOpenDialog(state));
     }
     AppEffect operator()(WA::BranchesLoaded& a) {
         reducer.branchesLoaded(state, std::move(a.branches));
@@ -104,15 +129,11 @@ struct Dispatch {
     }
     AppEffect operator()(WA::RemoteLoaded& a) { return reducer.remoteLoaded(state, std::move(a.url)); }
     AppEffect operator()(WA::StashesLoaded& a) {
-        workspace.stashes = std::move(a.entries);
-        if (state.overlay && state.overlay->kind() == Overlay::Kind::stashes) {
-            state.overlay = StashPickerState(workspace.stashes);
-        }
+        reducer.stashesLoaded(state, std::move(a.entries));
         return AppEffect::none();
     }
     AppEffect operator()(WA::TagsLoaded& a) {
-        workspace.tags = std::move(a.tags);
-        if (state.overlay && state.overlay->kind() == Overlay::Kind::tags) state.overlay = TagPickerState(workspace.tags);
+        reducer.tagsLoaded(state, std::move(a.tags));
         return AppEffect::none();
     }
     AppEffect operator()(WA::WorktreesLoaded& a) {
@@ -371,7 +392,9 @@ struct Dispatch {
     AppEffect operator()(WA::UndoFailed& a) { return reducer.undoFailed(state, a.message, a.keptEdits); }
     AppEffect operator()(WA::Ignore& a) { return reducer.ignore(workspace, std::move(a.file)); }
     AppEffect operator()(WA::Ignored& a) { return reducer.ignored(state, a.path, a.wasTracked); }
-    AppEffect operator()(WA::IgnoreFailed& a) { return showError(state, a.message); }
+    AppEffect operator()(WA::IgnoreFailed& a) {
+        return AppEffect::merge(showError(state, a.message), reducer.reloadStatus(workspace));
+    }
 
     // ---- Conflicts ----------------------------------------------------
     AppEffect operator()(WA::ChooseConflict& a) { return reducer.chooseConflict(workspace, a.block, a.choice); }
@@ -454,14 +477,27 @@ struct Dispatch {
 
 }  // namespace
 
+AppEffect AppReducer::reloadOpenDialog(const AppState& state) const {
+    if (!state.overlay || !state.workspace) return AppEffect::none();
+    const WorkspaceState& workspace = *state.workspace;
+    switch (state.overlay->kind()) {
+        // A stash made, popped or dropped elsewhere moves refs/stash. A
+        // stash job of this program reads the list itself once it is done.
+        case Overlay::Kind::stashes: return workspace.isStashing ? AppEffect::none() : loadStashes(workspace.path);
+        case Overlay::Kind::worktrees: return reloadWorktrees(workspace.path);
+        default: return AppEffect::none();
+    }
+}
+
 AppEffect AppReducer::reduceWorkspace(AppState& state, WorkspaceAction action) const {
     if (!state.workspace) return AppEffect::none();
     const bool statusIn = std::holds_alternative<WA::StatusLoaded>(action.value) ||
                           std::holds_alternative<WA::StatusFailed>(action.value);
     const std::int64_t toasts = state.toastCounter;
+    const std::int64_t reads = state.workspace->statusReadsAsked;
     std::optional<Toast> shown = statusIn ? std::nullopt : state.toast;
     AppEffect effect = std::visit(Dispatch{*this, state, *state.workspace}, action.value);
-    if (!statusIn && state.toastCounter != toasts) holdToastForStatus(state, toasts, std::move(shown), effect);
+    if (!statusIn && state.toastCounter != toasts) holdToastForStatus(state, toasts, reads, std::move(shown), effect);
     return effect;
 }
 

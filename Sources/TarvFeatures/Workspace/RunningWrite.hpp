@@ -20,7 +20,7 @@ struct RunningWrite {
     // It has run long enough to be named.
     bool isNamed = false;
     // Its job has ended and its outcome waits for the status read after it
-    // (WorkspaceState::toastAfterStatus): the name goes with that read.
+    // (WorkspaceState::toastsAfterStatus): the name goes with that read.
     bool endsWithStatus = false;
 
     bool operator==(const RunningWrite&) const = default;

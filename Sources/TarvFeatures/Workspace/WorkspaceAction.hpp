@@ -58,10 +58,15 @@ struct WorkspaceAction {
         // When the read began (none: not known); every change before then
         // is in `status`.
         std::optional<core::WatchedChange::Instant> startedAt = std::nullopt;
+        // Which read this is (WorkspaceState::statusReadsAsked when it was
+        // asked for); none: not told, taken as the newest.
+        std::optional<std::int64_t> read = std::nullopt;
         bool operator==(const StatusLoaded&) const = default;
     };
     struct StatusFailed {
         std::string message;
+        // As in StatusLoaded.
+        std::optional<std::int64_t> read = std::nullopt;
         bool operator==(const StatusFailed&) const = default;
     };
     struct BranchesLoaded {

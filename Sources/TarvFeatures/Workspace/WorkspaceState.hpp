@@ -67,9 +67,21 @@ struct WorkspaceState {
     // When the read of the status on screen began (none: not known): a
     // change seen before then is on screen already.
     std::optional<core::WatchedChange::Instant> statusReadFrom;
-    // The toast of a write's outcome, held until the status read it asked
-    // for is in, so that both show on one frame (AppReducer::reduceWorkspace).
-    std::optional<Toast> toastAfterStatus;
+    // The status reads asked for so far: each read is told by its number
+    // (see AppReducer::reloadStatus), so that what waits for a read knows
+    // whether the one that lands is it, a later one, or an earlier one.
+    std::int64_t statusReadsAsked = 0;
+    // A write's outcome toast, held until the status read its outcome asked
+    // for (`read`, or a later one) is in, so that toast and list show on
+    // one frame (AppReducer::reduceWorkspace).
+    struct HeldToast {
+        Toast toast;
+        std::int64_t read = 0;
+        bool operator==(const HeldToast&) const = default;
+    };
+    // Oldest first: a second write that ends before the read holds its
+    // toast after the first.
+    std::vector<HeldToast> toastsAfterStatus;
     // A write moved HEAD or branch heads: history and branches are read
     // again once the status after it is in, with the HEAD it shows.
     bool headReadsDue = false;

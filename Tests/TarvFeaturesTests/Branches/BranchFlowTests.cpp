@@ -80,9 +80,9 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         EXPECT_FALSE(h.state().toast) << "the toast waits for the list it describes";
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
-        EXPECT_FALSE(ws(h).toastAfterStatus->isError);
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
+        EXPECT_FALSE(heldToast(ws(h))->isError);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_EQ(ws(h).currentBranch(), c.headAtOnce);
         EXPECT_FALSE(ws(h).changes.selectedPath) << "the file selection starts afresh";
@@ -94,7 +94,7 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         EXPECT_FALSE(ws(h).headReadsDue);
         ASSERT_TRUE(h.state().toast);
         EXPECT_EQ(h.state().toast->text, c.toast);
-        EXPECT_FALSE(ws(h).toastAfterStatus);
+        EXPECT_FALSE(heldToast(ws(h)));
     }
 }
 
@@ -114,8 +114,8 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
               AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said, "topic", "/r"}));
     EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     EXPECT_EQ(ws(h).currentBranch(), "topic");
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastBranchSwitched("topic"));
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastBranchSwitched("topic"));
     EXPECT_TRUE(h.state().overlay ==
                 Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
@@ -151,8 +151,8 @@ TEST(BranchFlowTest, TheToolbarNamesTheBranchGitIsOnAfterASwitch) {
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
         EXPECT_EQ(ws(h).currentBranch(), c.gitIsOn);
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
         EXPECT_EQ(ws(h).branchAwaitsStatus, c.awaitsStatus);
         h.send(AppAction(AppAction::Command{core::AppCommand::sync}));
         EXPECT_EQ(h.lastJobIds(), c.awaitsStatus ? Ids{} : Ids{"sync"}) << "a push of the old branch's 3 commits";
@@ -279,9 +279,9 @@ TEST(BranchFlowTest, AWriteThatLeftCommitsBehindSaysWhereTheyAreKept) {
         h.drain();
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
         EXPECT_TRUE(ws(h).headReadsDue);
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
-        EXPECT_FALSE(ws(h).toastAfterStatus->isError);
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
+        EXPECT_FALSE(heldToast(ws(h))->isError);
     }
 }
 
@@ -341,8 +341,8 @@ TEST(BranchFlowTest, ConfirmingTheForcedDeletionDeletesWithForce) {
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("deleteBranch"),
               (Paths{"deleteBranch /r topic false", "deleteBranch /r topic true"}));
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastBranchDeleted("topic"));
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastBranchDeleted("topic"));
 }
 
 // The confirmation names the backup the deletion will use, read as it
@@ -471,7 +471,7 @@ TEST(BranchFlowTest, MergeResults) {
         EXPECT_EQ(h.lastJobIds(), c.jobs);
         EXPECT_TRUE(ws(h).isRefreshing);
         EXPECT_TRUE(h.state().overlay == c.overlay);
-        const std::optional<Toast>& held = ws(h).toastAfterStatus;
+        const std::optional<Toast>& held = heldToast(ws(h));
         EXPECT_EQ(held.has_value(), c.toast.has_value());
         if (c.toast && held) { EXPECT_EQ(held->text, *c.toast); }
     }

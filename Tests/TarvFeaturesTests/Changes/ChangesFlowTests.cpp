@@ -483,7 +483,7 @@ TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a,new.txt"}));
     EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/tarv/snapshots/1", {"a", "new.txt", "old.txt"}}));
     EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscarded());
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastDiscarded());
 }
 
 // A discard that failed once its snapshot existed keeps the snapshot for
@@ -549,8 +549,8 @@ TEST(DiscardTest, SubmodulesAreLeftOut) {
     EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a"}));
     h.drain();
     // The toast says the submodule stayed as it was, not that all changes went.
-    ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastDiscardedSubmodulesKept());
+    ASSERT_TRUE(heldToast(ws(h)).has_value());
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastDiscardedSubmodulesKept());
 }
 
 // Edits inside a submodule leave nothing here to commit (git would refuse
@@ -696,8 +696,8 @@ TEST(UndoTest, AnUndoneCommitRefillsTheCommitBoxUnlessADraftIsThere) {
         EXPECT_EQ(ws(h).tab, WorkspaceTab::changes);
         EXPECT_EQ(ws(h).focus, WorkspaceFocus::files);
         EXPECT_FALSE(ws(h).isUndoing);
-        ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
-        EXPECT_EQ(ws(h).toastAfterStatus->text,
+        ASSERT_TRUE(heldToast(ws(h)).has_value());
+        EXPECT_EQ(heldToast(ws(h))->text,
                   core::Text::raw(c.said.render(h.state().language) + " · 0123456 the summary"));
     }
 }
@@ -957,8 +957,8 @@ TEST(DiscardTest, NothingLeftToDiscardIsSaidAndKeepsNoUndo) {
     h.runJob("discard");
     h.drain();
     EXPECT_FALSE(ws(h).lastDiscard);
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastNothingLeftToDiscard());
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastNothingLeftToDiscard());
     EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
 }
 
@@ -1059,7 +1059,7 @@ TEST(CommitTest, NothingChangesTheBoxOfAWaitingCommit) {
         h.send(c.action);
         EXPECT_EQ(outcomeJobIds(h), c.jobs);
         // A write's outcome waits for the status it reads to show its toast.
-        const auto& told = ws(h).toastAfterStatus ? ws(h).toastAfterStatus : h.state().toast;
+        const auto& told = heldToast(ws(h)) ? heldToast(ws(h)) : h.state().toast;
         EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
         EXPECT_FALSE(h.state().overlay);
         EXPECT_EQ(ws(h).summary, before.summary);
@@ -1087,7 +1087,7 @@ TEST(IgnoreTest, NamesTheFileAndWhetherItWasTracked) {
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Ignore{c.file}), (Ids{"ignore"}));
         h.runJob("ignore");
         h.drain();
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
         EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     }
     AppStoreHarness h(withWorkspace());
@@ -1117,8 +1117,8 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
         if (completed) {
             ASSERT_EQ(h.log().reductions.size(), before + 2);
             EXPECT_EQ(h.log().reductions[before].jobIds, (Ids{"status"}));
-            ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
-            EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastInterruptedCommitFinished());
+            ASSERT_TRUE(heldToast(ws(h)).has_value());
+            EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastInterruptedCommitFinished());
         } else {
             EXPECT_EQ(h.log().reductions.size(), before + 1);
             EXPECT_FALSE(h.state().toast.has_value());
@@ -1200,7 +1200,7 @@ TEST(CommitTest, LeftoversHeldBackAreSettledOnceTheirHoldersEnd) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls("awaitLeftoversRelease"), Ids{"awaitLeftoversRelease /r"});
         EXPECT_EQ(h.fakes.repository->calls("settleLeftovers").size(), c.settlings);
-        const auto& held = ws(h).toastAfterStatus;
+        const auto& held = heldToast(ws(h));
         EXPECT_EQ(held ? std::optional(held->text) : std::nullopt, c.toast);
         // Said in the band while held, gone once the wait ended.
         EXPECT_EQ(h.state().workspace->heldNotice, std::nullopt);

@@ -72,8 +72,8 @@ TEST(ConflictFlowTest, EachChoiceIsWrittenAndTheLastOneMarksTheFileResolvedOnce)
     const auto actions = h.reducedActions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), AppAction(WorkspaceAction::ConflictHandled{})), 1);
     EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastConflictResolved());
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastConflictResolved());
     EXPECT_TRUE(ws(h).changes.conflicts.contains("f.txt")) << "the resolved text stays shown until the next status";
 }
 
@@ -365,7 +365,7 @@ TEST(ConflictFlowTest, WholeFileResolutionsAreConflictJobs) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        EXPECT_TRUE(ws(h).toastAfterStatus);
+        EXPECT_TRUE(heldToast(ws(h)));
         EXPECT_TRUE(ws(h).isRefreshing);
     }
 }

@@ -152,8 +152,8 @@ TEST(OperationFlowTest, ACompletedReplayClearsTheCommitBoxWithItsToast) {
         AppStoreHarness h(onHistory());
         h.send(AppAction(WorkspaceAction::OperationFinished{c.kind, c.result}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_FALSE(ws(h).summary.allowsNewlines());
         EXPECT_TRUE(ws(h).description.isEmpty());
@@ -230,8 +230,8 @@ TEST(OperationFlowTest, AReplayOrMergeGitReportsProblemsInIsDoneAndItsWordsFollo
         ASSERT_TRUE(h.runJob(c.job));
         h.drain();
         EXPECT_EQ(h.reducedActions().back(), c.done);
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, c.toast);
         EXPECT_TRUE(h.state().overlay ==
                     Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
     }
@@ -289,8 +289,8 @@ TEST(OperationFlowTest, AbortClearsTheCommitBoxOrShowsWhyItFailed) {
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{"abortOperation /r"}));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text,
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text,
                   kept ? core::Text::toastOperationAbortedKept() : core::Text::toastOperationAborted());
         EXPECT_TRUE(ws(h).summary.isEmpty());
         EXPECT_TRUE(ws(h).description.isEmpty());

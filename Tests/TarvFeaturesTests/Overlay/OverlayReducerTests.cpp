@@ -408,8 +408,8 @@ TEST(OverlayReducerTest, ConfirmingABranchDeletionClosesAndAsksTheWorkspace) {
     ASSERT_TRUE(h.runJob("branch"));
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("deleteBranch").size(), 1U);
-    ASSERT_TRUE(h.state().workspace->toastAfterStatus);
-    EXPECT_EQ(h.state().workspace->toastAfterStatus->text, core::Text::toastBranchDeleted("a/b"));
+    ASSERT_TRUE(heldToast(*h.state().workspace));
+    EXPECT_EQ(heldToast(*h.state().workspace)->text, core::Text::toastBranchDeleted("a/b"));
 }
 
 TEST(OverlayReducerTest, DroppingAStashDropsTheSelectedEntryAndKeepsThePicker) {

@@ -95,7 +95,7 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
     const Case cases[] = {
         {"done", WorkspaceAction::StashOperationDone{core::Text::toastStashRestored()}, {"status", "stashes"},
          true, core::Text::toastStashRestored(), std::nullopt},
-        {"failed", WorkspaceAction::StashOperationFailed{"CONFLICT in a.txt"}, {"stashes"}, false, std::nullopt,
+        {"failed", WorkspaceAction::StashOperationFailed{"CONFLICT in a.txt"}, {"status", "stashes"}, true, std::nullopt,
          core::Text::raw("CONFLICT in a.txt")},
     };
     for (const auto& c : cases) {
@@ -108,7 +108,7 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
         EXPECT_FALSE(workspace.isStashing);
         EXPECT_EQ(workspace.isRefreshing, c.refreshing);
         // A failure is told at once; a success with the list it leaves.
-        const auto& told = workspace.toastAfterStatus ? workspace.toastAfterStatus : h.state().toast;
+        const auto& told = heldToast(workspace) ? heldToast(workspace) : h.state().toast;
         EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
         if (c.messageBody) {
             const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
@@ -135,8 +135,8 @@ TEST(StashOutcomeTest, ARestoreGitReportsProblemsInIsDoneAndItsWordsFollow) {
     tarv::testing::AppStoreHarness h(withStashPicker(threeStashes(), 0));
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said}),
               (Ids{"status", "stashes"}));
-    ASSERT_TRUE(h.state().workspace->toastAfterStatus);
-    EXPECT_EQ(h.state().workspace->toastAfterStatus->text, core::Text::toastStashRestored());
+    ASSERT_TRUE(heldToast(*h.state().workspace));
+    EXPECT_EQ(heldToast(*h.state().workspace)->text, core::Text::toastStashRestored());
     EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 

@@ -251,7 +251,7 @@ TEST(SyncFinishedTest, ReloadsAndSaysSoUnlessSilent) {
         EXPECT_FALSE(h.state().answeredGitWithSession);
         // The toast waits for the status read it starts.
         EXPECT_FALSE(h.state().toast.has_value());
-        const auto& told = ws(h).toastAfterStatus;
+        const auto& told = heldToast(ws(h));
         EXPECT_EQ(told ? std::optional(told->text) : std::nullopt, c.toast);
         if (told) {
             EXPECT_FALSE(told->isError);
@@ -346,8 +346,8 @@ TEST(SyncFinishedTest, APullGitReportsProblemsInIsDoneAndItsWordsFollow) {
     h.drain();
     EXPECT_EQ(syncOutcomes(h),
               (std::vector<WorkspaceAction>{WorkspaceAction::SyncFinished{SyncAction::pull, false, said}}));
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastPulled());
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastPulled());
     EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
 }
 
@@ -469,8 +469,8 @@ TEST(SyncCancelTest, TheUsersCancelEndsAsTheSyncDidQuittingStopsOnlyAFetch) {
             h.drain();
             EXPECT_FALSE(ws(h).sync.activity.has_value());
             EXPECT_FALSE(ws(h).sync.cancelling);
-            ASSERT_TRUE(ws(h).toastAfterStatus.has_value());
-            EXPECT_EQ(ws(h).toastAfterStatus->text, c.toast);
+            ASSERT_TRUE(heldToast(ws(h)).has_value());
+            EXPECT_EQ(heldToast(ws(h))->text, c.toast);
             std::vector<std::string> started;
             for (const std::string& id : h.lastJobIds()) {
                 if (id != "checks") started.push_back(id);

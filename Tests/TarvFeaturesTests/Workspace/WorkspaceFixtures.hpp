@@ -77,6 +77,12 @@ inline void settleKeepingToast(tarv::testing::AppStoreHarness& h) {
     h.settle(skipping);
 }
 
+// The newest toast held for the status read after its write, if any.
+inline std::optional<Toast> heldToast(const WorkspaceState& workspace) {
+    if (workspace.toastsAfterStatus.empty()) return std::nullopt;
+    return workspace.toastsAfterStatus.back().toast;
+}
+
 // Sends a workspace action and returns the ids of the jobs it started.
 inline Ids sendWorkspace(tarv::testing::AppStoreHarness& h, WorkspaceAction action) {
     h.send(AppAction(std::move(action)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "../Diff/DiffFixtures.hpp"
 #include "Support/AppStoreHarness.hpp"
@@ -62,6 +63,76 @@ TEST(WorkspaceReducerTest, ListsAreStoredAndOpenPickersShowTheNewOnes) {
 
     h.send(AppAction(WorkspaceAction::BranchesLoaded{{core::Branch{"main"}}}));
     EXPECT_EQ(ws(h).branches.size(), 1u);
+}
+
+// A dialog that lists repository state follows a change made elsewhere (a
+// `git stash` or `git stash pop` in a shell, a `git worktree add`, a tag):
+// beside the status, its list is read again, and the selection stays on the
+// stash (by commit), worktree (by path) or tag (by name) it was on, or on
+// its row when that one is gone.
+TEST(WorkspaceReducerTest, AnOpenListDialogFollowsAChangeMadeElsewhere) {
+    using Answers = tarv::testing::FakeRepository::Answers;
+    const auto stash = [](const char* message) { return core::StashEntry{"", message, "main", 0, std::string("c-") + message}; };
+    const auto stashes = [&](std::optional<std::int64_t> row, std::vector<core::StashEntry> entries) {
+        StashPickerState picker(std::move(entries));
+        picker.list.selected = row;
+        return Overlay(std::move(picker));
+    };
+    const auto tree = [](const char* path) { return core::Worktree{path, std::nullopt, "abc", false}; };
+    const auto trees = [](std::optional<std::int64_t> row, std::vector<core::Worktree> list) {
+        return Overlay(WorktreePickerState(std::move(list), core::ListScroll{.offset = 0, .selected = row}));
+    };
+    const auto tags = [](std::optional<std::int64_t> row, std::vector<core::Tag> list) {
+        return Overlay(TagPickerState(std::move(list), core::ListScroll{.offset = 0, .selected = row}));
+    };
+    const core::Tag v1{"v1", "c1"}, v2{"v2", "c2"}, v3{"v3", "c3"};
+    struct Case {
+        const char* name;
+        Overlay before;
+        bool refsChanged;
+        std::function<void(Answers&)> elsewhere;
+        Ids jobs;
+        const char* read;
+        Overlay after;
+    };
+    const Case cases[] = {
+        {"a stash made: the rows move down, the selection with its stash",
+         stashes(1, {stash("a"), stash("b"), stash("c")}), false,
+         [&](Answers& a) { a.stashes = {stash("new"), stash("a"), stash("b"), stash("c")}; },
+         {"status", "stashes"}, "stashes", stashes(2, {stash("new"), stash("a"), stash("b"), stash("c")})},
+        {"the selected stash popped: the selection stays on its row",
+         stashes(0, {stash("a"), stash("b"), stash("c")}), false,
+         [&](Answers& a) { a.stashes = {stash("b"), stash("c")}; },
+         {"status", "stashes"}, "stashes", stashes(0, {stash("b"), stash("c")})},
+        {"a stash made while the list was empty", stashes(std::nullopt, {}), false,
+         [&](Answers& a) { a.stashes = {stash("new")}; }, {"status", "stashes"}, "stashes", stashes(0, {stash("new")})},
+        {"the last stash popped: nothing selected", stashes(0, {stash("a")}), false, [](Answers&) {},
+         {"status", "stashes"}, "stashes", stashes(std::nullopt, {})},
+        {"a worktree added with its branch", trees(1, {tree("/r"), tree("/w/b")}), true,
+         [&](Answers& a) { a.worktrees = {tree("/r"), tree("/w/a"), tree("/w/b")}; },
+         {"status", "branches", "remote", "worktrees"}, "worktrees",
+         trees(2, {tree("/r"), tree("/w/a"), tree("/w/b")})},
+        {"a worktree added without a branch", trees(1, {tree("/r"), tree("/w/b")}), false,
+         [&](Answers& a) { a.worktrees = {tree("/r"), tree("/w/a"), tree("/w/b")}; }, {"status", "worktrees"},
+         "worktrees", trees(2, {tree("/r"), tree("/w/a"), tree("/w/b")})},
+        {"a tag made before the selected one", tags(1, {v1, v3}), true,
+         [&](Answers& a) { a.tags = {v1, v2, v3}; }, {"status", "branches", "remote"}, "branches",
+         tags(2, {v1, v2, v3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.overlay = c.before;
+        AppStoreHarness h(std::move(state));
+        c.elsewhere(h.fakes.repository->answers);
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{std::nullopt, c.refsChanged}), c.jobs);
+        ASSERT_TRUE(h.runJob(c.read));
+        h.drain();
+        EXPECT_TRUE(h.state().overlay == c.after);
+        // The lists behind the dialog are the ones read.
+        EXPECT_EQ(ws(h).stashes, h.fakes.repository->answers.stashes);
+        EXPECT_EQ(ws(h).tags, h.fakes.repository->answers.tags);
+    }
 }
 
 TEST(WorkspaceReducerTest, TheRemoteIsRecordedInTheRegistry) {
@@ -346,9 +417,9 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
     EXPECT_TRUE(ws(h).isAmending);
     EXPECT_FALSE(h.state().overlay);
     // Said with the list read after it.
-    ASSERT_TRUE(ws(h).toastAfterStatus);
-    EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::writesGivenUp({core::WriteKind::amend}, std::nullopt));
-    EXPECT_FALSE(ws(h).toastAfterStatus->isError);
+    ASSERT_TRUE(heldToast(ws(h)));
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::writesGivenUp({core::WriteKind::amend}, std::nullopt));
+    EXPECT_FALSE(heldToast(ws(h))->isError);
     EXPECT_EQ(h.state().givenUpWrites, std::vector<core::WriteKind>{core::WriteKind::amend});
 }
 
@@ -359,40 +430,110 @@ TEST(WorkspaceReducerTest, AGivenUpWriteEndsAsItsFailureAndSaysNothingWasDone) {
 // A write's toast lands with the list it describes: shown with the status
 // read the write asked for, never over the list from before it ("Stash
 // restored" above the files the stash put back, not above "No local
-// changes"). The toast shown before stays meanwhile; a failed read is told
-// in its place.
+// changes"). The toast shown before stays meanwhile. A held toast is never
+// lost and never covers a newer one: a failed read is told after it, a toast
+// shown meanwhile stands and it follows, a second write's toast follows the
+// first; a read asked before the write does not let it go.
 TEST(WorkspaceReducerTest, AWritesToastShowsWithTheStatusReadAfterIt) {
+    const core::Text restored = core::Text::toastStashRestored();
+    const core::Text before = core::Text::toastFetched();
+    const core::Text notice = core::Text::raw("Could not open the editor");
+    const core::Text failure = core::Text::raw("git status failed");
+    using Shown = std::pair<core::Text, bool>;  // text, is an error
     struct Case {
         const char* name;
+        std::vector<AppAction> between;
         WorkspaceAction statusIn;
         Ids jobs;
-        core::Text shown;
-        bool isError;
+        // On screen once the read is in, then each after the one before is
+        // dismissed.
+        std::vector<Shown> inTurn;
+        bool stillHeld;
     };
     const Case cases[] = {
-        {"the status read", WorkspaceAction::StatusLoaded{statusOf(Paths{"a"})}, {"diff", "toast"},
-         core::Text::toastStashRestored(), false},
-        {"a failed read", WorkspaceAction::StatusFailed{"git status failed"}, {"toast"},
-         core::Text::raw("git status failed"), true},
+        {"the status read", {}, WorkspaceAction::StatusLoaded{statusOf(Paths{"a"})}, {"diff", "toast"},
+         {{restored, false}}, false},
+        {"a failed read: the outcome, then the failure", {}, WorkspaceAction::StatusFailed{"git status failed"},
+         {"toast"}, {{restored, false}, {failure, true}}, false},
+        {"a notice between: it stands, the outcome follows", {AppAction::Notice{notice, true}},
+         WorkspaceAction::StatusLoaded{statusOf(Paths{"a"})}, {"diff"}, {{notice, true}, {restored, false}}, false},
+        {"a notice between and a failed read", {AppAction::Notice{notice, true}},
+         WorkspaceAction::StatusFailed{"git status failed"}, {}, {{notice, true}, {restored, false}, {failure, true}},
+         false},
+        {"a second write's toast: both, in turn",
+         {WorkspaceAction::StashOperationDone{core::Text::toastStashDropped()}},
+         WorkspaceAction::StatusLoaded{statusOf(Paths{"a"})}, {"diff", "toast"},
+         {{restored, false}, {core::Text::toastStashDropped(), false}}, false},
+        {"a read asked before the write: the toast waits", {},
+         WorkspaceAction::StatusLoaded{statusOf(Paths{"a"}), std::nullopt, 0}, {"diff"}, {{before, false}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
         state.toastCounter = 1;
-        state.toast = Toast{1, core::Text::toastFetched(), false};
+        state.toast = Toast{1, before, false};
         AppStoreHarness h(std::move(state));
-        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored()}),
-                  (Ids{"status", "stashes"}));
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{restored}), (Ids{"status", "stashes"}));
         ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, core::Text::toastFetched()) << "the toast from before stays";
-        ASSERT_TRUE(ws(h).toastAfterStatus);
-        EXPECT_EQ(ws(h).toastAfterStatus->text, core::Text::toastStashRestored());
+        EXPECT_EQ(h.state().toast->text, before) << "the toast from before stays";
+        ASSERT_TRUE(heldToast(ws(h)));
+        EXPECT_EQ(heldToast(ws(h))->text, restored);
+        for (const auto& action : c.between) h.send(action);
 
         EXPECT_EQ(sendWorkspace(h, c.statusIn), c.jobs);
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, c.shown);
-        EXPECT_EQ(h.state().toast->isError, c.isError);
-        EXPECT_FALSE(ws(h).toastAfterStatus);
+        for (const auto& [text, isError] : c.inTurn) {
+            ASSERT_TRUE(h.state().toast);
+            EXPECT_EQ(h.state().toast->text, text);
+            EXPECT_EQ(h.state().toast->isError, isError);
+            h.send(AppAction(AppAction::DismissToast{h.state().toast->id}));
+        }
+        EXPECT_FALSE(h.state().toast) << "nothing more to show";
+        EXPECT_EQ(heldToast(ws(h)).has_value(), c.stillHeld);
+    }
+}
+
+// A write that failed may have changed something on its way (a checkout
+// stopped half-way, a stash restored in part, a pull that fetched): its
+// failure is followed by a status read, as its success is, so a read taken
+// while it ran does not stay on screen. One that may have moved HEAD reads
+// history and branches once that status is in.
+TEST(WorkspaceReducerTest, EveryFailedWriteIsFollowedByAStatusRead) {
+    struct Case {
+        const char* name;
+        WorkspaceAction failure;
+        Ids jobs;
+        Ids afterRead;
+    };
+    const Case cases[] = {
+        {"a branch operation", WorkspaceAction::BranchOperationFailed{"error: could not checkout"}, {"status"},
+         {"history", "branches"}},
+        {"a merge or an abort", WorkspaceAction::MergeFailed{"error: could not merge"}, {"status"},
+         {"history", "branches"}},
+        {"a replay or a conflict write", WorkspaceAction::OperationFailed{"error: could not apply"}, {"status"},
+         {"history", "branches"}},
+        {"a stash", WorkspaceAction::StashOperationFailed{"CONFLICT in a.txt"}, {"status", "stashes"}, {}},
+        {"an ignore", WorkspaceAction::IgnoreFailed{"permission denied"}, {"status"}, {}},
+        {"a discard that changed nothing", WorkspaceAction::DiscardFailed{"index.lock exists"}, {"status"}, {}},
+        {"an undo of a discard a newer one replaced", WorkspaceAction::UndoFailed{"index.lock exists"}, {"status"},
+         {}},
+        {"a pull", WorkspaceAction::SyncFailed{core::SyncAction::pull, std::nullopt, "fatal: refusing", false},
+         {"status"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        WorkspaceState& workspace = *state.workspace;
+        workspace.isStashing = true;
+        workspace.discardsRunning = 1;
+        workspace.replaysRunning = 1;
+        workspace.isUndoing = true;
+        workspace.restoringDiscard = DiscardRecord{"refs/tarv/snapshots/1", {"a"}};
+        workspace.lastDiscard = DiscardRecord{"refs/tarv/snapshots/2", {"b"}};
+        workspace.sync.activity = SyncState::Activity::pulling;
+        AppStoreHarness h(std::move(state));
+        EXPECT_EQ(sendWorkspace(h, c.failure), c.jobs);
+        EXPECT_TRUE(ws(h).isRefreshing);
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})}), c.afterRead);
     }
 }
 
