@@ -247,4 +247,13 @@ inline constexpr Refusal missingSuffix{" no existe", " does not exist"};
 inline constexpr Refusal conflictPrefix{"Resuelve el conflicto de ", "Resolve the conflict in "};
 inline constexpr Refusal conflictSuffix{" antes de descartarlo", " before discarding it"};
 
+// A commit an earlier run left with a file that is not the user's own: its
+// files are left as they are. "'" + path + leftoverFileOfAnother + uid + ")"
+// + leftoverFilesLeft, or "'" + path + leftoverFileNotRegular +
+// leftoverFilesLeft.
+inline constexpr Refusal leftoverFileOfAnother{"' pertenece a otro usuario (uid ", "' belongs to another user (uid "};
+inline constexpr Refusal leftoverFileNotRegular{"' no es un archivo normal", "' is not a regular file"};
+inline constexpr Refusal leftoverFilesLeft{"; sus archivos se han dejado como estaban",
+                                           "; its files were left as they are"};
+
 }  // namespace tarv::engine::WriteMessages
