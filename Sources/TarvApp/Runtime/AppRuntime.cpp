@@ -148,7 +148,11 @@ void AppRuntime::waitAfterQuit(InterruptSignal& interrupt) {
     // What the given-up writes reported is reduced first: the notice names
     // only work whose git runs.
     queue_->drain();
-    if (terminalStillThere()) terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(host_.state()) + "\n");
+    if (terminalStillThere()) {
+        const features::AppState& state = host_.state();
+        const bool finishing = state.workspace && repository_->commitFinishing(state.workspace->path);
+        terminal::TerminalOutput::writeAll(2, QuitNotice::waiting(state, finishing) + "\n");
+    }
     while (!executor_->waitForIdle(interruptCheck)) {
         queue_->drain();
         // Given up in the client as it comes to wait for the turn: a write

@@ -68,11 +68,29 @@ std::string shown(std::string_view text) {
     }
 }
 
+// The wait once the commit's git has ended and its finishing step runs:
+// the user's index follows the commit and the lock goes, in the step that
+// git's keeper runs (the program may go), or here where that did not run
+// (the next opening completes it).
+std::string finishing(Work work, bool inSpanish) {
+    if (inSpanish) {
+        return std::string("tarv: git ha terminado; completando ") + spanish(work) +
+               ": se actualiza el \xC3\xADndice y se quita index.lock\xE2\x80\xA6 (\xE2\x8C\x83" "C sale ya; lo que "
+               "falte se hace por su cuenta o al abrir de nuevo el repositorio)";
+    }
+    return std::string("tarv: git has ended; finishing ") + english(work) +
+           ": updating the index and removing index.lock\xE2\x80\xA6 (\xE2\x8C\x83" "C quits now; what is left is "
+           "done on its own or at the next opening)";
+}
+
 }  // namespace
 
-std::string waiting(const features::AppState& state) {
+std::string waiting(const features::AppState& state, bool commitFinishing) {
     const Work work = runningWork(state);
     const bool inSpanish = state.language == core::Language::es;
+    if (commitFinishing && (work == Work::commit || work == Work::amend || work == Work::undo)) {
+        return finishing(work, inSpanish);
+    }
     std::string line = inSpanish ? std::string("tarv: esperando a que git termine ") + spanish(work)
                                  : std::string("tarv: waiting for git to finish ") + english(work);
     if (work == Work::push) {

@@ -15,7 +15,9 @@
 // running with nobody to end it. In the state's language.
 namespace tarv::app::QuitNotice {
 
-std::string waiting(const features::AppState& state);
+// `commitFinishing`: the commit (or undo) under way is in its finishing
+// step, its git ended: that step is named instead of git.
+std::string waiting(const features::AppState& state, bool commitFinishing = false);
 
 // The writes given up at quit, having written nothing: those `now` records
 // from the `before`th on; none when there are none.

@@ -13,7 +13,8 @@ namespace tarv::core {
 struct SettledLeftovers {
     // A commit left unsettled: still held by processes other than a running
     // copy of this program (`holders`; it is settled once they end, see
-    // WorkingTreeWriting::awaitLeftoversRelease), or whose settling failed (`failure`, what
+    // WorkingTreeWriting::awaitLeftoversRelease), or whose settling failed
+    // or was not tried (a file of another user's) (`failure`, what
     // stood in the way, in Spanish, and `englishFailure` in English when it
     // differs; tried again at the next write or opening). Its files stay in
     // the git folder meanwhile, `indexLocked` when the user's index.lock is

@@ -157,6 +157,15 @@ public:
         return false;
     }
 
+    // Whether a commit (or undo of one) of this program in `repository` is
+    // in its finishing step: its git has ended, and the user's index is
+    // being made to follow it and its lock released. Looked at at once,
+    // never waited for.
+    virtual bool commitFinishing(const std::string& repository) {
+        (void)repository;
+        return false;
+    }
+
     // What a write waiting for the repository's turn knows: who holds the
     // turn (none seen: processes this user cannot look at), or none once no
     // write waits.

@@ -131,7 +131,7 @@ std::optional<Record> parseRecord(std::string bytes) {
 
 std::optional<Record> readRecord(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_size < 0 ||
         static_cast<std::uint64_t>(info.st_size) > recordLimit) {
         return std::nullopt;
     }
@@ -214,6 +214,37 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
     removeQuietly(recordPath);
     if (sameFile(lock, mark)) removeQuietly(lock);
     return outcome;
+}
+
+namespace {
+
+// Whether a finisher holds the record `path` now.
+bool heldByFinisher(const std::string& path) {
+    const core::Descriptor record(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return record.get() >= 0 && ::flock(record.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+}  // namespace
+
+bool finishingHere(const std::string& gitDirectory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& descriptor : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unread;
+        const std::string target = fs::read_symlink(descriptor.path(), unread).string();
+        const std::string name = fs::path(target).filename().string();
+        if (unread || name.size() != nameLength + ownerSuffix.size() || !name.starts_with(namePrefix) ||
+            !name.ends_with(ownerSuffix)) {
+            continue;
+        }
+        std::error_code compared;
+        if (!fs::equivalent(fs::path(target).parent_path(), gitDirectory, compared)) continue;
+        const std::string index = target.substr(0, target.size() - ownerSuffix.size());
+        if (heldByFinisher(index + std::string(recordSuffix)) || fs::exists(index + std::string(outcomeSuffix), compared)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> finishingStep(const std::string& git, const std::string& repository,

@@ -1,7 +1,12 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "TarvCore/Errors/GitError.hpp"
@@ -87,6 +92,51 @@ Reason reasonOf(const std::exception& error) {
     return {"error interno", "internal error"};
 }
 
+// What is said of the file `path` of a commit left behind that is not the
+// user's own (`info`, as found): another user's, or no regular file.
+Reason notOwnReason(const std::string& repository, const std::string& path, const struct stat& info) {
+    using namespace WriteMessages;
+    const std::string shown = "'" + shownPath(repository, path);
+    if (info.st_uid != ::geteuid()) {
+        const std::string uid = std::to_string(info.st_uid) + ")";
+        return {shown + std::string(leftoverFileOfAnother.spanish) + uid + std::string(leftoverFilesLeft.spanish),
+                shown + std::string(leftoverFileOfAnother.english) + uid + std::string(leftoverFilesLeft.english)};
+    }
+    return {shown + std::string(leftoverFileNotRegular.spanish) + std::string(leftoverFilesLeft.spanish),
+            shown + std::string(leftoverFileNotRegular.english) + std::string(leftoverFilesLeft.english)};
+}
+
+// The first file of the commit whose private index is `index` that is not
+// the user's own, and what is said of it: another user's, or (the private
+// index, its owner mark, its lock) no regular file. A settling leaves such a
+// commit alone: it would install, remove or take over what someone else
+// made. None when every file is the user's own.
+std::optional<Reason> notOwn(const std::string& repository, const std::string& index) {
+    const fs::path named(index);
+    const std::string base = named.filename().string();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(named.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(base)) continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0) continue;
+        const std::string_view suffix = std::string_view(name).substr(base.size());
+        const bool regularOnly = suffix.empty() || suffix == ownerSuffix || suffix == lockMark;
+        if (info.st_uid != ::geteuid() || (regularOnly && !S_ISREG(info.st_mode))) {
+            return notOwnReason(repository, entry.path().string(), info);
+        }
+    }
+    return std::nullopt;
+}
+
+// A commit left behind that is not the user's own (see `notOwn`) and whose
+// mark nobody holds (its program, git and hooks are gone), or none.
+std::optional<Reason> ownerlessNotOwn(const std::string& repository, const std::string& index) {
+    auto reason = notOwn(repository, index);
+    if (reason && OwnerMark::ownerless(index + std::string(ownerSuffix))) return reason;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_token stop) {
@@ -96,11 +146,16 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         const std::string mark = index + std::string(ownerSuffix);
         auto owner = OwnerMark::takeOver(mark);
         if (!owner) {
+            if (const auto reason = ownerlessNotOwn(repository_, index)) refuseFailed(*reason);
             // A copy of this program commits (or its mark is only being
             // made): waited for as any git. Anything else is said.
             const auto holders = MarkHolders::leftBehind(mark);
             if (!holders.empty()) refuseHeld(holders);
             return false;
+        }
+        if (const auto reason = notOwn(repository_, index)) {
+            owner->leaveMarked();
+            refuseFailed(*reason);
         }
         GitExecutor held = executor_;
         held.heldDescriptors.push_back(owner->descriptor());
@@ -127,6 +182,13 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
         const bool locked = sameFile(lock, index + std::string(lockMark));
         try {
             auto owner = OwnerMark::takeOver(mark);
+            auto foreign = owner ? notOwn(repository, index) : ownerlessNotOwn(repository, index);
+            if (foreign) {
+                // Another user's files are left as they are, and said.
+                if (owner) owner->leaveMarked();
+                settled.unsettled.push_back({{}, std::move(foreign->spanish), locked, std::move(foreign->english)});
+                continue;
+            }
             if (!owner) {
                 if (auto holders = MarkHolders::leftBehind(mark); !holders.empty()) {
                     settled.unsettled.push_back({std::move(holders), "", locked});

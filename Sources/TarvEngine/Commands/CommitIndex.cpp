@@ -24,6 +24,7 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
+#include "TarvEngine/Safety/SharedFileMode.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
@@ -62,12 +63,6 @@ int takeLock(const std::string& path, const std::function<bool()>& freed) {
     }
 }
 
-// Creates the file `path`, which must not exist (a link there is not
-// followed); the descriptor, or -1.
-int createExclusive(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -90,25 +85,47 @@ bool copyBytes(int source, int target) {
     }
 }
 
+// The permissions a copy of an index gets: the source's own (without any
+// set-id or sticky bit), for the commit's private index copied from the
+// user's; or, for the user's next index (`installed`), what git gives a new
+// index in the repository whose core.sharedRepository is `sharing`: 0666
+// less the umask, then that sharing mode.
+struct CopiedMode {
+    bool installed = false;
+    std::string sharing = {};
+};
+
+// The permission bits of the copy `target` (just created, see `CopiedMode`)
+// of an index with the mode `source`.
+mode_t copiedBits(const CopiedMode& mode, mode_t source, int target) {
+    if (!mode.installed) return source & 0777;
+    struct stat created {};
+    if (::fstat(target, &created) != 0) return 0600;
+    return SharedFileMode::modeFor(mode.sharing, created.st_mode);
+}
+
 // A copy of the index `from` made as the new file `to` (created
-// exclusively; no link at either name is followed), with `from`'s
-// permissions and modification time (which tells git which entries' stat
-// data to trust). Whether it was made; nothing is left at `to` otherwise.
-bool copyIndex(const std::string& from, const std::string& to) {
+// exclusively; no link at either name is followed), with the permissions
+// `mode` gives it and `from`'s modification time (which tells git which
+// entries' stat data to trust). An index is installed only from a regular
+// file of this user's own. Whether it was made; nothing is left at `to`
+// otherwise.
+bool copyIndex(const std::string& from, const std::string& to, const CopiedMode& mode = {}) {
     const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (source < 0) return false;
     struct stat info {};
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode) || (mode.installed && info.st_uid != ::geteuid())) {
         ::close(source);
         return false;
     }
-    const int target = createExclusive(to);
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              mode.installed ? 0666 : 0600);
     if (target < 0) {
         ::close(source);
         return false;
     }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    bool copied = copyBytes(source, target) && ::fchmod(target, info.st_mode & 07777) == 0 &&
+    bool copied = copyBytes(source, target) && ::fchmod(target, copiedBits(mode, info.st_mode, target)) == 0 &&
                   ::futimens(target, times) == 0;
     ::close(source);
     copied = ::close(target) == 0 && copied;
@@ -166,6 +183,12 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
+// The repository's core.sharedRepository; empty when it is not set.
+std::string sharingOf(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    return write::trimmedOutput(
+        executor.run({"config", "--get", "core.sharedRepository"}, repository, write::reading({0, 1}), stop));
+}
+
 // Git's words with the repository's absolute path taken out of the paths
 // they name.
 std::string shownText(const std::string& repository, std::string text) {
@@ -212,7 +235,7 @@ void install(const GitExecutor& executor, const std::string& repository, const s
     // earlier one left beside it stands in no later try's way.
     const std::string next = index + std::string(nextSuffix) + "-" + UnpredictableName::hex(8);
     try {
-        if (!copyIndex(index, next)) {
+        if (!copyIndex(index, next, {true, sharingOf(executor, repository, stop)})) {
             GitExecutor::Options options = write::writing();
             options.environment = {{"GIT_INDEX_FILE", next}};
             executor.run({"read-tree", "HEAD"}, repository, options, stop);

@@ -65,7 +65,8 @@ public:
     // saying that one that ended left it). A lock that belongs to a
     // commit an earlier run left is settled first when nobody holds that
     // commit's mark; while processes other than a copy of this program hold
-    // it, or when its settling fails, the commit is refused
+    // it, when its settling fails, or when its files are not the user's own
+    // (see settleLeftovers), the commit is refused
     // (GitError::invalidArgument naming them, or the reason). Then reads HEAD:
     // when `shown` (the branch and tip the screen showed) is given and HEAD
     // is no longer that branch at that commit, the lock is released and the
@@ -163,7 +164,10 @@ public:
     // program or git (or any hook of it, or anything they left running)
     // still runs is left alone, and named among the unsettled unless a copy
     // of this program is among its holders; one whose settling fails keeps
-    // its mark and files and is named with the reason. Never throws.
+    // its mark and files and is named with the reason. Only the user's own
+    // regular files are settled: a commit with a file of another user's (or
+    // whose private index, mark or lock is no regular file) is left as it
+    // is and named with the file. Never throws.
     static core::SettledLeftovers settleLeftovers(const GitExecutor& executor, const std::string& repository,
                                 const std::string& gitDirectory, std::stop_token stop);
 

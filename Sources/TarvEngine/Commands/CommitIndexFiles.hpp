@@ -80,9 +80,12 @@ void removeQuietly(const std::string& path);
 
 // Makes the user's index `realIndex` what it is once the commit of the
 // private index `index` is made: a copy of that index as git left it (a
-// hook's changes included; HEAD's tree should it be gone) with `overlay` (the
-// user's staged entries outside the commit) laid over. Built beside under a
-// name of this try's own, then put in place at once. A failure names the
+// hook's changes included; HEAD's tree should it be gone or not be a
+// regular file of this user's own) with `overlay` (the user's staged entries
+// outside the commit) laid over, with the mode git gives a new index (0666
+// less the umask, then the repository's sharing mode; never a set-id or
+// sticky bit). Built beside under a name of this try's own, then put in
+// place at once. A failure names the
 // file (as `shownPath` does) and is GitError::invalidArgument.
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
              const std::string& overlay, const std::string& realIndex, std::stop_token stop);
@@ -100,8 +103,8 @@ std::string shownPath(const std::string& repository, const std::string& path);
 std::string parentsOf(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                       std::stop_token stop);
 
-// The record open at `fd`; none when it is no regular file, is larger than
-// `recordLimit` or does not read as a record.
+// The record open at `fd`; none when it is no regular file of this user's
+// own, is larger than `recordLimit` or does not read as a record.
 std::optional<Record> readRecord(int fd);
 
 // Writes `record` as the record of the commit whose private index is
@@ -159,6 +162,12 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
 // the repository and the private index, all as absolute paths.
 std::vector<std::string> finishingStep(const std::string& git, const std::string& repository,
                                        const std::string& index);
+
+// Whether a commit this process makes in the git folder `gitDirectory` (its
+// owner mark open here) is being finished: its git has ended and its
+// finishing step runs (a finisher holds the record) or has just run (the
+// outcome is there). Looked at without waiting.
+bool finishingHere(const std::string& gitDirectory);
 
 // Removes the private index `index` and every file beside it, the indexes
 // tries prepared for the user and their locks included.

@@ -257,4 +257,13 @@ inline constexpr Refusal undoNotFinishedAfter{
     ". index.lock sigue ahí hasta entonces; se termina de deshacer en el próximo commit o al abrir el repositorio.",
     ". index.lock stays until then; the undo is finished at the next commit or opening."};
 
+// A commit an earlier run left with a file that is not the user's own: its
+// files are left as they are. "'" + path + leftoverFileOfAnother + uid + ")"
+// + leftoverFilesLeft, or "'" + path + leftoverFileNotRegular +
+// leftoverFilesLeft.
+inline constexpr Refusal leftoverFileOfAnother{"' pertenece a otro usuario (uid ", "' belongs to another user (uid "};
+inline constexpr Refusal leftoverFileNotRegular{"' no es un archivo normal", "' is not a regular file"};
+inline constexpr Refusal leftoverFilesLeft{"; sus archivos se han dejado como estaban",
+                                           "; its files were left as they are"};
+
 }  // namespace tarv::engine::WriteMessages

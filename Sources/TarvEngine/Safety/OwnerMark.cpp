@@ -71,4 +71,14 @@ std::optional<OwnerMark> OwnerMark::takeOver(const std::string& path) {
     return OwnerMark(path, fd);
 }
 
+bool OwnerMark::ownerless(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat opened {};
+    const bool free = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0 &&
+                      ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 }  // namespace tarv::engine

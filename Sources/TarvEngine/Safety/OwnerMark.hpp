@@ -43,6 +43,11 @@ public:
     // there is no such mark.
     static std::optional<OwnerMark> takeOver(const std::string& path);
 
+    // Whether the mark at `path` is there and nobody holds it (nor is making
+    // it), looked at without taking it over: also a mark this user may not
+    // write (another user's).
+    static bool ownerless(const std::string& path);
+
 private:
     OwnerMark(std::string path, int fd) noexcept : path_(std::move(path)), fd_(fd) {}
 

@@ -42,6 +42,11 @@ bool GitRepositoryClientLive::awaitLeftoversRelease(const std::string& repositor
     return (commits || restore) && !stop.stop_requested();
 }
 
+bool GitRepositoryClientLive::commitFinishing(const std::string& repository) {
+    const std::optional<std::string> gitDirectory = gitFolder(repository);
+    return gitDirectory && CommitIndexFiles::finishingHere(*gitDirectory);
+}
+
 void GitRepositoryClientLive::amend(const std::string& repository, const core::CommitMessage& message,
                                     const core::CommitSelection& selection, std::stop_token stop) {
     queued(repository, stop, [&](const GitExecutor& executor) {

@@ -133,6 +133,9 @@ public:
     // Waits on the marks of the commits (CommitIndex::awaitLeftovers) and of
     // the discard or undo (RestoreJournal::awaitLeftBehind) left behind.
     bool awaitLeftoversRelease(const std::string& repository, std::stop_token stop) override;
+    // A commit of this process whose finishing step runs there
+    // (CommitIndexFiles::finishingHere).
+    bool commitFinishing(const std::string& repository) override;
     // Waits on the operation's owner mark (OperationMark::awaitRelease).
     bool awaitOperationRelease(const std::string& repository, std::stop_token stop) override;
     // Reports what this client's writes waiting for the turn of

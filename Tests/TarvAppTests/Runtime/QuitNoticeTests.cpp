@@ -23,6 +23,7 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
         core::Language language;
         void (*set)(features::WorkspaceState&);
         std::string expected;
+        bool commitFinishing = false;
     };
     const Case cases[] = {
         {"a commit", core::Language::en, [](features::WorkspaceState& w) { w.isCommitting = true; },
@@ -38,12 +39,27 @@ TEST(QuitNoticeTest, NamesTheWorkUnderWayInTheLanguageOfTheInterface) {
         {"nothing the state names", core::Language::es, [](features::WorkspaceState&) {},
          "tarv: esperando a que git termine su trabajo en el repositorio\u2026 (\u2303C sale ya; git terminar\u00e1 "
          "por su cuenta)"},
+        {"a commit whose git has ended", core::Language::en, [](features::WorkspaceState& w) { w.isCommitting = true; },
+         "tarv: git has ended; finishing the commit: updating the index and removing index.lock\u2026 (\u2303C quits "
+         "now; what is left is done on its own or at the next opening)",
+         true},
+        {"un commit corregido cuyo git ha terminado", core::Language::es,
+         [](features::WorkspaceState& w) {
+             w.isCommitting = true;
+             w.committingAmend = true;
+         },
+         "tarv: git ha terminado; completando el commit corregido: se actualiza el \u00edndice y se quita "
+         "index.lock\u2026 (\u2303C sale ya; lo que falte se hace por su cuenta o al abrir de nuevo el repositorio)",
+         true},
+        {"a push, whatever a commit does", core::Language::en,
+         [](features::WorkspaceState& w) { w.sync.activity = features::SyncState::Activity::pushing; },
+         "tarv: waiting for git to finish the push\u2026 (\u2303C stops the push)", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = workspaceIn(c.language);
         c.set(*state.workspace);
-        EXPECT_EQ(QuitNotice::waiting(state), c.expected);
+        EXPECT_EQ(QuitNotice::waiting(state, c.commitFinishing), c.expected);
     }
 }
 

@@ -78,5 +78,48 @@ TEST(CommitFinishing, TheProgramAfterTheKeeperLeavesTheIndexAlone) {
     EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
 }
 
+// A commit of this process is in its finishing step while a finisher holds
+// its record, or once the outcome is there; not while git runs, not for a
+// commit whose mark this process does not hold, nor in another git folder.
+TEST(CommitFinishing, ACommitOfThisProcessIsSeenFinishing) {
+    tarv::testing::TempGitRepo repo;
+    const std::string gitDirectory = repo.path() + "/.git";
+    const std::string other = repo.makeFolder("other");
+    const std::string name = "/tarv-commit-index-0123456789abcdef";
+    struct Row {
+        const char* what;
+        bool ownMark;       // this process holds the commit's mark open
+        bool recordLocked;  // a finisher holds the record
+        bool outcome;       // the outcome is there
+        bool expected;
+    };
+    const Row rows[] = {
+        {"git runs", true, false, false, false},
+        {"the finishing step runs", true, true, false, true},
+        {"the step has run", true, false, true, true},
+        {"another program's commit finishes", false, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string index = gitDirectory + name;
+        std::ofstream(index + std::string(ownerSuffix)) << "locked\n";
+        std::ofstream(index + std::string(recordSuffix)) << "refs/heads/main\n\n\n";
+        if (row.outcome) std::ofstream(index + std::string(outcomeSuffix)) << "made\n";
+        const int mark = row.ownMark ? ::open((index + std::string(ownerSuffix)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        const int finisher = ::open((index + std::string(recordSuffix)).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(finisher, 0);
+        if (row.recordLocked) {
+            ASSERT_EQ(::flock(finisher, LOCK_EX), 0);
+        }
+
+        EXPECT_EQ(finishingHere(gitDirectory), row.expected);
+        EXPECT_FALSE(finishingHere(other));
+
+        ::close(finisher);
+        if (mark >= 0) ::close(mark);
+        for (auto suffix : {ownerSuffix, recordSuffix, outcomeSuffix}) fs::remove(index + std::string(suffix));
+    }
+}
+
 }  // namespace
 }  // namespace tarv::engine

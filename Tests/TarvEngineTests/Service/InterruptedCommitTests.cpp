@@ -198,6 +198,34 @@ struct InterruptedCommit : ::testing::Test {
         return found;
     }
 
+    // Commits what is staged as "Made" and plants the files a commit of it
+    // that a program left behind would have (with no process holding its
+    // mark): a private index (a copy of the user's, mode 4755), the record
+    // of that commit, its owner mark, and the user's index.lock linked as
+    // its lock. The private index.
+    std::string plantLeftover(const std::string& name) {
+        const std::string base = repo.revParse("HEAD");
+        repo.commit("Made");
+        const std::string index = path + "/.git/" + name;
+        std::filesystem::copy_file(path + "/.git/index", index);
+        EXPECT_EQ(::chmod(index.c_str(), 04755), 0);
+        repo.writeFile(".git/" + name + "-record", "refs/heads/main\n" + base + "\n" + base + "\n");
+        repo.writeFile(".git/" + name + "-owner", "locked\n");
+        repo.writeFile(".git/index.lock", "");
+        EXPECT_EQ(::link((path + "/.git/index.lock").c_str(), (index + "-lock").c_str()), 0);
+        return index;
+    }
+
+    // The permission bits git gives an index it makes anew here.
+    mode_t newIndexMode(const std::string& name) const {
+        const std::string fresh = path + "/.git/" + name;
+        EXPECT_EQ(repo.run({"read-tree", "HEAD"}, std::nullopt, {}, {{"GIT_INDEX_FILE", fresh}}).exitCode, 0);
+        struct stat info {};
+        EXPECT_EQ(::lstat(fresh.c_str(), &info), 0);
+        std::filesystem::remove(fresh);
+        return info.st_mode & 07777;
+    }
+
     // The private index of the one commit whose files are in the git folder.
     std::string leftCommit() const {
         for (const auto& entry : std::filesystem::directory_iterator(path + "/.git")) {
@@ -471,6 +499,123 @@ TEST_F(InterruptedCommit, ARecordThatCannotBeOneIsClearedAndSaid) {
     EXPECT_FALSE(std::filesystem::exists(path + "/.git/index.lock"));
     EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
     EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// A commit stopped while its pre-commit hook runs was never made, and
+// nothing says it was: the commit fails, the branch stays, the user's
+// index is as it was (a.txt unstaged, b.txt staged) and nothing is left.
+TEST_F(InterruptedCommit, ACommitStoppedInItsHookIsNotMadeAndLeavesTheIndex) {
+    repo.writeFile(".git/hooks/pre-commit", "#!/bin/sh\n: > '" + started + "'\nwhile [ ! -e '" + go +
+                                                "' ]; do sleep 0.02; done\nexit 0\n");
+    ::chmod((path + "/.git/hooks/pre-commit").c_str(), 0755);
+    const std::string staged = repo.git({"ls-files", "-s"});
+    std::stop_source stopping;
+    bool reportedMade = false;
+    std::jthread committing([&] {
+        try {
+            client->commitIncluding(path, {"Stopped", "", {}}, {"a.txt"}, stopping.get_token());
+            reportedMade = true;
+        } catch (...) {
+        }
+    });
+    eventually([&] { return std::filesystem::exists(started); });
+    stopping.request_stop();
+    committing.join();
+    std::ofstream(go).put('\n');
+
+    EXPECT_FALSE(reportedMade);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "base\n");
+    EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// A program was killed mid-commit (git committed, its finishing cut short);
+// then the user removed index.lock and staged c.txt. The opening clears the
+// commit's files but keeps the user's index: once the lock is no longer
+// the commit's, another git may have written the index.
+TEST_F(InterruptedCommit, AnIndexStagedOnceItsLockWasRemovedIsKept) {
+    commitOutlivingItsProgram(blockFinishing);
+    unblockFinishing();
+    ASSERT_TRUE(std::filesystem::exists(path + "/.git/index.lock"));
+    repo.removeFile(".git/index.lock");
+    repo.writeFile("c.txt", "staged by the user\n");
+    repo.git({"add", "c.txt"});
+    const std::string staged = repo.git({"ls-files", "-s"});
+
+    EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{false, {}}));
+    EXPECT_EQ(repo.git({"ls-files", "-s"}), staged);
+    EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+}
+
+// A commit left behind whose private index carries set-id bits (4755) is
+// completed with the user's index in the mode git gives a new index: 0666
+// less the umask, widened by the repository's sharing mode, never set-id.
+TEST_F(InterruptedCommit, AnIndexInstalledFromALeftoverHasTheModeOfANewIndex) {
+    const struct {
+        const char* sharing;
+        const char* name;
+    } rows[] = {{"", "tarv-commit-index-00112233445566aa"}, {"group", "tarv-commit-index-00112233445566bb"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sharing);
+        if (*row.sharing) repo.setConfig("core.sharedRepository", row.sharing);
+        repo.writeFile("c.txt", std::string(row.name) + "\n");
+        repo.git({"add", "c.txt"});
+        plantLeftover(row.name);
+        const mode_t expected = newIndexMode("fresh-index");
+
+        EXPECT_EQ(client->settleLeftovers(path, none), (core::SettledLeftovers{true, {}}));
+        struct stat installed {};
+        ASSERT_EQ(::lstat((path + "/.git/index").c_str(), &installed), 0);
+        EXPECT_EQ(installed.st_mode & 07777, expected);
+        EXPECT_EQ(installed.st_mode & 07000, 0u);
+        EXPECT_EQ(gitFolderFiles(), std::vector<std::string>{});
+    }
+}
+
+// A commit left behind with a file of another user's (as root, a file given
+// to another uid stands for it) is left as it is, at an opening and by the
+// next commit, which is refused: the user's index and every file stay, and
+// what is said names the file and its owner.
+TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    constexpr uid_t another = 54321;
+    const std::string name = "tarv-commit-index-00112233445566cc";
+    for (const char* suffix : {"", "-record", "-owner", "-lock"}) {
+        SCOPED_TRACE(suffix);
+        repo.writeFile("c.txt", std::string("row ") + suffix + "\n");
+        repo.git({"add", "c.txt"});
+        const std::string index = plantLeftover(name);
+        ASSERT_EQ(::lchown((index + suffix).c_str(), another, static_cast<gid_t>(-1)), 0);
+        const std::string before = repo.readFile(".git/index");
+        const auto files = gitFolderFiles();
+
+        const auto found = client->settleLeftovers(path, none);
+        ASSERT_EQ(found.unsettled.size(), 1u);
+        EXPECT_FALSE(found.commitFinished);
+        EXPECT_TRUE(found.unsettled[0].holders.empty());
+        EXPECT_TRUE(found.unsettled[0].indexLocked);
+        const std::string named = "'.git/" + name + suffix + "'";
+        for (const auto& said : {found.unsettled[0].failure, found.unsettled[0].englishFailure}) {
+            EXPECT_NE(said.find(named), std::string::npos) << said;
+            EXPECT_NE(said.find("54321"), std::string::npos) << said;
+        }
+        EXPECT_NE(found.unsettled[0].failure, found.unsettled[0].englishFailure);
+        try {
+            client->commitIncluding(path, {"Next", "", {}}, {"a.txt"}, none);
+            ADD_FAILURE() << "the commit went on";
+        } catch (const core::GitError& error) {
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr);
+            EXPECT_NE(refused->englishMessage.find(named), std::string::npos) << refused->englishMessage;
+        }
+        EXPECT_EQ(repo.readFile(".git/index"), before);
+        EXPECT_EQ(gitFolderFiles(), files);
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Made\n");
+
+        // Cleared by hand for the next row.
+        for (const auto& file : files) std::filesystem::remove(path + "/.git/" + file);
+        std::filesystem::remove(index);
+    }
 }
 
 }  // namespace
