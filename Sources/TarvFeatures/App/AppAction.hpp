@@ -38,8 +38,10 @@ struct AppAction {
         std::string startDirectory;
         bool operator==(const Launch&) const = default;
     };
+    // `attempt`: the launch's reads this answers (see AppState).
     struct RegistryLoaded {
         std::vector<core::RepositoryEntry> entries;
+        std::int64_t attempt = 0;
         bool operator==(const RegistryLoaded&) const = default;
     };
     // The repository root of the start directory; none when it is not inside
@@ -50,6 +52,7 @@ struct AppAction {
     struct StartRepositoryResolved {
         std::optional<std::string> path;
         std::optional<core::Text> refusal = std::nullopt;
+        std::int64_t attempt = 0;
         bool operator==(const StartRepositoryResolved&) const = default;
     };
     // A known repository chosen from the registry list.

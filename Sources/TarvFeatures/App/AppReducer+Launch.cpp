@@ -24,9 +24,10 @@ namespace {
 // The root of the repository holding `directory`; a failure counts as none.
 // Where git ran and refused the repository its words are kept, and a git
 // folder without a working tree is said to be one.
-AppEffect resolveStartDirectory(std::shared_ptr<core::GitRepositoryClient> repository, std::string directory) {
-    return AppEffect::run(std::nullopt, [repository = std::move(repository), directory = std::move(directory)](
-                                            AppEffect::Send send, std::stop_token stop) {
+AppEffect resolveStartDirectory(std::shared_ptr<core::GitRepositoryClient> repository, std::string directory,
+                                std::int64_t attempt) {
+    return AppEffect::run(std::nullopt, [repository = std::move(repository), directory = std::move(directory),
+                                         attempt](AppEffect::Send send, std::stop_token stop) {
         std::optional<std::string> root;
         std::optional<core::Text> refusal;
         try {
@@ -39,7 +40,7 @@ AppEffect resolveStartDirectory(std::shared_ptr<core::GitRepositoryClient> repos
             }
         } catch (...) {
         }
-        send(AppAction::StartRepositoryResolved{std::move(root), std::move(refusal)});
+        send(AppAction::StartRepositoryResolved{std::move(root), std::move(refusal), attempt});
     });
 }
 
@@ -56,11 +57,23 @@ AppEffect subscribeToCredentials(std::shared_ptr<core::CredentialBroker> credent
 
 AppEffect AppReducer::launch(AppState& state, const std::string& directory) const {
     state.onboarding.step = OnboardingState::Step::checking();
+    state.startDirectory = directory;
     auto check = onboardingReducer_.environmentCheck().map<AppAction>(
         [](OnboardingAction action) { return AppAction(std::move(action)); });
-    return AppEffect::merge(std::move(check), loadRegistryPruningMissing(),
-                            resolveStartDirectory(dependencies_.repository, directory),
+    return AppEffect::merge(std::move(check), loadRegistryPruningMissing(state.launchAttempt),
+                            resolveStartDirectory(dependencies_.repository, directory, state.launchAttempt),
                             subscribeToCredentials(dependencies_.credentials), loadSession());
+}
+
+AppEffect AppReducer::relaunchGitReads(AppState& state) const {
+    if (state.launchHandled || !state.startDirectory) return AppEffect::none();
+    ++state.launchAttempt;
+    state.registryLoaded = false;
+    state.startResolved = false;
+    state.startRepositoryPath.reset();
+    state.startRefusal.reset();
+    return AppEffect::merge(loadRegistryPruningMissing(state.launchAttempt),
+                            resolveStartDirectory(dependencies_.repository, *state.startDirectory, state.launchAttempt));
 }
 
 AppEffect AppReducer::advanceLaunch(AppState& state) const {
@@ -77,9 +90,9 @@ AppEffect AppReducer::advanceLaunch(AppState& state) const {
     return open(state, path);
 }
 
-AppEffect AppReducer::loadRegistryPruningMissing() const {
-    return AppEffect::run(std::nullopt, [registry = dependencies_.registry, repository = dependencies_.repository](
-                                            AppEffect::Send send, std::stop_token stop) {
+AppEffect AppReducer::loadRegistryPruningMissing(std::int64_t attempt) const {
+    return AppEffect::run(std::nullopt, [registry = dependencies_.registry, repository = dependencies_.repository,
+                                         attempt](AppEffect::Send send, std::stop_token stop) {
         std::vector<core::RepositoryEntry> stored;
         try {
             stored = registry->load(stop);
@@ -101,7 +114,7 @@ AppEffect AppReducer::loadRegistryPruningMissing() const {
             }
         }
         if (missing.empty()) {
-            send(AppAction::RegistryLoaded{std::move(kept)});
+            send(AppAction::RegistryLoaded{std::move(kept), attempt});
             return;
         }
         try {
@@ -109,7 +122,7 @@ AppEffect AppReducer::loadRegistryPruningMissing() const {
         } catch (...) {
             // The pruned list still holds for this run.
         }
-        send(AppAction::RegistryLoaded{std::move(kept)});
+        send(AppAction::RegistryLoaded{std::move(kept), attempt});
         send(AppAction::Notice{core::Text::toastRepositoriesMissing(std::move(missing)), false});
     });
 }

@@ -23,11 +23,13 @@ struct Dispatch {
     AppEffect operator()(OnboardingAction& action) { return reducer.reduceOnboarding(state, std::move(action)); }
     AppEffect operator()(AppAction::Launch& action) { return reducer.launch(state, action.startDirectory); }
     AppEffect operator()(AppAction::RegistryLoaded& action) {
+        if (action.attempt != state.launchAttempt) return AppEffect::none();
         state.repositories = std::move(action.entries);
         state.registryLoaded = true;
         return reducer.advanceLaunch(state);
     }
     AppEffect operator()(AppAction::StartRepositoryResolved& action) {
+        if (action.attempt != state.launchAttempt) return AppEffect::none();
         state.startRepositoryPath = std::move(action.path);
         state.startRefusal = std::move(action.refusal);
         state.startResolved = true;

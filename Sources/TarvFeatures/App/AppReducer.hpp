@@ -80,10 +80,15 @@ public:
     // Opens the start repository, once, when the onboarding is done, the
     // registry loaded and the start directory resolved.
     AppEffect advanceLaunch(AppState& state) const;
+    // Retry after the environment check failed, before the start repository
+    // was dealt with: git may have failed the start directory's resolution
+    // and the registry's check as well, so both run again (a new
+    // `launchAttempt`) and the launch waits for their new answers.
+    AppEffect relaunchGitReads(AppState& state) const;
     // Anonymous job: the registry without the entries whose folder is gone
-    // (saved back when any was dropped); sends `registryLoaded`, then a
-    // notice naming the dropped ones.
-    AppEffect loadRegistryPruningMissing() const;
+    // (saved back when any was dropped); sends `registryLoaded` for
+    // `attempt`, then a notice naming the dropped ones.
+    AppEffect loadRegistryPruningMissing(std::int64_t attempt) const;
     // Anonymous job: the stored hosting session; sends `auth(sessionLoaded)`.
     AppEffect loadSession() const;
 

@@ -73,6 +73,11 @@ struct AppState {
     std::optional<std::string> startRepositoryPath;
     std::optional<core::Text> startRefusal;
     bool launchHandled = false;
+    // The folder the program was started in, and which round of the
+    // launch's reads through git counts: Retry after git failed at start
+    // reads them again, and answers of an earlier round are set aside.
+    std::optional<std::string> startDirectory;
+    std::int64_t launchAttempt = 0;
     // Credential prompts waiting while they cannot be shown.
     std::vector<core::CredentialPrompt> pendingCredentials;
     // The prompt of a running clone while git's questions hold the screen

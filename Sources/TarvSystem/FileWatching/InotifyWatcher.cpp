@@ -1,5 +1,7 @@
 #include "TarvSystem/FileWatching/InotifyWatcher.hpp"
 
+#include "TarvSystem/FileWatching/GitFolders.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -44,6 +46,9 @@ struct WatchSession {
     int inotifyFd = -1;
     int stopFd = -1;
     std::string root;
+    // Where the git data lives when `root`/.git is a file naming it (a
+    // linked worktree); none when it is `root`/.git itself.
+    std::optional<GitFolders> gitFolders;
     std::chrono::milliseconds latency;
     std::optional<std::size_t> watchLimit;
     std::unordered_map<int, std::string> directories;  // watch descriptor -> path
@@ -56,6 +61,36 @@ struct WatchSession {
     ~WatchSession() {
         if (inotifyFd >= 0) ::close(inotifyFd);
         if (stopFd >= 0) ::close(stopFd);
+    }
+
+    // `path` as the relevance rules see it: a path in the git folders
+    // `root`/.git names moved to `root`/.git, so they count as the main
+    // folder's would. Of the common folder only its refs, packed refs and
+    // configuration are this working tree's (its HEAD and index are the main
+    // worktree's, its "worktrees" the others'); anything else there is none.
+    std::optional<std::string> asWatched(const std::string& path) const {
+        if (!gitFolders) return path;
+        if (const auto rest = below(path, gitFolders->own)) return root + "/.git" + std::string(*rest);
+        const auto rest = below(path, gitFolders->common);
+        if (!rest) return path;
+        const bool shared = rest->empty() || *rest == "/packed-refs" || *rest == "/config" || *rest == "/refs" ||
+                            startsWith(*rest, "/refs/");
+        if (!shared) return std::nullopt;
+        return root + "/.git" + std::string(*rest);
+    }
+
+    // What follows `folder` in `path` ("" for the folder itself, else from
+    // its "/"); none when `path` is not in it.
+    static std::optional<std::string_view> below(std::string_view path, std::string_view folder) {
+        if (!startsWith(path, folder)) return std::nullopt;
+        const std::string_view rest = path.substr(folder.size());
+        if (!rest.empty() && rest.front() != '/') return std::nullopt;
+        return rest;
+    }
+
+    bool worthWatching(const std::string& path) const {
+        const auto watched = asWatched(path);
+        return watched && InotifyWatcher::isWorthWatching(*watched);
     }
 
     bool canAddWatch() const {
@@ -97,10 +132,20 @@ struct WatchSession {
                     struct stat info {};
                     isDirectory = ::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
                 }
-                if (isDirectory && InotifyWatcher::isWorthWatching(child)) pending.push_back(std::move(child));
+                if (isDirectory && worthWatching(child)) pending.push_back(std::move(child));
             }
             ::closedir(listing);
         }
+    }
+
+    // The working tree, and the git folders its ".git" file names: the
+    // working tree may be given through a link, the git folders are at
+    // their real place already.
+    void watchEverything() {
+        watchTree(root, true);
+        if (!gitFolders) return;
+        watchTree(gitFolders->own);
+        if (gitFolders->common != gitFolders->own) watchTree(gitFolders->common);
     }
 
     // Drops the watches of a directory that moved away and of everything
@@ -157,15 +202,15 @@ struct WatchSession {
                 }
                 if (event->mask & IN_ISDIR) {
                     if (event->mask & IN_MOVED_FROM) unwatchTree(path);
-                    if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && InotifyWatcher::isWorthWatching(path)) {
-                        watchTree(path);
-                    }
+                    if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && worthWatching(path)) watchTree(path);
                 }
-                if (!relevant && InotifyWatcher::isRelevant(path)) relevant = true;
-                if (!refsChanged && InotifyWatcher::changesRefs(path, root)) refsChanged = true;
+                const auto watched = asWatched(path);
+                if (!watched) continue;
+                if (!relevant && InotifyWatcher::isRelevant(*watched)) relevant = true;
+                if (!refsChanged && InotifyWatcher::changesRefs(*watched, root)) refsChanged = true;
             }
         }
-        if (rescan) watchTree(root, true);
+        if (rescan) watchEverything();
         return relevant;
     }
 
@@ -310,10 +355,11 @@ std::shared_ptr<core::FileWatching::ChangeStream> InotifyWatcher::changes(const 
     std::string root = directory;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     session->root = root;
+    session->gitFolders = GitFolders::named(root);
     session->latency = options_.latency;
     session->watchLimit = options_.watchLimit;
     session->channel = stream;
-    session->watchTree(session->root, true);
+    session->watchEverything();
 
     auto owner = std::make_shared<WatchThread>();
     try {

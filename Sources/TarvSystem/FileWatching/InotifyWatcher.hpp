@@ -25,6 +25,12 @@ namespace tarv::system {
 // its inotify descriptor is closed before `next` returns. A directory that
 // cannot be watched gives a stream that stays silent; reaching the system's
 // watch limit leaves the rest of the tree unwatched, quietly.
+//
+// Where the directory's ".git" is a file naming its git folder elsewhere (a
+// linked worktree: its HEAD and index in the main repository's
+// .git/worktrees/<name>, its branches in the folder the worktrees share),
+// that folder and the shared one's refs, packed refs and configuration are
+// watched too, with the rules below applied as if they were `root`/.git.
 class InotifyWatcher final : public core::FileWatching {
 public:
     using Change = core::WatchedChange;

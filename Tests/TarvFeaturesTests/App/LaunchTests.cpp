@@ -31,6 +31,10 @@ core::EnvironmentReport completeReport() {
     return report;
 }
 
+core::RepositoryEntry entry(const std::string& name) {
+    return core::RepositoryEntry{"/work/" + name, name, std::nullopt, 100, std::nullopt};
+}
+
 // How many reductions started the jobs of an open.
 int opens(const AppStoreHarness& h) {
     int count = 0;
@@ -142,6 +146,61 @@ TEST(LaunchTest, AResolutionFailureCountsAsNoRepository) {
     }
 }
 
+// A git that fails as soon as it starts (a broken global configuration)
+// fails the launch's other reads through it too. Retry once it is mended
+// reads them again: the start repository opens and the registry is there.
+TEST(LaunchTest, RetryAfterGitFailedAtStartReadsTheStartFolderAndTheRegistryAgain) {
+    const auto broken =
+        core::GitError::gitFailing("/usr/bin/git", "fatal: bad config line 1 in file /home/ada/.gitconfig");
+    AppStoreHarness h;
+    h.fakes.git->fail("probeEnvironment", broken);
+    h.fakes.repository->fail("repositoryRoot", broken);
+    h.fakes.registry->fail("load", broken);
+    h.fakes.repository->answers.repositoryRoot = "/work/repo";
+    h.fakes.registry->answers.entries = {entry("a")};
+    h.send(AppAction::Launch{"/work/repo/src"});
+    h.settle();
+    ASSERT_TRUE(h.state().onboarding.step.is<OnboardingState::Step::Failed>());
+
+    h.fakes.git->succeed("probeEnvironment");
+    h.fakes.git->answers.report = completeReport();
+    h.fakes.repository->succeed("repositoryRoot");
+    h.fakes.registry->succeed("load");
+    h.send(OnboardingAction::retryTapped());
+    h.settle();
+    ASSERT_TRUE(h.state().workspace);
+    EXPECT_EQ(h.state().workspace->path, "/work/repo");
+    EXPECT_EQ(h.fakes.repository->calls("repositoryRoot"),
+              (Ids{"repositoryRoot /work/repo/src", "repositoryRoot /work/repo/src"}));
+    // The registry, with the start repository the open added.
+    ASSERT_EQ(h.state().repositories.size(), 2u);
+    EXPECT_EQ(h.state().repositories.front(), entry("a"));
+    EXPECT_EQ(opens(h), 1);
+}
+
+// Answers of the reads made while git failed that land after Retry are set
+// aside: the launch goes on with the new ones only.
+TEST(LaunchTest, AnswersOfTheFailedStartLandingAfterRetryAreSetAside) {
+    AppStoreHarness h;
+    h.send(AppAction::Launch{"/work/repo/src"});
+    h.send(OnboardingAction::probeFailed("git fails as soon as it starts"));
+    h.send(OnboardingAction::retryTapped());
+    EXPECT_EQ(h.lastJobIds(), (Ids{"-", "-", "-"}));
+    h.send(AppAction::RegistryLoaded{{}, 0});
+    h.send(AppAction::StartRepositoryResolved{std::nullopt, core::Text::raw("fatal: bad config line 1"), 0});
+    h.send(OnboardingAction::reportLoaded(completeReport()));
+    EXPECT_FALSE(h.state().launchHandled);
+    EXPECT_FALSE(h.state().overlay);
+
+    h.send(AppAction::RegistryLoaded{{entry("a")}, 1});
+    h.send(AppAction::StartRepositoryResolved{"/work/repo", std::nullopt, 1});
+    ASSERT_TRUE(h.state().workspace);
+    EXPECT_EQ(h.state().workspace->path, "/work/repo");
+    // The registry, with the start repository the open added.
+    ASSERT_EQ(h.state().repositories.size(), 2u);
+    EXPECT_EQ(h.state().repositories.front(), entry("a"));
+}
+
 TEST(LaunchTest, AWorkspaceAlreadyOpenIsNotReplacedByTheStartRepository) {
     AppStoreHarness h;
     h.send(AppAction::Launch{"/work/start"});
@@ -183,9 +242,6 @@ TEST(LaunchTest, TheStoredSessionIsLoaded) {
 }
 
 // The registry load at launch drops entries whose folder is gone.
-core::RepositoryEntry entry(const std::string& name) {
-    return core::RepositoryEntry{"/work/" + name, name, std::nullopt, 100, std::nullopt};
-}
 
 TEST(RegistryPruningTest, AllPresentLoadsOnceWithoutSavingOrNotice) {
     AppStoreHarness h;

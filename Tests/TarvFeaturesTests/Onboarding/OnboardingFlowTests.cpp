@@ -91,7 +91,8 @@ TEST(OnboardingFlowTest, AFailedProbeShowsTheErrorsOwnDescriptionAndRetryChecksA
     h.fakes.git->answers.report = report("Ada", "ada@example.com");
     h.send(OnboardingAction::retryTapped());
     EXPECT_EQ(h.state().onboarding.step, Step::checking());
-    EXPECT_EQ(h.lastJobIds(), Ids{"-"});
+    // The check, and the launch's reads made through the failing git.
+    EXPECT_EQ(h.lastJobIds(), (Ids{"-", "-", "-"}));
     h.settle();
     EXPECT_EQ(h.state().onboarding.step, Step::done());
     EXPECT_EQ(h.fakes.git->calls(), (Ids{"probeEnvironment", "probeEnvironment"}));

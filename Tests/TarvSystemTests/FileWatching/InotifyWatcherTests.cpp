@@ -1,17 +1,20 @@
 #include "TarvSystem/FileWatching/InotifyWatcher.hpp"
 
 #include "Support/TempGitRepo.hpp"
+#include "TarvSystem/FileWatching/GitFolders.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -479,6 +482,99 @@ TEST(InotifyWatcher, ACommitIsReportedAndReadsAreNot) {
 
     repo.commit("second");
     EXPECT_TRUE(recorder.waitFor(1));
+}
+
+// A ".git" file is followed only as git writes it: a regular file, no
+// larger than a path, holding one "gitdir: " line that names a folder; a
+// link, a FIFO (never waited on) or anything else names nothing.
+TEST(GitFolders, OnlyARegularGitFileNamingAFolderIsFollowed) {
+    ScratchFolder scratch;
+    scratch.write("store/linked/commondir", "../shared\n");
+    scratch.write("store/shared/HEAD", "ref: refs/heads/main\n");
+    scratch.write("store/plain/HEAD", "ref: refs/heads/main\n");
+    scratch.write("store/stuck/HEAD", "ref: refs/heads/main\n");
+    ASSERT_EQ(::mkfifo((scratch / "store/stuck/commondir").c_str(), 0600), 0);
+    const auto real = [&](const std::string& relative) {
+        return std::filesystem::canonical(scratch / relative).string();
+    };
+    const GitFolders linked{real("store/linked"), real("store/shared")};
+    const GitFolders plain{real("store/plain"), real("store/plain")};
+    const GitFolders stuck{real("store/stuck"), real("store/stuck")};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dotGit)> make;
+        std::optional<GitFolders> named;
+    };
+    const auto pointer = [](std::string text) {
+        return [text](const std::string& dotGit) { std::ofstream(dotGit, std::ios::binary) << text; };
+    };
+    const Case cases[] = {
+        {"a linked worktree", pointer("gitdir: " + scratch / "store/linked" + "\n"), linked},
+        {"relative, without a line end", pointer("gitdir: ../store/plain"), plain},
+        {"a commondir that is a FIFO", pointer("gitdir: ../store/stuck\n"), stuck},
+        {"a missing folder", pointer("gitdir: ../store/missing\n"), std::nullopt},
+        {"no gitdir line", pointer("../store/plain\n"), std::nullopt},
+        {"larger than a path", pointer("gitdir: ../store/plain\n" + std::string(8192, ' ')), std::nullopt},
+        {"a link to a gitdir file",
+         [&](const std::string& dotGit) {
+             scratch.write("pointer", "gitdir: " + scratch / "store/plain" + "\n");
+             std::filesystem::create_symlink(scratch / "pointer", dotGit);
+         },
+         std::nullopt},
+        {"a FIFO", [](const std::string& dotGit) { ASSERT_EQ(::mkfifo(dotGit.c_str(), 0600), 0); }, std::nullopt},
+        {"a folder", [](const std::string& dotGit) { std::filesystem::create_directory(dotGit); }, std::nullopt},
+        {"nothing", [](const std::string&) {}, std::nullopt},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tree = scratch / ("tree" + std::to_string(index++));
+        std::filesystem::create_directory(tree);
+        c.make(tree + "/.git");
+        EXPECT_EQ(GitFolders::named(tree), c.named);
+    }
+}
+
+// A linked worktree's HEAD and index live in the main repository's git
+// folder, its branches in the folder the worktrees share: staging and a
+// commit made there from outside are seen, the commit as a change of refs;
+// staging in the main worktree is not this worktree's.
+TEST(InotifyWatcher, ALinkedWorktreeFollowsStagingAndCommitsMadeInIt) {
+    tarv::testing::TempGitRepo repo;
+    repo.writeFile("file.txt", "one\n");
+    repo.commitAll("first");
+    const std::string worktree = repo.root() + "/linked";
+    repo.git({"worktree", "add", "-b", "topic", worktree});
+    std::ofstream(worktree + "/new.txt") << "new\n";
+    repo.writeFile("main-only.txt", "x\n");
+    EXPECT_EQ(GitFolders::named(worktree),
+              (GitFolders{std::filesystem::canonical(repo.path() + "/.git/worktrees/linked").string(),
+                          std::filesystem::canonical(repo.path() + "/.git").string()}));
+    const WatchProbe probe([&] { return InotifyWatcher().changes(worktree); });
+
+    struct Step {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool refs;
+    };
+    const Step steps[] = {
+        {"an outside git add", {"add", "new.txt"}, false},
+        {"an outside commit", {"commit", "-m", "second"}, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        repo.git(step.arguments, worktree);
+        probe.waitUntilIdle();
+        const auto change = probe.stream->next(std::stop_token());
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->refsChanged, step.refs);
+    }
+
+    repo.git({"add", "main-only.txt"});
+    probe.waitUntilIdle();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(probe.stream->next(stop.get_token()).has_value());
 }
 
 }  // namespace

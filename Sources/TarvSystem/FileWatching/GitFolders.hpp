@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarv::system {
+
+// Where the git data of a working tree lives when its ".git" is a file
+// naming a git folder elsewhere (a linked worktree, a submodule's working
+// tree, a repository made with a separate git folder) rather than a folder.
+struct GitFolders {
+    // The working tree's own git folder: its HEAD, its index, its own refs.
+    std::string own;
+    // The folder the worktrees of the repository share (their branches,
+    // tags, packed refs and configuration), as "commondir" in `own` names
+    // it; `own` itself when it names none.
+    std::string common;
+
+    bool operator==(const GitFolders&) const = default;
+
+    // The folders the ".git" file in `root` names, resolved as git resolves
+    // them (relative to the file, then to their real place); none when
+    // ".git" is no regular file (a folder, a symbolic link, a FIFO, nothing),
+    // is larger than any path, holds no "gitdir: " line, or names no folder.
+    // A "commondir" that is no regular file within the bound or names no
+    // folder counts as absent.
+    static std::optional<GitFolders> named(const std::string& root);
+};
+
+}  // namespace tarv::system
