@@ -308,10 +308,10 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
     const Case cases[] = {
         {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}), std::nullopt,
          Ids{"deletionBackup"}},
-        {"forced, not fully merged", true, unmerged, told(unmerged)},
-        {"unforced, moved meanwhile", false, moved, told(moved)},
-        {"unforced, git's words in another failure", false, gitWords, told(gitWords)},
-        {"unforced, another refusal", false, missing, told(missing)},
+        {"forced, not fully merged", true, unmerged, told(unmerged), std::nullopt, Ids{"status"}},
+        {"unforced, moved meanwhile", false, moved, told(moved), std::nullopt, Ids{"status"}},
+        {"unforced, git's words in another failure", false, gitWords, told(gitWords), std::nullopt, Ids{"status"}},
+        {"unforced, another refusal", false, missing, told(missing), std::nullopt, Ids{"status"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +322,7 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
         h.drain();
         EXPECT_TRUE(h.state().overlay == c.overlay);
         EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
-        EXPECT_EQ(h.lastJobIds(), c.jobs) << "nothing reloads after a refusal";
+        EXPECT_EQ(h.lastJobIds(), c.jobs) << "a failure reads the status; asking to force reads nothing";
         EXPECT_EQ(ws(h).changes.selectedPath, "a.txt");
     }
 }
@@ -486,7 +486,7 @@ TEST(BranchFlowTest, AFailedMergeShowsGitsMessage) {
     EXPECT_TRUE(h.state().overlay ==
                 Overlay::message(core::Text::errorTitle(),
                                  core::Text::raw("error: Your local changes would be overwritten by merge")));
-    EXPECT_TRUE(h.lastJobIds().empty());
+    EXPECT_EQ(h.lastJobIds(), Ids{"status"});
 }
 
 TEST(BranchFlowTest, TheMergeMessageFillsOnlyACommitBoxTheUserHasNotTypedIn) {

@@ -513,7 +513,7 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
          std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"}, true)),
          DiscardRecord{"refs/s/9", {"u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 u"},
          core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
-        {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {}, {"undoLastCommit /r - 1"}},
+        {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {"status"}, {"undoLastCommit /r - 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

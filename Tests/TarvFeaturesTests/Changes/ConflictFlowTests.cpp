@@ -291,7 +291,7 @@ TEST(ConflictFlowTest, AFailedWriteOrMarkingIsReportedAndTheFileKeepsItsText) {
         ASSERT_TRUE(h.state().overlay);
         EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).body, core::Text::raw("disk says no"));
         EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
-        EXPECT_FALSE(ws(h).isRefreshing) << "a failed operation reloads without the refresh flag";
+        EXPECT_TRUE(ws(h).isRefreshing) << "the read after the failed write is under way";
     }
 }
 

@@ -246,7 +246,7 @@ TEST(StashRestoreTest, RestoreClosesThePickerAndAFailureStillReloadsTheList) {
     };
     const Case cases[] = {
         {"restored", false, {"status", "stashes"}},
-        {"a conflict while restoring", true, {"stashes"}},
+        {"a conflict while restoring", true, {"status", "stashes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -414,7 +414,8 @@ TEST(SyncFailedTest, ShowsTheFailureWithItsFixesUnlessSilent) {
         given.answeredGitWithSession = c.answeredWithSession;
         AppStoreHarness h(std::move(given));
         h.send(WorkspaceAction::SyncFailed{SyncAction::push, c.failure, c.message, c.silent});
-        EXPECT_TRUE(h.lastJobIds().empty());
+        // A sync the user asked for may have fetched or merged part of it.
+        EXPECT_EQ(h.lastJobIds(), c.silent ? Ids{} : Ids{"status"});
         EXPECT_FALSE(ws(h).sync.activity.has_value());
         EXPECT_FALSE(ws(h).sync.lastFetched.has_value());
         EXPECT_EQ(ws(h).sync.lastFailed, c.lastFailed);
