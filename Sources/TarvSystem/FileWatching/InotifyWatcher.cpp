@@ -34,6 +34,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 constexpr std::string_view modulesFolder = "modules/";
+constexpr std::string_view worktreesFolder = "worktrees/";
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -291,6 +292,11 @@ bool InotifyWatcher::isRelevant(std::string_view path) {
     if (endsWith(rest, ".lock")) return false;
     if (rest == "HEAD" || rest == "index" || rest == "packed-refs" || rest == "config") return true;
     if (startsWith(rest, modulesFolder)) return changesSubmodule(rest.substr(modulesFolder.size()));
+    // A stash dropped from the middle rewrites only the stash's log; a
+    // worktree added or removed only its folder under "worktrees".
+    if (rest == "logs/refs/stash") return true;
+    if (rest == "worktrees") return true;
+    if (startsWith(rest, worktreesFolder)) return rest.find('/', worktreesFolder.size()) == std::string_view::npos;
     return startsWith(rest, "refs/");
 }
 
@@ -338,6 +344,9 @@ bool InotifyWatcher::isWorthWatching(std::string_view path) {
         }
         return true;
     }
+    // Of the logs only the folder that holds the stash's log, and of the
+    // other worktrees' folders only the one that lists them.
+    if (rest == "logs" || rest == "logs/refs" || rest == "worktrees") return true;
     return rest == "refs" || startsWith(rest, "refs/");
 }
 

@@ -69,6 +69,15 @@ TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInside
         {"/repo/.git/modules/sub/logs/refs/heads/main", false},
         {"/repo/.git/modules/sub/objects/ab/cdef", false},
         {"/repo/.git/modules/sub/config", false},
+        // What lists stashes and worktrees: a stash dropped from the middle,
+        // a worktree added or removed (not what runs inside it).
+        {"/repo/.git/logs/refs/stash", true},
+        {"/repo/.git/logs/refs/heads/main", false},
+        {"/repo/.git/logs/refs/stash.lock", false},
+        {"/repo/.git/worktrees", true},
+        {"/repo/.git/worktrees/x", true},
+        {"/repo/.git/worktrees/x/HEAD", false},
+        {"/repo/.git/worktrees/x/index", false},
     };
     for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::isRelevant(c.path), c.relevant) << c.path;
 }
@@ -114,7 +123,9 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
     const Case cases[] = {
         {"/repo", true},           {"/repo/src", true},           {"/repo/.git", true},
         {"/repo/.git/refs", true}, {"/repo/.git/refs/heads", true}, {"/repo/.git/objects", false},
-        {"/repo/.git/objects/ab", false}, {"/repo/.git/logs", false}, {"/repo/.git/refsx", false},
+        {"/repo/.git/objects/ab", false}, {"/repo/.git/logs", true}, {"/repo/.git/refsx", false},
+        {"/repo/.git/logs/refs", true}, {"/repo/.git/logs/refs/heads", false},
+        {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", false},
         {"/repo/.git/hooks", false},
         {"/repo/.git/modules", true}, {"/repo/.git/modules/vendor/lib", true},
         {"/repo/.git/modules/sub/refs/heads", true}, {"/repo/.git/modules/sub/objects", false},
@@ -575,6 +586,33 @@ TEST(InotifyWatcher, ALinkedWorktreeFollowsStagingAndCommitsMadeInIt) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(probe.stream->next(stop.get_token()).has_value());
+}
+
+// What only the stash and worktree lists show is seen too: a stash dropped
+// from the middle (only the stash's log changes) and a worktree added or
+// removed without a branch (only its folder under .git/worktrees).
+TEST(InotifyWatcher, StashAndWorktreeListChangesAreSeen) {
+    tarv::testing::TempGitRepo repo;
+    repo.writeFile("file.txt", "one\n");
+    repo.commitAll("first");
+    for (const char* text : {"two\n", "three\n"}) {
+        repo.writeFile("file.txt", text);
+        repo.git({"stash"});
+    }
+    const std::string worktree = repo.root() + "/detached";
+    const WatchProbe probe([&] { return InotifyWatcher().changes(repo.path()); });
+    const std::vector<std::string> steps[] = {
+        {"stash", "drop", "stash@{1}"},
+        {"worktree", "add", "--detach", worktree},
+        {"worktree", "remove", worktree},
+    };
+    for (const auto& arguments : steps) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        repo.git(arguments);
+        probe.waitUntilIdle();
+        const auto change = probe.stream->next(std::stop_token());
+        ASSERT_TRUE(change);
+    }
 }
 
 }  // namespace
