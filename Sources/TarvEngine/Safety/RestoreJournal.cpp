@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
@@ -19,6 +21,13 @@
 namespace tarv::engine {
 
 namespace {
+
+// The file at `path` when it is a regular file of the user's own.
+std::optional<struct stat> ownRegularFile(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+    return info;
+}
 
 constexpr std::string_view header = "tarv restore in progress 1\n";
 
@@ -118,7 +127,13 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
             return std::nullopt;
         }
     }
-    const auto bytes = core::BoundedFile::readQuietly(gitDirectory_ + "/" + std::string(fileName), maximumBytes);
+    // Only a record of the user's own is finished: another user's (a
+    // shared repository's group member) is left as it is.
+    const std::string path = gitDirectory_ + "/" + std::string(fileName);
+    const auto before = ownRegularFile(path);
+    const auto bytes = core::BoundedFile::readQuietly(path, maximumBytes);
+    const auto after = ownRegularFile(path);
+    if (!before || !after || before->st_ino != after->st_ino || before->st_dev != after->st_dev) return std::nullopt;
     if (!bytes || !bytes->starts_with(header)) return std::nullopt;
     std::string_view text = std::string_view(*bytes).substr(header.size());
     const auto step = takeLine(text);

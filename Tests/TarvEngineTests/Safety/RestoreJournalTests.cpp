@@ -83,6 +83,15 @@ TEST(RestoreJournal, IsFoundOnlyWhenItsProgramIsGoneAndItIsARecord) {
          }, false},
         {"not a record", [](const std::string& record) { std::ofstream(record, std::ios::trunc) << "anything\n"; },
          false},
+        // As root a file given to another uid stands for a group member's
+        // record planted in a shared repository; it is left as it is.
+        {"another user's", [](const std::string& record) {
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(record.c_str(), 54321, 54321), 0);
+             } else {
+                 fs::remove(record);
+             }
+         }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
