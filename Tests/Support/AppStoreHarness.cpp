@@ -37,15 +37,21 @@ AppStoreHarness::AppStoreHarness(FakePorts givenFakes, std::optional<features::D
 
 void AppStoreHarness::send(AppAction action) { store_->send(std::move(action)); }
 
-const std::vector<std::string>& AppStoreHarness::lastJobIds() const {
-    if (log_->reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");
-    return log_->reductions.back().jobIds;
+// The end a write's job reports after its outcome names nothing new: the
+// reduction before it is the outcome's.
+const AppStoreHarness::Reduction& AppStoreHarness::lastOutcome() const {
+    const auto& reductions = log_->reductions;
+    if (reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");
+    for (auto it = reductions.rbegin(); it != reductions.rend(); ++it) {
+        const auto* action = std::get_if<features::WorkspaceAction>(&it->action.value);
+        if (!action || !std::holds_alternative<features::WorkspaceAction::WriteEnded>(action->value)) return *it;
+    }
+    return reductions.back();
 }
 
-const std::vector<std::string>& AppStoreHarness::lastCancelledIDs() const {
-    if (log_->reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");
-    return log_->reductions.back().cancelledIDs;
-}
+const std::vector<std::string>& AppStoreHarness::lastJobIds() const { return lastOutcome().jobIds; }
+
+const std::vector<std::string>& AppStoreHarness::lastCancelledIDs() const { return lastOutcome().cancelledIDs; }
 
 const std::vector<std::string>& AppStoreHarness::lastGivenUpLanes() const {
     if (log_->reductions.empty()) throw std::logic_error("AppStoreHarness: nothing reduced yet");

@@ -72,10 +72,12 @@ public:
     const features::AppState& state() const { return store_->state(); }
     ManualExecutor& executor() { return *executor_; }
     const Log& log() const { return *log_; }
+    const Reduction& lastOutcome() const;
 
     void send(features::AppAction action);
 
-    // The jobs started and the ids cancelled by the last reduction.
+    // The jobs started and the ids cancelled by the last reduction (a
+    // write's outcome: the end its job reports after it is passed over).
     const std::vector<std::string>& lastJobIds() const;
     const std::vector<std::string>& lastCancelledIDs() const;
     const std::vector<std::string>& lastGivenUpLanes() const;

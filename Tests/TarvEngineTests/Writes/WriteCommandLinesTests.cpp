@@ -168,6 +168,8 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"diff-index", "--cached", "-z", "--no-renames", "--raw", "abc123"},
                               {"commit", "-q", "-F", "-"},
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
+                              // The index it installs gets the repository's sharing mode.
+                              {"config", "--get", "core.sharedRepository"},
                           }));
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
@@ -208,7 +210,8 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"hash-object", "-t", "tree", "/dev/null"},
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
                                                   {"commit", "-q", "--amend", "-F", "-"},
-                                                  {"rev-list", "--parents", "-n", "1", "HEAD", "--"}}));
+                                                  {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
+                                                  {"config", "--get", "core.sharedRepository"}}));
 }
 
 // While a merge is in progress the merge's own index is used: no private

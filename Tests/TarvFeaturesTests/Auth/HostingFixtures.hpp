@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../Workspace/WorkspaceFixtures.hpp"
 #include "Support/ActionPrinting.hpp"
 #include "Support/FakePorts.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -29,13 +30,16 @@ struct HostingWorld {
     }
 
     // Runs the effect's jobs one after another (stopped first when
-    // `cancelled`) and returns what they sent, in order.
+    // `cancelled`) and returns what they sent, in order, leaving out a
+    // write's marks around its work.
     static std::vector<AppAction> run(const AppEffect& effect, bool cancelled = false) {
         std::vector<AppAction> sent;
         for (const auto& job : effect.jobs) {
             std::stop_source stop;
             if (cancelled) stop.request_stop();
-            job.work([&sent](AppAction action) { sent.push_back(std::move(action)); }, stop.get_token());
+            job.work([&sent](AppAction action) {
+                if (!fixtures::isWriteMark(action)) sent.push_back(std::move(action));
+            }, stop.get_token());
         }
         return sent;
     }

@@ -74,6 +74,9 @@ TEST(BranchFlowTest, EachRequestRunsItsGitCallAndRefreshesAfterSuccess) {
         EXPECT_EQ(sendWorkspace(h, c.request), (Ids{"branch"}));
         AppState unchanged = onMain();
         unchanged.now = h.state().now;
+        // The write is numbered, to be named on screen should it run long.
+        unchanged.workspace->runningWrites = ws(h).runningWrites;
+        unchanged.workspace->writesNumbered = ws(h).writesNumbered;
         EXPECT_TRUE(h.state() == unchanged) << "the request only starts its job";
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
@@ -110,7 +113,7 @@ TEST(BranchFlowTest, ASwitchGitReportsProblemsInIsDoneAndItsWordsFollow) {
     sendWorkspace(h, WorkspaceAction::SwitchBranch{"topic"});
     ASSERT_TRUE(h.runJob("branch"));
     h.drain();
-    EXPECT_EQ(h.reducedActions().back(),
+    EXPECT_EQ(h.lastOutcome().action,
               AppAction(WorkspaceAction::BranchOperationDone{core::Text::toastBranchSwitched("topic"), said, "topic", "/r"}));
     EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     EXPECT_EQ(ws(h).currentBranch(), "topic");

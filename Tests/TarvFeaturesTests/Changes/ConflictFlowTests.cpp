@@ -56,7 +56,11 @@ TEST(ConflictFlowTest, EachChoiceIsWrittenAndTheLastOneMarksTheFileResolvedOnce)
     EXPECT_EQ(ws(h).changes.conflicts.at("f.txt").conflictCount(), 2);
     EXPECT_EQ(ws(h).changes.conflictCursor, 0) << "now on the block that was second";
     h.runJob("conflict-write");
-    EXPECT_EQ(h.drain(), 1u) << "blocks remain: the write reports nothing";
+    // Its start and its end, as every write's, and the job's end.
+    EXPECT_EQ(h.drain(), 3u) << "blocks remain: the write reports nothing";
+    EXPECT_TRUE(std::holds_alternative<WorkspaceAction::WriteStarted>(
+        std::get<WorkspaceAction>(h.lastOutcome().action.value).value))
+        << "blocks remain: the write reports nothing";
     EXPECT_EQ(h.fakes.files->content("/r/f.txt"),
               "top\nt1\nmiddle\n" + block("m2", "t2") + block("m3", "t3") + "end\n");
 

@@ -68,8 +68,7 @@ TEST(OperationFlowTest, EachReplayCallsGitAndReportsItsKind) {
         h.drain();
         EXPECT_EQ(ws(h).replaysRunning, 0);
         EXPECT_EQ(h.fakes.repository->calls(), (Paths{c.call}));
-        const auto actions = h.reducedActions();
-        EXPECT_TRUE(actions.back() == AppAction(WorkspaceAction::OperationFinished{
+        EXPECT_TRUE(h.lastOutcome().action == AppAction(WorkspaceAction::OperationFinished{
                                           c.kind, core::OperationResult::conflicts({"x"})}));
     }
 }
@@ -116,7 +115,7 @@ TEST(OperationFlowTest, AGitOfAnotherProgramOnTheOperationIsWaitedForOnce) {
     ASSERT_TRUE(h.runJob("operationRelease"));
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("awaitOperationRelease"), Ids{"awaitOperationRelease /r"});
-    EXPECT_TRUE(h.reducedActions().back() == AppAction(WorkspaceAction::OperationReleased{"/r"}));
+    EXPECT_TRUE(h.lastOutcome().action == AppAction(WorkspaceAction::OperationReleased{"/r"}));
     EXPECT_EQ(h.lastJobIds(), (Ids{"status"}));
     EXPECT_FALSE(ws(h).awaitsOperationRelease);
 }
@@ -229,7 +228,7 @@ TEST(OperationFlowTest, AReplayOrMergeGitReportsProblemsInIsDoneAndItsWordsFollo
         EXPECT_EQ(sendWorkspace(h, c.request), (Ids{c.job}));
         ASSERT_TRUE(h.runJob(c.job));
         h.drain();
-        EXPECT_EQ(h.reducedActions().back(), c.done);
+        EXPECT_EQ(h.lastOutcome().action, c.done);
         ASSERT_TRUE(heldToast(ws(h)));
         EXPECT_EQ(heldToast(ws(h))->text, c.toast);
         EXPECT_TRUE(h.state().overlay ==

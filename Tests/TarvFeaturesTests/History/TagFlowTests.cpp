@@ -58,8 +58,7 @@ TEST(TagCreateTest, CreatesTheTagOnTheCommitAndReportsThroughTheBranchOutcomes) 
         ASSERT_TRUE(h.runJob("branch"));
         h.drain();
         EXPECT_EQ(h.fakes.repository->calls(), (std::vector<std::string>{"createTag /r v1.0 abc123"}));
-        const auto reduced = h.reducedActions();
-        EXPECT_EQ(reduced.back(), c.reported);
+        EXPECT_EQ(h.lastOutcome().action, c.reported);
     }
 }
 

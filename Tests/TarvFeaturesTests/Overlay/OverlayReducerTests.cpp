@@ -430,14 +430,14 @@ TEST(OverlayReducerTest, DroppingAStashDropsTheSelectedEntryAndKeepsThePicker) {
     ASSERT_TRUE(h.runJob("stash"));
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("dropStash"), (Ids{"dropStash /r c-b"}));
-    EXPECT_TRUE(h.reducedActions().back() ==
+    EXPECT_TRUE(h.lastOutcome().action ==
                 AppAction(WorkspaceAction::StashOperationDone{core::Text::toastStashDropped()}));
 
     h.fakes.repository->fail("dropStash", core::GitError::invalidArgument("gone"));
     h.send(AppAction(OverlayAction::DropSelection{}));
     ASSERT_TRUE(h.runJob("stash"));
     h.drain();
-    const AppAction last = h.reducedActions().back();
+    const AppAction last = h.lastOutcome().action;
     ASSERT_TRUE(std::holds_alternative<WorkspaceAction>(last.value));
     EXPECT_TRUE(std::holds_alternative<WorkspaceAction::StashOperationFailed>(
         std::get<WorkspaceAction>(last.value).value));

@@ -88,7 +88,7 @@ TEST(SubmissionTest, AddRepositoryChecksThePathAfterTheHomeRule) {
         h.runJob("pathCheck");
         EXPECT_EQ(h.fakes.repository->calls(), Strings{"repositoryRoot " + *c.checked});
         h.drain();
-        EXPECT_EQ(h.reducedActions().back(), AppAction(OverlayAction::PathChecked{std::nullopt}));
+        EXPECT_EQ(h.lastOutcome().action, AppAction(OverlayAction::PathChecked{std::nullopt}));
     }
 }
 

@@ -29,7 +29,7 @@ TEST(RegistryFlowTest, AnEntryIsCheckedBeforeItOpens) {
     ASSERT_TRUE(h.runJob("-"));
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls(), Ids{"repositoryExists /work/a"});
-    EXPECT_EQ(h.reducedActions().back(), AppAction(AppAction::RepositoryChecked{"/work/a", true}));
+    EXPECT_EQ(h.lastOutcome().action, AppAction(AppAction::RepositoryChecked{"/work/a", true}));
     ASSERT_TRUE(h.state().workspace);
     EXPECT_EQ(h.state().workspace->path, "/work/a");
 }
@@ -141,7 +141,7 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         h.send(c.action);
         ASSERT_TRUE(h.runJob(c.job));
         h.drain();
-        EXPECT_EQ(h.reducedActions().back(), AppAction(AppAction::RepositoryChecked{"/work/gone", false}));
+        EXPECT_EQ(h.lastOutcome().action, AppAction(AppAction::RepositoryChecked{"/work/gone", false}));
         EXPECT_FALSE(h.state().workspace);
         EXPECT_FALSE(h.state().overlay);
         EXPECT_EQ(h.state().repositories, Entries{entry("a", 4)});

@@ -42,12 +42,14 @@ struct DirectReducer {
     // Runs the effect's jobs in order (the toast timer excepted) with `stop`
     // as their token (give a stopped one to play a job stopped before it
     // ran: a write then reports as given up) and returns what they sent, in
-    // order.
+    // order, leaving out a write's marks around its work.
     static std::vector<AppAction> run(const AppEffect& effect, std::stop_token stop = {}) {
         std::vector<AppAction> sent;
         for (const auto& job : effect.jobs) {
             if (job.id == std::optional<std::string>("toast")) continue;
-            job.work([&](AppAction action) { sent.push_back(std::move(action)); }, stop);
+            job.work([&](AppAction action) {
+                if (!isWriteMark(action)) sent.push_back(std::move(action));
+            }, stop);
         }
         return sent;
     }

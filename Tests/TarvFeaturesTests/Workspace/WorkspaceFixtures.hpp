@@ -83,6 +83,14 @@ inline std::optional<Toast> heldToast(const WorkspaceState& workspace) {
     return workspace.toastsAfterStatus.back().toast;
 }
 
+// The marks a write's job sends around its work (its turn has come, it has
+// ended), which only name a long write on screen.
+inline bool isWriteMark(const AppAction& action) {
+    const auto* workspace = std::get_if<WorkspaceAction>(&action.value);
+    return workspace && (std::holds_alternative<WorkspaceAction::WriteStarted>(workspace->value) ||
+                         std::holds_alternative<WorkspaceAction::WriteEnded>(workspace->value));
+}
+
 // Sends a workspace action and returns the ids of the jobs it started.
 inline Ids sendWorkspace(tarv::testing::AppStoreHarness& h, WorkspaceAction action) {
     h.send(AppAction(std::move(action)));

@@ -89,7 +89,8 @@ TEST(WorkspaceIntegrationTest, CommittingOneLineOfATwoLineChange) {
     EXPECT_EQ(road.repo.git({"log", "-1", "--format=%s"}), "Add one line\n");
     EXPECT_EQ(road.repo.readFile("lines.txt"), "first\nsecond\nadded one\nadded two\n");
     EXPECT_NE(road.repo.git({"diff", "--", "lines.txt"}).find("+added two\n"), std::string::npos);
-    EXPECT_TRUE(road.workspace().summary.isEmpty());
+    // The box empties with the list read after the commit.
+    EXPECT_TRUE(road.pumpUntil([&] { return road.workspace().summary.isEmpty(); }));
 }
 
 // Whether `spec` reads the status of the whole working tree.
