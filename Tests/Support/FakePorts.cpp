@@ -207,7 +207,7 @@ std::optional<std::string> FakeRepository::pendingMergeMessage(const std::string
     return answers.pendingMergeMessage;
 }
 
-std::optional<core::CommitMessage> FakeRepository::headMessage(const std::string& repository, std::stop_token) {
+std::optional<core::HeadMessage> FakeRepository::headMessage(const std::string& repository, std::stop_token) {
     record("headMessage", {repository});
     return answers.headMessage;
 }

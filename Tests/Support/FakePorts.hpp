@@ -121,7 +121,7 @@ public:
         std::optional<std::string> remoteURL;
         std::vector<core::StashEntry> stashes;
         std::optional<std::string> pendingMergeMessage;
-        std::optional<core::CommitMessage> headMessage;
+        std::optional<core::HeadMessage> headMessage;
         std::vector<core::Tag> tags;
         std::vector<core::Worktree> worktrees;
         std::string discardReference = "refs/tarv/snapshots/1";
@@ -183,7 +183,7 @@ public:
                                          std::stop_token stop) override;
     std::vector<core::StashEntry> stashes(const std::string& repository, std::stop_token stop) override;
     std::optional<std::string> pendingMergeMessage(const std::string& repository, std::stop_token stop) override;
-    std::optional<core::CommitMessage> headMessage(const std::string& repository, std::stop_token stop) override;
+    std::optional<core::HeadMessage> headMessage(const std::string& repository, std::stop_token stop) override;
 
     // WorkingTreeWriting
     void commit(const std::string& repository, const core::CommitMessage& message,

@@ -20,6 +20,10 @@ struct CommitSelection {
     // refused: it would go on work the screen never showed. None: not
     // checked.
     std::optional<ShownHead> shownHead = std::nullopt;
+    // The screen showed a merge in progress, which this commit completes:
+    // it may be empty then (every conflict resolved to the current side),
+    // and is refused as empty once the merge has ended.
+    bool completesMerge = false;
 
     bool isEmpty() const { return wholePaths.empty() && partials.empty(); }
 

@@ -7,6 +7,7 @@
 #include "TarvCore/Models/DatedStatus.hpp"
 #include "TarvCore/Models/Diff.hpp"
 #include "TarvCore/Models/FileChange.hpp"
+#include "TarvCore/Models/HeadMessage.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
 #include "TarvCore/Models/WorkingTreeStatus.hpp"
 
@@ -54,7 +55,9 @@ public:
     // is none. One too long to edit in the commit box is not read: the live
     // client throws std::filesystem::filesystem_error with EFBIG.
     virtual std::optional<std::string> pendingMergeMessage(const std::string& repository, std::stop_token stop) = 0;
-    virtual std::optional<CommitMessage> headMessage(const std::string& repository, std::stop_token stop) = 0;
+    // HEAD's message and commit id, read at once; none before the first
+    // commit.
+    virtual std::optional<HeadMessage> headMessage(const std::string& repository, std::stop_token stop) = 0;
 };
 
 }  // namespace tarv::core

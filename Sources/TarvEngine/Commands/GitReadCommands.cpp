@@ -139,16 +139,21 @@ GitReadCommands::OperationProbe GitReadCommands::operationProbe(const std::strin
     return probe;
 }
 
-std::optional<core::CommitMessage> GitReadCommands::headMessage(const std::string& path, std::stop_token stop) const {
-    auto result = executor.run({"log", "-1", "--format=%B"}, path, readOrAbsent, stop);
+std::optional<core::HeadMessage> GitReadCommands::headMessage(const std::string& path, std::stop_token stop) const {
+    // The id on the first line, the message after it: both of one commit.
+    auto result = executor.run({"log", "-1", "--format=%H%n%B"}, path, readOrAbsent, stop);
     if (result.exitCode != 0) return std::nullopt;
-    const std::string text = result.stdoutString();
+    const std::string output = result.stdoutString();
+    const auto lineEnd = output.find('\n');
+    if (lineEnd == std::string::npos) return std::nullopt;
+    std::string commit = core::text::trimmed(std::string_view(output).substr(0, lineEnd));
+    const std::string text = output.substr(lineEnd + 1);
     auto pieces = core::text::split(std::string_view(text), '\n', {.maxSplits = 1, .omittingEmpty = false});
     if (pieces.empty()) return std::nullopt;
     std::string summary = core::text::trimmed(pieces[0]);
     if (summary.empty()) return std::nullopt;
     std::string description = pieces.size() > 1 ? core::text::trimmed(pieces[1]) : std::string();
-    return core::CommitMessage{std::move(summary), std::move(description), {}};
+    return core::HeadMessage{std::move(commit), core::CommitMessage{std::move(summary), std::move(description), {}}};
 }
 
 std::optional<std::string> GitReadCommands::pendingMergeMessage(const std::string& path, const core::FileStore& files,

@@ -11,6 +11,7 @@
 #include "TarvCore/Models/Commit.hpp"
 #include "TarvCore/Models/CommitFile.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
+#include "TarvCore/Models/HeadMessage.hpp"
 #include "TarvCore/Models/Diff.hpp"
 #include "TarvCore/Models/FileChange.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
@@ -54,8 +55,9 @@ struct GitReadCommands {
     std::optional<core::RepositoryOperation> operation(const std::string& path, const core::FileStore& files,
                                                        std::stop_token stop) const;
 
-    // The message of HEAD; none before the first commit.
-    std::optional<core::CommitMessage> headMessage(const std::string& path, std::stop_token stop) const;
+    // The message of HEAD with its commit id, from one read; none before
+    // the first commit.
+    std::optional<core::HeadMessage> headMessage(const std::string& path, std::stop_token stop) const;
 
     // The most a prepared merge message may hold to be edited in the commit
     // box: far more than any message a person writes, far less than a file

@@ -200,12 +200,17 @@ void reportMovedBranch(const GitExecutor& executor, const std::string& repositor
 
 void GitWriteCommands::commit(const std::string& repository, const core::CommitMessage& message,
                               const core::CommitSelection& selection, bool amend, std::stop_token stop) const {
-    if (!amend && selection.isEmpty()) write::refuse(WriteMessages::emptySelection);
+    const bool empty = !amend && selection.isEmpty();
+    if (empty && !selection.completesMerge) write::refuse(WriteMessages::emptySelection);
     if (core::text::trimmedView(message.summary).empty()) write::refuse(WriteMessages::emptySummary);
 
     // While a merge is in progress its index (with the user's resolutions)
-    // is the base, and the selection is added on top of it.
+    // is the base, and the selection is added on top of it. An empty
+    // selection then completes the merge as it stands, even when its
+    // result is HEAD's tree (every conflict resolved to the current side);
+    // once the merge has ended it has nothing to commit.
     auto merge = executor.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}, repository, write::reading({0, 1}), stop);
+    if (merge.exitCode != 0 && empty) write::refuse(WriteMessages::emptySelection);
     if (merge.exitCode == 0) {
         // The merge is committed only where the screen showed it.
         if (selection.shownHead) requireShownHead(repository, *selection.shownHead, stop);

@@ -56,7 +56,9 @@ struct GitWriteCommands {
     // Makes one commit holding exactly `selection` on top of HEAD (on top of
     // the merge's index while a merge is in progress), or with `amend`
     // replaces the last commit (an empty selection then only rewrites the
-    // message). A whole path that is gone is committed as a deletion, and
+    // message). A selection that completes a merge (`completesMerge`) may be
+    // empty while the merge lasts: the merge is committed as its index
+    // stands. Otherwise a commit needs one. A whole path that is gone is committed as a deletion, and
     // the new path of a staged rename takes its original path along.
     // Partial files are applied as patches built from the chosen lines, all
     // in one "apply" (all or none); a new file keeps the executable bit (or

@@ -129,7 +129,7 @@ std::optional<std::string> GitRepositoryClientLive::pendingMergeMessage(const st
     return GitReadCommands{provider_->executor(stop)}.pendingMergeMessage(repository, *files_, stop);
 }
 
-std::optional<core::CommitMessage> GitRepositoryClientLive::headMessage(const std::string& repository,
+std::optional<core::HeadMessage> GitRepositoryClientLive::headMessage(const std::string& repository,
                                                                         std::stop_token stop) {
     return GitReadCommands{provider_->executor(stop)}.headMessage(repository, stop);
 }

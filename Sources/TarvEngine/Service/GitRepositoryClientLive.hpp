@@ -118,7 +118,7 @@ public:
                                          std::stop_token stop) override;
     std::vector<core::StashEntry> stashes(const std::string& repository, std::stop_token stop) override;
     std::optional<std::string> pendingMergeMessage(const std::string& repository, std::stop_token stop) override;
-    std::optional<core::CommitMessage> headMessage(const std::string& repository, std::stop_token stop) override;
+    std::optional<core::HeadMessage> headMessage(const std::string& repository, std::stop_token stop) override;
     std::vector<core::Tag> tags(const std::string& repository, std::stop_token stop) override;
     std::vector<core::Worktree> worktrees(const std::string& repository, std::stop_token stop) override;
 

@@ -224,7 +224,9 @@ public:
     AppEffect remoteLoaded(AppState& state, std::optional<std::string> url) const;
     AppEffect diffLoaded(AppState& state, const std::string& path, core::Diff diff) const;
     void mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const;
-    void amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message) const;
+    // `commit`: the commit whose message it is (empty: not known).
+    void amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message,
+                            const std::string& commit) const;
     AppEffect setTab(WorkspaceState& workspace, WorkspaceTab tab) const;
     void cycleFocus(WorkspaceState& workspace, bool reverse) const;
     AppEffect scroll(WorkspaceState& workspace, Pane pane, std::int64_t by) const;
@@ -534,7 +536,9 @@ public:
     // A status read is in: the parts of the writes' outcomes that waited
     // for it (a made commit, a sync's button and counts, the names of
     // writes that ended) land with it.
-    AppEffect outcomeAfterStatus(AppState& state) const;
+    // `read`: the number of the read that is in (none: not told, taken as
+    // the newest); what waits for a later read waits on.
+    AppEffect outcomeAfterStatus(AppState& state, std::optional<std::int64_t> read) const;
 
     // The lane of the writes of the repository at `path`: they run one at a
     // time, in the order they were asked for, each to its end.

@@ -42,6 +42,10 @@ AppEffect AppReducer::commit(WorkspaceState& workspace) const {
     workspace.committingAmend = workspace.isAmending;
     core::CommitMessage message{workspace.summary.text(), workspace.description.text(), workspace.coAuthors};
     core::CommitSelection selection = workspace.changes.commitSelection(workspace.status);
+    // An amend rewrites the commit whose message it loaded, or nothing.
+    if (workspace.isAmending && workspace.amendTarget && selection.shownHead) {
+        selection.shownHead->commit = *workspace.amendTarget;
+    }
     std::string summary = core::trimmed(message.summary);
     return AppEffect::write("commit", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path,
@@ -79,8 +83,9 @@ AppEffect AppReducer::commitMade(AppState& state, const std::string& summary, bo
     // The box keeps showing the commit running until the list without its
     // files is in: both change on one frame.
     WorkspaceState& workspace = *state.workspace;
-    workspace.madeCommit = MadeCommit{summary, amended, std::move(notice)};
-    return reloadAfterHeadChange(workspace);
+    AppEffect reload = reloadAfterHeadChange(workspace);
+    workspace.madeCommit = MadeCommit{summary, amended, std::move(notice), workspace.statusReadsAsked};
+    return reload;
 }
 
 AppEffect AppReducer::committed(AppState& state, const std::string& summary, bool amended,
@@ -90,6 +95,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     workspace.isCommitting = false;
     workspace.committingAmend = false;
     workspace.isAmending = false;
+    workspace.amendTarget.reset();
     clearMessage(workspace);
     workspace.coAuthors.clear();
     workspace.focus = WorkspaceFocus::files;
@@ -148,6 +154,7 @@ AppEffect AppReducer::cancelAmend(AppState& state) const {
     if (auto refused = refuseWhileBoxLocked(state)) return std::move(*refused);
     WorkspaceState& workspace = *state.workspace;
     workspace.isAmending = false;
+    workspace.amendTarget.reset();
     clearMessage(workspace);
     workspace.focus = WorkspaceFocus::files;
     return AppEffect::none();
@@ -164,8 +171,8 @@ AppEffect AppReducer::beginAmend(AppState& state) const {
     return AppEffect::run("amend", [repository = dependencies_.repository, path = workspace.path](
                                        AppEffect::Send send, std::stop_token stop) {
         try {
-            if (auto message = repository->headMessage(path, stop)) {
-                send(WorkspaceAction::AmendMessageLoaded{std::move(*message)});
+            if (auto head = repository->headMessage(path, stop)) {
+                send(WorkspaceAction::AmendMessageLoaded{std::move(head->message), std::move(head->commit)});
             }
         } catch (...) {
             // Without the head message there is nothing to amend from.

@@ -42,6 +42,7 @@ std::int64_t ChangesState::includedCount(const core::WorkingTreeStatus& status) 
 core::CommitSelection ChangesState::commitSelection(const core::WorkingTreeStatus& status) const {
     core::CommitSelection selection;
     selection.shownHead = core::ShownHead{status.branch.head, status.branch.objectID.value_or("")};
+    selection.completesMerge = status.operation == core::RepositoryOperation::merge;
     for (const auto& file : status.files) {
         if (!includes(file.path)) continue;
         if (const auto entry = partial.find(file.path); entry != partial.end()) {

@@ -213,6 +213,7 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     // read under way alone.
     AppEffect effect = loadBranches(workspace.path);
     if (!silent || !workspace.isRefreshing) effect = AppEffect::merge(std::move(effect), reloadStatus(workspace));
+    if (!silent) workspace.sync.endedRead = workspace.statusReadsAsked;
     if (action == core::SyncAction::pull) effect = AppEffect::merge(std::move(effect), loadHistory(workspace.path, 0));
     if (!silent && action != core::SyncAction::publishRepository) {
         const core::Text toast = finishedToast(action, workspace);

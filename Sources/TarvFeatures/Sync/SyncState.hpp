@@ -66,6 +66,9 @@ struct SyncState {
     // otherwise change before the sync is over.
     std::optional<Activity> endedActivity;
     std::optional<Counts> countsBefore;
+    // The status read the ended sync's outcome waits for
+    // (WorkspaceState::statusReadsAsked when it was asked for).
+    std::int64_t endedRead = 0;
 
     // What the toolbar shows running: the sync under way, or the one whose
     // outcome waits for its status read.

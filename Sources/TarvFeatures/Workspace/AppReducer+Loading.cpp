@@ -43,10 +43,14 @@ AppEffect AppReducer::diffLoaded(AppState& state, const std::string& path, core:
     return dropped ? showToast(state, core::Text::lineSelectionDropped(), true) : AppEffect::none();
 }
 
-void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message) const {
+void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::CommitMessage& message,
+                                    const std::string& commit) const {
     // Loaded after a commit was started: what it commits stays in the box.
     if (workspace.commitBoxLocked()) return;
     workspace.isAmending = true;
+    // The amend is bound to this commit: one made meanwhile is never
+    // rewritten in its place.
+    workspace.amendTarget = commit.empty() ? std::nullopt : std::optional<std::string>(commit);
     workspace.summary.setText(message.summary);
     workspace.description.setText(message.description);
     workspace.tab = WorkspaceTab::changes;
@@ -54,6 +58,10 @@ void AppReducer::amendMessageLoaded(WorkspaceState& workspace, const core::Commi
 }
 
 void AppReducer::mergeMessageLoaded(WorkspaceState& workspace, const std::string& text, bool tooLong) const {
+    // Read for a merge that the status on screen no longer shows (it ended
+    // meanwhile) or does not show yet (the status read after it fills the
+    // box then): the box stays as it is.
+    if (workspace.status.operation != core::RepositoryOperation::merge) return;
     workspace.mergeMessageTooLong = tooLong;
     // A blank message has nothing to fill in; the box keeps what was typed,
     // and what a waiting or running commit commits.
@@ -66,6 +74,7 @@ void AppReducer::mergeMessageLoaded(WorkspaceState& workspace, const std::string
     workspace.summary.setText(first);
     workspace.autoSummary = std::move(first);
     workspace.description.setText(rest);
+    workspace.autoDescription = rest;
 }
 
 }  // namespace tarv::features

@@ -69,19 +69,25 @@ void AppReducer::writeEnded(WorkspaceState& workspace, std::int64_t number) cons
     // Its outcome waits for the status read after it: so does its name.
     if (!workspace.toastsAfterStatus.empty()) {
         write->endsWithStatus = true;
+        write->endsWithRead = workspace.toastsAfterStatus.back().read;
         return;
     }
     std::erase_if(workspace.runningWrites, [number](const RunningWrite& w) { return w.number == number; });
 }
 
-AppEffect AppReducer::outcomeAfterStatus(AppState& state) const {
+AppEffect AppReducer::outcomeAfterStatus(AppState& state, std::optional<std::int64_t> read) const {
     WorkspaceState& workspace = *state.workspace;
-    std::erase_if(workspace.runningWrites, [](const RunningWrite& write) { return write.endsWithStatus; });
+    // What waits for a later read than this one (none: the newest) waits on.
+    const auto isDue = [&](std::int64_t awaited) { return !read || awaited <= *read; };
+    std::erase_if(workspace.runningWrites,
+                  [&](const RunningWrite& write) { return write.endsWithStatus && isDue(write.endsWithRead); });
     SyncState& sync = workspace.sync;
-    sync.endedActivity.reset();
-    if (!sync.activity) sync.countsBefore.reset();
+    if (isDue(sync.endedRead)) {
+        sync.endedActivity.reset();
+        if (!sync.activity) sync.countsBefore.reset();
+    }
+    if (!workspace.madeCommit || !isDue(workspace.madeCommit->read)) return AppEffect::none();
     auto made = std::exchange(workspace.madeCommit, std::nullopt);
-    if (!made) return AppEffect::none();
     return committed(state, made->summary, made->amended, std::move(made->notice));
 }
 

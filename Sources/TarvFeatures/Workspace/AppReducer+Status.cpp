@@ -97,6 +97,23 @@ bool isMerging(const std::optional<core::RepositoryOperation>& operation) {
     return operation == core::RepositoryOperation::merge;
 }
 
+// No merge is in progress (any more: it was committed, aborted or ended
+// elsewhere): the title the program filled in for it leaves the box, and
+// so does the rest of its message where it is still as filled in; what the
+// user typed stays. A commit waiting or running keeps its box as it is.
+void clearMergeTitle(WorkspaceState& workspace) {
+    workspace.mergeMessageTooLong = false;
+    if (!workspace.autoSummary || workspace.commitBoxLocked()) return;
+    if (workspace.summary.text() == *workspace.autoSummary) {
+        workspace.summary = core::EditableText("", false);
+        if (workspace.description.text() == workspace.autoDescription) {
+            workspace.description = core::EditableText("", true);
+        }
+    }
+    workspace.autoSummary.reset();
+    workspace.autoDescription.clear();
+}
+
 // Whether the changes queued during a read that began at `startedAt` may
 // be missing from what it read.
 bool queuedChangesMissed(const WorkspaceState& workspace, std::optional<core::WatchedChange::Instant> startedAt) {
@@ -137,6 +154,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
         workspace.mergeMessageTooLong = false;
         if (summaryIsOurs) effects.push_back(loadMergeMessage(workspace.path));
     }
+    if (!isMerging(workspace.status.operation)) clearMergeTitle(workspace);
     // While another program's git still works on the operation, its end is
     // waited for, once (see OperationReleased).
     const bool othersWork = !workspace.status.operationHolders.empty();

@@ -70,7 +70,7 @@ struct Dispatch {
     AppEffect operator()(WA::StatusLoaded& a) {
         // Before the list changes: a made commit's chosen lines are kept
         // out of what is left of their files.
-        AppEffect outcome = reducer.outcomeAfterStatus(state);
+        AppEffect outcome = reducer.outcomeAfterStatus(state, a.read);
         AppEffect merged = reducer.statusLoaded(workspace, std::move(a.status), a.startedAt);
         // Held toasts older than the outcome's own wait their turn after it.
         AppEffect held = reducer.showToastsInTurn(state, toastsDueAfterRead(workspace, a.read));
@@ -83,7 +83,7 @@ struct Dispatch {
         // The outcome of the write it followed is told first, then the
         // failure.
         const std::int64_t toastsBefore = state.toastCounter;
-        AppEffect outcome = reducer.outcomeAfterStatus(state);
+        AppEffect outcome = reducer.outcomeAfterStatus(state, a.read);
         std::vector<Toast> told = toastsDueAfterRead(workspace, a.read);
         AppEffect toasts = AppEffect::none();
         if (state.toastCounter != toastsBefore) {
@@ -187,7 +187,7 @@ struct Dispatch {
         return AppEffect::none();
     }
     AppEffect operator()(WA::AmendMessageLoaded& a) {
-        reducer.amendMessageLoaded(workspace, a.message);
+        reducer.amendMessageLoaded(workspace, a.message, a.commit);
         return AppEffect::none();
     }
     AppEffect operator()(WA::MergeMessageLoaded& a) {

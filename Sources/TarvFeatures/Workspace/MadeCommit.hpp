@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarv::features {
@@ -14,6 +15,10 @@ struct MadeCommit {
     // What happened on the way (another program moved the branch); empty
     // when nothing did.
     std::string notice;
+    // The status read it waits for (WorkspaceState::statusReadsAsked when it
+    // was asked for): an earlier read, begun before the commit was made,
+    // still lists the committed files.
+    std::int64_t read = 0;
 
     bool operator==(const MadeCommit&) const = default;
 };

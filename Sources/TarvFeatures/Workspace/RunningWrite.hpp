@@ -22,6 +22,9 @@ struct RunningWrite {
     // Its job has ended and its outcome waits for the status read after it
     // (WorkspaceState::toastsAfterStatus): the name goes with that read.
     bool endsWithStatus = false;
+    // That read (WorkspaceState::statusReadsAsked when it was asked for); a
+    // later one lets the name go too, an earlier one does not.
+    std::int64_t endsWithRead = 0;
 
     bool operator==(const RunningWrite&) const = default;
 };

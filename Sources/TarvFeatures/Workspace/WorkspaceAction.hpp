@@ -223,6 +223,9 @@ struct WorkspaceAction {
     };
     struct AmendMessageLoaded {
         core::CommitMessage message;
+        // The commit whose message it is, the one the amend rewrites (empty:
+        // not known; the commit the status shows then).
+        std::string commit = {};
         bool operator==(const AmendMessageLoaded&) const = default;
     };
     struct Amended {

@@ -26,10 +26,12 @@ bool WorkspaceState::canCommit() const {
     }
     const std::string summaryText = summary.text();
     if (core::trimmedView(summaryText).empty()) return false;
-    if (!isAmending && changes.includedCount(status) == 0) return false;
     if (isCommitting) return false;
-    if (operation && hasConflictedFile(status)) return false;
-    return true;
+    if (operation) return !hasConflictedFile(status);
+    // Outside a merge a commit needs something to take; a merge with every
+    // conflict settled completes even when its result equals HEAD (every
+    // file resolved to the current side).
+    return isAmending || changes.includedCount(status) > 0;
 }
 
 bool WorkspaceState::canUndoCommit() const {

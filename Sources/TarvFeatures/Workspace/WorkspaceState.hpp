@@ -101,6 +101,8 @@ struct WorkspaceState {
     // The summary the program filled in itself (from a pending merge
     // message), to tell it from one the user typed.
     std::optional<std::string> autoSummary;
+    // The description filled in with it (the rest of that message).
+    std::string autoDescription;
     // The pending merge's prepared message was too long to edit in the box:
     // the box says so while the merge lasts, and fills in nothing of it.
     bool mergeMessageTooLong = false;
@@ -118,6 +120,10 @@ struct WorkspaceState {
     std::vector<core::CoAuthor> coAuthors;
     // The next commit amends HEAD.
     bool isAmending = false;
+    // The commit whose message the amend loaded, the one it rewrites: should
+    // HEAD be another commit when the amend runs, it is refused (none: the
+    // commit the status shows).
+    std::optional<std::string> amendTarget;
     // Target branch kept for the feature flows; the workspace reducer only
     // carries it.
     std::optional<std::string> branchTarget;
@@ -176,8 +182,10 @@ struct WorkspaceState {
     // Whether the commit button works. During a rebase, cherry-pick or
     // revert: when no conflicted file is left and no commit runs (summary and
     // included files do not matter). Otherwise (nothing in progress, or a
-    // merge): a summary that is not blank, at least one included file unless
-    // amending, no commit running, and during a merge no conflicted file.
+    // merge): a summary that is not blank and no commit running; during a
+    // merge no conflicted file (nothing need be included: git completes a
+    // merge whose result is HEAD's tree); otherwise at least one included
+    // file unless amending.
     bool canCommit() const;
     // Only a commit that has not been pushed can be undone: HEAD is known and
     // there is no upstream or the branch is ahead of it.

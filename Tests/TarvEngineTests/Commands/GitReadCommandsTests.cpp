@@ -263,11 +263,11 @@ TEST_F(GitReadCommandsTest, ABrokenConfigurationIsRefusedWithGitsReason) {
 
 TEST_F(GitReadCommandsTest, HeadMessageAndRemoteURL) {
     repo.writeFile("a", "a\n");
-    repo.commitAll("  Summary line  \n\nBody one\n\nCo-authored-by: A <a@x>\n");
+    const std::string first = repo.commitAll("  Summary line  \n\nBody one\n\nCo-authored-by: A <a@x>\n");
     EXPECT_EQ(reads.headMessage(repo.path(), none),
-              (core::CommitMessage{"Summary line", "Body one\n\nCo-authored-by: A <a@x>", {}}));
-    repo.commit("Single line");
-    EXPECT_EQ(reads.headMessage(repo.path(), none), (core::CommitMessage{"Single line", "", {}}));
+              (core::HeadMessage{first, {"Summary line", "Body one\n\nCo-authored-by: A <a@x>", {}}}));
+    const std::string second = repo.commit("Single line");
+    EXPECT_EQ(reads.headMessage(repo.path(), none), (core::HeadMessage{second, {"Single line", "", {}}}));
 
     EXPECT_EQ(reads.remoteURL(repo.path(), "origin", none), std::nullopt);
     repo.git({"remote", "add", "origin", "https://example.com/a/b.git"});

@@ -68,7 +68,7 @@ TEST(RepositoryClientReads, ListingsHistoryAndDiffsOfARealRepository) {
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].sha, second);
     EXPECT_EQ(client->history(repo.path(), 1, 100, none).at(0).sha, first);
-    EXPECT_EQ(client->headMessage(repo.path(), none), (core::CommitMessage{"Second", "With a body.", {}}));
+    EXPECT_EQ(client->headMessage(repo.path(), none), (core::HeadMessage{second, {"Second", "With a body.", {}}}));
 
     auto branches = client->branches(repo.path(), none);
     ASSERT_EQ(branches.size(), 3u);
@@ -225,7 +225,7 @@ TEST(RepositoryClientConcurrency, AWriteCancelledWhileWaitingRunsInItsTurnAndSto
     EXPECT_THROW(std::rethrow_exception(tagFailure), core::ProcessError);
     EXPECT_TRUE(client->tags(repo.path(), none).empty());
     EXPECT_EQ(repo.revParse("after"), repo.revParse("main"));
-    EXPECT_EQ(client->headMessage(repo.path(), none)->summary, "Second");
+    EXPECT_EQ(client->headMessage(repo.path(), none)->message.summary, "Second");
 }
 
 // Paging through the history replaces the listing of a commit's files key
@@ -311,7 +311,7 @@ TEST(RepositoryClientConcurrency, CancellationStopsTheRunningGitAndFreesTheQueue
 
     repo.removeFile(".git/hooks/pre-commit");
     client->commitIncluding(repo.path(), message("Second"), {"a.txt"}, none);
-    EXPECT_EQ(client->headMessage(repo.path(), none)->summary, "Second");
+    EXPECT_EQ(client->headMessage(repo.path(), none)->message.summary, "Second");
 }
 
 }  // namespace

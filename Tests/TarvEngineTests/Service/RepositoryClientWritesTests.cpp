@@ -5,6 +5,7 @@
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -44,14 +45,84 @@ TEST_F(RepositoryClientWrites, CommitTakesOnlyTheSelectionAndAmendRewritesTheMes
               "No hay ningún commit que modificar");
 
     client->commitIncluding(path, message("Add a", "Only a."), {"a.txt"}, none);
-    EXPECT_EQ(client->headMessage(path, none), message("Add a", "Only a."));
+    EXPECT_EQ(client->headMessage(path, none)->message, message("Add a", "Only a."));
     EXPECT_EQ(paths(client->status(path, none).files), std::vector<std::string>{"b.txt"});
 
     const std::string tree = trimmedGit({"rev-parse", "HEAD^{tree}"});
     client->amend(path, message("Add the letter a"), {}, none);
-    EXPECT_EQ(client->headMessage(path, none), message("Add the letter a"));
+    EXPECT_EQ(client->headMessage(path, none)->message, message("Add the letter a"));
     EXPECT_EQ(trimmedGit({"rev-parse", "HEAD^{tree}"}), tree);
     EXPECT_EQ(client->history(path, 0, 100, none).size(), 1u);
+}
+
+// An amend is bound to the commit whose message it loaded: a commit made
+// outside after the message was loaded is never rewritten in its place.
+// Bound to the commit HEAD is at, the amend goes through.
+TEST_F(RepositoryClientWrites, AnAmendRewritesOnlyTheCommitWhoseMessageItLoaded) {
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("first");
+    repo.writeFile("b.txt", "b\n");
+    const std::string second = repo.commitAll("second");
+    const auto loaded = client->headMessage(path, none);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, (core::HeadMessage{second, message("second")}));
+
+    repo.writeFile("c.txt", "c\n");
+    const std::string outside = repo.commitAll("Important outside work");
+    core::CommitSelection selection;
+    selection.shownHead = core::ShownHead{"main", loaded->commit};
+    try {
+        client->amend(path, loaded->message, selection, none);
+        ADD_FAILURE() << "the amend went through";
+    } catch (const core::GitError& error) {
+        const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+        ASSERT_NE(refused, nullptr) << error.description();
+        EXPECT_EQ(refused->englishMessage, "The branch main moved: the screen showed " + second.substr(0, 7) +
+                                        " and now it is at " + outside.substr(0, 7) + ". Nothing was touched.");
+    }
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Important outside work\nsecond\nfirst\n");
+    EXPECT_EQ(trimmedGit({"rev-parse", "HEAD"}), outside);
+
+    const auto again = client->headMessage(path, none);
+    ASSERT_TRUE(again);
+    selection.shownHead = core::ShownHead{"main", again->commit};
+    client->amend(path, message("Important outside work, reworded"), selection, none);
+    EXPECT_EQ(repo.git({"log", "--format=%s"}), "Important outside work, reworded\nsecond\nfirst\n");
+}
+
+// A merge whose only conflict was resolved to the current side has a result
+// equal to HEAD and nothing to include: the commit that completes it
+// records both parents. Once the merge has ended, an empty commit is
+// refused as before.
+TEST_F(RepositoryClientWrites, AMergeResolvedWhollyToTheCurrentSideCompletesWithNothingIncluded) {
+    repo.writeFile("a.txt", "base\n");
+    repo.commitAll("base");
+    repo.git({"switch", "-q", "-c", "rb3"});
+    repo.writeFile("a.txt", "theirs\n");
+    const std::string theirs = repo.commitAll("theirs");
+    repo.git({"switch", "-q", "main"});
+    repo.writeFile("a.txt", "ours\n");
+    const std::string ours = repo.commitAll("ours");
+    ASSERT_TRUE(std::holds_alternative<core::MergeResult::Conflicts>(client->merge(path, "rb3", none).value));
+    client->resolve(path, "a.txt", core::ConflictResolution::mine, none);
+    const auto status = client->status(path, none);
+    EXPECT_TRUE(status.files.empty());
+    EXPECT_EQ(status.operation, core::RepositoryOperation::merge);
+
+    core::CommitSelection selection;
+    selection.shownHead = testing::shownHead(repo);
+    selection.completesMerge = true;
+    client->commit(path, message("Merge branch 'rb3'"), selection, none);
+    EXPECT_EQ(trimmedGit({"rev-list", "--parents", "-n", "1", "HEAD"}),
+              trimmedGit({"rev-parse", "HEAD"}) + " " + ours + " " + theirs);
+    EXPECT_EQ(trimmedGit({"rev-parse", "HEAD^{tree}"}), trimmedGit({"rev-parse", ours + "^{tree}"}));
+    EXPECT_EQ(repo.readFile("a.txt"), "ours\n");
+    EXPECT_EQ(client->status(path, none).operation, std::nullopt);
+
+    selection.shownHead = testing::shownHead(repo);
+    EXPECT_EQ(refusal([&] { client->commit(path, message("Merge branch 'rb3'"), selection, none); }),
+              "No hay archivos incluidos en el commit");
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Merge branch 'rb3'\n");
 }
 
 TEST_F(RepositoryClientWrites, DiscardKeepsASnapshotThatBringsTheFilesBack) {

@@ -514,8 +514,12 @@ TEST(BranchFlowTest, TheMergeMessageFillsOnlyACommitBoxTheUserHasNotTypedIn) {
         AppStoreHarness h(std::move(state));
         h.fakes.repository->answers.mergeResult = core::MergeResult::conflicts({"a"});
         h.fakes.repository->answers.pendingMergeMessage = "Merge branch 'topic'\n\n  Conflicts:\n\ta\n";
+        h.fakes.repository->answers.status.operation = core::RepositoryOperation::merge;
         sendWorkspace(h, WorkspaceAction::Merge{"topic"});
         h.runJob("merge");
+        h.drain();
+        // The message fills the box once the list shows the merge.
+        h.runJob("status");
         h.drain();
         h.runJob("mergeMessage");
         h.drain();
@@ -568,8 +572,11 @@ TEST(BranchFlowTest, AMergeMessageTooLongToEditIsSaidAndNotFilledIn) {
         h.fakes.repository->fail("pendingMergeMessage",
                                  std::filesystem::filesystem_error("read file", "/r/.git/MERGE_MSG",
                                                                    std::make_error_code(c.error)));
+        h.fakes.repository->answers.status.operation = core::RepositoryOperation::merge;
         sendWorkspace(h, WorkspaceAction::Merge{"topic"});
         h.runJob("merge");
+        h.drain();
+        h.runJob("status");
         h.drain();
         h.runJob("mergeMessage");
         h.drain();

@@ -472,6 +472,116 @@ TEST(CommitTest, AFailureClearsTheFlagAndKeepsAClassifiedReason) {
     }
 }
 
+// Records the selection of each amend, with the commit it was shown on.
+class AmendWatchingRepository final : public tarv::testing::FakeRepository {
+public:
+    std::vector<core::CommitSelection> amends;
+
+    void amend(const std::string& r, const core::CommitMessage& m, const core::CommitSelection& c,
+               std::stop_token s) override {
+        amends.push_back(c);
+        FakeRepository::amend(r, m, c, s);
+    }
+};
+
+// An amend is bound to the commit whose message it loaded ("c1"): a commit
+// made outside meanwhile ("c2", which the list already shows) is not what
+// it rewrites. The write refuses, the reason is shown, and the box keeps
+// its text and its amend mode.
+TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
+    tarv::testing::FakePorts fakes;
+    auto repository = std::make_shared<AmendWatchingRepository>();
+    Dependencies dependencies = fakes.dependencies();
+    dependencies.repository = repository;
+    AppState state = withFiles({changed("a")});
+    state.workspace->status.branch.head = "main";
+    state.workspace->status.branch.objectID = "c1";
+    AppStoreHarness h(std::move(fakes), dependencies, std::move(state));
+    repository->answers.headMessage = core::HeadMessage{"c1", core::CommitMessage{"second", ""}};
+    sendWorkspace(h, WorkspaceAction::BeginAmend{});
+    ASSERT_TRUE(h.runJob("amend"));
+    h.drain();
+    EXPECT_EQ(ws(h).amendTarget, "c1");
+
+    core::WorkingTreeStatus moved = statusOf({changed("a")});
+    moved.branch.head = "main";
+    moved.branch.objectID = "c2";
+    sendWorkspace(h, WorkspaceAction::StatusLoaded{moved});
+    const std::string refused =
+        "The branch main moved: the screen showed c1 and now it is at c2. Nothing was touched.";
+    repository->fail("amend", core::GitError::invalidArgument(refused, refused));
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Commit{}), (Ids{"commit"}));
+    ASSERT_TRUE(h.runJob("commit"));
+    h.drain();
+    ASSERT_EQ(repository->amends.size(), 1u);
+    EXPECT_EQ(repository->amends[0].shownHead, (core::ShownHead{"main", "c1"}));
+    EXPECT_EQ(overlayBody(h), core::Text::raw(refused));
+    EXPECT_FALSE(ws(h).isCommitting);
+    EXPECT_EQ(ws(h).summary.text(), "second");
+    EXPECT_TRUE(ws(h).isAmending);
+
+    // Leaving amend mode forgets the commit; a plain commit goes on the tip
+    // the list shows.
+    sendWorkspace(h, WorkspaceAction::CancelAmend{});
+    EXPECT_EQ(ws(h).amendTarget, std::nullopt);
+}
+
+// A made commit's outcome (the box emptied, its toast) waits for the status
+// read it asked for: a read asked before it (here by the watcher) that
+// lands first still lists the committed files, and neither releases the
+// outcome nor loses it. A read that does not say which it is counts as the
+// newest.
+TEST(CommitTest, TheOutcomeWaitsForItsOwnStatusRead) {
+    struct Read {
+        int after;  // reads after the commit's own (-1: the one before it); none below
+        bool numbered;
+        bool failed;
+        bool releases;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Read> reads;
+    };
+    const Case cases[] = {
+        {"an earlier read lands first", {{-1, true, false, false}, {0, true, false, true}}},
+        {"an earlier read fails first", {{-1, true, true, false}, {0, true, false, true}}},
+        {"its own read fails", {{0, true, true, true}}},
+        {"a read that does not say which", {{0, false, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withFiles({changed("a")});
+        state.workspace->summary.setText("fix");
+        AppStoreHarness h(std::move(state));
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{}), (Ids{"status"}));
+        sendWorkspace(h, WorkspaceAction::Commit{});
+        ASSERT_TRUE(h.runJob("commit"));
+        h.drain();
+        ASSERT_TRUE(ws(h).madeCommit);
+        const std::int64_t own = ws(h).statusReadsAsked;
+        for (const auto& read : c.reads) {
+            const std::optional<std::int64_t> number =
+                read.numbered ? std::optional<std::int64_t>(own + read.after) : std::nullopt;
+            if (read.failed) {
+                sendWorkspace(h, WorkspaceAction::StatusFailed{"status failed", number});
+            } else {
+                const Paths listed = read.after < 0 ? Paths{"a"} : Paths{};
+                sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(listed), std::nullopt, number});
+            }
+            EXPECT_EQ(ws(h).isCommitting, !read.releases);
+            EXPECT_EQ(ws(h).summary.isEmpty(), read.releases);
+            if (!read.releases) {
+                EXPECT_TRUE(!h.state().toast || h.state().toast->text != core::Text::toastCommitted("fix"));
+            }
+        }
+        // The commit's toast is on screen, or follows the one there.
+        const bool shown = h.state().toast && h.state().toast->text == core::Text::toastCommitted("fix");
+        const bool waits = std::any_of(h.state().toastsWaiting.begin(), h.state().toastsWaiting.end(),
+                                       [](const Toast& t) { return t.text == core::Text::toastCommitted("fix"); });
+        EXPECT_TRUE(shown || waits);
+    }
+}
+
 TEST(DiscardTest, RecordsEveryPathItTouchedAndReloads) {
     AppState state = withFiles({changed("a")});
     AppStoreHarness h(std::move(state));
@@ -988,7 +1098,7 @@ TEST(AmendTest, BeginsOnlyOnAnUnpushedCommitWithoutAnOperation) {
         workspace.status.branch.ahead = c.ahead;
         workspace.tab = WorkspaceTab::history;
         AppStoreHarness h(std::move(state));
-        h.fakes.repository->answers.headMessage = core::CommitMessage{"last", "body"};
+        h.fakes.repository->answers.headMessage = core::HeadMessage{"c1", core::CommitMessage{"last", "body"}};
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::BeginAmend{}), c.toast ? Ids{"toast"} : Ids{"amend"});
         settleKeepingToast(h);
         if (c.toast) {

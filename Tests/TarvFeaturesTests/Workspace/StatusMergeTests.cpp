@@ -253,6 +253,74 @@ TEST(StatusMergeTest, TheMergeMessageLoadsWhenAMergeBeginsAndTheSummaryIsNotTheU
     }
 }
 
+// A merge ends outside the program (committed or aborted in a shell): the
+// title the program filled in for it leaves the box with it, and so does
+// the rest of that message while it is as filled in; what the user typed
+// stays, and so does the box of a commit that waits or runs.
+TEST(StatusMergeTest, TheMergeTitleLeavesWithTheMerge) {
+    struct Case {
+        const char* name;
+        std::string summary;
+        std::optional<std::string> autoSummary;
+        std::string description;
+        std::string autoDescription;
+        bool committing;
+        std::optional<core::RepositoryOperation> after;
+        std::string expectedSummary;
+        std::string expectedDescription;
+    };
+    const std::string title = "Merge branch 'rb3'";
+    using Op = core::RepositoryOperation;
+    const Case cases[] = {
+        {"our title", title, title, "", "", false, std::nullopt, "", ""},
+        {"our title and body", title, title, "* rb3: x", "* rb3: x", false, std::nullopt, "", ""},
+        {"our title, a body the user wrote", title, title, "why", "", false, std::nullopt, "", "why"},
+        {"our title, a body the user changed", title, title, "* rb3: x, why", "* rb3: x", false, std::nullopt, "",
+         "* rb3: x, why"},
+        {"a title the user changed", "My merge", title, "", "", false, std::nullopt, "My merge", ""},
+        {"a title the user typed", "typed", std::nullopt, "", "", false, std::nullopt, "typed", ""},
+        {"a rebase follows the merge", title, title, "", "", false, Op::rebase, "", ""},
+        {"the merge goes on", title, title, "", "", false, Op::merge, title, ""},
+        {"a commit waits with it", title, title, "", "", true, std::nullopt, title, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        auto& workspace = *state.workspace;
+        workspace.status.operation = Op::merge;
+        workspace.summary.setText(c.summary);
+        workspace.autoSummary = c.autoSummary;
+        workspace.description.setText(c.description);
+        workspace.autoDescription = c.autoDescription;
+        workspace.isCommitting = c.committing;
+        AppStoreHarness h(std::move(state));
+        sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf({}, c.after)});
+        EXPECT_EQ(ws(h).summary.text(), c.expectedSummary);
+        EXPECT_EQ(ws(h).description.text(), c.expectedDescription);
+        // A title cleared can never be taken for ours again.
+        if (c.expectedSummary.empty()) {
+            EXPECT_EQ(ws(h).autoSummary, std::nullopt);
+        }
+    }
+}
+
+// The message read for a merge that the status on screen no longer shows
+// (it ended while the message was read) fills nothing in; the status that
+// shows the merge asks for it again.
+TEST(StatusMergeTest, AMergeMessageReadForAMergeNotOnScreenFillsNothing) {
+    AppStoreHarness h(withWorkspace());
+    sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(Paths{})});
+    sendWorkspace(h, WorkspaceAction::MergeMessageLoaded{"Merge branch 'rb3'"});
+    EXPECT_TRUE(ws(h).summary.isEmpty());
+    EXPECT_EQ(ws(h).autoSummary, std::nullopt);
+
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf({}, core::RepositoryOperation::merge)}),
+              Ids{"mergeMessage"});
+    sendWorkspace(h, WorkspaceAction::MergeMessageLoaded{"Merge branch 'rb3'"});
+    EXPECT_EQ(ws(h).summary.text(), "Merge branch 'rb3'");
+    EXPECT_EQ(ws(h).autoSummary, "Merge branch 'rb3'");
+}
+
 TEST(StatusMergeTest, HistoryAndBranchesReloadWhenHeadMovesButNotOnTheFirstStatus) {
     auto statusAt = [](std::optional<std::string> head, std::optional<std::string> id) {
         core::WorkingTreeStatus status;

@@ -174,6 +174,7 @@ TEST(WorkspaceReducerTest, TheMergeMessageFillsOnlyASummaryTheUserDidNotWrite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
+        state.workspace->status.operation = core::RepositoryOperation::merge;
         state.workspace->summary.setText(c.summary);
         state.workspace->autoSummary = c.autoSummary;
         state.workspace->description.setText("keep");

@@ -102,6 +102,15 @@ TEST(WorkspaceStateTests, CanCommit) {
         {"merge with a conflict left", RepositoryOperation::merge, "Merge", true, true, false, false, false},
         {"merge resolved", RepositoryOperation::merge, "Merge", true, false, false, false, true},
         {"merge with an empty summary", RepositoryOperation::merge, "", true, false, false, false, false},
+        // Every conflict resolved to the current side: nothing is left to
+        // include, and git completes the merge all the same.
+        {"merge resolved, nothing included", RepositoryOperation::merge, "Merge", false, false, false, false, true},
+        {"merge resolved, nothing included, blank summary", RepositoryOperation::merge, " ", false, false, false, false,
+         false},
+        {"merge, nothing included, a conflict left", RepositoryOperation::merge, "Merge", false, true, false, false,
+         false},
+        {"merge resolved, nothing included, while committing", RepositoryOperation::merge, "Merge", false, false,
+         false, true, false},
         {"rebase without conflicts, nothing typed", RepositoryOperation::rebase, "", false, false, false, false, true},
         {"rebase with a conflict left", RepositoryOperation::rebase, "Fix", true, true, false, false, false},
         {"rebase while committing", RepositoryOperation::rebase, "", false, false, false, true, false},
