@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "TarvCore/Localization/Text.hpp"
 
@@ -585,7 +586,37 @@ FailureLiteral literalOf(const RemoteFailure& failure) {
     return static_cast<FailureLiteral>(failure.value.index() - 2);
 }
 
+// The commands a failure's text names, as both languages write them.
+std::vector<std::string_view> failureCommands(const RemoteFailure& failure) {
+    if (const auto* moved = std::get_if<RemoteFailure::RepositoryMoved>(&failure.value)) {
+        if (moved->url) return {};
+        return {"git remote set-url origin <URL>"};
+    }
+    if (std::holds_alternative<RemoteFailure::Other>(failure.value)) return {};
+    switch (literalOf(failure)) {
+    case FailureLiteral::authenticationFailed:
+        return {"git config --global credential.helper 'cache --timeout=3600'"};
+    case FailureLiteral::repositoryNotFound:
+        return {"git remote -v"};
+    case FailureLiteral::divergentBranches:
+        return {"git pull --rebase", "git pull --no-rebase"};
+    case FailureLiteral::noRemote:
+        return {"git remote add origin <URL>"};
+    case FailureLiteral::lfsMissing:
+        return {"sudo apt install git-lfs", "git lfs install"};
+    case FailureLiteral::signingFailed:
+        return {"git config user.signingkey", "git config commit.gpgsign false"};
+    default:
+        return {};
+    }
+}
+
 }  // namespace
+
+std::vector<std::string_view> Text::commands() const {
+    if (const auto* failure = std::get_if<RemoteFailure>(&value)) return failureCommands(failure->failure);
+    return {};
+}
 
 std::string Text::englishFailure(const core::RemoteFailure& failure) {
     if (const auto* moved = std::get_if<core::RemoteFailure::RepositoryMoved>(&failure.value)) {

@@ -25,11 +25,11 @@ namespace tarv::core {
 
 // Every text the user sees, as a value: state and actions carry `Text`, and
 // the interface renders it in the user's language when it draws. Cases are
-// in declaration order: the 107 cases with a payload, then the payload-free
+// in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 366;
-    static constexpr std::size_t payloadCaseCount = 108;
+    static constexpr std::size_t caseCount = 369;
+    static constexpr std::size_t payloadCaseCount = 111;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -895,6 +895,29 @@ struct Text {
         bool operator==(const DoctorGitFailing&) const = default;
     };
 
+    // The count of the Changes list while its filter hides some of the
+    // changed files: how many it shows of how many there are.
+    struct ChangedFilesShown {
+        std::int64_t shown;
+        std::int64_t total;
+        bool operator==(const ChangedFilesShown&) const = default;
+    };
+
+    // How many changed files the Changes filter hides, and the filter.
+    struct FilterHidesChanges {
+        std::int64_t count;
+        std::string filter;
+        bool operator==(const FilterHidesChanges&) const = default;
+    };
+
+    // How to show the files the filter hides: with the key that focuses
+    // the filter, or without one when the filter is already being typed in
+    // (or no key focuses it).
+    struct FilterClearHint {
+        std::optional<std::string> key;
+        bool operator==(const FilterClearHint&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -1004,6 +1027,9 @@ struct Text {
         DeleteBranchRefused,
         GitFolderWithoutWorkingTree,
         DoctorGitFailing,
+        ChangedFilesShown,
+        FilterHidesChanges,
+        FilterClearHint,
         Plain
     >;
 
@@ -1033,6 +1059,11 @@ struct Text {
     // each line of a message of several lines) as `shown` makes it; none
     // when it carries none.
     std::optional<Text> withNamesShown(NameShown shown) const;
+
+    // The shell commands the text tells the reader to run, each written in
+    // it exactly so in both languages; a screen that wraps the text keeps
+    // each of them on one line where it can, so that it is copied whole.
+    std::vector<std::string_view> commands() const;
 
     // One factory per case, named as the case.
     static Text doctorTitle(std::string version);
@@ -1105,6 +1136,9 @@ struct Text {
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);
     static Text doctorGitFailing(std::string path, std::string said);
+    static Text changedFilesShown(std::int64_t shown, std::int64_t total);
+    static Text filterHidesChanges(std::int64_t count, std::string filter);
+    static Text filterClearHint(std::optional<std::string> key);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -526,6 +526,17 @@ struct English {
     std::string operator()(const Text::DoctorGitFailing& t) const {
         return "git          " + t.path + " fails as soon as it starts: " + t.said;
     }
+    std::string operator()(const Text::ChangedFilesShown& t) const {
+        return decimal(t.shown) + " of " + Text::plural(t.total, "changed file", "changed files") + " shown";
+    }
+    std::string operator()(const Text::FilterHidesChanges& t) const {
+        return Text::plural(t.count, "changed file", "changed files") + " hidden by the filter \u201C" + t.filter +
+               "\u201D";
+    }
+    std::string operator()(const Text::FilterClearHint& t) const {
+        if (t.key) return "Press " + *t.key + " and erase the filter to show every file.";
+        return "Erase the filter to show every file.";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 shortcut was not applied · run tarv keymap to see why";

@@ -522,6 +522,17 @@ struct Spanish {
     std::string operator()(const Text::DoctorGitFailing& t) const {
         return "git          " + t.path + " falla nada más arrancar: " + t.said;
     }
+    std::string operator()(const Text::ChangedFilesShown& t) const {
+        return decimal(t.shown) + " de " + Text::plural(t.total, "archivo", "archivos") + " a la vista";
+    }
+    std::string operator()(const Text::FilterHidesChanges& t) const {
+        return Text::plural(t.count, "archivo cambiado oculto", "archivos cambiados ocultos") + " por el filtro \u00AB" +
+               t.filter + "\u00BB";
+    }
+    std::string operator()(const Text::FilterClearHint& t) const {
+        if (t.key) return "Pulsa " + *t.key + " y borra el filtro para ver todos los archivos.";
+        return "Borra el filtro para ver todos los archivos.";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";

@@ -102,7 +102,8 @@ void message(UIFrame& frame, const features::Overlay::Message& message) {
     const std::int64_t textWidth = std::min<std::int64_t>(screen.width - 8, 66);
     const std::string body = frame.text(message.body);
     std::vector<std::string> lines;
-    if (!body.empty() || message.detail.empty()) lines = wrap(body, textWidth);
+    // A command the body names stays on one line, to be copied whole.
+    if (!body.empty() || message.detail.empty()) lines = wrap(body, textWidth, message.body.commands());
     if (!message.detail.empty()) {
         if (!lines.empty()) lines.emplace_back();
         for (auto& line : detailLines(message.detail, textWidth)) lines.push_back(std::move(line));

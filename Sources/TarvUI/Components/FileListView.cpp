@@ -1,15 +1,18 @@
 #include "TarvUI/Components/FileListView.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/Workspace/WorkspaceState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvTerminal/Widgets/ScrollBar.hpp"
+#include "TarvUI/Keymap/Keymap.hpp"
 
 namespace tarv::ui::FileListView {
 
@@ -102,6 +105,38 @@ void drawEmpty(UIFrame& frame, const features::WorkspaceState& ws, const Rect& r
     }
 }
 
+// The key that puts the typing in the filter, as the help shows it; none
+// while it is there already or when no key does.
+std::optional<std::string> filterKey(const UIFrame& frame, const features::ChangesState& changes) {
+    if (changes.isFilterFocused) return std::nullopt;
+    const core::Text help = core::Text::keyHelp(core::KeyHelpItem::filterFiles);
+    for (const Binding& binding : frame.keymap.bindings()) {
+        if (binding.scope == Binding::Scope::files && binding.help == help && !binding.keys.empty()) {
+            return binding.display;
+        }
+    }
+    return std::nullopt;
+}
+
+// What the filter hides, from row `top` of the list down: how many changed
+// files and by which filter, then (after a blank row) how to show them all,
+// both wrapped and cut at the list's bottom.
+void drawHidden(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, std::int64_t top,
+                std::int64_t hidden) {
+    const Style dim = onSurface(frame.styles, frame.styles.dim);
+    const std::int64_t width = std::max<std::int64_t>(rect.size.width - 4, 1);
+    const std::string filter = core::trimmed(ws.changes.filter.text());
+    auto lines = terminal::TextWrapping::wrap(frame.text(core::Text::filterHidesChanges(hidden, filter)), width);
+    lines.emplace_back();
+    for (auto& line : terminal::TextWrapping::wrap(
+             frame.text(core::Text::filterClearHint(filterKey(frame, ws.changes))), width)) {
+        lines.push_back(std::move(line));
+    }
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<std::int64_t>(i) < rect.maxY(); ++i) {
+        frame.canvas.draw(lines[i], Point{rect.minX() + 2, top + static_cast<std::int64_t>(i)}, dim);
+    }
+}
+
 // The path as shown in `width` columns: itself when it fits (no copy),
 // otherwise cut in the middle into `cut`.
 std::string_view shownPath(const std::string& path, std::int64_t width, std::string& cut) {
@@ -166,8 +201,12 @@ Rect drawHeader(UIFrame& frame, const features::WorkspaceState& ws, const Rect& 
                                      : inclusion == features::VisibleFiles::Inclusion::some ? "\u25EA"
                                                                                  : "\u2610";
         canvas.draw(box, Point{rect.minX() + 1, y}, Style{s.theme.accent.color(), s.theme.surface.color(), {}});
-        canvas.draw(frame.text(core::Text::changedFiles(rows.size())), Point{rect.minX() + 3, y}, onSurface(s, s.bold),
-                    rect.size.width - 4);
+        // While the filter hides changed files the count says so: they are
+        // still in the commit when included.
+        const auto total = static_cast<std::int64_t>(ws.status.files.size());
+        const core::Text count = rows.size() < total ? core::Text::changedFilesShown(rows.size(), total)
+                                                     : core::Text::changedFiles(rows.size());
+        canvas.draw(frame.text(count), Point{rect.minX() + 3, y}, onSurface(s, s.bold), rect.size.width - 4);
         frame.hits.add(Rect(rect.minX(), y, rect.size.width, 1), HitRegion::pressing(actions(WorkspaceAction::ToggleAll{})));
         canvas.horizontalLine(rect.minY() + 2, rect.minX(), rect.size.width, onSurface(s, s.border));
     });
@@ -181,9 +220,14 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, 
     frame.hits.add(rect, HitRegion::scrolling(features::Pane::files));
     frame.canvas.withClip(rect, [&](terminal::Canvas& canvas) {
         const auto rows = ws.changes.visibleFiles(ws.status);
+        const std::int64_t hidden = static_cast<std::int64_t>(ws.status.files.size()) - rows.size();
         if (rows.empty()) {
             canvas.fill(rect, s.surface);
-            drawEmpty(frame, ws, rect);
+            if (hidden > 0) {
+                drawHidden(frame, ws, rect, rect.minY() + 1, hidden);
+            } else {
+                drawEmpty(frame, ws, rect);
+            }
             return;
         }
         const auto& list = ws.changes.list;
@@ -198,6 +242,7 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, 
         }
         const std::int64_t end = rect.minY() + (range.upperBound - range.lowerBound);
         canvas.fill(Rect(rect.minX(), end, rect.size.width, rect.maxY() - end), s.surface);
+        if (hidden > 0 && !scrolls) drawHidden(frame, ws, rect, end + 1, hidden);
         if (scrolls) {
             terminal::ScrollBar::draw(canvas, rect.maxX() - 1, rect.minY(), rect.size.height, list.offset, rows.size(),
                                       rect.size.height, onSurface(s, s.border), onSurface(s, s.dim));

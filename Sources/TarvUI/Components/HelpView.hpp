@@ -9,8 +9,9 @@
 
 // Every shortcut of the frame's keymap in sections (general, lists, diff),
 // then suspending and the mouse, laid out in one to three columns. When the
-// lines do not all fit, the help shows them from its list's offset on (the
-// list keys scroll it) and its right edge is a scroll bar; the lines shown
+// lines do not all fit, the help fills every row of the box it can have and
+// shows them from its list's offset on (the list keys scroll it), and its
+// right edge is a scroll bar; the lines shown
 // and the number of lines are reported in the frame's viewports (`picker`,
 // `helpLines`). A click outside closes it.
 namespace tarv::ui::HelpView {
@@ -22,17 +23,29 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-// The rows in order, from the keymap's bindings; each line of keys carries
-// its description.
-std::vector<Row> rows(const UIFrame& frame);
+// The columns side by side on a screen of `screen` (one to three), and the
+// width of each.
+std::int64_t columnCount(terminal::Size screen);
+std::int64_t columnWidth(terminal::Size screen);
+
+// The width of the key column in a column `columnWidth` wide: the widest
+// group of keys of one description on one line, at least 12 columns and at
+// most half the column less the gaps (but never below 12).
+std::int64_t keyWidth(const UIFrame& frame, std::int64_t columnWidth);
+
+// The rows in order, from the keymap's bindings, with the keys of each
+// description packed into lines of `keyWidth` columns; each line of keys
+// carries its description (keys that take several lines repeat it), and a
+// label wider than the key column is shortened with "…".
+std::vector<Row> rows(const UIFrame& frame, std::int64_t keyWidth = 12);
 
 // The rows as drawn in a column whose descriptions are `textWidth` wide: a
 // longer description goes on in the following lines (without keys).
 std::vector<Row> lines(const std::vector<Row>& rows, std::int64_t textWidth);
 
-// Key labels packed into lines of at most 12 columns (a wider label gets a
-// line of its own).
-std::vector<std::string> wrap(const std::vector<std::string>& keys);
+// Key labels packed into lines of at most `keyWidth` columns (a wider label
+// gets a line of its own).
+std::vector<std::string> wrap(const std::vector<std::string>& keys, std::int64_t keyWidth = 12);
 
 void draw(UIFrame& frame, const features::Overlay::Help& help = {});
 

@@ -131,6 +131,29 @@ TEST_F(Workflow, HelpShowsTheShortcuts) {
     t->expectExitedCleanly();
 }
 
+// A filter that hides every change says so, and the way it tells to show
+// them again works: "/", erase the filter, Esc.
+TEST_F(Workflow, AFilterThatHidesEveryChangeSaysSoAndHowToShowThem) {
+    t->writeFile("notes.txt", "notes\n");
+    t->start();
+    ASSERT_TRUE(t->tmux->waitForText("notes.txt")) << t->tmux->capture();
+    t->tmux->sendLiteral("/zzz");
+    t->tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(t->tmux->waitForScreen([](const std::string& s) {
+        return s.find("2 changed files hidden by") != std::string::npos &&
+               s.find("0 of 2 changed files shown") != std::string::npos &&
+               s.find("Press / and erase the") != std::string::npos;
+    })) << t->tmux->capture();
+    EXPECT_EQ(t->tmux->capture().find("No local changes"), std::string::npos) << t->tmux->capture();
+    t->tmux->sendLiteral("/");
+    t->tmux->sendKeys({"C-u", "Escape"});
+    ASSERT_TRUE(t->tmux->waitForScreen([](const std::string& s) {
+        return s.find("draft.txt") != std::string::npos && s.find("hidden by") == std::string::npos;
+    })) << t->tmux->capture();
+    t->tmux->sendKeys({"C-c"});
+    t->expectExitedCleanly();
+}
+
 // One added line of two included, then committed with a typed summary.
 TEST_F(Workflow, IncludeOneLineAndCommit) {
     t->git({"add", "draft.txt"});

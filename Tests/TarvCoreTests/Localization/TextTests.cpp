@@ -123,6 +123,9 @@ std::vector<Text> payloadSamples() {
         Text::branchMovedNotDeleted("topic"),
         Text::gitFolderWithoutWorkingTree("/srv/r.git"),
         Text::doctorGitFailing("/usr/bin/git", "fatal: bad config line 1 in file /home/ada/.gitconfig"),
+        Text::changedFilesShown(0, 2),
+        Text::filterHidesChanges(2, "zzz"),
+        Text::filterClearHint("/"),
     };
 }
 
@@ -158,7 +161,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 313u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 316u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -259,6 +262,16 @@ std::vector<Rendered> renderedSamples() {
          "«Completar merge». También puedes abortar el merge desde la paleta (Ctrl+P)."},
         {Text::changedFiles(2), "2 changed files", "2 archivos cambiados"},
         {Text::filesChangedCount(1), "1 changed file", "1 archivo cambiado"},
+        {Text::changedFilesShown(0, 2), "0 of 2 changed files shown", "0 de 2 archivos a la vista"},
+        {Text::changedFilesShown(0, 1), "0 of 1 changed file shown", "0 de 1 archivo a la vista"},
+        {Text::filterHidesChanges(2, "zzz"), "2 changed files hidden by the filter “zzz”",
+         "2 archivos cambiados ocultos por el filtro «zzz»"},
+        {Text::filterHidesChanges(1, "src"), "1 changed file hidden by the filter “src”",
+         "1 archivo cambiado oculto por el filtro «src»"},
+        {Text::filterClearHint("/"), "Press / and erase the filter to show every file.",
+         "Pulsa / y borra el filtro para ver todos los archivos."},
+        {Text::filterClearHint(std::nullopt), "Erase the filter to show every file.",
+         "Borra el filtro para ver todos los archivos."},
         {Text::tabChanges(0), "Changes", "Cambios"},
         {Text::tabChanges(-4), "Changes", "Cambios"},
         {Text::tabChanges(5), "Changes 5", "Cambios 5"},
@@ -492,6 +505,37 @@ TEST(Text, PayloadCasesComposeTheirTexts) {
         EXPECT_EQ(sample.text.english(), sample.english);
         EXPECT_EQ(sample.text.spanish(), sample.spanish);
     }
+}
+
+// The commands a failure names are found in its text, as written, in both
+// languages; a text without one names none.
+TEST(Text, CommandsAreWrittenInTheTextInBothLanguages) {
+    const struct {
+        RemoteFailure failure;
+        std::size_t commands;
+    } cases[] = {
+        {RemoteFailure::authenticationFailed(), 1},
+        {RemoteFailure::repositoryNotFound(), 1},
+        {RemoteFailure::divergentBranches(), 2},
+        {RemoteFailure::noRemote(), 1},
+        {RemoteFailure::lfsMissing(), 2},
+        {RemoteFailure::signingFailed(), 2},
+        {RemoteFailure::repositoryMoved(std::nullopt), 1},
+        {RemoteFailure::repositoryMoved("https://example.com/o/r.git"), 0},
+        {RemoteFailure::other("git config a b"), 0},
+        {RemoteFailure::networkUnavailable(), 0},
+    };
+    for (const auto& c : cases) {
+        const Text text = Text::remoteFailure(c.failure);
+        SCOPED_TRACE(text.english());
+        const auto commands = text.commands();
+        EXPECT_EQ(commands.size(), c.commands);
+        for (const auto command : commands) {
+            EXPECT_NE(text.english().find(command), std::string::npos) << command;
+            EXPECT_NE(text.spanish().find(command), std::string::npos) << command;
+        }
+    }
+    EXPECT_TRUE(Text::raw("git config a b").commands().empty());
 }
 
 TEST(Text, EqualityComparesCaseAndPayload) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TarvTerminal/Text/DisplayWidth.hpp"
@@ -191,6 +192,32 @@ TEST(TextWrapping, WrapTable) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextWrapping::wrap(c.text, c.width), c.expected) << testing::PrintToString(c.text);
+    }
+}
+
+// A command to copy stays on one line with the words around it, unless it
+// is wider than the line: then it is cut into pieces as a long word is,
+// never dropped.
+TEST(TextWrapping, WrapKeepingCommandsWhole) {
+    struct Case {
+        std::string text;
+        std::int64_t width;
+        std::vector<std::string_view> kept;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"set it up: git config a b", 16, {"git config a b"}, {"set it up:", "git config a b"}},
+        {"set it up: git config a b", 16, {}, {"set it up: git", "config a b"}},
+        {"check it (git remote -v) now", 20, {"git remote -v"}, {"check it", "(git remote -v) now"}},
+        {"run git config a b", 8, {"git config a b"}, {"run", "git conf", "ig a b"}},
+        {"a git x b git x c", 7, {"git x"}, {"a git x", "b git x", "c"}},
+        {"one\ngit config a b", 20, {"git config a b"}, {"one", "git config a b"}},
+        {"no command here", 8, {"git config a b"}, {"no", "command", "here"}},
+        {"word", 0, {"word"}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextWrapping::wrap(c.text, c.width, c.kept), c.expected)
+            << testing::PrintToString(c.text) << " " << c.width;
     }
 }
 

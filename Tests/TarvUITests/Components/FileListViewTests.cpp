@@ -97,6 +97,120 @@ TEST(FileListView, EmptyList) {
     EXPECT_EQ(fixtures::row(drawList(ws, 24, 9), 1), " ☐ 0 changed files      ");
 }
 
+// A filter that hides changed files never reads as if there were none:
+// the count says how many of how many show, and the list says how many the
+// filter hides and how to show them, with the key that reaches the filter
+// (none while the filter is being typed in). A commit takes the hidden
+// files that are included all the same.
+TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
+    const struct {
+        const char* name;
+        std::string filter;
+        bool filterFocused;
+        core::Language language;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"hides every change", "zzz", false, core::Language::en, {
+            " ⌕ zzz                        ",
+            " ☐ 0 of 3 changed files shown ",
+            "──────────────────────────────",
+            "                              ",
+            "  3 changed files hidden by   ",
+            "  the filter “zzz”            ",
+            "                              ",
+            "  Press / and erase the       ",
+            "  filter to show every file.  ",
+            "                              ",
+            "                              ",
+            "                              ",
+        }},
+        {"hides one of three", "src", false, core::Language::en, {
+            " ⌕ src                        ",
+            " ☑ 2 of 3 changed files shown ",
+            "──────────────────────────────",
+            " ☑ src/a.c                  ◼ ",
+            " ☑ src/b.c                  ◼ ",
+            "                              ",
+            "  1 changed file hidden by    ",
+            "  the filter “src”            ",
+            "                              ",
+            "  Press / and erase the       ",
+            "  filter to show every file.  ",
+            "                              ",
+        }},
+        {"typed in", "zzz", true, core::Language::en, {
+            " ⌕ zzz                        ",
+            " ☐ 0 of 3 changed files shown ",
+            "──────────────────────────────",
+            "                              ",
+            "  3 changed files hidden by   ",
+            "  the filter “zzz”            ",
+            "                              ",
+            "  Erase the filter to show    ",
+            "  every file.                 ",
+            "                              ",
+            "                              ",
+            "                              ",
+        }},
+        {"hides every change, Spanish", "zzz", false, core::Language::es, {
+            " ⌕ zzz                        ",
+            " ☐ 0 de 3 archivos a la vista ",
+            "──────────────────────────────",
+            "                              ",
+            "  3 archivos cambiados        ",
+            "  ocultos por el filtro       ",
+            "  «zzz»                       ",
+            "                              ",
+            "  Pulsa / y borra el filtro   ",
+            "  para ver todos los          ",
+            "  archivos.                   ",
+            "                              ",
+        }},
+        {"hides one of three, Spanish", "src", false, core::Language::es, {
+            " ⌕ src                        ",
+            " ☑ 2 de 3 archivos a la vista ",
+            "──────────────────────────────",
+            " ☑ src/a.c                  ◼ ",
+            " ☑ src/b.c                  ◼ ",
+            "                              ",
+            "  1 archivo cambiado oculto   ",
+            "  por el filtro «src»         ",
+            "                              ",
+            "  Pulsa / y borra el filtro   ",
+            "  para ver todos los          ",
+            "  archivos.                   ",
+        }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = fixtures::stateWith({fixtures::file("src/a.c"), fixtures::file("src/b.c"), fixtures::file("README")});
+        auto& changes = state.workspace->changes;
+        changes.filter.setText(c.filter);
+        changes.isFilterFocused = c.filterFocused;
+        UIFrame frame = fixtures::frame(Size{30, 12});
+        frame.language = c.language;
+        const Rect list = FileListView::drawHeader(frame, *state.workspace, Rect(0, 0, 30, 12));
+        FileListView::draw(frame, *state.workspace, list, true);
+        EXPECT_ROWS(frame, 0, c.rows);
+    }
+}
+
+// A list that scrolls has no room below its rows: the count alone says
+// that the filter hides some.
+TEST(FileListView, AScrollingListLeavesTheHiddenCountToTheHeader) {
+    auto state = fixtures::stateWith({fixtures::file("a1"), fixtures::file("a2"), fixtures::file("a3"),
+                                      fixtures::file("b")});
+    state.workspace->changes.filter.setText("a");
+    const UIFrame frame = drawList(*state.workspace, 30, 5);
+    EXPECT_ROWS(frame, 0, {
+        " ⌕ a                          ",
+        " ☑ 3 of 4 changed files shown ",
+        "──────────────────────────────",
+        " ☑ a1                      ◼ ┃",
+        " ☑ a2                      ◼ │",
+    });
+}
+
 TEST(FileListView, ScrollBarTakesTheLastColumnOnlyWhenTheRowsOverflow) {
     std::vector<core::FileChange> files;
     for (const char* name : {"a", "b", "c", "d", "e"}) files.push_back(fixtures::file(name));
@@ -154,8 +268,8 @@ TEST(FileListView, IncludeGlyphs) {
         {"one", {"b.c"}, false, "", "◪ 2 changed files", "☐", "☑"},
         {"none", {}, false, "", "☐ 2 changed files", "☐", "☐"},
         {"partial", {"a.c", "b.c"}, true, "", "◪ 2 changed files", "☑", "◪"},
-        {"filtered to an included file", {"a.c"}, false, "A.", "☑ 1 changed file ", "☑", ""},
-        {"filtered to nothing", {"a.c", "b.c"}, false, "zzz", "☐ 0 changed files", "", ""},
+        {"filtered to an included file", {"a.c"}, false, "A.", "☑ 1 of 2 changed f", "☑", ""},
+        {"filtered to nothing", {"a.c", "b.c"}, false, "zzz", "☐ 0 of 2 changed f", "", ""},
     };
     for (const auto& c : cases) {
         auto state = fixtures::stateWith({fixtures::file("a.c"), fixtures::file("b.c")});
@@ -166,7 +280,7 @@ TEST(FileListView, IncludeGlyphs) {
         if (c.partlyB) changes.partial["b.c"] = partial;
         changes.filter.setText(c.filter);
         const UIFrame frame = drawList(*state.workspace, 20, 5);
-        EXPECT_EQ(fixtures::row(frame, 1), " " + c.header + "  ") << c.name;
+        EXPECT_EQ(fixtures::row(frame, 1).rfind(" " + c.header, 0), 0u) << c.name << ": " << fixtures::row(frame, 1);
         EXPECT_EQ(fixtures::cell(frame, 1, 3).character, c.rowA.empty() ? " " : c.rowA) << c.name;
         EXPECT_EQ(fixtures::cell(frame, 1, 4).character, c.rowB.empty() ? " " : c.rowB) << c.name;
     }

@@ -8,16 +8,19 @@
 
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvUI/Components/HelpView.hpp"
-#include "TarvUITests/FrameFixtures.hpp"
+#include "TarvUITests/Overlays/OverlayFixtures.hpp"
 
 namespace tarv::ui {
 namespace {
 
 using terminal::Size;
+using fixtures::columns;
+using fixtures::overlayBox;
 
 // The help drawn at `size` from line `offset` on.
-UIFrame helpAt(Size size, std::int64_t offset) {
+UIFrame helpAt(Size size, std::int64_t offset, core::Language language = core::Language::en) {
     UIFrame frame = fixtures::frame(size);
+    frame.language = language;
     features::Overlay::Help help;
     help.list.offset = offset;
     HelpView::draw(frame, help);
@@ -30,24 +33,53 @@ std::string screenText(const UIFrame& frame) {
     return out;
 }
 
+const Size sizes[] = {Size{80, 24}, Size{80, 14}, Size{60, 14}, Size{60, 40}, Size{88, 20},
+                      Size{120, 40}, Size{130, 16}, Size{200, 50}};
+
 TEST(HelpViewScrolling, EveryRowCanBeScrolledIntoViewWithItsDescription) {
-    for (const Size size : {Size{80, 24}, Size{120, 40}, Size{200, 50}, Size{60, 14}}) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        const UIFrame first = helpAt(size, 0);
-        const std::int64_t last = std::max<std::int64_t>(first.viewports.helpLines - first.viewports.picker, 0);
-        std::string seen;
-        for (std::int64_t offset = 0; offset <= last; ++offset) seen += screenText(helpAt(size, offset));
-        for (const HelpView::Row& row : HelpView::rows(first)) {
-            if (row.isHeader) {
-                EXPECT_NE(seen.find(row.text), std::string::npos) << row.text;
-                continue;
+    for (const Size size : sizes) {
+        for (const auto language : {core::Language::en, core::Language::es}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            const UIFrame first = helpAt(size, 0, language);
+            const std::int64_t last = std::max<std::int64_t>(first.viewports.helpLines - first.viewports.picker, 0);
+            std::string seen;
+            for (std::int64_t offset = 0; offset <= last; ++offset) seen += screenText(helpAt(size, offset, language));
+            const std::int64_t keys = HelpView::keyWidth(first, HelpView::columnWidth(size));
+            for (const HelpView::Row& row : HelpView::rows(first, keys)) {
+                if (row.isHeader) {
+                    EXPECT_NE(seen.find(row.text), std::string::npos) << row.text;
+                    continue;
+                }
+                // Every line of keys, whole, has its description beside it.
+                ASSERT_FALSE(row.text.empty()) << row.keys;
+                const std::string padded =
+                    row.keys +
+                    std::string(static_cast<std::size_t>(keys + 1 - terminal::DisplayWidth::width(row.keys)), ' ');
+                EXPECT_NE(seen.find(padded + row.text.substr(0, row.text.find(' '))), std::string::npos)
+                    << row.keys << " " << row.text;
             }
-            // The keys, padded to their column, then the description's first
-            // word (none on a line that only continues the keys above it).
-            const std::string keys =
-                row.keys + std::string(static_cast<std::size_t>(std::max<std::int64_t>(13 - terminal::DisplayWidth::width(row.keys), 0)), ' ');
-            EXPECT_NE(seen.find(keys + row.text.substr(0, row.text.find(' '))), std::string::npos)
-                << row.keys << " " << row.text;
+        }
+    }
+}
+
+// While lines wait below or above, no row of the box is left blank: the
+// help takes every row the screen gives it before it scrolls.
+TEST(HelpViewScrolling, EveryRowOfTheBoxIsUsedWhileLinesWait) {
+    for (const Size size : sizes) {
+        for (const auto language : {core::Language::en, core::Language::es}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            const UIFrame top = helpAt(size, 0, language);
+            const std::int64_t last = top.viewports.helpLines - top.viewports.picker;
+            if (last <= 0) continue;
+            EXPECT_EQ(overlayBox(top).size.height, size.height - 2);
+            for (const std::int64_t offset : {std::int64_t{0}, last / 2, last}) {
+                const UIFrame frame = helpAt(size, offset, language);
+                const terminal::Rect box = overlayBox(frame);
+                for (std::int64_t y = box.minY() + 1; y < box.maxY() - 1; ++y) {
+                    const std::string inside = columns(frame, box.minX() + 2, y, HelpView::columnWidth(size) - 2);
+                    EXPECT_NE(inside.find_first_not_of(' '), std::string::npos) << offset << " row " << y;
+                }
+            }
         }
     }
 }
@@ -69,8 +101,8 @@ TEST(HelpViewScrolling, TheRightEdgeShowsThatMoreLinesAreBelowOrAbove) {
         std::int64_t offset;
         std::string edge;
     } cases[] = {
-        {0, "╮┃┃┃┃┃┃┃│││││││││││││╯"},
-        {last, "╮│││││││││││││┃┃┃┃┃┃┃╯"},
+        {0, "╮┃┃┃┃┃┃┃┃││││││││││││╯"},
+        {last, "╮││││││││││││┃┃┃┃┃┃┃┃╯"},
     };
     for (const auto& c : cases) {
         const UIFrame frame = helpAt(Size{80, 24}, c.offset);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TarvCore/Localization/RelativeTime.hpp"
+#include "TarvCore/Rules/KeyChordParser.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Branches/BranchRows.hpp"
+#include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvUI/Components/BranchPickerView.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
@@ -56,24 +58,37 @@ TEST(HelpViewTests, LabelsGroupByHelpTextAndPackIntoTwelveColumns) {
     EXPECT_NE(suspend, rows.end());
 }
 
-// Keys of one description that do not fit in the twelve columns go on in the
-// rows below it, which repeat no description: "Home End" continues "Move
-// through lists" with blanks up to the border.
-TEST(HelpViewTests, KeysThatGoOnInTheNextRowHaveNoDescription) {
+// The key column widens to hold the keys of one description on one line
+// (12 columns at least, half the column at most); keys that still take
+// several lines repeat their description, and a label wider than the key
+// column is shortened: no row is keys without a description.
+TEST(HelpViewTests, EveryLineOfKeysHasItsDescription) {
     UIFrame frame = fixtures::frame(Size{80, 60});
-    HelpView::draw(frame);
-    const Rect box = overlayBox(frame);
-    std::int64_t first = -1;
-    for (std::int64_t y = box.minY(); y < box.maxY() && first < 0; ++y) {
-        if (row(frame, y).find("Move through lists") != std::string::npos) first = y;
+    const std::int64_t wide = HelpView::keyWidth(frame, HelpView::columnWidth(Size{80, 60}));
+    EXPECT_GT(wide, 12);
+    for (const auto& r : HelpView::rows(frame, wide)) {
+        if (!r.isHeader) {
+            EXPECT_FALSE(r.text.empty()) << r.keys;
+        }
     }
-    ASSERT_GE(first, 0);
-    const auto inside = [&](std::int64_t y) { return row(frame, y).substr(0, row(frame, y).rfind("\u2502")); };
-    EXPECT_NE(inside(first).find("\u2191\u2193 PgUp PgDn Move through lists"), std::string::npos) << inside(first);
-    const std::string next = inside(first + 1);
-    const std::size_t keys = next.find("\u2502 Home End");
-    ASSERT_NE(keys, std::string::npos) << next;
-    EXPECT_EQ(next.find_first_not_of(' ', keys + std::string("\u2502 Home End").size()), std::string::npos) << next;
+    const auto narrow = HelpView::rows(frame, 12);
+    const auto home = std::find_if(narrow.begin(), narrow.end(), [](const auto& r) { return r.keys == "Home End"; });
+    ASSERT_NE(home, narrow.end());
+    EXPECT_EQ(home->text, std::prev(home)->text);
+    EXPECT_EQ(std::prev(home)->keys, "\u2191\u2193 PgUp PgDn");
+
+    std::vector<core::KeyChord> chords;
+    for (const char* chord : {"ctrl+alt+pagedown", "ctrl+alt+pageup", "ctrl+alt+home", "ctrl+alt+end"}) {
+        chords.push_back(core::KeyChordParser::parse(chord).value());
+    }
+    const Keymap many(Keymap::Overrides{{AppCommand::quit, chords}});
+    UIFrame custom = fixtures::frame(Size{80, 60}, 0, 0, many);
+    for (const auto& r : HelpView::rows(custom, 12)) {
+        EXPECT_LE(terminal::DisplayWidth::width(r.keys), 12) << r.keys;
+        if (!r.isHeader) {
+            EXPECT_FALSE(r.text.empty()) << r.keys;
+        }
+    }
 }
 
 TEST(HelpViewTests, OnAShortScreenRowsThatDoNotFitAreNotDrawn) {
