@@ -828,12 +828,14 @@ struct Text {
     // A commit an earlier run left unfinished that could not be completed:
     // still held by `holders`, or failed with `failure` (Spanish) and
     // `englishFailure` (English; empty: `failure` serves both);
-    // `indexLocked` when the user's index.lock stays meanwhile.
+    // `indexLocked` when the user's index.lock stays meanwhile. `otherUser`:
+    // the uid of the other user whose files it holds, who alone finishes it.
     struct UnsettledCommit {
         std::vector<::tarv::core::MarkHolder> holders;
         std::string failure;
         bool indexLocked;
         std::string englishFailure;
+        std::optional<unsigned> otherUser;
         bool operator==(const UnsettledCommit&) const = default;
     };
 
@@ -1123,7 +1125,7 @@ struct Text {
     static Text remoteChangeBody(std::optional<std::string> from, std::string to,
                                  std::optional<std::string> otherHost);
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked,
-                                std::string englishFailure = {});
+                                std::string englishFailure = {}, std::optional<unsigned> otherUser = std::nullopt);
     static Text clearedCommitRecord(std::string path);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);

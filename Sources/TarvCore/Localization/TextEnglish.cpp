@@ -350,8 +350,12 @@ struct English {
         return text;
     }
     std::string operator()(const Text::UnsettledCommit& t) const {
+        // No try of this user's finishes another user's files.
+        if (t.otherUser) {
+            return "Half-done commit of uid " + decimal(*t.otherUser) + ": they finish it by opening the repo in Tarv";
+        }
         if (t.holders.empty()) {
-            return "Could not finish an earlier half-done commit; it is retried later \u00B7 " +
+            return "Half-done commit not finished, retried later \u00B7 " +
                    (t.englishFailure.empty() ? t.failure : t.englishFailure) +
                    (t.indexLocked ? " \u00B7 until then git cannot write the index" : "");
         }

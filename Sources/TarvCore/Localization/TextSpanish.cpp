@@ -344,8 +344,12 @@ struct Spanish {
         return text;
     }
     std::string operator()(const Text::UnsettledCommit& t) const {
+        // Ningún intento de este usuario acaba los archivos de otro.
+        if (t.otherUser) {
+            return "Commit a medias del uid " + decimal(*t.otherUser) + ": lo acaba ese usuario al abrir el repo en Tarv";
+        }
         if (t.holders.empty()) {
-            return "No se pudo acabar un commit anterior a medias; se reintentará \u00B7 " + t.failure +
+            return "Commit a medias sin acabar, se reintentará \u00B7 " + t.failure +
                    (t.indexLocked ? " \u00B7 hasta entonces git no puede escribir el índice" : "");
         }
         std::string list;

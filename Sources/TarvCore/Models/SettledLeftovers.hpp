@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@ struct SettledLeftovers {
     // stood in the way, in Spanish, and `englishFailure` in English when it
     // differs; tried again at the next write or opening). Its files stay in
     // the git folder meanwhile, `indexLocked` when the user's index.lock is
-    // among them.
+    // among them. `otherUser`: the uid of the other user whose file stood in
+    // the way; no try of this user's settles it, only that user's opening.
     struct Unsettled {
         std::vector<MarkHolder> holders;
         std::string failure;
         bool indexLocked = false;
         std::string englishFailure = {};
+        std::optional<unsigned> otherUser = std::nullopt;
 
         bool operator==(const Unsettled&) const = default;
     };

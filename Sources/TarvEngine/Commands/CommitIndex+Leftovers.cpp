@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -59,10 +60,12 @@ std::set<std::string> commitsIn(const std::string& gitDirectory) {
             std::string(leftoverCommitHeldAfter.english));
 }
 
-// What stood in the way of a settling, in Spanish and in English.
+// What stood in the way of a settling, in Spanish and in English; and the
+// other user whose file it is, where that is what stood in the way.
 struct Reason {
     std::string spanish;
     std::string english;
+    std::optional<unsigned> otherUser = std::nullopt;
 };
 
 [[noreturn]] void refuseFailed(const Reason& reason) {
@@ -100,7 +103,8 @@ Reason notOwnReason(const std::string& repository, const std::string& path, cons
     if (info.st_uid != ::geteuid()) {
         const std::string uid = std::to_string(info.st_uid) + ")";
         return {shown + std::string(leftoverFileOfAnother.spanish) + uid + std::string(leftoverFilesLeft.spanish),
-                shown + std::string(leftoverFileOfAnother.english) + uid + std::string(leftoverFilesLeft.english)};
+                shown + std::string(leftoverFileOfAnother.english) + uid + std::string(leftoverFilesLeft.english),
+                static_cast<unsigned>(info.st_uid)};
     }
     return {shown + std::string(leftoverFileNotRegular.spanish) + std::string(leftoverFilesLeft.spanish),
             shown + std::string(leftoverFileNotRegular.english) + std::string(leftoverFilesLeft.english)};
@@ -129,6 +133,47 @@ std::optional<Reason> notOwn(const std::string& repository, const std::string& i
     return std::nullopt;
 }
 
+// The files of the commit whose private index is `index`, as shown, in
+// the order of their names.
+std::vector<std::string> shownFilesOf(const std::string& repository, const std::string& index) {
+    const fs::path named(index);
+    const std::string base = named.filename().string();
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(named.parent_path(), error)) {
+        if (entry.path().filename().string().starts_with(base)) {
+            files.push_back(shownPath(repository, entry.path().string()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Refuses a commit because the one an earlier run left holding the user's
+// index.lock `lock` (its private index `index`) is not the user's own. No
+// try of this user's can finish another user's: it is said who can, and
+// what to remove by hand, the lock first (a settling that comes later
+// then leaves the user's index alone).
+[[noreturn]] void refuseNotOwn(const Reason& reason, const std::string& repository, const std::string& index,
+                               const std::string& lock) {
+    if (!reason.otherUser) refuseFailed(reason);
+    using namespace WriteMessages;
+    std::string files;
+    for (const auto& file : shownFilesOf(repository, index)) {
+        ((files += files.empty() ? "'" : ", '") += file) += '\'';
+    }
+    const std::string locked = "'" + shownPath(repository, lock) + "'";
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const Refusal& piece) { return spanish ? piece.spanish : piece.english; };
+        std::string said(pick(leftoverCommitFailed));
+        said += spanish ? reason.spanish : reason.english;
+        (((said += pick(leftoverOthers)) += locked) += pick(leftoverOthersFirst)) += files;
+        said += pick(leftoverOthersAfter);
+        return said;
+    };
+    throw core::GitError::invalidArgument(text(true), text(false));
+}
+
 // A commit left behind that is not the user's own (see `notOwn`) and whose
 // mark nobody holds (its program, git and hooks are gone), or none.
 std::optional<Reason> ownerlessNotOwn(const std::string& repository, const std::string& index) {
@@ -146,7 +191,9 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         const std::string mark = index + std::string(ownerSuffix);
         auto owner = OwnerMark::takeOver(mark);
         if (!owner) {
-            if (const auto reason = ownerlessNotOwn(repository_, index)) refuseFailed(*reason);
+            if (const auto reason = ownerlessNotOwn(repository_, index)) {
+                refuseNotOwn(*reason, repository_, index, lock);
+            }
             // A copy of this program commits (or its mark is only being
             // made): waited for as any git. Anything else is said.
             const auto holders = MarkHolders::leftBehind(mark);
@@ -155,7 +202,7 @@ bool CommitIndex::settleLockOwner(const std::string& gitDirectory, std::stop_tok
         }
         if (const auto reason = notOwn(repository_, index)) {
             owner->leaveMarked();
-            refuseFailed(*reason);
+            refuseNotOwn(*reason, repository_, index, lock);
         }
         GitExecutor held = executor_;
         held.heldDescriptors.push_back(owner->descriptor());
@@ -186,7 +233,8 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
             if (foreign) {
                 // Another user's files are left as they are, and said.
                 if (owner) owner->leaveMarked();
-                settled.unsettled.push_back({{}, std::move(foreign->spanish), locked, std::move(foreign->english)});
+                settled.unsettled.push_back(
+                    {{}, std::move(foreign->spanish), locked, std::move(foreign->english), foreign->otherUser});
                 continue;
             }
             if (!owner) {

@@ -183,12 +183,6 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
-// The repository's core.sharedRepository; empty when it is not set.
-std::string sharingOf(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
-    return write::trimmedOutput(
-        executor.run({"config", "--get", "core.sharedRepository"}, repository, write::reading({0, 1}), stop));
-}
-
 // Git's words with the repository's absolute path taken out of the paths
 // they name.
 std::string shownText(const std::string& repository, std::string text) {
@@ -235,7 +229,7 @@ void install(const GitExecutor& executor, const std::string& repository, const s
     // earlier one left beside it stands in no later try's way.
     const std::string next = index + std::string(nextSuffix) + "-" + UnpredictableName::hex(8);
     try {
-        if (!copyIndex(index, next, {true, sharingOf(executor, repository, stop)})) {
+        if (!copyIndex(index, next, {true, SharedFileMode::settingIn(executor, repository, stop)})) {
             GitExecutor::Options options = write::writing();
             options.environment = {{"GIT_INDEX_FILE", next}};
             executor.run({"read-tree", "HEAD"}, repository, options, stop);

@@ -265,5 +265,18 @@ inline constexpr Refusal leftoverFileOfAnother{"' pertenece a otro usuario (uid 
 inline constexpr Refusal leftoverFileNotRegular{"' no es un archivo normal", "' is not a regular file"};
 inline constexpr Refusal leftoverFilesLeft{"; sus archivos se han dejado como estaban",
                                            "; its files were left as they are"};
+// After leftoverCommitFailed and the reason, where the commit holding the
+// user's index.lock is another user's: no try of this user's finishes it.
+// Who can, then what to remove by hand: + "'<index.lock>'" +
+// leftoverOthersFirst + "'<file>', '<file>'…" + leftoverOthersAfter.
+inline constexpr Refusal leftoverOthers{
+    ". Solo ese usuario puede acabarlo, abriendo este repositorio con Tarv. Si no, y si ningún git trabaja en este "
+    "repositorio, borra ",
+    ". Only that user can finish it, by opening this repository with Tarv. Otherwise, if no git is working in this "
+    "repository, remove "};
+inline constexpr Refusal leftoverOthersFirst{" primero, y luego ", " first, then "};
+inline constexpr Refusal leftoverOthersAfter{
+    ", y vuelve a intentarlo; el índice se queda entonces como estaba antes de ese commit. No se ha tocado nada.",
+    ", and try again; the index then stays as it was before that commit. Nothing was touched."};
 
 }  // namespace tarv::engine::WriteMessages

@@ -42,8 +42,8 @@ public:
     // process this user may not look at) when the wait first finds it held,
     // and again now and then while it waits.
     using Waiting = std::function<void(const std::vector<core::MarkHolder>&)>;
-    // The repository's core.sharedRepository (empty when not set), asked
-    // only when the file is to be made.
+    // The repository's core.sharedRepository as SharedFileMode::settingIn
+    // reads it, asked only when the file is to be made.
     using Sharing = std::function<std::string()>;
 
     // Takes the turn of the repository whose git folder is `gitDirectory`

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "TarvCore/Errors/ProcessError.hpp"
-#include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Safety/SharedFileMode.hpp"
 
 namespace tarv::engine {
 
@@ -28,11 +28,7 @@ WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, 
     if (stop.stop_requested()) throw core::ProcessError::cancelled();
     const std::optional<std::string> gitDirectory = commonGitFolder(repository);
     if (!gitDirectory) return WriteTurn();
-    const auto sharing = [&] {
-        auto setting = executor.run({"config", "--get", "core.sharedRepository"}, repository,
-                                    GitExecutor::Options{.allowedExitCodes = {0, 1}}, stop);
-        return core::text::trimmed(setting.stdoutString());
-    };
+    const auto sharing = [&] { return SharedFileMode::settingIn(executor, repository, stop); };
     return WriteTurn::take(
         *gitDirectory, stop, [&](const std::vector<core::MarkHolder>& holders) { wait.report(holders); }, sharing);
 }

@@ -318,7 +318,7 @@ struct Dispatch {
         auto& first = a.unsettled.front();
         const bool held = !first.holders.empty();
         auto text = core::Text::unsettledCommit(std::move(first.holders), std::move(first.failure), first.indexLocked,
-                                                std::move(first.englishFailure));
+                                                std::move(first.englishFailure), first.otherUser);
         if (held) {
             workspace.heldNotice = std::move(text);
             return completed;

@@ -481,18 +481,23 @@ std::vector<Rendered> renderedSamples() {
          "Publicado en github.com/ada/tool"},
         // A commit an earlier run left: what stood in the way, in each
         // language, after what happens next (with what the lock it keeps
-        // stops); one whose leftovers could not be read, cleared.
+        // stops); another user's, who alone can finish it (what stood in
+        // the way is told where it is refused); one whose leftovers could
+        // not be read, cleared.
         {Text::unsettledCommit({}, "no se pudo poner el índice nuevo en '.git/index' (Permission denied)", false,
                                "the new index could not be put in place at '.git/index' (Permission denied)"),
-         "Could not finish an earlier half-done commit; it is retried later · the new index could not be put in "
+         "Half-done commit not finished, retried later · the new index could not be put in "
          "place at '.git/index' (Permission denied)",
-         "No se pudo acabar un commit anterior a medias; se reintentará · no se pudo poner el índice nuevo en "
+         "Commit a medias sin acabar, se reintentará · no se pudo poner el índice nuevo en "
          "'.git/index' (Permission denied)"},
         {Text::unsettledCommit({}, "error interno", true, "internal error"),
-         "Could not finish an earlier half-done commit; it is retried later · internal error · until then git "
-         "cannot write the index",
-         "No se pudo acabar un commit anterior a medias; se reintentará · error interno · hasta entonces git no "
-         "puede escribir el índice"},
+         "Half-done commit not finished, retried later · internal error · until then git cannot write the index",
+         "Commit a medias sin acabar, se reintentará · error interno · hasta entonces git no puede escribir el "
+         "índice"},
+        {Text::unsettledCommit({}, "'.git/x' pertenece a otro usuario (uid 54321)", true,
+                               "'.git/x' belongs to another user (uid 54321)", 54321),
+         "Half-done commit of uid 54321: they finish it by opening the repo in Tarv",
+         "Commit a medias del uid 54321: lo acaba ese usuario al abrir el repo en Tarv"},
         {Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"),
          "An earlier half-done commit was cleared: check History and what is staged",
          "Se limpió un commit anterior a medias: revisa el historial y lo preparado"},

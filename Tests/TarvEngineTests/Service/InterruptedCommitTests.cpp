@@ -548,16 +548,32 @@ TEST_F(InterruptedCommit, AnIndexStagedOnceItsLockWasRemovedIsKept) {
 }
 
 // A commit left behind whose private index carries set-id bits (4755) is
-// completed with the user's index in the mode git gives a new index: 0666
-// less the umask, widened by the repository's sharing mode, never set-id.
+// completed with the user's index in the mode git gives a new index under
+// the same umask: 0666 less the umask, widened by the repository's sharing
+// mode (the key with no value is git's "group"; the last of several
+// values counts), never set-id.
 TEST_F(InterruptedCommit, AnIndexInstalledFromALeftoverHasTheModeOfANewIndex) {
     const struct {
-        const char* sharing;
+        const char* sharing;  // lines of the [core] section
+        mode_t umask;
         const char* name;
-    } rows[] = {{"", "tarv-commit-index-00112233445566aa"}, {"group", "tarv-commit-index-00112233445566bb"}};
+    } rows[] = {
+        {"", 022, "tarv-commit-index-00112233445566aa"},
+        {"sharedRepository = group", 022, "tarv-commit-index-00112233445566bb"},
+        {"sharedRepository", 022, "tarv-commit-index-00112233445566dd"},
+        {"sharedRepository", 077, "tarv-commit-index-00112233445566ee"},
+        {"sharedRepository =", 022, "tarv-commit-index-00112233445566ff"},
+        {"sharedRepository = all\n\tsharedRepository", 077, "tarv-commit-index-0011223344556600"},
+        {"sharedRepository\n\tsharedRepository = umask", 022, "tarv-commit-index-0011223344556611"},
+    };
+    const std::string config = repo.readFile(".git/config");
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.sharing);
-        if (*row.sharing) repo.setConfig("core.sharedRepository", row.sharing);
+        SCOPED_TRACE(std::string(row.sharing) + ", umask " + std::to_string(row.umask));
+        repo.writeFile(".git/config", config + "[core]\n\t" + row.sharing + "\n");
+        const struct Restored {
+            mode_t umask;
+            ~Restored() { ::umask(umask); }
+        } restored{::umask(row.umask)};
         repo.writeFile("c.txt", std::string(row.name) + "\n");
         repo.git({"add", "c.txt"});
         plantLeftover(row.name);
@@ -575,7 +591,10 @@ TEST_F(InterruptedCommit, AnIndexInstalledFromALeftoverHasTheModeOfANewIndex) {
 // A commit left behind with a file of another user's (as root, a file given
 // to another uid stands for it) is left as it is, at an opening and by the
 // next commit, which is refused: the user's index and every file stay, and
-// what is said names the file and its owner.
+// what is said names the file and its owner. No try of this user's finishes
+// it: the opening names that user, and the refused commit says who can
+// finish it and what to remove by hand, the user's index.lock (a link to
+// the commit's lock) first, as a lock left by a program that ended is said.
 TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
     constexpr uid_t another = 54321;
@@ -600,13 +619,28 @@ TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
             EXPECT_NE(said.find("54321"), std::string::npos) << said;
         }
         EXPECT_NE(found.unsettled[0].failure, found.unsettled[0].englishFailure);
+        EXPECT_EQ(found.unsettled[0].otherUser, std::optional<unsigned>(another));
+        const std::string removable =
+            "'.git/" + name + "', '.git/" + name + "-lock', '.git/" + name + "-owner', '.git/" + name + "-record'";
         try {
             client->commitIncluding(path, {"Next", "", {}}, {"a.txt"}, none);
             ADD_FAILURE() << "the commit went on";
         } catch (const core::GitError& error) {
             const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
             ASSERT_NE(refused, nullptr);
-            EXPECT_NE(refused->englishMessage.find(named), std::string::npos) << refused->englishMessage;
+            const std::string& english = refused->englishMessage;
+            EXPECT_NE(english.find(named), std::string::npos) << english;
+            EXPECT_NE(english.find("(uid 54321)"), std::string::npos) << english;
+            EXPECT_NE(english.find(". Only that user can finish it, by opening this repository with Tarv. Otherwise, "
+                                   "if no git is working in this repository, remove '.git/index.lock' first, then " +
+                                   removable + ", and try again;"),
+                      std::string::npos)
+                << english;
+            EXPECT_EQ(english.find("tried again"), std::string::npos) << english;
+            EXPECT_NE(refused->message.find("borra '.git/index.lock' primero, y luego " + removable + ", y vuelve a "
+                                            "intentarlo;"),
+                      std::string::npos)
+                << refused->message;
         }
         EXPECT_EQ(repo.readFile(".git/index"), before);
         EXPECT_EQ(gitFolderFiles(), files);

@@ -419,22 +419,26 @@ TEST_F(WriteTurn, AWaitOnThisProgramsOwnWriteNamesThisProcess) {
 }
 
 // The turn's file is made with the permissions git gives its files under
-// the repository's core.sharedRepository, whatever the umask.
+// the repository's core.sharedRepository, whatever the umask; the key with
+// no value at all is git's "group", as is the last of several values.
 TEST_F(WriteTurn, TheTurnFileFollowsTheRepositorysSharing) {
     struct Case {
-        const char* setting;
+        const char* setting;  // lines of the [core] section; none: not set
         unsigned mode;
     };
-    const Case cases[] = {{nullptr, 0600}, {"group", 0660}, {"all", 0664}, {"0640", 0640}};
+    const Case cases[] = {{nullptr, 0600},
+                          {"sharedRepository = group", 0660},
+                          {"sharedRepository = all", 0664},
+                          {"sharedRepository = 0640", 0640},
+                          {"sharedRepository", 0660},
+                          {"sharedRepository =", 0600},
+                          {"sharedRepository = all\n\tsharedRepository", 0660}};
     const mode_t before = ::umask(077);
+    const std::string config = repo.readFile(".git/config");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "not set");
         std::filesystem::remove(turn);
-        if (c.setting) {
-            repo.setConfig("core.sharedRepository", c.setting);
-        } else {
-            repo.run({"config", "--unset", "core.sharedRepository"});
-        }
+        repo.writeFile(".git/config", c.setting ? config + "[core]\n\t" + c.setting + "\n" : config);
         client->createTag(path, "v1", "HEAD", none);
         repo.git({"tag", "-d", "v1"});
         struct stat file {};

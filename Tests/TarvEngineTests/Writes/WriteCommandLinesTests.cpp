@@ -169,7 +169,7 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"commit", "-q", "-F", "-"},
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                               // The index it installs gets the repository's sharing mode.
-                              {"config", "--get", "core.sharedRepository"},
+                              {"config", "--null", "--get-regexp", "^core\\.sharedrepository$"},
                           }));
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
@@ -211,7 +211,7 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
                                                   {"commit", "-q", "--amend", "-F", "-"},
                                                   {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
-                                                  {"config", "--get", "core.sharedRepository"}}));
+                                                  {"config", "--null", "--get-regexp", "^core\\.sharedrepository$"}}));
 }
 
 // While a merge is in progress the merge's own index is used: no private

@@ -228,11 +228,15 @@ TEST(HintBar, TheKeptChangesToastsShowTheirRefAt80Columns) {
 
 // What the file manager could not do and what an earlier run left half-done
 // are said whole in a hint row of 80 columns, in either language; a failed
-// finishing says what happens next before git's or the system's reason.
+// finishing says what happens next before git's or the system's reason,
+// whose words show; another user's says who finishes it.
 TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
     const core::Text unfinished =
         core::Text::unsettledCommit({}, "no se pudo poner el índice nuevo en '.git/index' (Permission denied)", true,
                                     "the new index could not be put in place at '.git/index' (Permission denied)");
+    const core::Text others = core::Text::unsettledCommit(
+        {}, "'.git/tarv-commit-index-00112233445566cc-owner' pertenece a otro usuario (uid 54321)", true,
+        "'.git/tarv-commit-index-00112233445566cc-owner' belongs to another user (uid 54321)", 54321);
     const struct {
         core::Text text;
         core::Language language;
@@ -251,9 +255,13 @@ TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
         {core::Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"), core::Language::es,
          " Se limpió un commit anterior a medias: revisa el historial y lo preparado      "},
         {unfinished, core::Language::en,
-         " Could not finish an earlier half-done commit; it is retried later · the new i… "},
+         " Half-done commit not finished, retried later · the new index could not be put… "},
         {unfinished, core::Language::es,
-         " No se pudo acabar un commit anterior a medias; se reintentará · no se pudo po… "},
+         " Commit a medias sin acabar, se reintentará · no se pudo poner el índice nuevo… "},
+        {others, core::Language::en,
+         " Half-done commit of uid 54321: they finish it by opening the repo in Tarv      "},
+        {others, core::Language::es,
+         " Commit a medias del uid 54321: lo acaba ese usuario al abrir el repo en Tarv   "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);

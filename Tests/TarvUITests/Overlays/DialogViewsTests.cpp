@@ -208,6 +208,51 @@ TEST(DialogViewsTests, ACancelledSignInAt80Columns) {
     }
 }
 
+// A commit refused for another user's half-done commit holding index.lock
+// says, at 80 columns in either language, who can finish it and what to
+// remove by hand: every path whole on a row, the lock first, and the end of
+// the sentence on screen without scrolling.
+TEST(DialogViewsTests, AnotherUsersHalfDoneCommitAt80Columns) {
+    const std::string name = ".git/tarv-commit-index-00112233445566cc";
+    const std::string files = "'" + name + "', '" + name + "-lock', '" + name + "-owner', '" + name + "-record'";
+    const struct {
+        core::Language language;
+        std::string body;
+        std::string last;
+    } cases[] = {
+        {core::Language::en,
+         "index.lock belongs to a commit an earlier run left half-done, and it could not be finished: '" + name +
+             "-owner' belongs to another user (uid 54321); its files were left as they are. Only that user can "
+             "finish it, by opening this repository with Tarv. Otherwise, if no git is working in this repository, "
+             "remove '.git/index.lock' first, then " +
+             files + ", and try again; the index then stays as it was before that commit. Nothing was touched.",
+         "touched."},
+        {core::Language::es,
+         "index.lock pertenece a un commit que una ejecución anterior dejó a medias, y no se pudo acabar: '" + name +
+             "-owner' pertenece a otro usuario (uid 54321); sus archivos se han dejado como estaban. Solo ese "
+             "usuario puede acabarlo, abriendo este repositorio con Tarv. Si no, y si ningún git trabaja en este "
+             "repositorio, borra '.git/index.lock' primero, y luego " +
+             files + ", y vuelve a intentarlo; el índice se queda entonces como estaba antes de ese commit. No se ha "
+                     "tocado nada.",
+         "tocado nada."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        UIFrame frame = fixtures::frame(Size{80, 30});
+        frame.language = c.language;
+        DialogViews::message(frame, core::Text::commitFailedTitle(), core::Text::raw(c.body), {});
+        const Rect box = overlayBox(frame);
+        std::string shown;
+        for (std::int64_t y = box.minY(); y < box.maxY(); ++y) shown += row(frame, y) + "\n";
+        const std::string paths[] = {".git/index.lock", name + "'", name + "-lock", name + "-owner", name + "-record"};
+        for (const auto& path : paths) {
+            EXPECT_NE(shown.find(path), std::string::npos) << path << "\n" << shown;
+        }
+        EXPECT_LT(shown.find(".git/index.lock"), shown.find(name + "'")) << shown;
+        EXPECT_NE(shown.find(c.last), std::string::npos) << shown;
+    }
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});
