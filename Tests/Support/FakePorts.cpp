@@ -197,9 +197,13 @@ std::optional<std::string> FakeRepository::remoteURL(const std::string& reposito
     return answers.remoteURL;
 }
 
-std::vector<core::StashEntry> FakeRepository::stashes(const std::string& repository, std::stop_token) {
+std::vector<core::StashEntry> FakeRepository::stashes(const std::string& repository, std::int64_t limit,
+                                                     std::stop_token) {
     record("stashes", {repository});
-    return answers.stashes;
+    // As git's --max-count: the newest `limit`.
+    std::vector<core::StashEntry> listed = answers.stashes;
+    if (limit >= 0 && listed.size() > static_cast<std::size_t>(limit)) listed.resize(static_cast<std::size_t>(limit));
+    return listed;
 }
 
 std::optional<std::string> FakeRepository::pendingMergeMessage(const std::string& repository, std::stop_token) {

@@ -524,6 +524,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "No graphical session to open a file manager in";
     case Text::Plain::revealNoOpener:
         return "xdg-open was not found to open the file manager";
+    case Text::Plain::stashListMore:
+        return "There are more stashes: only the newest are listed";
     }
     return {};
 }
@@ -1050,6 +1052,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No hay sesión gráfica donde abrir un gestor de archivos";
     case Text::Plain::revealNoOpener:
         return "No se encontró xdg-open para abrir el gestor de archivos";
+    case Text::Plain::stashListMore:
+        return "Hay más stashes: solo se listan los más recientes";
     }
     return {};
 }

@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 369;
+    static constexpr std::size_t caseCount = 370;
     static constexpr std::size_t payloadCaseCount = 111;
 
     // The payload-free cases, in declaration order.
@@ -291,6 +291,7 @@ struct Text {
         doctorHelperUnreadable,
         revealNoDesktop,
         revealNoOpener,
+        stashListMore,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1449,6 +1450,7 @@ struct Text {
     static Text doctorHelperUnreadable() { return Text(Plain::doctorHelperUnreadable); }
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
+    static Text stashListMore() { return Text(Plain::stashListMore); }
 
     std::string render(Language language) const;
     std::string english() const;

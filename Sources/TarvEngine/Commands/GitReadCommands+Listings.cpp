@@ -15,8 +15,11 @@ std::vector<core::Branch> GitReadCommands::branches(const std::string& path, std
     return RefParser::parse(listing.output);
 }
 
-std::vector<core::StashEntry> GitReadCommands::stashes(const std::string& path, std::stop_token stop) const {
-    const auto listing = BoundedListing::run(executor, {"stash", "list", "-z", "--format=" + std::string(StashParser::format)},
+std::vector<core::StashEntry> GitReadCommands::stashes(const std::string& path, std::int64_t limit,
+                                                      std::stop_token stop) const {
+    const auto listing = BoundedListing::run(executor,
+                                             {"stash", "list", "-z", "--max-count=" + std::to_string(limit),
+                                              "--format=" + std::string(StashParser::format)},
                                              path, {}, std::string_view("\0\x1f", 2), stop);
     return StashParser::parse(listing.output);
 }

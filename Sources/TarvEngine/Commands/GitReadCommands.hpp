@@ -96,8 +96,10 @@ struct GitReadCommands {
 
     // The local and remote-tracking branches, most recently committed first.
     std::vector<core::Branch> branches(const std::string& path, std::stop_token stop) const;
-    // The stash list, newest first.
-    std::vector<core::StashEntry> stashes(const std::string& path, std::stop_token stop) const;
+    // The newest `limit` stashes of the list, newest first: git lists no
+    // more than that, so the read costs the same however long the stash
+    // log.
+    std::vector<core::StashEntry> stashes(const std::string& path, std::int64_t limit, std::stop_token stop) const;
     // The tags, most recently created first.
     std::vector<core::Tag> tags(const std::string& path, std::stop_token stop) const;
     // The main worktree and the linked ones.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <variant>
 #include <optional>
 
@@ -9,10 +11,12 @@
 #include "TarvCore/Rules/GitIgnoreRules.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
+#include "TarvEngine/Commands/BoundedListing.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Parsers/GitWarnings.hpp"
 
 namespace tarv::engine {
 
@@ -66,12 +70,16 @@ struct ListedStash {
     std::string subject;
 };
 
+// The newest `limit` entries of the stash list, each field bounded as it
+// arrives (BoundedListing): a log of millions of entries costs no more than
+// its first `limit`.
 std::vector<ListedStash> listedStashes(const GitExecutor& executor, const std::string& repository,
-                                       std::stop_token stop) {
-    auto listed = executor.run({"stash", "list", "-z", "--format=%gd%x1f%H%x1f%gs"}, repository,
-                               write::reading({0}), stop);
+                                       std::int64_t limit, std::stop_token stop) {
+    const auto listed = BoundedListing::run(
+        executor, {"stash", "list", "-z", "--max-count=" + std::to_string(limit), "--format=%gd%x1f%H%x1f%gs"},
+        repository, write::reading({0}), std::string_view("\0\x1f", 2), stop);
     std::vector<ListedStash> stashes;
-    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+    bytes::forEachPiece(listed.output, '\0', [&](std::string_view record) {
         const auto fields = core::text::split(record, '\x1f');
         if (fields.size() != 3) return;
         stashes.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2])});
@@ -79,21 +87,63 @@ std::vector<ListedStash> listedStashes(const GitExecutor& executor, const std::s
     return stashes;
 }
 
-// The listed stash with this commit id; none when the list no longer holds
-// it.
-std::optional<ListedStash> findStash(const std::vector<ListedStash>& stashes, const std::string& commit) {
-    for (const auto& stash : stashes) {
-        if (!commit.empty() && stash.commit == commit) return stash;
+std::vector<ListedStash> listedBefore(const GitExecutor& executor, const std::string& repository,
+                                      std::stop_token stop) {
+    return listedStashes(executor, repository, GitWriteCommands::stashListWindow, stop);
+}
+
+// The place of the listed stash with this commit id; none when the list no
+// longer holds it.
+std::optional<std::size_t> placeOf(const std::vector<ListedStash>& stashes, const std::string& commit) {
+    for (std::size_t place = 0; place < stashes.size(); ++place) {
+        if (!commit.empty() && stashes[place].commit == commit) return place;
     }
     return std::nullopt;
 }
 
 void requireListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
                    std::stop_token stop) {
-    if (!findStash(listedStashes(executor, repository, stop), commit)) write::refuse(WriteMessages::stashGone);
+    if (!placeOf(listedBefore(executor, repository, stop), commit)) write::refuse(WriteMessages::stashGone);
 }
 
-// The id git names in "Dropped stash@{0} (<id>)"; empty when it says none.
+// Whether `after` is `before` with exactly the entry at `place` gone, as far
+// as both were read (`before` whole when it is shorter than the window).
+bool onlyThatLeft(const std::vector<ListedStash>& before, std::size_t place, const std::vector<ListedStash>& after) {
+    const std::size_t expected = before.size() - 1;
+    const bool beforeWhole = before.size() < static_cast<std::size_t>(GitWriteCommands::stashListWindow);
+    if (beforeWhole ? after.size() != expected : after.size() < expected) return false;
+    for (std::size_t i = 0; i < expected; ++i) {
+        if (after[i].commit != before[i < place ? i : i + 1].commit) return false;
+    }
+    return true;
+}
+
+// The entries of `before` that `after` no longer holds, counting each id as
+// often as it is listed.
+std::vector<ListedStash> leftTheList(const std::vector<ListedStash>& before, const std::vector<ListedStash>& after) {
+    std::map<std::string, std::size_t> stillThere;
+    for (const auto& stash : after) ++stillThere[stash.commit];
+    std::vector<ListedStash> left;
+    for (const auto& stash : before) {
+        std::size_t& count = stillThere[stash.commit];
+        if (count > 0) {
+            --count;
+        } else {
+            left.push_back(stash);
+        }
+    }
+    return left;
+}
+
+// What a removal from the list did: whether the stash asked for left it,
+// and the other stashes that left beside it (each kept under
+// leftStashBackup).
+struct Removal {
+    bool removed = false;
+    std::vector<ListedStash> othersLeft;
+};
+
+// The id git names in "Dropped stash@{0} (<id>)"; empty when it names none.
 std::string droppedId(std::string_view said) {
     const std::size_t open = said.rfind('(');
     const std::size_t close = said.rfind(')');
@@ -101,34 +151,80 @@ std::string droppedId(std::string_view said) {
     return std::string(said.substr(open + 1, close - open - 1));
 }
 
-// Removes the stash `commit` from the list, found at its place there
-// (nothing to do when it is no longer listed), or nothing: git removes
-// whatever holds that place when it runs, so when another program saved or
-// removed a stash in between, the stash git removed is put back at once
-// (git stash store, at the top of the list, with its own message) and the
-// removal is refused with `refusal`. Runs `undo` before refusing.
-void dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
-                const WriteMessages::Refusal& refusal, const std::function<void()>& undo, std::stop_token stop) {
-    const std::vector<ListedStash> stashes = listedStashes(executor, repository, stop);
-    const std::optional<ListedStash> shown = findStash(stashes, commit);
-    if (!shown) return;
-    auto dropped = executor.run({"stash", "drop", shown->reference}, repository, write::writing(), stop);
-    const std::string removed = droppedId(core::text::trimmedView(dropped.stdoutBytes()));
-    if (removed == commit) return;
-    // From here on the stash removed by mistake has no other name: nothing
-    // stops its way back, and a stash of the list goes back with the very
-    // next git, its message known. Only one saved since the list was read
-    // needs its message read first.
-    const std::stop_token keepGoing;
-    if (!removed.empty()) {
-        const std::optional<ListedStash> known = findStash(stashes, removed);
-        const std::string message =
-            known ? known->subject
-                  : write::trimmedOutput(executor.run({"log", "-1", "--format=%s", removed}, repository, keepGoing));
-        executor.run({"stash", "store", "-m", message, removed}, repository, write::writing(), keepGoing);
+// Keeps each of `stashes` under the left-stash backup; returns the ref
+// transactions written, in order.
+std::vector<std::string> keepLeft(const GitExecutor& executor, const std::string& repository,
+                                  const std::vector<ListedStash>& stashes) {
+    const BackupRefs backups{executor};
+    const std::string backup(GitWriteCommands::leftStashBackup);
+    std::vector<std::string> written;
+    for (const auto& stash : stashes) {
+        const std::string lines = backups.transaction(repository, backup, stash.commit, std::stop_token{});
+        backups.write(repository, lines, std::stop_token{});
+        written.push_back(lines);
     }
+    return written;
+}
+
+// Removes the stash `commit` from the list, found at its place there
+// (nothing to do when it is no longer listed). git removes whatever holds
+// that place when it runs; what it removed is read from the list before and
+// after it. When the stash asked for stayed listed, the stashes that left
+// in its place go back at once (git stash store, at the top of the list,
+// with their own messages; each is kept under a backup until it is back)
+// and the removal is refused with `refusal`. When nothing of the list read
+// before left, git took a stash saved since: it is kept under a backup, not
+// put back, and the removal is refused with `stillListed`. `undo` runs
+// before refusing.
+Removal dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                   const WriteMessages::Refusal& refusal, const WriteMessages::Refusal& stillListed,
+                   const std::function<void()>& undo, std::stop_token stop) {
+    const std::vector<ListedStash> before = listedBefore(executor, repository, stop);
+    const std::optional<std::size_t> place = placeOf(before, commit);
+    if (!place) return {};
+    const auto dropped = executor.run({"stash", "drop", before[*place].reference}, repository, write::writing(), stop);
+    // From here on a stash that left the list has no other name: nothing
+    // stops the reads and writes that keep it.
+    const std::stop_token keepGoing;
+    const std::vector<ListedStash> after = listedStashes(
+        executor, repository, GitWriteCommands::stashListWindow + GitWriteCommands::stashListMargin, keepGoing);
+    if (onlyThatLeft(before, *place, after)) return {true, {}};
+    std::vector<ListedStash> left = leftTheList(before, after);
+    const auto asked = std::ranges::find(left, commit, &ListedStash::commit);
+    const bool removed = asked != left.end();
+    if (removed) left.erase(asked);
+    if (removed) {
+        keepLeft(executor, repository, left);
+        return {true, std::move(left)};
+    }
+    if (left.empty()) {
+        // Nothing of the list read before left: git took a stash saved
+        // after that read. Only git's words name it (and they may name a
+        // stash removed long ago); it is not put back, but kept.
+        const std::string named = droppedId(core::text::trimmedView(dropped.stdoutBytes()));
+        if (!named.empty() && !placeOf(after, named)) keepLeft(executor, repository, std::vector<ListedStash>{ListedStash{"", named, ""}});
+        undo();
+        write::refuse(stillListed);
+    }
+    const std::vector<std::string> kept = keepLeft(executor, repository, left);
+    // Back in their order: the oldest stored first ends below the others.
+    for (auto stash = left.rbegin(); stash != left.rend(); ++stash) {
+        executor.run({"stash", "store", "-m", stash->subject, stash->commit}, repository, write::writing(), keepGoing);
+    }
+    const BackupRefs backups{executor};
+    for (auto lines = kept.rbegin(); lines != kept.rend(); ++lines) backups.withdrawQuietly(repository, *lines);
     undo();
     write::refuse(refusal);
+}
+
+// The notice of a removal that other stashes left the list beside, added to
+// git's own words (`said`, may be empty).
+[[noreturn]] void reportOthersLeft(std::string command, const std::string& said) {
+    const auto joined = [&](std::string_view notice) {
+        return said.empty() ? std::string(notice) : said + "\n" + std::string(notice);
+    };
+    throw core::WriteWarnings(std::move(command), joined(WriteMessages::stashOthersLeft.spanish),
+                              joined(WriteMessages::stashOthersLeft.english));
 }
 
 }  // namespace
@@ -153,8 +249,12 @@ void GitWriteCommands::restoreStash(const std::string& repository, const std::st
         withdraw();
         throw;
     }
-    dropListed(executor, repository, commit, WriteMessages::stashAppliedKept, withdraw, stop);
+    const Removal removal = dropListed(executor, repository, commit, WriteMessages::stashAppliedKept,
+                                       WriteMessages::stashAppliedStillListed, withdraw, stop);
     withdraw();
+    if (!removal.othersLeft.empty()) {
+        reportOthersLeft("git stash apply " + commit, GitWarnings::reported(applied.stderrString()));
+    }
     write::reportProblems(arguments, applied);
 }
 
@@ -166,8 +266,10 @@ void GitWriteCommands::dropStash(const std::string& repository, const std::strin
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
     backups.write(repository, backup, stop);
-    dropListed(executor, repository, commit, WriteMessages::stashMovedKept,
-               [&] { backups.withdrawQuietly(repository, backup); }, stop);
+    const Removal removal =
+        dropListed(executor, repository, commit, WriteMessages::stashMovedKept, WriteMessages::stashStillListed,
+                   [&] { backups.withdrawQuietly(repository, backup); }, stop);
+    if (!removal.othersLeft.empty()) reportOthersLeft("git stash drop", {});
 }
 
 void GitWriteCommands::addWorktree(const std::string& repository, const std::string& path, const std::string& branch,

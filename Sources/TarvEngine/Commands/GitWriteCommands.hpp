@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -172,9 +173,15 @@ struct GitWriteCommands {
     //
     // git removes a stash from the list only by its place in it, which a
     // stash saved meanwhile by another program shifts. So the stash is
-    // applied by its id, and a removal that took another stash (git says
-    // which) puts that one back at once and is refused: the list then still
-    // holds every stash, the one shown included.
+    // applied by its id, and what the removal took is read from the list
+    // (its newest entries, ids in order) before and after git, never from
+    // the id git prints (which, in a stash log cut by hand, can name a stash
+    // removed long before). When the stash shown left, it is removed; every
+    // other stash that left beside it is kept under `leftStashBackup` and
+    // the write says so. When it did not leave, whatever left in its place
+    // goes back at once (each had been in the list) and the write is
+    // refused: the list then still holds every stash, the one shown
+    // included.
     //
     // Applies the stash and removes it from the list (kept when it conflicts).
     void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) const;
@@ -185,6 +192,16 @@ struct GitWriteCommands {
     // The backup of the last dropped stash; older drops move to
     // "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view droppedStashBackup = "refs/tarv/backups/stashes/dropped";
+    // The backup of the last stash that left the list beside the one
+    // removed (another program removed it meanwhile); older ones numbered.
+    static constexpr std::string_view leftStashBackup = "refs/tarv/backups/stashes/left";
+    // The most entries of the stash list a stash write reads before its git
+    // (the stash it acts on is among the newest, which the picker shows);
+    // after it, `stashListWindow` + `stashListMargin`, so that entries pushed
+    // down by stashes saved meanwhile are still seen. A stash log of
+    // millions of entries is never read whole.
+    static constexpr std::int64_t stashListWindow = 1000;
+    static constexpr std::int64_t stashListMargin = 64;
     // Commits a rewrite found on no branch and in no backup any more; older
     // ones move to "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view orphanedBackup = "refs/tarv/backups/orphaned";

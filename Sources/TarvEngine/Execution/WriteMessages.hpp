@@ -208,6 +208,24 @@ inline constexpr Refusal stashMovedKept{
     "lista. No se ha borrado nada; vuelve a intentarlo.",
     "Another program changed the stash list during the drop: git removed another stash, which was put back. "
     "Nothing was dropped; try again."};
+// Another program saved a stash while git removed one from the list, and
+// git took that one: the stash shown is still listed.
+inline constexpr Refusal stashStillListed{
+    "Otro programa cambió la lista de stashes mientras se borraba y el stash sigue en la lista; lo que git quitó en su "
+    "lugar se guarda en refs/tarv/backups/stashes/left. No se ha borrado nada; vuelve a intentarlo.",
+    "Another program changed the stash list during the drop, and the stash is still in the list; what git removed "
+    "in its place is kept under refs/tarv/backups/stashes/left. Nothing was dropped; try again."};
+inline constexpr Refusal stashAppliedStillListed{
+    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: el stash aplicado sigue "
+    "en la lista, y lo que git quitó en su lugar se guarda en refs/tarv/backups/stashes/left.",
+    "The stash's changes were applied, but another program changed the stash list: the applied stash is still in "
+    "the list, and what git removed in its place is kept under refs/tarv/backups/stashes/left."};
+// The stash was removed, and other stashes left the list beside it.
+inline constexpr Refusal stashOthersLeft{
+    "Otros stashes salieron de la lista a la vez (otro programa la cambió mientras tanto); se guardan en "
+    "refs/tarv/backups/stashes/left (los anteriores, con número).",
+    "Other stashes left the list at the same time (another program changed it meanwhile); they are kept under "
+    "refs/tarv/backups/stashes/left (earlier ones numbered)."};
 inline constexpr Refusal stashAppliedKept{
     "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó otro stash, "
     "que se ha devuelto a la lista. El stash aplicado sigue en la lista.",

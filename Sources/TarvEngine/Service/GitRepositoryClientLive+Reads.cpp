@@ -120,8 +120,9 @@ std::optional<std::string> GitRepositoryClientLive::remoteURL(const std::string&
     return GitReadCommands{provider_->executor(stop)}.remoteURL(repository, remote, stop);
 }
 
-std::vector<core::StashEntry> GitRepositoryClientLive::stashes(const std::string& repository, std::stop_token stop) {
-    return GitReadCommands{provider_->executor(stop)}.stashes(repository, stop);
+std::vector<core::StashEntry> GitRepositoryClientLive::stashes(const std::string& repository, std::int64_t limit,
+                                                              std::stop_token stop) {
+    return GitReadCommands{provider_->executor(stop)}.stashes(repository, limit, stop);
 }
 
 std::optional<std::string> GitRepositoryClientLive::pendingMergeMessage(const std::string& repository,

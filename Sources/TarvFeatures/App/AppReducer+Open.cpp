@@ -18,6 +18,7 @@
 #include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/History/TagsRead.hpp"
+#include "TarvFeatures/Stash/StashPage.hpp"
 #include "TarvFeatures/Workspace/WritesUnderWay.hpp"
 
 namespace tarv::features {
@@ -264,7 +265,7 @@ AppEffect AppReducer::loadStashes(const std::string& path) const {
     return AppEffect::run("stashes", [repository = dependencies_.repository, path](AppEffect::Send send,
                                                                                   std::stop_token stop) {
         try {
-            send(WorkspaceAction::StashesLoaded{repository->stashes(path, stop)});
+            send(StashPage::read(*repository, path, stop));
         } catch (...) {
             // The previous list stays.
         }

@@ -337,7 +337,7 @@ public:
     // Fresh lists of worktrees, stashes and tags: an open picker of that list
     // shows them and keeps the row it had selected (by path, commit, name).
     void worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
-    void stashesLoaded(AppState& state, std::vector<core::StashEntry> entries) const;
+    void stashesLoaded(AppState& state, std::vector<core::StashEntry> entries, bool more) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
     // open dialog that lists stashes or worktrees reads its list again

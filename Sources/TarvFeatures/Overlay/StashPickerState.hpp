@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,8 +12,16 @@ namespace tarv::features {
 
 // The list of stashes: the first row selected, nothing when there are none.
 struct StashPickerState {
+    // The most stashes listed: a stash log can hold millions of entries,
+    // and only its newest page is read.
+    static constexpr std::int64_t pageSize = 500;
+
     std::vector<core::StashEntry> entries;
     core::ListScroll list;
+    // The list has not been read yet: the dialog says it is loading.
+    bool isLoading = false;
+    // git lists more stashes than `entries` holds.
+    bool more = false;
 
     explicit StashPickerState(std::vector<core::StashEntry> entries)
         : entries(std::move(entries)),

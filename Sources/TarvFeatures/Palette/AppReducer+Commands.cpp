@@ -337,9 +337,13 @@ AppEffect AppReducer::performPickers(AppState& state, AppCommand command) const 
     WorkspaceState& workspace = *state.workspace;
     using Mode = BranchPickerState::Mode;
     switch (command) {
-        case AppCommand::showStashes:
-            state.overlay = StashPickerState(workspace.stashes);
+        case AppCommand::showStashes: {
+            StashPickerState picker(workspace.stashes);
+            picker.isLoading = !workspace.stashesRead;
+            picker.more = workspace.moreStashes;
+            state.overlay = std::move(picker);
             return loadStashes(workspace.path);
+        }
         case AppCommand::renameBranch: {
             std::string target = workspace.branchTarget.value_or(workspace.status.branch.head.value_or("HEAD"));
             workspace.branchTarget.reset();

@@ -25,6 +25,7 @@
 #include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/Overlay/KeptSelection.hpp"
+#include "TarvFeatures/Stash/StashPage.hpp"
 
 namespace tarv::features {
 
@@ -59,7 +60,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
             return;
         }
         try {
-            send(WorkspaceAction::StashesLoaded{repository->stashes(path, std::stop_token())});
+            send(StashPage::read(*repository, path, std::stop_token()));
         } catch (...) {
             // The outcome reloads the list once more.
         }
@@ -131,14 +132,18 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
         core::Text::toastStashDropped()));
 }
 
-void AppReducer::stashesLoaded(AppState& state, std::vector<core::StashEntry> entries) const {
+void AppReducer::stashesLoaded(AppState& state, std::vector<core::StashEntry> entries, bool more) const {
     auto* picker = state.overlay ? std::get_if<StashPickerState>(&state.overlay->value) : nullptr;
     if (picker) {
         keepSelection(picker->list, picker->entries, entries, [](const core::StashEntry& each) { return each.commit; },
                       state.viewports.picker);
         picker->entries = entries;
+        picker->isLoading = false;
+        picker->more = more;
     }
     state.workspace->stashes = std::move(entries);
+    state.workspace->stashesRead = true;
+    state.workspace->moreStashes = more;
 }
 
 AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {

@@ -129,7 +129,7 @@ struct Dispatch {
     }
     AppEffect operator()(WA::RemoteLoaded& a) { return reducer.remoteLoaded(state, std::move(a.url)); }
     AppEffect operator()(WA::StashesLoaded& a) {
-        reducer.stashesLoaded(state, std::move(a.entries));
+        reducer.stashesLoaded(state, std::move(a.entries), a.more);
         return AppEffect::none();
     }
     AppEffect operator()(WA::TagsLoaded& a) {

@@ -78,8 +78,10 @@ struct WorkspaceAction {
         std::optional<std::string> url;
         bool operator==(const RemoteLoaded&) const = default;
     };
+    // The first page of the stash list; `more` when git lists more.
     struct StashesLoaded {
         std::vector<core::StashEntry> entries;
+        bool more = false;
         bool operator==(const StashesLoaded&) const = default;
     };
     struct TagsLoaded {

@@ -96,7 +96,11 @@ struct WorkspaceState {
     ChangesState changes;
     HistoryState history;
     std::vector<core::Branch> branches;
+    // The first page of the stash list (StashPickerState::pageSize
+    // entries), once read; `moreStashes` when git lists more.
     std::vector<core::StashEntry> stashes;
+    bool stashesRead = false;
+    bool moreStashes = false;
     std::vector<core::Tag> tags;
     // The summary the program filled in itself (from a pending merge
     // message), to tell it from one the user typed.

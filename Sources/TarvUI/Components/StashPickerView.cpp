@@ -14,9 +14,15 @@ namespace tarv::ui::StashPickerView {
 using terminal::Rect;
 
 void draw(UIFrame& frame, const features::AppState& state, const features::StashPickerState& picker) {
-    const PickerDialog::Layout layout{frame.text(core::Text::stashTitle()), frame.text(core::Text::stashEmpty()),
+    // Until the list has been read, an empty list says it is loading.
+    const core::Text empty = picker.isLoading ? core::Text::loading() : core::Text::stashEmpty();
+    const PickerDialog::Layout layout{frame.text(core::Text::stashTitle()),
+                                      frame.text(empty),
                                       frame.text(core::Text::stashHint()),
-                                      static_cast<std::int64_t>(picker.entries.size()), 74, 2};
+                                      static_cast<std::int64_t>(picker.entries.size()),
+                                      74,
+                                      2,
+                                      picker.more ? frame.text(core::Text::stashListMore()) : std::string()};
     PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& entry = picker.entries[static_cast<std::size_t>(i)];
         const std::string age = frame.text(core::Text::relative(core::RelativeTime::between(entry.timestamp, state.now)));

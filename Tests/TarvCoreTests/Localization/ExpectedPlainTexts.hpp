@@ -275,6 +275,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::doctorHelperUnreadable, 366, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
     {Text::Plain::revealNoDesktop, 367, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 368, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
+    {Text::Plain::stashListMore, 369, "There are more stashes: only the newest are listed", "Hay más stashes: solo se listan los más recientes"},
 };
 
 template <typename Item>

@@ -306,7 +306,7 @@ TEST(AwkwardRepositories, WhatTheUserGetsMatchesGit) {
          },
          [](Awkward& f) {
              f.client->stash(f.path, "detached work", none);
-             const auto stashes = f.client->stashes(f.path, none);
+             const auto stashes = f.client->stashes(f.path, 10, none);
              Lines lines;
              for (const auto& stash : stashes) {
                  lines.push_back(stash.reference + " " + stash.message + " on " + stash.branch.value_or("no branch"));

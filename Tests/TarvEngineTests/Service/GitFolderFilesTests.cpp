@@ -260,7 +260,7 @@ TEST(GitFolderFiles, HugeSubjectsAndNamesAreHeldAsAPrefix) {
         {"the live client's history", [&] { return held(testing::liveClient(repo)->history(repo.path(), 0, 2, {})); }},
         {"the stash list",
          [&] {
-             const auto stashes = GitReadCommands{executor}.stashes(repo.path(), {});
+             const auto stashes = GitReadCommands{executor}.stashes(repo.path(), 10, {});
              EXPECT_EQ(stashes.size(), 1u);
              return stashes.empty() || !stashes[0].message.ends_with("\u2026") ? huge : stashes[0].message.size();
          }},

@@ -78,7 +78,7 @@ TEST(RepositoryClientReads, ListingsHistoryAndDiffsOfARealRepository) {
     ASSERT_EQ(tags.size(), 2u);
     for (const auto& tag : tags) EXPECT_EQ(tag.commit, tag.name == "light" ? second : first) << tag.name;
 
-    auto stashes = client->stashes(repo.path(), none);
+    auto stashes = client->stashes(repo.path(), 10, none);
     ASSERT_EQ(stashes.size(), 1u);
     EXPECT_EQ(stashes[0].message, "keep this");
     EXPECT_EQ(stashes[0].branch, "main");

@@ -208,7 +208,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tags", [](auto& c) { c.tags(repo, none); },
          {{"for-each-ref", "--sort=-creatordate", "--format=%(refname:short)%00%(*objectname)%00%(objectname)",
            "refs/tags"}}},
-        {"stashes", [](auto& c) { c.stashes(repo, none); }, {{"stash", "list", "-z", "--format=%gd%x1f%H%x1f%ct%x1f%gs"}}},
+        {"stashes", [](auto& c) { c.stashes(repo, 501, none); },
+         {{"stash", "list", "-z", "--max-count=501", "--format=%gd%x1f%H%x1f%ct%x1f%gs"}}},
         {"worktrees", [](auto& c) { c.worktrees(repo, none); }, {{"worktree", "list", "--porcelain"}}},
     };
     // The git folder, where a restore keeps its record while it runs.

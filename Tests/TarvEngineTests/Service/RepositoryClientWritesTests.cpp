@@ -172,7 +172,7 @@ TEST_F(RepositoryClientWrites, StashesRoundTripWithTheirMessage) {
     repo.writeFile("new.txt", "untracked\n");
     client->stash(path, "work in progress", none);
     EXPECT_TRUE(client->status(path, none).files.empty());
-    auto stashes = client->stashes(path, none);
+    auto stashes = client->stashes(path, 10, none);
     ASSERT_EQ(stashes.size(), 1u);
     EXPECT_EQ(stashes[0].message, "work in progress");
     EXPECT_EQ(trimmedGit({"log", "-1", "--format=%gs", "-g", "refs/stash"}), "On main: tarv: work in progress");
@@ -180,11 +180,11 @@ TEST_F(RepositoryClientWrites, StashesRoundTripWithTheirMessage) {
     client->restoreStash(path, stashes[0].commit, none);
     EXPECT_EQ(repo.readFile("a.txt"), "two\n");
     EXPECT_EQ(repo.readFile("new.txt"), "untracked\n");
-    EXPECT_TRUE(client->stashes(path, none).empty());
+    EXPECT_TRUE(client->stashes(path, 10, none).empty());
 
     client->stash(path, "again", none);
-    client->dropStash(path, client->stashes(path, none).at(0).commit, none);
-    EXPECT_TRUE(client->stashes(path, none).empty());
+    client->dropStash(path, client->stashes(path, 10, none).at(0).commit, none);
+    EXPECT_TRUE(client->stashes(path, 10, none).empty());
     EXPECT_FALSE(repo.exists("new.txt"));
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -636,8 +637,9 @@ TEST_F(BranchTest, DroppingAStashKeepsABackup) {
 
 // git removes a stash from the list by its place. Another copy saves a
 // stash just before this one's removal runs: git takes the new stash from
-// that place. It goes straight back, the stash shown stays, and the write
-// says so; a drop takes its own backup back.
+// that place. It was not in the list read before, so it is not put back
+// but kept under the left-stash backup; the stash shown stays, and the
+// write says so; a drop takes its own backup back.
 TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
     struct Case {
         const char* name;
@@ -646,11 +648,11 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
     };
     const std::vector<Case> cases = {
         {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); },
-         "Otro programa cambió la lista de stashes mientras se borraba: git quitó otro stash, que se ha devuelto a "
-         "la lista. No se ha borrado nada; vuelve a intentarlo."},
+         "Otro programa cambió la lista de stashes mientras se borraba y el stash sigue en la lista; lo que git quitó "
+         "en su lugar se guarda en refs/tarv/backups/stashes/left. No se ha borrado nada; vuelve a intentarlo."},
         {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); },
-         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó otro "
-         "stash, que se ha devuelto a la lista. El stash aplicado sigue en la lista."},
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: el stash aplicado "
+         "sigue en la lista, y lo que git quitó en su lugar se guarda en refs/tarv/backups/stashes/left."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -671,18 +673,136 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
                 saved = repo.revParse("stash@{0}");
             })};
         EXPECT_EQ(refusal([&] { c.write(racing, shown); }), c.said);
-        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), saved + "\n" + shown + "\n");
-        EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: elsewhere\nOn main: tarv: shown\n");
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), shown + "\n");
+        EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::leftStashBackup)), saved);
         EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::droppedStashBackup)}).exitCode,
                   1);
     }
+}
+
+// A stash log cut by hand without rewriting what the next entry says it
+// followed (`git reflog delete` without --rewrite): git's drop then prints
+// the id of the stash deleted before, not of the one it removed. What the
+// removal took is read from the list: the stash shown left it, its backup
+// stays (a drop) and nothing deleted before comes back.
+TEST_F(BranchTest, ARemovalIsJudgedByTheListNotByTheIdGitPrints) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        bool backupKept;
+    };
+    const std::vector<Case> cases = {
+        {"drop", [&](const std::string& shown) { writes.dropStash(repo.path(), shown, none); }, true},
+        {"restore", [&](const std::string& shown) { writes.restoreStash(repo.path(), shown, none); }, false},
+    };
+    const std::string dropped(GitWriteCommands::droppedStashBackup);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        repo.git({"update-ref", "-d", dropped});
+        std::vector<std::string> made;
+        for (const char* content : {"zero\n", "one\n", "two\n", "three\n", "four\n"}) {
+            repo.writeFile("a.txt", content);
+            writes.stash(repo.path(), content, none);
+            made.insert(made.begin(), repo.revParse("stash@{0}"));
+        }
+        // made: four, three, two, one, zero (newest first).
+        repo.git({"reflog", "delete", "refs/stash@{2}"});
+        const std::string shown = made[3];
+        c.write(shown);
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), made[0] + "\n" + made[1] + "\n" + made[4] + "\n")
+            << "nothing deleted before came back";
+        if (c.backupKept) {
+            EXPECT_EQ(repo.revParse(dropped), shown);
+        } else {
+            EXPECT_EQ(repo.readFile("a.txt"), "one\n");
+            EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
+        }
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::leftStashBackup)}).exitCode,
+                  1);
+    }
+}
+
+// Another program removes an older stash just before this one's removal
+// runs: both left the list. The stash shown is removed (its backup kept),
+// the other is kept under the left-stash backup and not put back, and the
+// write says so.
+TEST_F(BranchTest, AnotherStashThatLeftBesideTheRemovedOneIsKeptAndSaid) {
+    struct Case {
+        const char* name;
+        std::function<void(const GitWriteCommands&, const std::string&)> write;
+        std::string command;
+    };
+    const std::vector<Case> cases = {
+        {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); }, "git stash drop"},
+        {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); },
+         "git stash apply "},
+    };
+    const std::string left(GitWriteCommands::leftStashBackup);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        repo.git({"update-ref", "-d", left});
+        std::vector<std::string> made;
+        for (const char* content : {"oldest\n", "middle\n", "shown\n"}) {
+            repo.writeFile("a.txt", content);
+            writes.stash(repo.path(), content, none);
+            made.insert(made.begin(), repo.revParse("stash@{0}"));
+        }
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo,
+            [](const auto& command) { return command.size() > 1 && command[0] == "stash" && command[1] == "drop"; },
+            [&] { repo.git({"stash", "drop", "-q", "stash@{2}"}); })};
+        try {
+            c.write(racing, made[0]);
+            ADD_FAILURE() << "the other stash that left was not said";
+        } catch (const core::WriteWarnings& warnings) {
+            EXPECT_EQ(warnings.command.substr(0, c.command.size()), c.command);
+            EXPECT_NE(warnings.englishSaid.find("Other stashes left the list"), std::string::npos);
+            EXPECT_NE(warnings.said.find("refs/tarv/backups/stashes/left"), std::string::npos);
+        }
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), made[1] + "\n");
+        EXPECT_EQ(repo.revParse(left), made[2]);
+    }
+}
+
+// A stash log of thousands of entries: the list is read a page at a time,
+// and a drop still removes the stash shown and keeps it.
+TEST_F(BranchTest, AStashLogOfManyEntriesIsReadAPageAtATime) {
+    repo.writeFile("a.txt", "real\n");
+    writes.stash(repo.path(), "real", none);
+    const std::string real = repo.revParse("stash@{0}");
+    // Older entries below the real one, all naming its commit.
+    const std::string logPath = repo.path() + "/.git/logs/refs/stash";
+    const std::string newest = repo.readFile(".git/logs/refs/stash");
+    {
+        std::ofstream log(logPath, std::ios::trunc);
+        for (int i = 0; i < 3000; ++i) log << real << ' ' << real << " A <a@example.com> 1600000000 +0000\tOn main: pad\n";
+        log << newest;
+    }
+    const auto page = reads.stashes(repo.path(), 501, none);
+    ASSERT_EQ(page.size(), 501u);
+    EXPECT_EQ(page[0].message, "real");
+    EXPECT_EQ(page[1].message, "pad");
+    EXPECT_EQ(page[500].reference, "stash@{500}");
+
+    const auto entries = [&] {
+        const std::string log = repo.readFile(".git/logs/refs/stash");
+        return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+    };
+    const std::size_t before = entries();
+    writes.dropStash(repo.path(), real, none);
+    EXPECT_EQ(entries(), before - 1);
+    EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), real);
 }
 
 // Another program writes between two gits of one write: between a
 // restore's apply and its removal from the list (which then takes another
 // stash of the list), and between a deletion's look at the branch and the
 // deletion (a commit lands on the branch). Nothing is lost: the stash git
-// took goes back with the very next git, under its own message; the branch
+// took goes back, under its own message; the branch
 // that moved is not deleted, and the refusal says so. The stash being
 // restored is kept under the dropped-stash backup from before git applies
 // it until it is done.
@@ -720,14 +840,13 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
         EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer + "\n" + elsewhere + "\n" + shown + "\n");
         EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}),
                   "On main: tarv: newer\nOn main: elsewhere\nOn main: tarv: shown\n");
-        std::vector<std::string> afterDrop;
-        const auto runs = recorder->specs();
-        for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
-            if (std::ranges::find(runs[i].arguments, "drop") != runs[i].arguments.end()) {
-                afterDrop = runs[i + 1].arguments;
-            }
+        bool storedAfterDrop = false;
+        bool dropRan = false;
+        for (const auto& run : recorder->specs()) {
+            dropRan |= std::ranges::find(run.arguments, "drop") != run.arguments.end();
+            storedAfterDrop |= dropRan && std::ranges::find(run.arguments, "store") != run.arguments.end();
         }
-        EXPECT_TRUE(std::ranges::find(afterDrop, "store") != afterDrop.end()) << "the very next git puts it back";
+        EXPECT_TRUE(storedAfterDrop) << "a git after the removal puts it back";
         EXPECT_TRUE(absent(dropped));
         repo.git({"stash", "clear"});
         repo.git({"reset", "-q", "--hard"});

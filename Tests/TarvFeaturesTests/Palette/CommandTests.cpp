@@ -88,6 +88,9 @@ TEST(CommandTest, CommandsThatOpenAnOverlay) {
         Strings jobIds;
     };
     AppState base = workspaceState();
+    // The stash list of the workspace has not been read yet.
+    StashPickerState unreadStashes({});
+    unreadStashes.isLoading = true;
     const Case cases[] = {
         {AppCommand::openRepositoryPicker, false, Overlay(RepositoryPickerState()), {}},
         {AppCommand::addRepository, false, Overlay(PathPromptState(false)), {}},
@@ -103,7 +106,7 @@ TEST(CommandTest, CommandsThatOpenAnOverlay) {
         {AppCommand::renameBranch, true, Overlay(NewBranchState(std::nullopt, "main")), {}},
         {AppCommand::addCoAuthor, true, Overlay(CoAuthorPromptState()), {}},
         {AppCommand::newWorktree, true, Overlay(NewWorktreeState(core::EditableText("", false), "/r")), {}},
-        {AppCommand::showStashes, true, Overlay(StashPickerState({})), {"stashes"}},
+        {AppCommand::showStashes, true, Overlay(unreadStashes), {"stashes"}},
         {AppCommand::discardSelected, true, Overlay(Overlay::ConfirmDiscard{{file("a.txt")}}), {}},
         {AppCommand::discardAll, true, Overlay(Overlay::ConfirmDiscard{base.workspace->status.files}), {}},
     };

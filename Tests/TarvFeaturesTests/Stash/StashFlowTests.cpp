@@ -45,6 +45,59 @@ std::vector<std::string> references(const StashPickerState& picker) {
     return names;
 }
 
+std::vector<core::StashEntry> manyStashes(std::size_t count) {
+    std::vector<core::StashEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) entries.push_back(entry(static_cast<int>(i), "s" + std::to_string(i)));
+    return entries;
+}
+
+// The stash list is read a page at a time: the picker, opened before the
+// first read came in, says it is loading (not that there are no stashes),
+// then shows the first page and says when git lists more.
+TEST(StashListTest, TheListShowsItsFirstPageAndSaysThereIsMore) {
+    struct Case {
+        const char* name;
+        std::size_t listed;
+        std::size_t shown;
+        bool more;
+    };
+    const auto page = static_cast<std::size_t>(StashPickerState::pageSize);
+    const Case cases[] = {
+        {"no stashes", 0, 0, false},
+        {"a full page and no more", page, page, false},
+        {"one more than a page", page + 1, page, true},
+        {"a log of thousands", 20 * page, page, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectReducer d;
+        d.fakes.repository->answers.stashes = manyStashes(c.listed);
+        const AppEffect opened = d.reducer.perform(d.state, core::AppCommand::showStashes);
+        EXPECT_EQ(DirectReducer::ids(opened), Ids{"stashes"});
+        const auto* picker = openPicker(d.state);
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->isLoading);
+        EXPECT_TRUE(picker->entries.empty());
+
+        d.reduce(DirectReducer::run(opened));
+        picker = openPicker(d.state);
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(picker->isLoading);
+        EXPECT_EQ(picker->entries.size(), c.shown);
+        EXPECT_EQ(picker->more, c.more);
+        EXPECT_EQ(d.state.workspace->stashes.size(), c.shown);
+        EXPECT_EQ(d.state.workspace->moreStashes, c.more);
+
+        // Opened again, it shows what was read, at once.
+        d.state.overlay.reset();
+        EXPECT_EQ(DirectReducer::ids(d.reducer.perform(d.state, core::AppCommand::showStashes)), Ids{"stashes"});
+        picker = openPicker(d.state);
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(picker->isLoading);
+        EXPECT_EQ(picker->more, c.more);
+    }
+}
+
 TEST(StashChangesTest, StashesWithTheBranchAndTheTimeUnlessThereIsNothingToStashOrAStashRuns) {
     struct Case {
         const char* name;

@@ -159,6 +159,48 @@ TEST(StashPickerViewTests, HeightsAndListRows) {
     }
 }
 
+// An empty list not read yet says it is loading, not that there are no
+// stashes; a list with more stashes than it shows says so below its rows,
+// in both languages, within an 80-column screen.
+TEST(StashPickerViewTests, LoadingAndMoreAreSaid) {
+    struct Case {
+        const char* name;
+        int count;
+        bool loading;
+        bool more;
+        core::Language language;
+        std::optional<core::Text> listRow;
+        bool noteShown;
+    };
+    const Case cases[] = {
+        {"read and empty", 0, false, false, core::Language::en, core::Text::stashEmpty(), false},
+        {"not read yet", 0, true, false, core::Language::en, core::Text::loading(), false},
+        {"not read yet, Spanish", 0, true, false, core::Language::es, core::Text::loading(), false},
+        {"a first page and more", 3, false, true, core::Language::en, std::nullopt, true},
+        {"a first page and more, Spanish", 3, false, true, core::Language::es, std::nullopt, true},
+        {"all of it", 3, false, false, core::Language::en, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.now = 1000;
+        UIFrame frame = fixtures::frame(Size{80, 30});
+        frame.language = c.language;
+        features::StashPickerState picker(stashes(c.count));
+        picker.isLoading = c.loading;
+        picker.more = c.more;
+        StashPickerView::draw(frame, state, picker);
+        const Rect box = overlayBox(frame);
+        if (c.listRow) {
+            EXPECT_NE(row(frame, box.minY() + 1).find(c.listRow->render(c.language)), std::string::npos);
+        }
+        const std::string more = core::Text::stashListMore().render(c.language);
+        EXPECT_EQ(row(frame, box.maxY() - 3).find(more) != std::string::npos, c.noteShown) << row(frame, box.maxY() - 3);
+        EXPECT_NE(row(frame, box.maxY() - 2).find(core::Text::stashHint().render(c.language).substr(0, 8)),
+                  std::string::npos);
+    }
+}
+
 TEST(StashPickerViewTests, RowsShowBranchOrQuestionMarkAndTheAge) {
     AppState state;
     state.now = 1000 + 7200;
