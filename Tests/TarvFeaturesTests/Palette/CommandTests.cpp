@@ -89,7 +89,7 @@ TEST(CommandTest, CommandsThatOpenAnOverlay) {
     };
     AppState base = workspaceState();
     const Case cases[] = {
-        {AppCommand::openRepositoryPicker, false, Overlay(RepositoryPickerState()), {}},
+        {AppCommand::openRepositoryPicker, false, Overlay(RepositoryPickerState()), {"registryRead"}},
         {AppCommand::addRepository, false, Overlay(PathPromptState(false)), {}},
         {AppCommand::createRepository, false, Overlay(PathPromptState(true)), {}},
         {AppCommand::help, false, Overlay(Overlay::Help{}), {}},
