@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
-#include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Models/RegistryChange.hpp"
+#include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/Repositories/RepositoryRows.hpp"
