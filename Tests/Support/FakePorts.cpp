@@ -401,20 +401,27 @@ core::CommitMessage FakeRepository::undoLastCommit(const std::string& repository
 
 // FakeRegistry
 
-std::vector<std::vector<core::RepositoryEntry>> FakeRegistry::saved() const {
+std::vector<core::RegistryChange> FakeRegistry::changes() const {
     std::lock_guard lock(mutex_);
-    return saved_;
+    return changes_;
 }
 
 std::vector<core::RepositoryEntry> FakeRegistry::load(std::stop_token) {
     record("load");
+    std::lock_guard lock(mutex_);
     return answers.entries;
 }
 
-void FakeRegistry::save(const std::vector<core::RepositoryEntry>& entries, std::stop_token) {
-    record("save", {std::to_string(entries.size())});
+std::vector<core::RepositoryEntry> FakeRegistry::apply(const core::RegistryChange& change, std::stop_token) {
+    if (const auto* added = std::get_if<core::RegistryChange::Record>(&change.value)) {
+        record("apply", {"record", added->path});
+    } else {
+        record("apply", {"remove", joined(std::get<core::RegistryChange::Remove>(change.value).paths)});
+    }
     std::lock_guard lock(mutex_);
-    saved_.push_back(entries);
+    changes_.push_back(change);
+    answers.entries = change.appliedTo(std::move(answers.entries));
+    return answers.entries;
 }
 
 // FakeWatcher

@@ -260,18 +260,21 @@ public:
 
 class FakeRegistry final : public core::RepositoryRegistry, public FakePort {
 public:
+    // `entries`: the stored list, which `load` answers and `apply` changes
+    // (a test changes it as another running copy of the program would).
     struct Answers {
         std::vector<core::RepositoryEntry> entries;
     } answers;
-    // Every list saved, in order ("save" records the number of entries).
-    std::vector<std::vector<core::RepositoryEntry>> saved() const;
+    // Every change applied, in order ("apply" records "record" and the
+    // path, or "remove" and the paths).
+    std::vector<core::RegistryChange> changes() const;
 
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
-    void save(const std::vector<core::RepositoryEntry>& entries, std::stop_token stop) override;
+    std::vector<core::RepositoryEntry> apply(const core::RegistryChange& change, std::stop_token stop) override;
 
 private:
     mutable std::mutex mutex_;
-    std::vector<std::vector<core::RepositoryEntry>> saved_;
+    std::vector<core::RegistryChange> changes_;
 };
 
 // Hands out one stream per `changes` call; the test yields changes into it

@@ -44,6 +44,14 @@ struct AppAction {
         std::int64_t attempt = 0;
         bool operator==(const RegistryLoaded&) const = default;
     };
+    // The registry as stored, which a change made (its result) or a read
+    // found; `changesAsked`: how many registry changes the state had asked
+    // for when the job was started (see AppState::registryChangesAsked).
+    struct RegistryRefreshed {
+        std::vector<core::RepositoryEntry> entries;
+        std::int64_t changesAsked = 0;
+        bool operator==(const RegistryRefreshed&) const = default;
+    };
     // The repository root of the start directory; none when it is not inside
     // a repository. `refusal`: why no repository opens where one is: git
     // found a repository there but refused it (one owned by another user),
@@ -124,7 +132,8 @@ struct AppAction {
         bool operator==(const Quit&) const = default;
     };
 
-    using Value = std::variant<OnboardingAction, Launch, RegistryLoaded, StartRepositoryResolved, OpenRepository,
+    using Value = std::variant<OnboardingAction, Launch, RegistryLoaded, RegistryRefreshed, StartRepositoryResolved,
+                               OpenRepository,
                                RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
                                AuthAction, OpenContextMenu, Edit, Pasted, DismissToast, Notice, Viewports,
                                WindowFocus, ExternalFinished, Tick, Quit>;

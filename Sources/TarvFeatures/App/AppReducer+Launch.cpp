@@ -101,6 +101,7 @@ AppEffect AppReducer::loadRegistryPruningMissing(std::int64_t attempt) const {
         }
         std::vector<core::RepositoryEntry> kept;
         std::vector<std::string> missing;
+        std::vector<std::string> missingPaths;
         for (auto& entry : stored) {
             bool exists = true;  // an entry is never dropped because the check itself failed
             try {
@@ -111,6 +112,7 @@ AppEffect AppReducer::loadRegistryPruningMissing(std::int64_t attempt) const {
                 kept.push_back(std::move(entry));
             } else {
                 missing.push_back(std::move(entry.name));
+                missingPaths.push_back(std::move(entry.path));
             }
         }
         if (missing.empty()) {
@@ -118,7 +120,9 @@ AppEffect AppReducer::loadRegistryPruningMissing(std::int64_t attempt) const {
             return;
         }
         try {
-            registry->save(kept, stop);
+            // Only these leave the stored list: what another running copy
+            // stored since it was read stays.
+            kept = registry->apply(core::RegistryChange::Remove{std::move(missingPaths)}, stop);
         } catch (...) {
             // The pruned list still holds for this run.
         }

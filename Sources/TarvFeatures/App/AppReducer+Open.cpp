@@ -165,24 +165,7 @@ AppEffect AppReducer::readOpeningRest(WorkspaceState& workspace) const {
 
 AppEffect AppReducer::upsertRepository(AppState& state, const std::string& path, const std::string& name,
                                        const std::optional<std::string>& remote) const {
-    auto& entries = state.repositories;
-    auto found = std::find_if(entries.begin(), entries.end(),
-                              [&](const core::RepositoryEntry& entry) { return entry.path == path; });
-    if (found != entries.end()) {
-        found->name = name;
-        found->lastOpened = state.now;
-        if (remote) found->remoteURL = remote;
-    } else {
-        entries.push_back(core::RepositoryEntry{path, name, remote, state.now, std::nullopt});
-    }
-    return AppEffect::run("registry", [registry = dependencies_.registry, entries](AppEffect::Send,
-                                                                                  std::stop_token stop) {
-        try {
-            registry->save(entries, stop);
-        } catch (...) {
-            // The list in memory stays updated for this run.
-        }
-    });
+    return changeRegistry(state, core::RegistryChange::Record{path, name, remote, state.now});
 }
 
 namespace {

@@ -28,6 +28,9 @@ struct Dispatch {
         state.registryLoaded = true;
         return reducer.advanceLaunch(state);
     }
+    AppEffect operator()(AppAction::RegistryRefreshed& action) {
+        return reducer.registryRefreshed(state, std::move(action.entries), action.changesAsked);
+    }
     AppEffect operator()(AppAction::StartRepositoryResolved& action) {
         if (action.attempt != state.launchAttempt) return AppEffect::none();
         state.startRepositoryPath = std::move(action.path);

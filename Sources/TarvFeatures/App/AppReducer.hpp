@@ -16,6 +16,7 @@
 #include "TarvCore/Models/CredentialPrompt.hpp"
 #include "TarvCore/Models/FailureFix.hpp"
 #include "TarvCore/Models/PullRequest.hpp"
+#include "TarvCore/Models/RegistryChange.hpp"
 #include "TarvCore/Models/TextEdit.hpp"
 #include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Models/WatchedChange.hpp"
@@ -86,7 +87,8 @@ public:
     // `launchAttempt`) and the launch waits for their new answers.
     AppEffect relaunchGitReads(AppState& state) const;
     // Anonymous job: the registry without the entries whose folder is gone
-    // (saved back when any was dropped); sends `registryLoaded` for
+    // (removed from the stored registry too when any was, which leaves what
+    // other running copies stored meanwhile); sends `registryLoaded` for
     // `attempt`, then a notice naming the dropped ones.
     AppEffect loadRegistryPruningMissing(std::int64_t attempt) const;
     // Anonymous job: the stored hosting session; sends `auth(sessionLoaded)`.
@@ -104,8 +106,8 @@ public:
     // comes first: the branches, remote, first history page and stashes.
     AppEffect readOpeningRest(WorkspaceState& workspace) const;
     static constexpr std::chrono::milliseconds openingRestDelay{150};
-    // Adds or updates the registry entry of `path` (stamped `now`) and saves
-    // the registry (job "registry"; the last save wins).
+    // Adds or updates the registry entry of `path` (stamped `now`) and
+    // records it in the stored registry (`changeRegistry`).
     AppEffect upsertRepository(AppState& state, const std::string& path, const std::string& name,
                                const std::optional<std::string>& remote) const;
     // Job builders, each one job under a fixed id; the feature flows reuse
@@ -167,7 +169,26 @@ public:
     // Anonymous job: whether `path` still holds a repository; sends
     // `repositoryChecked`.
     AppEffect openFromList(const std::string& path) const;
-    // Opens the repository, or drops its vanished entry, saves the registry
+    // Makes `change` to `state.repositories` and starts the write that
+    // makes it to the stored registry: write "registry" of lane "registry",
+    // so that changes are stored one at a time in the order asked and none
+    // is given up; it sends the stored list that results
+    // (`registryRefreshed`). A failed write sends nothing: the list in
+    // memory holds for this run.
+    AppEffect changeRegistry(AppState& state, core::RegistryChange change) const;
+    // Job "registryRead", once the registry's writes have ended: the stored
+    // list, sent as `registryRefreshed` (an unreadable file sends nothing).
+    AppEffect readRegistry(const AppState& state) const;
+    // A stored list read or written after the latest change asked replaces
+    // `state.repositories` (an open picker's selection kept within it);
+    // an earlier one is dropped, the later change's result being on its way.
+    AppEffect registryRefreshed(AppState& state, std::vector<core::RepositoryEntry> entries,
+                                std::int64_t changesAsked) const;
+    // Opens the repository picker on the list in memory and reads the
+    // stored registry again (`readRegistry`): other running copies may have
+    // changed it.
+    AppEffect openRepositoryPicker(AppState& state) const;
+    // Opens the repository, or drops its vanished entry (`changeRegistry`)
     // and says so in a toast; a vanished repository that is open is closed
     // first, which leaves the list of repositories on the screen.
     AppEffect repositoryChecked(AppState& state, const std::string& path, bool exists) const;

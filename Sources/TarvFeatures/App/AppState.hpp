@@ -30,8 +30,14 @@ struct AppState {
     // The first-run environment and identity checks.
     OnboardingState onboarding;
     // The registry of known repositories, as loaded at launch and updated on
-    // every open.
+    // every open. Each change is made here at once and to the stored
+    // registry by a job, whose result (with what other running copies of
+    // the program stored) then replaces the list.
     std::vector<core::RepositoryEntry> repositories;
+    // How many registry changes were asked for: a stored list read or
+    // written before the latest change is left for that change's own
+    // result.
+    std::int64_t registryChangesAsked = 0;
     // The open repository; at most one.
     std::optional<WorkspaceState> workspace;
     // The one overlay above the screen.

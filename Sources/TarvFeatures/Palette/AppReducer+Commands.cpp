@@ -146,7 +146,7 @@ AppEffect AppReducer::perform(AppState& state, AppCommand command) const {
 
 std::optional<AppEffect> AppReducer::performWithoutRepository(AppState& state, AppCommand command) const {
     switch (command) {
-        case AppCommand::openRepositoryPicker: state.overlay = RepositoryPickerState(); return AppEffect::none();
+        case AppCommand::openRepositoryPicker: return openRepositoryPicker(state);
         case AppCommand::signInGitHub: return beginSignIn(state);
         case AppCommand::signOutGitHub: return signOut(state);
         case AppCommand::addRepository: state.overlay = PathPromptState(false); return AppEffect::none();

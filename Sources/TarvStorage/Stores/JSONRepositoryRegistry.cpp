@@ -13,7 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarv::storage {
 
@@ -25,6 +28,28 @@ bool entryExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+// The exclusive lock every change holds from its read to its write, on a
+// file of its own beside the registry (the registry itself is replaced by
+// each write, so a lock on it would not outlast the write). A file system
+// that cannot lock leaves the change unlocked rather than undone.
+class RegistryLock {
+public:
+    explicit RegistryLock(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) system::throwFileError("lock", path, errno);
+        // Private whatever the umask, and open to the owner's next change.
+        [[maybe_unused]] const int privateMode = ::fchmod(fd_, 0600);
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    ~RegistryLock() { ::close(fd_); }
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -77,30 +102,49 @@ std::string JSONRepositoryRegistry::unusedAsideName() const {
     return candidate;
 }
 
-bool JSONRepositoryRegistry::unusable() const {
+std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::stored() const {
     try {
         const auto existing = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
         // Nothing to read but an entry there: a link to nothing, kept too.
-        if (!existing) return entryExists(path_);
-        return !decode(core::byteView(*existing));
+        if (!existing) {
+            if (entryExists(path_)) return std::nullopt;
+            return std::vector<core::RepositoryEntry>{};
+        }
+        return decode(core::byteView(*existing));
     } catch (const std::filesystem::filesystem_error& error) {
         // Missing or unreachable folders: nothing there to keep.
-        return error.code() != std::errc::no_such_file_or_directory &&
-               error.code() != std::errc::not_a_directory;
+        if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory) {
+            return std::vector<core::RepositoryEntry>{};
+        }
+        return std::nullopt;
     }
 }
 
-void JSONRepositoryRegistry::save(const std::vector<core::RepositoryEntry>& entries, std::stop_token) {
+mode_t JSONRepositoryRegistry::modeToKeep() const {
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    return 0600;
+}
+
+std::vector<core::RepositoryEntry> JSONRepositoryRegistry::apply(const core::RegistryChange& change,
+                                                                 std::stop_token) {
     system::OwnFolder::create(directory_);
+    const RegistryLock lock(path_ + ".lock");
+    const auto before = stored();
+    const std::vector<core::RepositoryEntry> base = before.value_or(std::vector<core::RepositoryEntry>{});
+    std::vector<core::RepositoryEntry> entries = change.appliedTo(base);
+    if (entries == base) return entries;
     // An entry that load() could not use is kept before it is replaced, by
     // its own name moving aside; if that fails, nothing is replaced. A link
     // is never written through: the new file takes the link's place.
-    if (unusable()) {
+    const mode_t mode = before ? modeToKeep() : mode_t{0600};
+    if (!before) {
         const std::string aside = unusedAsideName();
         if (std::rename(path_.c_str(), aside.c_str()) != 0) system::throwFileError("keep aside", path_, errno);
     }
     const std::string text = encode(entries);
-    system::AtomicFile::write(path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+    system::AtomicFile::write(path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, mode);
+    return entries;
 }
 
 }  // namespace tarv::storage

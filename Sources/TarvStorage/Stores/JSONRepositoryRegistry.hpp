@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace tarv::storage {
@@ -11,19 +12,27 @@ namespace tarv::storage {
 // The remembered repositories, "repositories.json" in the state folder: a
 // JSON object {"repositories": [entries], "version": 1}, written
 // pretty-printed with sorted keys and replaced atomically. Every load reads
-// the file and every save rewrites it whole.
+// the file.
+//
+// Every running copy of the program shares the file, so none writes a list
+// of its own: a change is made to the file as it is on disk, under an
+// exclusive lock (flock) on "repositories.json.lock" beside it, which every
+// change takes for its read, change and write. A change that leaves the
+// list as it was writes nothing.
 //
 // The file may be a link the user made: it is read when it, or what the
 // link leads to, is a regular file of at most BoundedFile::settingsLimit
 // bytes (a link to nothing is no file). It is never written through a link:
-// a save puts a new file in the link's place. The state folder is made 0700
-// and the file written 0600, whatever the umask.
+// a change puts a new file in the link's place. The state folder is made
+// 0700; a new file is written 0600 whatever the umask, a regular file that
+// is replaced keeps its permission bits.
 //
 // A file that cannot be used (not such a document, one bad entry, a newer
 // version, or no regular file that can be read within the bound: a FIFO, a
 // folder, a device, a huge file, or a link to one of them or to nothing)
-// loads as the empty list. So that the next save does not destroy it, the
-// save first renames the entry itself (never what a link points at) to
+// loads as the empty list, and a change starts from the empty list. So
+// that it is not destroyed, a change that writes first renames the entry
+// itself (never what a link points at) to
 // "repositories.json.unreadable-<seconds since 1970>" and only then writes
 // the new list.
 class JSONRepositoryRegistry final : public core::RepositoryRegistry {
@@ -37,16 +46,19 @@ public:
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
     // Throws std::filesystem::filesystem_error; the old file then stays as
     // it was.
-    void save(const std::vector<core::RepositoryEntry>& entries, std::stop_token stop) override;
+    std::vector<core::RepositoryEntry> apply(const core::RegistryChange& change, std::stop_token stop) override;
 
     // The entries of a registry document; none when it cannot be used.
     static std::optional<std::vector<core::RepositoryEntry>> decode(std::string_view text);
     static std::string encode(const std::vector<core::RepositoryEntry>& entries);
 
 private:
+    // The entries of the file there now; none when there is an entry that
+    // load() cannot use.
+    std::optional<std::vector<core::RepositoryEntry>> stored() const;
     std::string unusedAsideName() const;
-    // Whether the entry at the path must be set aside before it is replaced.
-    bool unusable() const;
+    // The permission bits the new file gets.
+    mode_t modeToKeep() const;
 
     std::string directory_;
     std::string path_;

@@ -52,10 +52,10 @@ std::string registryLoad(const ScratchFolder& folder, const std::string& text) {
     return std::to_string(registry.load({}).size()) + " entries";
 }
 
-std::string registrySave(const ScratchFolder& folder, const std::string& text) {
+std::string registryChange(const ScratchFolder& folder, const std::string& text) {
     folder.write("repositories.json", text);
     storage::JSONRepositoryRegistry registry(folder.path());
-    registry.save({core::RepositoryEntry{"/r", "r", std::nullopt, 1, std::nullopt}}, {});
+    registry.apply(core::RegistryChange::Record{"/r", "r", std::nullopt, 1}, {});
     int keptAside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         if (entry.path().filename().string().starts_with("repositories.json.unreadable-") &&
@@ -100,7 +100,7 @@ TEST(StoredFileNesting, EveryStoredFileTakesItsFallback) {
     };
     const std::vector<Reader> readers = {
         {"registry load", registryLoad, "0 entries"},
-        {"registry save", registrySave, "1 kept aside, 1 entries"},
+        {"registry change", registryChange, "1 kept aside, 1 entries"},
         {"keymap", keymapLoad, "malformed"},
         {"keychain stand-in", keychainFind,
          "1 security: find-generic-password: keychain file nested too deeply\n"},

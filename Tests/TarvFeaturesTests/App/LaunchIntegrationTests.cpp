@@ -87,7 +87,7 @@ TEST(LaunchIntegrationTest, LaunchOpensTheStartRepositoryLoadsItAndWatchesItsWor
     EXPECT_EQ(history->commits[0].summary, "Second");
     EXPECT_EQ(history->skip, 0);
 
-    // The registry file holds the repository (as the last save wrote it:
+    // The registry file holds the repository (as the last change left it:
     // the open's, or a later one with the remote's URL).
     ASSERT_TRUE(world.pumpUntil([&] { return world.registry->load(std::stop_token{}) == state.repositories; }));
     EXPECT_EQ(state.repositories.at(0).path, world.repo.path());
@@ -107,9 +107,8 @@ TEST(LaunchIntegrationTest, LaunchOpensTheStartRepositoryLoadsItAndWatchesItsWor
 TEST(LaunchIntegrationTest, AStartDirectoryOutsideARepositoryShowsTheWelcomeScreenWithThePrunedRegistry) {
     LiveWorld world;
     const std::string gone = world.repo.makeFolder("gone");
-    world.registry->save({core::RepositoryEntry{world.repo.path(), "repo", std::nullopt, 1, std::nullopt},
-                          core::RepositoryEntry{gone, "gone", std::nullopt, 2, std::nullopt}},
-                         std::stop_token{});
+    world.registry->apply(core::RegistryChange::Record{world.repo.path(), "repo", std::nullopt, 1}, {});
+    world.registry->apply(core::RegistryChange::Record{gone, "gone", std::nullopt, 2}, {});
     world.store->send(AppAction::Launch{world.stateFolder});
     ASSERT_TRUE(world.pumpUntil([&] { return world.store->state().phase() == AppState::Phase::welcome; }));
     const AppState& state = world.store->state();
@@ -127,6 +126,7 @@ TEST(LaunchIntegrationTest, OpeningRegisteredRepositoriesOpensTheOneThatIsThereA
     world.store->send(AppAction::Launch{world.stateFolder});
     ASSERT_TRUE(world.pumpUntil([&] { return world.store->state().phase() == AppState::Phase::welcome; }));
     // The folder vanishes after the launch loaded the registry.
+    world.registry->apply(core::RegistryChange::Record{gone, "gone", std::nullopt, 2}, {});
     world.store->send(AppAction::RegistryLoaded{{core::RepositoryEntry{gone, "gone", std::nullopt, 2, std::nullopt}}});
     std::filesystem::remove_all(gone);
 

@@ -248,7 +248,7 @@ TEST(RegistryPruningTest, AllPresentLoadsOnceWithoutSavingOrNotice) {
     h.fakes.registry->answers.entries = {entry("a"), entry("b")};
     h.send(AppAction::Launch{"/tmp"});
     h.settle();
-    EXPECT_TRUE(h.fakes.registry->saved().empty());
+    EXPECT_TRUE(h.fakes.registry->changes().empty());
     EXPECT_EQ(h.state().repositories, (std::vector<core::RepositoryEntry>{entry("a"), entry("b")}));
     EXPECT_FALSE(h.state().toast);
     int loads = 0;
@@ -256,14 +256,16 @@ TEST(RegistryPruningTest, AllPresentLoadsOnceWithoutSavingOrNotice) {
     EXPECT_EQ(loads, 1);
 }
 
-TEST(RegistryPruningTest, TwoMissingGiveOneNoticeNamingBothInStoredOrderAndOneSave) {
+TEST(RegistryPruningTest, TwoMissingGiveOneNoticeNamingBothInStoredOrderAndOneRemoval) {
     AppStoreHarness h;
     h.fakes.registry->answers.entries = {entry("a"), entry("b"), entry("c"), entry("d")};
     h.fakes.repository->answers.missingRepositories = {"/work/c", "/work/a"};
     h.send(AppAction::Launch{"/tmp"});
     h.settle({"credentials", "toast"});
     const std::vector<core::RepositoryEntry> kept{entry("b"), entry("d")};
-    EXPECT_EQ(h.fakes.registry->saved(), std::vector<std::vector<core::RepositoryEntry>>{kept});
+    // Only the missing ones leave the stored list.
+    EXPECT_EQ(h.fakes.registry->changes(),
+              (std::vector<core::RegistryChange>{core::RegistryChange::Remove{{"/work/a", "/work/c"}}}));
     EXPECT_EQ(h.state().repositories, kept);
     const auto reduced = h.reducedActions();
     const auto loaded = std::find(reduced.begin(), reduced.end(), AppAction(AppAction::RegistryLoaded{kept}));
@@ -280,7 +282,7 @@ TEST(RegistryPruningTest, AnUnreadableRegistryIsEmptyAndNotRewritten) {
     h.settle();
     EXPECT_TRUE(h.state().registryLoaded);
     EXPECT_TRUE(h.state().repositories.empty());
-    EXPECT_TRUE(h.fakes.registry->saved().empty());
+    EXPECT_TRUE(h.fakes.registry->changes().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ using Entries = std::vector<core::RepositoryEntry>;
 
 core::RepositoryEntry entry(const std::string& name, std::int64_t lastOpened) {
     return core::RepositoryEntry{"/work/" + name, name, std::nullopt, lastOpened, std::nullopt};
+}
+
+core::RegistryChange removal(const std::string& name) {
+    return core::RegistryChange::Remove{{"/work/" + name}};
 }
 
 TEST(RegistryFlowTest, AnEntryIsCheckedBeforeItOpens) {
@@ -44,6 +49,7 @@ TEST(RegistryFlowTest, AVanishedEntryIsDroppedSavedAndToldAndThePickerSelectionS
     picker.list = core::ListScroll{0, 2};
     state.overlay = Overlay(picker);
     AppStoreHarness h(std::move(state));
+    h.fakes.registry->answers.entries = h.state().repositories;
     h.fakes.repository->answers.missingRepositories = {"/work/app-c"};
 
     h.send(AppAction::OpenRepository{"/work/app-c"});
@@ -54,7 +60,9 @@ TEST(RegistryFlowTest, AVanishedEntryIsDroppedSavedAndToldAndThePickerSelectionS
     EXPECT_EQ(h.state().repositories, remaining);
     EXPECT_EQ(h.lastJobIds(), (Ids{"registry", "toast"}));
     ASSERT_TRUE(h.runJob("registry"));
-    EXPECT_EQ(h.fakes.registry->saved(), std::vector<Entries>{remaining});
+    h.drain();
+    EXPECT_EQ(h.fakes.registry->changes(), std::vector<core::RegistryChange>{removal("app-c")});
+    EXPECT_EQ(h.state().repositories, remaining);
     ASSERT_TRUE(h.state().toast);
     EXPECT_EQ(h.state().toast->text, core::Text::toastRepositoriesMissing({"app-c"}));
     EXPECT_FALSE(h.state().toast->isError);
@@ -136,6 +144,7 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         c.prepare(*state.workspace);
         state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw("an older message"));
         AppStoreHarness h(std::move(state));
+        h.fakes.registry->answers.entries = h.state().repositories;
         h.fakes.repository->fail(c.failing, core::GitError::folderGone("/work/gone"));
 
         h.send(c.action);
@@ -153,7 +162,8 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
                 << ended;
         }
         ASSERT_TRUE(h.runJob("registry"));
-        EXPECT_EQ(h.fakes.registry->saved(), std::vector<Entries>{Entries{entry("a", 4)}});
+        EXPECT_EQ(h.fakes.registry->changes(), std::vector<core::RegistryChange>{removal("gone")});
+        EXPECT_EQ(h.fakes.registry->answers.entries, Entries{entry("a", 4)});
     }
 }
 
@@ -172,6 +182,98 @@ TEST(RegistryFlowTest, OtherFailuresOfARepositoryKeepItOpen) {
     EXPECT_EQ(h.state().repositories, Entries{entry("a", 4)});
     ASSERT_TRUE(h.state().overlay);
     EXPECT_EQ(std::get<Overlay::Message>(h.state().overlay->value).title, core::Text::errorTitle());
+}
+
+// Two running copies share the stored registry. Copy B stored r2 after this
+// copy loaded it; adding r3 here stores r3 beside r2 (never this copy's own
+// list over the file), and the list shown is the stored one.
+TEST(RegistryFlowTest, AChangeKeepsWhatAnotherCopyStoredAndTheStateFollowsTheStoredList) {
+    AppState state;
+    state.repositories = {entry("r1", 1)};
+    AppStoreHarness h(std::move(state));
+    h.fakes.registry->answers.entries = {entry("r1", 1), entry("r2", 2)};
+    h.fakes.clock->setNow(std::chrono::system_clock::time_point(std::chrono::seconds(3)));
+    h.send(AppAction::RepositoryChecked{"/work/r3", true});
+    EXPECT_EQ(h.state().repositories, (Entries{entry("r1", 1), entry("r3", 3)}));
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(h.fakes.registry->changes(),
+              (std::vector<core::RegistryChange>{core::RegistryChange::Record{"/work/r3", "r3", std::nullopt, 3}}));
+    const Entries stored{entry("r1", 1), entry("r2", 2), entry("r3", 3)};
+    EXPECT_EQ(h.fakes.registry->answers.entries, stored);
+    EXPECT_EQ(h.state().repositories, stored);
+}
+
+// A change that cannot be stored sends nothing: the list in memory, with
+// the change made, holds for this run.
+TEST(RegistryFlowTest, AChangeThatCannotBeStoredKeepsTheListInMemory) {
+    AppState state;
+    state.repositories = {entry("a", 1), entry("b", 2)};
+    AppStoreHarness h(std::move(state));
+    h.fakes.registry->answers.entries = {entry("a", 1), entry("b", 2), entry("c", 3)};
+    h.fakes.repository->answers.missingRepositories = {"/work/b"};
+    h.fakes.registry->fail("apply", core::GitError::invalidArgument("disk full"));
+    h.send(AppAction::OpenRepository{"/work/b"});
+    h.settle({"credentials", "toast"});
+    EXPECT_EQ(h.fakes.registry->calls("apply"), Ids{"apply remove /work/b"});
+    EXPECT_EQ(h.state().repositories, Entries{entry("a", 1)});
+}
+
+// The picker shows the stored list when it opens: other copies may have
+// added or removed entries since. A selection beyond the list read is
+// brought back within it; a read that fails leaves the list in memory.
+TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
+    struct Case {
+        const char* name;
+        Entries stored;
+        bool readFails;
+        Entries shown;
+    };
+    const Entries inMemory{entry("a", 0), entry("b", 0), entry("c", 0)};
+    const Case cases[] = {
+        {"another copy added one", {entry("a", 0), entry("b", 0), entry("c", 0), entry("d", 0)}, false,
+         {entry("a", 0), entry("b", 0), entry("c", 0), entry("d", 0)}},
+        {"another copy pruned two", {entry("a", 0)}, false, {entry("a", 0)}},
+        {"the read fails", {}, true, inMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.repositories = inMemory;
+        AppStoreHarness h(std::move(state));
+        h.fakes.registry->answers.entries = c.stored;
+        if (c.readFails) h.fakes.registry->fail("load", core::GitError::invalidArgument("permission denied"));
+        h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+        EXPECT_EQ(h.lastJobIds(), Ids{"registryRead"});
+        auto* picker = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
+        ASSERT_NE(picker, nullptr);
+        // The user moves to the last row while the read runs.
+        h.send(AppAction(OverlayAction::MoveSelection{2}));
+        ASSERT_TRUE(h.runJob("registryRead"));
+        h.drain();
+        EXPECT_EQ(h.state().repositories, c.shown);
+        picker = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->list.selected, std::min<std::int64_t>(2, static_cast<std::int64_t>(c.shown.size()) - 1));
+    }
+}
+
+// The picker's read waits for the changes being stored, and so shows them.
+TEST(RegistryFlowTest, ThePickersReadWaitsForTheChangesBeingStored) {
+    AppStoreHarness h;
+    h.fakes.registry->answers.entries = {entry("other", 1)};
+    h.fakes.clock->setNow(std::chrono::system_clock::time_point(std::chrono::seconds(5)));
+    h.send(AppAction::RepositoryChecked{"/work/mine", true});
+    h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+    const auto read = h.jobsWithID("registryRead");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(h.executor().waitsForLane(read[0]));
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(h.fakes.registry->calls(), (Ids{"apply record /work/mine", "load"}));
+    EXPECT_EQ(h.state().repositories, (Entries{entry("other", 1), entry("mine", 5)}));
 }
 
 }  // namespace

@@ -10,25 +10,34 @@
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarv::storage {
 namespace {
 
 using testing::ScratchFolder;
 using Entries = std::vector<core::RepositoryEntry>;
+using Record = core::RegistryChange::Record;
+using Remove = core::RegistryChange::Remove;
 
+const core::RepositoryEntry mine{"/work/mine", "mine", std::nullopt, 9, std::nullopt};
+const Record recordMine{"/work/mine", "mine", std::nullopt, 9};
+
+// The entries of the folder but the lock file beside the registry.
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        found.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (name != "repositories.json.lock") found.push_back(name);
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
-TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
+TEST(JSONRepositoryRegistry, WritesPrettySortedAndLoadsTheSameEntriesInOrder) {
     ScratchFolder scratch;
-    JSONRepositoryRegistry registry(scratch / "state/tarv");
+    JSONRepositoryRegistry registry(scratch.path());
     EXPECT_EQ(registry.load({}), Entries{});
 
     const Entries entries{
@@ -38,9 +47,7 @@ TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
         // A folder named with bytes that are not UTF-8 is found again.
         {"/work/nu\xE9" "dir", "nudir", std::nullopt, 3, std::nullopt},
     };
-    registry.save(entries, {});
-    EXPECT_EQ(registry.load({}), entries);
-    const std::string text = ScratchFolder::read(registry.path());
+    const std::string text = JSONRepositoryRegistry::encode(entries);
     const std::string start =
         "{\n  \"repositories\": [\n    {\n      \"isPrivate\": true,\n      \"lastOpened\": 1700000000,\n"
         "      \"name\": \"zeta\",\n      \"path\": \"/work/zeta\",\n      \"remoteURL\": \"git@github.com:me/zeta.git\"\n"
@@ -52,8 +59,21 @@ TEST(JSONRepositoryRegistry, SavesPrettySortedAndLoadsTheSameEntriesInOrder) {
               std::string::npos);
     const std::string end = "\n  ],\n  \"version\": 1\n}\n";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    scratch.write("repositories.json", text);
+    EXPECT_EQ(registry.load({}), entries);
 
-    registry.save({}, {});
+    // A change writes the whole document in the same form, what it did not
+    // touch kept as it was.
+    Entries changed = entries;
+    changed[2].lastOpened = 6;
+    changed[2].name = "nandu";
+    EXPECT_EQ(registry.apply(Record{"/work/ñandú \"q\"", "nandu", std::nullopt, 6}, {}), changed);
+    EXPECT_EQ(ScratchFolder::read(registry.path()), JSONRepositoryRegistry::encode(changed));
+    EXPECT_EQ(registry.load({}), changed);
+
+    std::vector<std::string> paths;
+    for (const auto& entry : entries) paths.push_back(entry.path);
+    EXPECT_EQ(registry.apply(Remove{paths}, {}), Entries{});
     EXPECT_EQ(ScratchFolder::read(registry.path()), "{\n  \"repositories\": [],\n  \"version\": 1\n}\n");
     EXPECT_EQ(registry.load({}), Entries{});
 }
@@ -90,18 +110,22 @@ TEST(JSONRepositoryRegistry, AnUnusableFileLoadsAsNothing) {
 
 // A registry that could not be read (a bad entry, a newer version) is not
 // silently replaced by the next save: its bytes are kept beside it first.
-TEST(JSONRepositoryRegistry, TheNextSaveKeepsAnUnusableFileAside) {
+TEST(JSONRepositoryRegistry, TheNextChangeKeepsAnUnusableFileAside) {
     ScratchFolder scratch;
     JSONRepositoryRegistry registry(scratch.path());
-    const Entries mine{{"/work/mine", "mine", std::nullopt, 9, std::nullopt}};
     const std::string newer =
         R"({"version": 2, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1, "tags": ["x"]}]})";
     const std::string broken = R"({"version": 1, "repositories": [{"path": "/b", "name": "b"}]})";
 
     scratch.write("repositories.json", newer);
     EXPECT_EQ(registry.load({}), Entries{});
-    registry.save(mine, {});
-    EXPECT_EQ(registry.load({}), mine);
+    // A change that leaves nothing to write leaves the file alone.
+    EXPECT_EQ(registry.apply(Remove{{"/a"}}, {}), Entries{});
+    EXPECT_EQ(names(scratch.path()), std::vector<std::string>{"repositories.json"});
+    EXPECT_EQ(ScratchFolder::read(registry.path()), newer);
+
+    EXPECT_EQ(registry.apply(recordMine, {}), Entries{mine});
+    EXPECT_EQ(registry.load({}), Entries{mine});
     auto files = names(scratch.path());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], "repositories.json");
@@ -110,10 +134,10 @@ TEST(JSONRepositoryRegistry, TheNextSaveKeepsAnUnusableFileAside) {
 
     // A usable file is simply replaced; a second unusable one (even within
     // the same second) gets a name of its own.
-    registry.save(mine, {});
+    registry.apply(Record{"/work/mine", "mine", std::nullopt, 10}, {});
     EXPECT_EQ(names(scratch.path()).size(), 2u);
     scratch.write("repositories.json", broken);
-    registry.save(mine, {});
+    registry.apply(recordMine, {});
     files = names(scratch.path());
     ASSERT_EQ(files.size(), 3u);
     std::vector<std::string> kept{ScratchFolder::read(scratch / files[1]), ScratchFolder::read(scratch / files[2])};
@@ -123,18 +147,27 @@ TEST(JSONRepositoryRegistry, TheNextSaveKeepsAnUnusableFileAside) {
     EXPECT_EQ(kept, expected);
 }
 
-TEST(JSONRepositoryRegistry, AFailedSaveLeavesTheOldFile) {
+TEST(JSONRepositoryRegistry, AFailedChangeLeavesTheOldFileAndAWrittenOneKeepsItsPermissions) {
     ScratchFolder scratch;
     scratch.write("state", "a file where the state folder should be");
     JSONRepositoryRegistry blocked(scratch / "state/tarv");
-    EXPECT_THROW(blocked.save({}, {}), std::filesystem::filesystem_error);
+    EXPECT_THROW(blocked.apply(recordMine, {}), std::filesystem::filesystem_error);
 
     JSONRepositoryRegistry registry(scratch / "ok");
-    const Entries first{{"/a", "a", std::nullopt, 1, std::nullopt}};
-    registry.save(first, {});
-    ASSERT_EQ(::chmod(registry.path().c_str(), 0600), 0);
-    registry.save({{"/b", "b", std::nullopt, 2, std::nullopt}}, {});
-    EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u);  // the file's permissions are kept
+    registry.apply(recordMine, {});
+    ASSERT_EQ(::chmod(registry.path().c_str(), 0640), 0);
+    registry.apply(Record{"/b", "b", std::nullopt, 2}, {});
+    EXPECT_EQ(ScratchFolder::mode(registry.path()), 0640u);  // the file's permissions are kept
+    EXPECT_EQ(registry.load({}), (Entries{mine, {"/b", "b", std::nullopt, 2, std::nullopt}}));
+
+    // A folder where the temporary file should go cannot be written: the
+    // file stays as it was.
+    ASSERT_EQ(::chmod((scratch / "ok").c_str(), 0500), 0);
+    if (::access((scratch / "ok").c_str(), W_OK) != 0) {  // not for a user whom modes do not stop
+        EXPECT_THROW(registry.apply(Remove{{"/b"}}, {}), std::filesystem::filesystem_error);
+        EXPECT_EQ(registry.load({}).size(), 2u);
+    }
+    ASSERT_EQ(::chmod((scratch / "ok").c_str(), 0700), 0);
 }
 
 // What an entry of the folder is, as lstat sees it.
@@ -150,14 +183,13 @@ std::string kind(const std::string& path) {
 
 // repositories.json may be the user's link: it is read when what it leads
 // to is a regular file within the bound, and a link to nothing is no file.
-// Anything else is refused (the start then shows no list). A save never
+// Anything else is refused (the start then shows no list). A change never
 // writes, renames or copies through a link (what a link leads to could be
 // any file of the user's): an entry that could not be used is moved aside
 // itself, and a private regular file takes the entry's place.
 TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
     using testing::SettingsEntry;
     const std::string usable = R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1}]})";
-    const Entries mine{{"/work/mine", "mine", std::nullopt, 9, std::nullopt}};
     const struct {
         SettingsEntry entry;
         std::string loaded;
@@ -179,7 +211,7 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
         JSONRepositoryRegistry registry(scratch / "state");
         const std::string target = testing::place(c.entry, scratch, registry.path(), usable);
         const bool toRegularFile = c.entry == SettingsEntry::linkToRegularFile;
-        if (toRegularFile) {
+        if (toRegularFile || c.entry == SettingsEntry::regularFile) {
             ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
         }
 
@@ -194,10 +226,14 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
         }));
         EXPECT_EQ(loaded, c.loaded);
 
-        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] { registry.save(mine, {}); }));
+        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] { registry.apply(recordMine, {}); }));
         EXPECT_EQ(kind(registry.path()), "file");
-        EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u);
-        EXPECT_EQ(registry.load({}), mine);
+        // A regular file replaced keeps its permissions; a new one is private.
+        EXPECT_EQ(ScratchFolder::mode(registry.path()), c.entry == SettingsEntry::regularFile ? 0640u : 0600u);
+        // The change is made to what could be read, and to nothing else.
+        Entries expected{mine};
+        if (c.loaded == "/a") expected.insert(expected.begin(), {"/a", "a", std::nullopt, 1, std::nullopt});
+        EXPECT_EQ(registry.load({}), expected);
         const auto files = names(scratch / "state");
         if (c.keptAside.empty()) {
             EXPECT_EQ(files, std::vector<std::string>{"repositories.json"});
@@ -217,24 +253,85 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
     }
 }
 
-// The state folder (and the folders made above it) and the file are the
-// user's alone, whatever the umask says.
+// The state folder (and the folders made above it), the file and its lock
+// file are the user's alone, whatever the umask says.
 TEST(JSONRepositoryRegistry, ItsFoldersAndFileArePrivateWhateverTheUmask) {
     for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
         ScratchFolder scratch;
         const mode_t previous = ::umask(mask);
         JSONRepositoryRegistry registry(scratch / "home/.local/state/tarv");
         try {
-            registry.save({{"/a", "a", std::nullopt, 1, std::nullopt}}, {});
+            registry.apply(recordMine, {});
         } catch (...) {
-            ADD_FAILURE() << "save failed under umask " << mask;
+            ADD_FAILURE() << "change failed under umask " << mask;
         }
         ::umask(previous);
         for (const char* folder : {"home", "home/.local", "home/.local/state", "home/.local/state/tarv"}) {
             EXPECT_EQ(ScratchFolder::mode(scratch / folder), 0700u) << folder << " under umask " << mask;
         }
         EXPECT_EQ(ScratchFolder::mode(registry.path()), 0600u) << "under umask " << mask;
+        EXPECT_EQ(ScratchFolder::mode(registry.path() + ".lock"), 0600u) << "under umask " << mask;
     }
+}
+
+// Two running copies of the program (two processes) change the registry
+// at once, each many times: each its own entries, recorded again and again,
+// and one added and removed. Every change of both is in the file at the
+// end: neither copy's writes drop the other's entries.
+TEST(JSONRepositoryRegistry, TwoProcessesChangingItAtOnceKeepEachOthersEntries) {
+    ScratchFolder scratch;
+    const std::string state = scratch / "state/tarv";
+    constexpr int rounds = 150;
+    constexpr int kept = 5;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    // Each copy, once the start pipe closes: round i records its entry
+    // i % kept (opened at i), and every few rounds adds and removes one.
+    const auto copy = [&](const std::string& who) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        ::close(start[1]);
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(start[0], &byte, 1);
+        try {
+            JSONRepositoryRegistry registry(state);
+            for (int i = 0; i < rounds; ++i) {
+                const std::string path = "/" + who + "/" + std::to_string(i % kept);
+                registry.apply(Record{path, who, std::nullopt, i}, {});
+                if (i % 7 == 0) {
+                    registry.apply(Record{"/" + who + "/passing", who, std::nullopt, i}, {});
+                    registry.apply(Remove{{"/" + who + "/passing"}}, {});
+                }
+            }
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    };
+    const pid_t first = copy("a");
+    const pid_t second = copy("b");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ::close(start[0]);
+    ::close(start[1]);  // both start
+    for (const pid_t pid : {first, second}) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+
+    std::vector<std::string> found;
+    for (const auto& entry : JSONRepositoryRegistry(state).load({})) {
+        found.push_back(entry.path + " " + std::to_string(entry.lastOpened));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (const std::string who : {"a", "b"}) {
+        for (int n = 0; n < kept; ++n) {
+            expected.push_back("/" + who + "/" + std::to_string(n) + " " + std::to_string(rounds - kept + n));
+        }
+    }
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace
