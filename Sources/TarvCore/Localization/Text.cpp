@@ -481,6 +481,18 @@ Text Text::doctorGitFailing(std::string path, std::string said) {
     return Text(Value(std::in_place_type<DoctorGitFailing>, DoctorGitFailing{std::move(path), std::move(said)}));
 }
 
+Text Text::credentialsSshHostKeyAsks(std::optional<std::string> host) {
+    return Text(Value(std::in_place_type<CredentialsSshHostKeyAsks>, CredentialsSshHostKeyAsks{std::move(host)}));
+}
+
+Text Text::credentialsSshKeyPassphrase(std::optional<std::string> key) {
+    return Text(Value(std::in_place_type<CredentialsSshKeyPassphrase>, CredentialsSshKeyPassphrase{std::move(key)}));
+}
+
+Text Text::secretNotStored(std::string message) {
+    return Text(Value(std::in_place_type<SecretNotStored>, SecretNotStored{std::move(message)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

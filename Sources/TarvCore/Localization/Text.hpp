@@ -28,8 +28,8 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 366;
-    static constexpr std::size_t payloadCaseCount = 108;
+    static constexpr std::size_t caseCount = 369;
+    static constexpr std::size_t payloadCaseCount = 111;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -895,6 +895,26 @@ struct Text {
         bool operator==(const DoctorGitFailing&) const = default;
     };
 
+    // ssh's own question before it connects (an unknown or changed host
+    // key), asked on this machine; `host` is the remote's host.
+    struct CredentialsSshHostKeyAsks {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshHostKeyAsks&) const = default;
+    };
+
+    // ssh asks for the passphrase of a key on this machine (`key`, the file
+    // its prompt names); the passphrase is not sent to the server.
+    struct CredentialsSshKeyPassphrase {
+        std::optional<std::string> key;
+        bool operator==(const CredentialsSshKeyPassphrase&) const = default;
+    };
+
+    // The keychain did not store a secret; `message` is what its tool said.
+    struct SecretNotStored {
+        std::string message;
+        bool operator==(const SecretNotStored&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -1004,6 +1024,9 @@ struct Text {
         DeleteBranchRefused,
         GitFolderWithoutWorkingTree,
         DoctorGitFailing,
+        CredentialsSshHostKeyAsks,
+        CredentialsSshKeyPassphrase,
+        SecretNotStored,
         Plain
     >;
 
@@ -1105,6 +1128,9 @@ struct Text {
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);
     static Text doctorGitFailing(std::string path, std::string said);
+    static Text credentialsSshHostKeyAsks(std::optional<std::string> host);
+    static Text credentialsSshKeyPassphrase(std::optional<std::string> key);
+    static Text secretNotStored(std::string message);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -522,6 +522,16 @@ struct Spanish {
     std::string operator()(const Text::DoctorGitFailing& t) const {
         return "git          " + t.path + " falla nada más arrancar: " + t.said;
     }
+    std::string operator()(const Text::CredentialsSshHostKeyAsks& t) const {
+        return "ssh pregunta, en este equipo, antes de conectar" + (t.host ? " con " + *t.host : std::string()) + ":";
+    }
+    std::string operator()(const Text::CredentialsSshKeyPassphrase& t) const {
+        return "ssh pide la frase de paso que desbloquea " + (t.key ? "la llave " + *t.key : std::string("una llave")) +
+               " en este equipo; no se envía al servidor:";
+    }
+    std::string operator()(const Text::SecretNotStored& t) const {
+        return "El llavero no guardó el secreto" + (t.message.empty() ? std::string() : ": " + t.message);
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";
