@@ -492,6 +492,16 @@ Text Text::filterHidesChanges(std::int64_t count, std::string filter) {
 
 Text Text::filterClearHint(std::optional<std::string> key) {
     return Text(Value(std::in_place_type<FilterClearHint>, FilterClearHint{std::move(key)}));
+Text Text::credentialsSshHostKeyAsks(std::optional<std::string> host) {
+    return Text(Value(std::in_place_type<CredentialsSshHostKeyAsks>, CredentialsSshHostKeyAsks{std::move(host)}));
+}
+
+Text Text::credentialsSshKeyPassphrase(std::optional<std::string> key) {
+    return Text(Value(std::in_place_type<CredentialsSshKeyPassphrase>, CredentialsSshKeyPassphrase{std::move(key)}));
+}
+
+Text Text::secretNotStored(std::string message) {
+    return Text(Value(std::in_place_type<SecretNotStored>, SecretNotStored{std::move(message)}));
 }
 
 Text Text::hint(::tarv::core::HintItem item) {

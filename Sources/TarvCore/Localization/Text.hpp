@@ -28,8 +28,8 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 370;
-    static constexpr std::size_t payloadCaseCount = 111;
+    static constexpr std::size_t caseCount = 373;
+    static constexpr std::size_t payloadCaseCount = 114;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -919,6 +919,24 @@ struct Text {
     struct FilterClearHint {
         std::optional<std::string> key;
         bool operator==(const FilterClearHint&) const = default;
+    // ssh's own question before it connects (an unknown or changed host
+    // key), asked on this machine; `host` is the remote's host.
+    struct CredentialsSshHostKeyAsks {
+        std::optional<std::string> host;
+        bool operator==(const CredentialsSshHostKeyAsks&) const = default;
+    };
+
+    // ssh asks for the passphrase of a key on this machine (`key`, the file
+    // its prompt names); the passphrase is not sent to the server.
+    struct CredentialsSshKeyPassphrase {
+        std::optional<std::string> key;
+        bool operator==(const CredentialsSshKeyPassphrase&) const = default;
+    };
+
+    // The keychain did not store a secret; `message` is what its tool said.
+    struct SecretNotStored {
+        std::string message;
+        bool operator==(const SecretNotStored&) const = default;
     };
 
     using Value = std::variant<
@@ -1033,6 +1051,9 @@ struct Text {
         ChangedFilesShown,
         FilterHidesChanges,
         FilterClearHint,
+        CredentialsSshHostKeyAsks,
+        CredentialsSshKeyPassphrase,
+        SecretNotStored,
         Plain
     >;
 
@@ -1142,6 +1163,9 @@ struct Text {
     static Text changedFilesShown(std::int64_t shown, std::int64_t total);
     static Text filterHidesChanges(std::int64_t count, std::string filter);
     static Text filterClearHint(std::optional<std::string> key);
+    static Text credentialsSshHostKeyAsks(std::optional<std::string> host);
+    static Text credentialsSshKeyPassphrase(std::optional<std::string> key);
+    static Text secretNotStored(std::string message);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -540,6 +540,15 @@ struct English {
     std::string operator()(const Text::FilterClearHint& t) const {
         if (t.key) return "Press " + *t.key + " and erase the filter to show every file.";
         return "Erase the filter to show every file.";
+    std::string operator()(const Text::CredentialsSshHostKeyAsks& t) const {
+        return "ssh asks, on this machine, before it connects" + (t.host ? " to " + *t.host : std::string()) + ":";
+    }
+    std::string operator()(const Text::CredentialsSshKeyPassphrase& t) const {
+        return "ssh asks for the passphrase that unlocks " + (t.key ? "the key " + *t.key : std::string("a key")) +
+               " on this machine; it is not sent to the server:";
+    }
+    std::string operator()(const Text::SecretNotStored& t) const {
+        return "The keychain did not store the secret" + (t.message.empty() ? std::string() : ": " + t.message);
     }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {

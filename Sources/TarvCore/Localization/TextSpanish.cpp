@@ -536,6 +536,15 @@ struct Spanish {
     std::string operator()(const Text::FilterClearHint& t) const {
         if (t.key) return "Pulsa " + *t.key + " y borra el filtro para ver todos los archivos.";
         return "Borra el filtro para ver todos los archivos.";
+    std::string operator()(const Text::CredentialsSshHostKeyAsks& t) const {
+        return "ssh pregunta, en este equipo, antes de conectar" + (t.host ? " con " + *t.host : std::string()) + ":";
+    }
+    std::string operator()(const Text::CredentialsSshKeyPassphrase& t) const {
+        return "ssh pide la frase de paso que desbloquea " + (t.key ? "la llave " + *t.key : std::string("una llave")) +
+               " en este equipo; no se envía al servidor:";
+    }
+    std::string operator()(const Text::SecretNotStored& t) const {
+        return "El llavero no guardó el secreto" + (t.message.empty() ? std::string() : ": " + t.message);
     }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {

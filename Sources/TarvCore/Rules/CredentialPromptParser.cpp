@@ -42,4 +42,15 @@ Parsed parse(std::string_view prompt) {
     return result;
 }
 
+SshAsker sshAsker(const CredentialPrompt& prompt) {
+    const std::string_view t = trimmedView(prompt.message);
+    if (prompt.kind == Kind::confirmation &&
+        (startsWith(t, "The authenticity of host '") ||
+         startsWith(t, "Are you sure you want to continue connecting"))) {
+        return SshAsker::hostKey;
+    }
+    if (prompt.kind == Kind::passphrase && startsWith(t, "Enter passphrase for key '")) return SshAsker::keyPassphrase;
+    return SshAsker::server;
+}
+
 }  // namespace tarv::core::CredentialPromptParser

@@ -23,7 +23,8 @@ struct GitConfigCommands {
     // --get-regexp` for exactly these names): for each key of `keys`, in
     // that order, what `values` gives for it. Keys are plain names
     // ("section.name", no subsection), matched as git matches them, without
-    // regard to case.
+    // regard to case. A read with no answer at all (git failed, whatever its
+    // exit code said) throws GitError::commandFailed: no key set is an answer.
     std::vector<std::vector<std::string>> valuesOfKeys(const std::vector<std::string>& keys,
                                                        const std::optional<std::string>& directory,
                                                        std::stop_token stop) const;

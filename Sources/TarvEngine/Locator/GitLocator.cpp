@@ -21,15 +21,11 @@ constexpr std::chrono::milliseconds probeTimeLimit{5000};
 // not for a flood.
 constexpr std::size_t saidLimit = 1024;
 
-// The failure of `git` that failed when asked its version: what it wrote,
-// trimmed and cut to `saidLimit` bytes between characters; its exit code
-// when it wrote nothing (said in the user's language where it is shown).
+// The failure of `git` that failed when asked its version.
 core::GitError failure(const std::string& git, const core::ProcessResult& result) {
     std::string said = core::text::trimmed(result.stderrString());
     if (said.empty()) said = core::text::trimmed(result.stdoutString());
-    if (said.empty()) return core::GitError::gitFailingSilently(git, result.exitCode);
-    if (said.size() > saidLimit) said = said.substr(0, core::text::utf8CutLength(said, saidLimit)) + "\xE2\x80\xA6";
-    return core::GitError::gitFailing(git, std::move(said));
+    return GitLocator::failingGit(git, std::move(said), result.exitCode);
 }
 
 // Whether a line of git's answer reads as a variable name.
@@ -64,6 +60,13 @@ std::vector<std::string> localVariables(core::ProcessRunning& runner, const std:
 }
 
 }  // namespace
+
+core::GitError GitLocator::failingGit(const std::string& git, std::string said, std::int32_t exitCode) {
+    said = core::text::trimmed(said);
+    if (said.empty()) return core::GitError::gitFailingSilently(git, exitCode);
+    if (said.size() > saidLimit) said = said.substr(0, core::text::utf8CutLength(said, saidLimit)) + "\xE2\x80\xA6";
+    return core::GitError::gitFailing(git, std::move(said));
+}
 
 const std::vector<std::string>& GitLocator::fixedCandidates() {
     static const std::vector<std::string> candidates{"/opt/homebrew/bin/git", "/usr/local/bin/git", "/usr/bin/git"};

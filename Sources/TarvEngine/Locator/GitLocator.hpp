@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Ports/FileSystem.hpp"
 #include "TarvCore/Ports/ProcessRunning.hpp"
 #include "TarvEngine/Locator/GitInstallation.hpp"
@@ -38,6 +40,11 @@ struct GitLocator {
     // (GitError::gitFailing), since that, not a missing git, is the cause. Candidates are probed one after another, each with a
     // 5-second limit.
     GitInstallation locate(std::stop_token stop) const;
+
+    // The error of `git`, found but failing as soon as it starts: what it
+    // said (its standard error, else its output), trimmed and cut to a
+    // bounded length between characters; its exit code when it said nothing.
+    static core::GitError failingGit(const std::string& git, std::string said, std::int32_t exitCode);
 
     // The candidate `locate` probes first: the first one that is an
     // executable file, not yet asked for its version. None when no candidate

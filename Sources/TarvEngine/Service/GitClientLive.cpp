@@ -34,8 +34,18 @@ core::EnvironmentReport GitClientLive::probeEnvironment(std::stop_token stop) {
         if (missing && missing->path.empty()) return core::EnvironmentReport{};
         throw;
     }
-    auto values = GitConfigCommands{*executor}.valuesOfKeys(
-        {"user.name", "user.email", "credential.helper", "init.defaultBranch"}, std::nullopt, stop);
+    std::vector<std::vector<std::string>> values;
+    try {
+        values = GitConfigCommands{*executor}.valuesOfKeys(
+            {"user.name", "user.email", "credential.helper", "init.defaultBranch"}, std::nullopt, stop);
+    } catch (const core::GitError& error) {
+        // A git that answers its version but cannot read its configuration
+        // fails every command as soon as it starts: that, in its words, and
+        // not what the read was.
+        const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+        if (!failed) throw;
+        throw GitLocator::failingGit(executor->installation.path, failed->stderr, failed->exitCode);
+    }
 
     core::EnvironmentReport report;
     report.gitPath = executor->installation.path;

@@ -28,8 +28,10 @@ public:
     // The located git with the identity, credential helpers and default
     // branch from git's configuration (the four keys read in one git run). No git
     // found: an empty report. A git found that fails when asked its version
-    // throws GitError::gitFailing (its words, not a missing git); a failing
-    // read throws too; there is no partial report.
+    // throws GitError::gitFailing (its words, not a missing git), and so
+    // does one whose configuration read fails (whatever its exit code: a
+    // read that gives no answer is no "nothing configured"); there is no
+    // partial report.
     core::EnvironmentReport probeEnvironment(std::stop_token stop) override;
 
     // `git config --global <key> <value>`.

@@ -126,6 +126,9 @@ std::vector<Text> payloadSamples() {
         Text::changedFilesShown(0, 2),
         Text::filterHidesChanges(2, "zzz"),
         Text::filterClearHint("/"),
+        Text::credentialsSshHostKeyAsks("github.com"),
+        Text::credentialsSshKeyPassphrase("/home/ada/.ssh/id_ed25519"),
+        Text::secretNotStored("security: denied"),
     };
 }
 
@@ -161,7 +164,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 316u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 319u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -311,6 +314,21 @@ std::vector<Rendered> renderedSamples() {
         {Text::credentialsSshTitle(std::nullopt), "The SSH connection asks", "La conexión SSH pregunta"},
         {Text::credentialsSshAsks("example.com"), "The SSH connection to example.com asks, in the words of its server:",
          "La conexión SSH a example.com pregunta, con las palabras de su servidor:"},
+        // ssh's own questions say that ssh asks, and a passphrase that it
+        // unlocks a key here.
+        {Text::credentialsSshHostKeyAsks("127.0.0.1"), "ssh asks, on this machine, before it connects to 127.0.0.1:",
+         "ssh pregunta, en este equipo, antes de conectar con 127.0.0.1:"},
+        {Text::credentialsSshHostKeyAsks(std::nullopt), "ssh asks, on this machine, before it connects:",
+         "ssh pregunta, en este equipo, antes de conectar:"},
+        {Text::credentialsSshKeyPassphrase("/home/ada/.ssh/id_ed25519"),
+         "ssh asks for the passphrase that unlocks the key /home/ada/.ssh/id_ed25519 on this machine; it is not "
+         "sent to the server:",
+         "ssh pide la frase de paso que desbloquea la llave /home/ada/.ssh/id_ed25519 en este equipo; no se envía "
+         "al servidor:"},
+        {Text::credentialsSshKeyPassphrase(std::nullopt),
+         "ssh asks for the passphrase that unlocks a key on this machine; it is not sent to the server:",
+         "ssh pide la frase de paso que desbloquea una llave en este equipo; no se envía al servidor:"},
+        {Text::secretNotStored(""), "The keychain did not store the secret", "El llavero no guardó el secreto"},
         // Strings that may be empty.
         {Text::conflictCurrentLabel(""), "Change A · current", "Cambio A · actual"},
         {Text::conflictCurrentLabel("HEAD"), "Change A · current (HEAD)", "Cambio A · actual (HEAD)"},

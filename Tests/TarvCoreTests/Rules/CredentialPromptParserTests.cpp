@@ -33,3 +33,35 @@ TEST(CredentialPrompt, SecretKinds) {
     EXPECT_FALSE((CredentialPrompt{1, Kind::username, "", std::nullopt}.isSecret()));
     EXPECT_FALSE((CredentialPrompt{1, Kind::confirmation, "", std::nullopt}.isSecret()));
 }
+
+// ssh asks two questions of its own, on this machine; everything else ssh
+// relays is its server's, which ssh marks with "(user@host) " in front.
+TEST(CredentialPromptParser, TellsSshsOwnQuestionsFromItsServers) {
+    using Asker = CredentialPromptParser::SshAsker;
+    const std::string hostKey =
+        "The authenticity of host '127.0.0.1 (127.0.0.1)' can't be established.\n"
+        "ED25519 key fingerprint is SHA256:abc.\n"
+        "Are you sure you want to continue connecting (yes/no/[fingerprint])? ";
+    struct Case {
+        std::string message;
+        Asker asker;
+    };
+    const Case cases[] = {
+        {hostKey, Asker::hostKey},
+        {"Are you sure you want to continue connecting (yes/no)? ", Asker::hostKey},
+        {"Enter passphrase for key '/home/ada/.ssh/id_ed25519': ", Asker::keyPassphrase},
+        {"  Enter passphrase for key '/k': ", Asker::keyPassphrase},
+        // A server's questions, even in the client's words.
+        {"(git@evil.example) Enter passphrase for key '/home/ada/.ssh/id_ed25519': ", Asker::server},
+        {"(git@evil.example) " + hostKey, Asker::server},
+        {"(git@evil.example) Password: ", Asker::server},
+        {"git@127.0.0.1's password: ", Asker::server},
+        {"Your passphrase, please: ", Asker::server},
+        {"Enter PIN for 'key': ", Asker::server},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = CredentialPromptParser::parse(c.message);
+        const CredentialPrompt prompt{1, parsed.kind, c.message, parsed.subject, CredentialPrompt::Asker::ssh};
+        EXPECT_EQ(CredentialPromptParser::sshAsker(prompt), c.asker) << c.message;
+    }
+}

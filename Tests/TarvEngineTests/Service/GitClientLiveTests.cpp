@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <variant>
+
 #include "Support/GitScriptedRunner.hpp"
+#include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Service/GitClientLive.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
@@ -28,6 +32,27 @@ struct GitClientLiveTest : ::testing::Test {
     }
 
     void writeGlobal(const std::string& text) { repo.writeFile("../home/gitconfig", text); }
+
+    // A client on `git`, located as the program locates TARV_GIT.
+    GitClientLive client(const std::string& git) {
+        GitLocator locator{runner, std::make_shared<testing::DiskExecutables>(), git, std::nullopt};
+        auto provider = std::make_shared<GitExecutorProvider>(
+            locator, runner, GitEnvironment::Isolation{repo.home(), repo.globalConfig()}, std::nullopt,
+            repo.environment());
+        return GitClientLive(provider);
+    }
+
+    // A git that answers its version as the real one does and fails every
+    // other command, writing `words` (none: nothing) and ending with `exitCode`.
+    std::string failingGit(const std::string& words, int exitCode) {
+        const std::string path = repo.home() + "/failing-git";
+        const std::string real = testing::realExecutor(repo).installation.path;
+        std::string script = "#!/bin/sh\nif [ \"$1\" = --version ]; then exec " + real + " --version; fi\n";
+        if (!words.empty()) script += "echo '" + words + "' >&2\n";
+        script += "exit " + std::to_string(exitCode) + "\n";
+        tarv::testing::processWriteFile(path, script, true);
+        return path;
+    }
 };
 
 TEST_F(GitClientLiveTest, ReportsGitAndTheConfiguration) {
@@ -52,9 +77,49 @@ TEST_F(GitClientLiveTest, MissingIdentityIsAbsentNotAnError) {
     EXPECT_EQ(report.defaultBranch, std::nullopt);
 }
 
-TEST_F(GitClientLiveTest, BrokenConfigurationThrows) {
-    writeGlobal("[user\n");
-    EXPECT_THROW(client().probeEnvironment(std::stop_token{}), core::GitError);
+// A git that cannot read its configuration fails every command: said as
+// such, in its words, never as an identity nobody configured.
+TEST_F(GitClientLiveTest, BrokenConfigurationIsAGitThatFailsAsItStarts) {
+    writeGlobal("[user\n\tname = Ada\n");
+    try {
+        client().probeEnvironment(std::stop_token{});
+        FAIL() << "no error";
+    } catch (const core::GitError& error) {
+        const auto* failing = std::get_if<core::GitError::GitNotFound>(&error.value);
+        ASSERT_NE(failing, nullptr) << error.description();
+        EXPECT_FALSE(failing->path.empty());
+        EXPECT_NE(failing->said.find("bad config line 1"), std::string::npos) << failing->said;
+    }
+}
+
+// git exits 1 both for "none of these keys is set" and for a failure of its
+// own: whatever the exit code and words, a read that gave no answer is git
+// failing, not an identity nobody configured.
+TEST_F(GitClientLiveTest, AGitThatFailsItsReadsFailsAsItStartsWhateverItsExitCode) {
+    writeGlobal("[user]\n\tname = Ada\n\temail = ada@example.com\n");
+    struct Case {
+        const char* name;
+        std::string words;
+        int exitCode;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"fatal, exit 128", "fatal: wrapper: git is broken", 128, false},
+        {"no fatal, exit 1", "wrapper: git is broken", 1, false},
+        {"not a word, exit 1", "", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string git = failingGit(c.words, c.exitCode);
+        try {
+            client(git).probeEnvironment(std::stop_token{});
+            ADD_FAILURE() << "no error";
+        } catch (const core::GitError& error) {
+            EXPECT_EQ(error, c.silent ? core::GitError::gitFailingSilently(git, c.exitCode)
+                                      : core::GitError::gitFailing(git, c.words))
+                << error.description();
+        }
+    }
 }
 
 TEST_F(GitClientLiveTest, SetGlobalConfigWritesTheGlobalFile) {
