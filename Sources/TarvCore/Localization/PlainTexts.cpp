@@ -524,6 +524,12 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "No graphical session to open a file manager in";
     case Text::Plain::revealNoOpener:
         return "xdg-open was not found to open the file manager";
+    case Text::Plain::worktreeMainWorktree:
+        return "main worktree";
+    case Text::Plain::worktreeMissing:
+        return "missing (git worktree prune)";
+    case Text::Plain::worktreeFolderGone:
+        return "That worktree's folder is gone; git worktree prune removes it";
     }
     return {};
 }
@@ -1050,6 +1056,12 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No hay sesión gráfica donde abrir un gestor de archivos";
     case Text::Plain::revealNoOpener:
         return "No se encontró xdg-open para abrir el gestor de archivos";
+    case Text::Plain::worktreeMainWorktree:
+        return "worktree principal";
+    case Text::Plain::worktreeMissing:
+        return "no existe (git worktree prune)";
+    case Text::Plain::worktreeFolderGone:
+        return "La carpeta de ese worktree ya no existe; git worktree prune lo quita";
     }
     return {};
 }

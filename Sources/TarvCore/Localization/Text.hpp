@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 366;
+    static constexpr std::size_t caseCount = 369;
     static constexpr std::size_t payloadCaseCount = 108;
 
     // The payload-free cases, in declaration order.
@@ -291,6 +291,9 @@ struct Text {
         doctorHelperUnreadable,
         revealNoDesktop,
         revealNoOpener,
+        worktreeMainWorktree,
+        worktreeMissing,
+        worktreeFolderGone,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1413,6 +1416,9 @@ struct Text {
     static Text doctorHelperUnreadable() { return Text(Plain::doctorHelperUnreadable); }
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
+    static Text worktreeMainWorktree() { return Text(Plain::worktreeMainWorktree); }
+    static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
+    static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -275,6 +275,9 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::doctorHelperUnreadable, 363, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
     {Text::Plain::revealNoDesktop, 364, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 365, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
+    {Text::Plain::worktreeMainWorktree, 366, "main worktree", "worktree principal"},
+    {Text::Plain::worktreeMissing, 367, "missing (git worktree prune)", "no existe (git worktree prune)"},
+    {Text::Plain::worktreeFolderGone, 368, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
 };
 
 template <typename Item>
