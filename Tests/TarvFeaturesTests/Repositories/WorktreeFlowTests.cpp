@@ -196,8 +196,12 @@ TEST(WorktreeCheckedTest, OnlyAWorktreeThatIsThereOpensAndAMissingOneKeepsTheRep
         EXPECT_EQ(h.state().workspace->path, c.openPath);
         EXPECT_EQ(openPicker(h.state()) != nullptr, c.pickerAfter);
         EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
-        if (c.toast) EXPECT_TRUE(h.state().toast->isError);
-        if (c.openPath == "/r") EXPECT_EQ(jobs, c.jobs);
+        if (c.toast) {
+            EXPECT_TRUE(h.state().toast->isError);
+        }
+        if (c.openPath == "/r") {
+            EXPECT_EQ(jobs, c.jobs);
+        }
         const auto& entries = h.state().repositories;
         EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.path == "/r"; }));
     }
