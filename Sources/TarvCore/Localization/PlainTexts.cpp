@@ -526,6 +526,12 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "xdg-open was not found to open the file manager";
     case Text::Plain::stashListMore:
         return "There are more stashes: only the newest are listed";
+    case Text::Plain::worktreeMainWorktree:
+        return "main worktree";
+    case Text::Plain::worktreeMissing:
+        return "missing (git worktree prune)";
+    case Text::Plain::worktreeFolderGone:
+        return "That worktree's folder is gone; git worktree prune removes it";
     }
     return {};
 }
@@ -1054,6 +1060,12 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No se encontró xdg-open para abrir el gestor de archivos";
     case Text::Plain::stashListMore:
         return "Hay más stashes: solo se listan los más recientes";
+    case Text::Plain::worktreeMainWorktree:
+        return "worktree principal";
+    case Text::Plain::worktreeMissing:
+        return "no existe (git worktree prune)";
+    case Text::Plain::worktreeFolderGone:
+        return "La carpeta de ese worktree ya no existe; git worktree prune lo quita";
     }
     return {};
 }

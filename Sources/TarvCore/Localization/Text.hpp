@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 373;
+    static constexpr std::size_t caseCount = 376;
     static constexpr std::size_t payloadCaseCount = 114;
 
     // The payload-free cases, in declaration order.
@@ -292,6 +292,9 @@ struct Text {
         revealNoDesktop,
         revealNoOpener,
         stashListMore,
+        worktreeMainWorktree,
+        worktreeMissing,
+        worktreeFolderGone,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1475,6 +1478,9 @@ struct Text {
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
     static Text stashListMore() { return Text(Plain::stashListMore); }
+    static Text worktreeMainWorktree() { return Text(Plain::worktreeMainWorktree); }
+    static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
+    static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
 
     std::string render(Language language) const;
     std::string english() const;

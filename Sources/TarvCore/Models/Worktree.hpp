@@ -15,6 +15,8 @@ struct Worktree {
     std::string head;
     // The repository's main worktree.
     bool isMain = false;
+    // Git would prune it: its folder (or the ".git" file in it) is gone.
+    bool isPrunable = false;
 
     bool operator==(const Worktree&) const = default;
 };

@@ -34,6 +34,7 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
         std::string_view head;
         std::optional<std::string_view> branch;
         bool bare = false;
+        bool prunable = false;
         bytes::forEachPiece(block, '\n', [&](std::string_view line) {
             if (line.starts_with("worktree ")) {
                 path = line.substr(9);
@@ -43,6 +44,8 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
                 branch = line.substr(18);
             } else if (line == "bare") {
                 bare = true;
+            } else if (line == "prunable" || line.starts_with("prunable ")) {
+                prunable = true;
             }
         });
         if (!path || bare) return;
@@ -51,6 +54,7 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
         if (branch) worktree.branch = std::string(*branch);
         worktree.head = std::string(head);
         worktree.isMain = isFirst;
+        worktree.isPrunable = prunable;
         worktrees.push_back(std::move(worktree));
     });
     return worktrees;

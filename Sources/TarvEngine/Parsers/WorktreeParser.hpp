@@ -8,7 +8,8 @@
 namespace tarv::engine {
 
 // Reads `git worktree list --porcelain` into worktrees, the main one first.
-// Bare worktrees and blocks without a path are skipped.
+// Bare worktrees and blocks without a path are skipped; one git marks
+// "prunable" (its folder is gone) is kept and marked so.
 struct WorktreeParser {
     static std::vector<core::Worktree> parse(std::string_view output);
 };

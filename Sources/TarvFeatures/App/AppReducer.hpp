@@ -494,6 +494,12 @@ public:
     AppEffect deleteSelectedTag(AppState& state, const TagPickerState& picker) const;
     AppEffect jumpToTag(AppState& state, const TagPickerState& picker) const;
     AppEffect removeSelectedWorktree(AppState& state, const WorktreePickerState& picker) const;
+    // Enter in the worktree picker on another worktree than the one open:
+    // its folder is checked first (a job without id), the picker staying
+    // open meanwhile; one that is there opens, one that is gone is said,
+    // and the repository open stays open and registered.
+    AppEffect openWorktree(const AppState& state, const std::string& path) const;
+    AppEffect worktreeChecked(AppState& state, const std::string& path, const std::string& from, bool exists) const;
     AppEffect addWorktree(AppState& state, const NewWorktreeState& prompt) const;  // job "worktreeChange"
     // Enter and drop in the stash picker (job "stash"). Both act on the row
     // the user sees and do nothing while a stash job runs; the restore

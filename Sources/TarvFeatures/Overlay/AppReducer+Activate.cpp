@@ -7,8 +7,8 @@
 // An absent, negative or past-the-end selection does nothing and leaves the
 // overlay open. Where a row's work may open another overlay (the branch
 // picker, the worktree picker, the palette, a context menu), this one is
-// closed first, so the new overlay replaces nothing; the repository picker
-// alone stays open while its check runs.
+// closed first, so the new overlay replaces nothing; the repository and
+// worktree pickers stay open while the check of the chosen folder runs.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -134,13 +134,16 @@ struct Activation {
         const StashPickerState picker = stashes;
         return reducer.restoreSelectedStash(state, picker);
     }
+    // The worktree open already just closes the picker; another one is
+    // opened once its folder is found there, the picker staying open
+    // meanwhile (as the repository picker does).
     AppEffect operator()(const WorktreePickerState& worktrees) {
         const core::Worktree* worktree = selectedRow(worktrees.worktrees, worktrees.list);
         if (!worktree) return AppEffect::none();
         const std::string path = worktree->path;
+        if (state.workspace && state.workspace->path != path) return reducer.openWorktree(state, path);
         state.overlay.reset();
-        if (state.workspace && state.workspace->path == path) return AppEffect::none();
-        return reducer.open(state, path);
+        return state.workspace ? AppEffect::none() : reducer.open(state, path);
     }
 };
 

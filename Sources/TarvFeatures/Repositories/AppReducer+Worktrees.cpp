@@ -1,6 +1,9 @@
-// Worktrees: the picker's list, adding a worktree for a new branch beside
-// the repository, and removing the one selected in the picker.
+// Worktrees: the picker's list, opening the one chosen there, adding a
+// worktree for a new branch beside the repository, and removing the one
+// selected in the picker.
 //
+// A worktree whose folder is gone is never opened: that would leave the
+// repository the user works in for one git cannot read, which closes it.
 // The main worktree and the one open here are never removed. "Open here" is
 // decided on the folder, not on its spelling: the reducer refuses a path
 // that only differs by "/", "." or ".." at once, and the job compares the
@@ -9,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <utility>
+#include <variant>
 
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
@@ -59,6 +63,30 @@ void AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktree> wo
     keepSelection(picker->list, picker->worktrees, worktrees, [](const core::Worktree& each) { return each.path; },
                   state.viewports.picker);
     picker->worktrees = std::move(worktrees);
+}
+
+AppEffect AppReducer::openWorktree(const AppState& state, const std::string& path) const {
+    return AppEffect::run(std::nullopt, [repository = dependencies_.repository, path,
+                                         from = state.workspace->path](AppEffect::Send send, std::stop_token stop) {
+        bool exists = true;  // a check that fails proves nothing: the open says what it finds
+        try {
+            exists = repository->repositoryExists(path, stop);
+        } catch (...) {
+        }
+        send(WorkspaceAction::WorktreeChecked{path, from, exists});
+    });
+}
+
+AppEffect AppReducer::worktreeChecked(AppState& state, const std::string& path, const std::string& from,
+                                      bool exists) const {
+    // Another repository opened meanwhile: the choice was made in the other.
+    if (state.workspace->path != from) return AppEffect::none();
+    if (exists) return open(state, path);
+    // The repository open stays as it is; an open picker shows git's own
+    // word on the worktree (prunable) with the list read again.
+    AppEffect toast = showToast(state, core::Text::worktreeFolderGone(), true);
+    const bool listed = state.overlay && std::holds_alternative<WorktreePickerState>(state.overlay->value);
+    return AppEffect::merge(std::move(toast), listed ? reloadWorktrees(from) : AppEffect::none());
 }
 
 AppEffect AppReducer::worktreeChanged(AppState& state, core::Text text) const {

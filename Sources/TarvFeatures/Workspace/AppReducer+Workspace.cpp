@@ -421,6 +421,9 @@ struct Dispatch {
 
     // ---- Branches, tags, merges, history operations, stashes, worktrees --
     AppEffect operator()(WA::WorktreeChanged& a) { return reducer.worktreeChanged(state, std::move(a.text)); }
+    AppEffect operator()(WA::WorktreeChecked& a) {
+        return reducer.worktreeChecked(state, a.path, a.from, a.exists);
+    }
     AppEffect operator()(WA::CreateTag& a) { return reducer.createTag(state, a.name, a.at); }
     AppEffect operator()(WA::StashOperationDone& a) {
         return reducer.stashOperationDone(state, std::move(a.text), std::move(a.warnings));

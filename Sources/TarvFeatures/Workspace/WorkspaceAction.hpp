@@ -96,6 +96,14 @@ struct WorkspaceAction {
         core::Text text;
         bool operator==(const WorktreeChanged&) const = default;
     };
+    // Whether the folder of the worktree at `path`, chosen in the worktree
+    // picker while the repository at `from` was open, is there.
+    struct WorktreeChecked {
+        std::string path;
+        std::string from;
+        bool exists = false;
+        bool operator==(const WorktreeChecked&) const = default;
+    };
     // `at`: the commit to tag.
     struct CreateTag {
         std::string name;
@@ -626,7 +634,7 @@ struct WorkspaceAction {
     };
 
     using Value = std::variant<StatusLoaded, StatusFailed, BranchesLoaded, RemoteLoaded, StashesLoaded, TagsLoaded,
-        WorktreesLoaded, WorktreeChanged, CreateTag, StashOperationDone, StashOperationFailed, SetTab, Focus,
+        WorktreesLoaded, WorktreeChanged, WorktreeChecked, CreateTag, StashOperationDone, StashOperationFailed, SetTab, Focus,
         CycleFocus, Scroll, ScrollDiffHorizontally, BeginDiffTextSelection, ExtendDiffTextSelection,
         EndDiffTextSelection, SelectFile, MoveFileSelection, ToggleInclude, SetFilterFocused, ToggleLine, ToggleHunk,
         SetLineRange, MoveDiffCursor, MoveDiffCursorTo, DiffLoaded, DiffFailed, Committed, CommitFailed,

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -53,6 +55,26 @@ std::optional<GitFolders> GitFolders::named(const std::string& root) {
     std::optional<std::string> common;
     if (const auto shared = pointedPath(*own + "/commondir", "")) common = realFolder(*own, *shared);
     return GitFolders{*own, common.value_or(*own)};
+}
+
+std::vector<GitFolders::Linked> GitFolders::linkedIn(const std::string& common) {
+    std::vector<Linked> linked;
+    const std::string folder = common + "/worktrees";
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return linked;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        const std::string own = folder + "/" + entry->d_name;
+        // The path of the worktree's ".git" file, absolute or (as newer
+        // gits may write it) relative to `own`.
+        auto dotGit = pointedPath(own + "/gitdir", "");
+        if (!dotGit || !dotGit->ends_with("/.git")) continue;
+        dotGit->resize(dotGit->size() - 5);
+        if (dotGit->empty()) dotGit = "/";
+        linked.push_back(Linked{own, dotGit->front() == '/' ? *dotGit : own + "/" + *dotGit});
+    }
+    ::closedir(listing);
+    return linked;
 }
 
 }  // namespace tarv::system

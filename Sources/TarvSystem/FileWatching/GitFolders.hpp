@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarv::system {
 
@@ -25,6 +26,22 @@ struct GitFolders {
     // A "commondir" that is no regular file within the bound or names no
     // folder counts as absent.
     static std::optional<GitFolders> named(const std::string& root);
+
+    // A linked worktree as the shared git folder lists it.
+    struct Linked {
+        // Its own git folder, `common`/worktrees/<name>.
+        std::string own;
+        // Its working tree, as "gitdir" there names it (the folder holding
+        // the worktree's ".git" file), whether or not it is still there.
+        std::string workingTree;
+
+        bool operator==(const Linked&) const = default;
+    };
+
+    // The linked worktrees the shared git folder `common` lists under
+    // "worktrees", in no particular order; one whose "gitdir" is no regular
+    // file within the bound or names no ".git" file is left out.
+    static std::vector<Linked> linkedIn(const std::string& common);
 };
 
 }  // namespace tarv::system

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct WatchSession {
     std::chrono::milliseconds latency;
     std::optional<std::size_t> watchLimit;
     std::unordered_map<int, std::string> directories;  // watch descriptor -> path
+    // Of those, the other worktrees' folders watched only for their removal.
+    std::unordered_set<int> worktreeWatches;
     bool limitReached = false;
     // A change of refs or configuration read and not reported yet.
     bool refsChanged = false;
@@ -66,18 +69,63 @@ struct WatchSession {
 
     // `path` as the relevance rules see it: a path in the git folders
     // `root`/.git names moved to `root`/.git, so they count as the main
-    // folder's would. Of the common folder only its refs, packed refs and
-    // configuration are this working tree's (its HEAD and index are the main
-    // worktree's, its "worktrees" the others'); anything else there is none.
+    // folder's would. Of the common folder its refs, packed refs and
+    // configuration, the stash's log, the worktrees' list and the main
+    // worktree's HEAD (what the lists of branches, stashes and worktrees
+    // show) count; its index and the rest of the main worktree's own state
+    // are none of this working tree's.
     std::optional<std::string> asWatched(const std::string& path) const {
         if (!gitFolders) return path;
         if (const auto rest = below(path, gitFolders->own)) return root + "/.git" + std::string(*rest);
         const auto rest = below(path, gitFolders->common);
         if (!rest) return path;
-        const bool shared = rest->empty() || *rest == "/packed-refs" || *rest == "/config" || *rest == "/refs" ||
-                            startsWith(*rest, "/refs/");
+        const bool shared = rest->empty() || *rest == "/packed-refs" || *rest == "/config" || *rest == "/HEAD" ||
+                            *rest == "/refs" || startsWith(*rest, "/refs/") || *rest == "/logs" ||
+                            startsWith(*rest, "/logs/") || *rest == "/worktrees" || startsWith(*rest, "/worktrees/");
         if (!shared) return std::nullopt;
         return root + "/.git" + std::string(*rest);
+    }
+
+    // The git folder the worktrees of the repository share.
+    std::string commonFolder() const { return gitFolders ? gitFolders->common : root + "/.git"; }
+
+    // Whether a changed path (as watched) may add, move or drop a linked
+    // worktree: its folder under "worktrees" or the "gitdir" naming where
+    // it is.
+    bool movesWorktrees(std::string_view watched) const {
+        const std::string prefix = root + "/.git/" + std::string(worktreesFolder);
+        if (!startsWith(watched, prefix)) return false;
+        const std::string_view rest = watched.substr(prefix.size());
+        const auto slash = rest.find('/');
+        return slash == std::string_view::npos || rest.substr(slash) == "/gitdir";
+    }
+
+    // Watches the working tree of every other linked worktree for its own
+    // removal or move: a folder deleted or moved by hand changes nothing in
+    // the git folders, yet the worktrees' list shows it as missing. Only
+    // those events are asked for, added to what a watch of the same folder
+    // in the tree already asks.
+    void watchOtherWorktrees() {
+        for (const auto& linked : GitFolders::linkedIn(commonFolder())) {
+            if (gitFolders && linked.own == gitFolders->own) continue;
+            if (!canAddWatch()) {
+                limitReached = true;
+                return;
+            }
+            const int wd = ::inotify_add_watch(inotifyFd, linked.workingTree.c_str(),
+                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD);
+            if (wd < 0) {
+                if (errno == ENOSPC) limitReached = true;
+                continue;  // gone already, or no folder
+            }
+            // A folder of the tree keeps its place; one watched for this
+            // alone takes the path it is at now (a worktree moved back).
+            const auto known = directories.find(wd);
+            if (known == directories.end() || worktreeWatches.count(wd)) {
+                directories[wd] = linked.workingTree;
+                worktreeWatches.insert(wd);
+            }
+        }
     }
 
     // What follows `folder` in `path` ("" for the folder itself, else from
@@ -144,9 +192,11 @@ struct WatchSession {
     // their real place already.
     void watchEverything() {
         watchTree(root, true);
-        if (!gitFolders) return;
-        watchTree(gitFolders->own);
-        if (gitFolders->common != gitFolders->own) watchTree(gitFolders->common);
+        if (gitFolders) {
+            watchTree(gitFolders->own);
+            if (gitFolders->common != gitFolders->own) watchTree(gitFolders->common);
+        }
+        watchOtherWorktrees();
     }
 
     // Drops the watches of a directory that moved away and of everything
@@ -171,6 +221,7 @@ struct WatchSession {
         alignas(inotify_event) char buffer[64 * 1024];
         bool relevant = false;
         bool rescan = false;
+        bool worktreesMoved = false;
         for (;;) {
             const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
             if (length < 0) {
@@ -192,6 +243,7 @@ struct WatchSession {
                 const auto found = directories.find(event->wd);
                 if (event->mask & IN_IGNORED) {
                     if (found != directories.end()) directories.erase(found);
+                    worktreeWatches.erase(event->wd);
                     limitReached = false;
                     continue;
                 }
@@ -207,11 +259,16 @@ struct WatchSession {
                 }
                 const auto watched = asWatched(path);
                 if (!watched) continue;
+                if (movesWorktrees(*watched)) worktreesMoved = true;
                 if (!relevant && InotifyWatcher::isRelevant(*watched)) relevant = true;
                 if (!refsChanged && InotifyWatcher::changesRefs(*watched, root)) refsChanged = true;
             }
         }
-        if (rescan) watchEverything();
+        if (rescan) {
+            watchEverything();
+        } else if (worktreesMoved) {
+            watchOtherWorktrees();
+        }
         return relevant;
     }
 
@@ -296,7 +353,15 @@ bool InotifyWatcher::isRelevant(std::string_view path) {
     // worktree added or removed only its folder under "worktrees".
     if (rest == "logs/refs/stash") return true;
     if (rest == "worktrees") return true;
-    if (startsWith(rest, worktreesFolder)) return rest.find('/', worktreesFolder.size()) == std::string_view::npos;
+    // Another worktree's folder there (added or removed), its HEAD (a branch
+    // switched there) or its "gitdir" (the worktree moved); not what runs
+    // inside it (its index, its logs).
+    if (startsWith(rest, worktreesFolder)) {
+        const auto slash = rest.find('/', worktreesFolder.size());
+        if (slash == std::string_view::npos) return true;
+        const std::string_view file = rest.substr(slash + 1);
+        return file == "HEAD" || file == "gitdir";
+    }
     return startsWith(rest, "refs/");
 }
 
@@ -345,8 +410,10 @@ bool InotifyWatcher::isWorthWatching(std::string_view path) {
         return true;
     }
     // Of the logs only the folder that holds the stash's log, and of the
-    // other worktrees' folders only the one that lists them.
+    // other worktrees' folders the one that lists them and each one's own
+    // folder (its HEAD and "gitdir"), not what is below.
     if (rest == "logs" || rest == "logs/refs" || rest == "worktrees") return true;
+    if (startsWith(rest, worktreesFolder)) return rest.find('/', worktreesFolder.size()) == std::string_view::npos;
     return rest == "refs" || startsWith(rest, "refs/");
 }
 

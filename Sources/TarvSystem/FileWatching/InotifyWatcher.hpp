@@ -29,8 +29,12 @@ namespace tarv::system {
 // Where the directory's ".git" is a file naming its git folder elsewhere (a
 // linked worktree: its HEAD and index in the main repository's
 // .git/worktrees/<name>, its branches in the folder the worktrees share),
-// that folder and the shared one's refs, packed refs and configuration are
-// watched too, with the rules below applied as if they were `root`/.git.
+// that folder is watched too, and of the shared one what every worktree's
+// lists show: refs, packed refs, configuration, the stash's log, the
+// worktrees' folders (each one's HEAD and "gitdir") and the main worktree's
+// HEAD; the rules below apply to them as if they were `root`/.git. The
+// folder of every other linked worktree is watched for its own removal or
+// move, which the git folders do not show.
 class InotifyWatcher final : public core::FileWatching {
 public:
     using Change = core::WatchedChange;
@@ -50,10 +54,12 @@ public:
     // returns) and never fails.
     std::shared_ptr<ChangeStream> changes(const std::string& directory) override;
 
-    // Whether a changed path matters to the working tree's status. Inside a
-    // git directory only its top-level HEAD, index, packed-refs and config,
-    // anything under refs/, and a submodule's HEAD, index and refs under
-    // modules/ (a commit made in the submodule) count, and never a lock file.
+    // Whether a changed path matters to the working tree's status or to the
+    // lists read from the repository. Inside a git directory only its
+    // top-level HEAD, index, packed-refs and config, anything under refs/,
+    // the stash's log, the folders under worktrees/ with their HEAD and
+    // gitdir, and a submodule's HEAD, index and refs under modules/ (a
+    // commit made in the submodule) count, and never a lock file.
     static bool isRelevant(std::string_view path);
 
     // Whether a changed path is a branch, tag or remote-tracking ref (loose
@@ -63,7 +69,8 @@ public:
 
     // Whether events inside the directory at `path` can be relevant at all;
     // folders where they cannot (objects, logs and everything else of a git
-    // directory except refs/ and the submodules' git directories under
+    // directory except refs/, the stash log's folders, worktrees/ and each
+    // folder right below it, and the submodules' git directories under
     // modules/, whose own objects, logs, lfs, hooks and info are left out
     // too) are not watched.
     static bool isWorthWatching(std::string_view path);

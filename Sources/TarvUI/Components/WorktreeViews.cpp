@@ -17,13 +17,21 @@ using terminal::Rect;
 
 namespace {
 
+// The branch, then what the worktree is: the main one, the one open, one
+// whose folder is gone. A main worktree on a branch named like its mark
+// ("main") says "main worktree" instead, so the row does not read the same
+// word twice.
 std::string marks(const UIFrame& frame, const features::AppState& state, const core::Worktree& worktree) {
     std::string text = worktree.branch ? "\u2387 " + terminal::TextSlicing::withVisibleControls(*worktree.branch)
                                        : frame.text(core::Text::worktreeDetached());
-    if (worktree.isMain) text += " \u00B7 " + frame.text(core::Text::worktreeMain());
+    if (worktree.isMain) {
+        const std::string main = frame.text(core::Text::worktreeMain());
+        text += " \u00B7 " + (worktree.branch == main ? frame.text(core::Text::worktreeMainWorktree()) : main);
+    }
     if (state.workspace && state.workspace->path == worktree.path) {
         text += " \u00B7 " + frame.text(core::Text::worktreeCurrent());
     }
+    if (worktree.isPrunable) text += " \u00B7 " + frame.text(core::Text::worktreeMissing());
     return text;
 }
 

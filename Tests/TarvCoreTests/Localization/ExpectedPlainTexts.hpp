@@ -276,6 +276,9 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::revealNoDesktop, 370, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 371, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
     {Text::Plain::stashListMore, 372, "There are more stashes: only the newest are listed", "Hay más stashes: solo se listan los más recientes"},
+    {Text::Plain::worktreeMainWorktree, 373, "main worktree", "worktree principal"},
+    {Text::Plain::worktreeMissing, 374, "missing (git worktree prune)", "no existe (git worktree prune)"},
+    {Text::Plain::worktreeFolderGone, 375, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
 };
 
 template <typename Item>

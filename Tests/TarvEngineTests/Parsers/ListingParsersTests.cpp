@@ -102,11 +102,17 @@ TEST(WorktreeParser, ReadsBlocks) {
         "worktree /repo-feature\nHEAD bbb\nbranch refs/heads/feature/x\nlocked reason\n\n"
         "worktree /detached\nHEAD ccc\ndetached\n\n"
         "HEAD ddd\nbranch refs/heads/no-path\n\n"
+        "worktree /gone\nHEAD fff\nbranch refs/heads/gone\nprunable gitdir file points to non-existent location\n\n"
+        "worktree /gone-unsaid\nHEAD ggg\ndetached\nprunable\n\n"
+        "worktree /prunable-name\nHEAD hhh\nbranch refs/heads/prunable\nprunables\n\n"
         "worktree /old\nworktree /twice\nHEAD eee\n";
     EXPECT_EQ(WorktreeParser::parse(output), (std::vector<core::Worktree>{
                                                  {"/repo", "main", "aaa", true},
                                                  {"/repo-feature", "feature/x", "bbb", false},
                                                  {"/detached", std::nullopt, "ccc", false},
+                                                 {"/gone", "gone", "fff", false, true},
+                                                 {"/gone-unsaid", std::nullopt, "ggg", false, true},
+                                                 {"/prunable-name", "prunable", "hhh", false, false},
                                                  {"/twice", std::nullopt, "eee", false},
                                              }));
 }

@@ -87,6 +87,14 @@ TEST(RepositoryClientReads, ListingsHistoryAndDiffsOfARealRepository) {
     ASSERT_EQ(worktrees.size(), 2u);
     EXPECT_TRUE(worktrees[0].isMain);
     EXPECT_EQ(worktrees[1].branch, "side");
+    EXPECT_FALSE(worktrees[1].isPrunable);
+    // A worktree whose folder was removed by hand is still listed, as git
+    // says: one it would prune.
+    std::filesystem::remove_all(worktree);
+    worktrees = client->worktrees(repo.path(), none);
+    ASSERT_EQ(worktrees.size(), 2u);
+    EXPECT_FALSE(worktrees[0].isPrunable);
+    EXPECT_TRUE(worktrees[1].isPrunable);
 
     // The diff of one file in a commit names that file only, brackets and all.
     auto diff = client->diffOfCommit(second, "a[1].txt", repo.path(), none);

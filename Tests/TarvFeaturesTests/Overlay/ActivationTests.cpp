@@ -344,23 +344,48 @@ TEST(ActivationTest, ARepositoryRowIsCheckedWhileThePickerStaysOpen) {
     EXPECT_EQ(h.fakes.repository->calls("repositoryExists"), Strings{"repositoryExists /a"});
 }
 
-TEST(ActivationTest, AWorktreeRowOpensThatFolderUnlessItIsOpen) {
-    const std::vector<core::Worktree> worktrees = {worktree("/r"), worktree("/r-topic")};
-    WorktreePickerState picker(worktrees);
-
-    AppStoreHarness same(withOverlay(workspaceState(), picker));
-    same.send(activate);
-    EXPECT_FALSE(same.state().overlay);
-    EXPECT_EQ(same.state().workspace->path, "/r");
-    EXPECT_TRUE(same.lastJobIds().empty());
-
-    picker.list.selected = 1;
-    AppStoreHarness other(withOverlay(workspaceState(), picker));
-    other.send(activate);
-    EXPECT_FALSE(other.state().overlay);
-    ASSERT_TRUE(other.state().workspace);
-    EXPECT_EQ(other.state().workspace->path, "/r-topic");
-    EXPECT_FALSE(other.lastJobIds().empty());
+// Enter on the worktree open closes the picker; on another, its folder is
+// checked first with the picker open, and only one that is there opens: one
+// whose folder is gone leaves the repository open (and registered).
+TEST(ActivationTest, AWorktreeRowOpensThatFolderUnlessItIsOpenOrGone) {
+    const std::vector<core::Worktree> worktrees = {worktree("/r"), worktree("/r-topic"), worktree("/r-gone")};
+    struct Case {
+        const char* name;
+        std::int64_t selected;
+        std::string openAfter;
+        bool pickerAfter;
+    };
+    const Case cases[] = {
+        {"the open one", 0, "/r", false},
+        {"one that is there", 1, "/r-topic", false},
+        {"one whose folder is gone", 2, "/r", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorktreePickerState picker(worktrees);
+        picker.list.selected = c.selected;
+        AppState state = withOverlay(workspaceState(), picker);
+        state.repositories = {core::RepositoryEntry{"/r", "r", std::nullopt, 1, std::nullopt}};
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.missingRepositories = {"/r-gone"};
+        h.send(activate);
+        if (c.selected == 0) {
+            EXPECT_FALSE(h.state().overlay);
+            EXPECT_TRUE(h.lastJobIds().empty());
+        } else {
+            // The check runs with the picker open and the repository as it was.
+            EXPECT_EQ(h.lastJobIds(), Strings{"-"});
+            ASSERT_TRUE(h.state().overlay);
+            EXPECT_EQ(h.state().workspace->path, "/r");
+            ASSERT_TRUE(h.runJob("-"));
+            h.drain();
+            EXPECT_EQ(h.fakes.repository->calls("repositoryExists"), Strings{"repositoryExists " + worktrees[c.selected].path});
+        }
+        ASSERT_TRUE(h.state().workspace);
+        EXPECT_EQ(h.state().workspace->path, c.openAfter);
+        EXPECT_EQ(h.state().overlay.has_value(), c.pickerAfter);
+        EXPECT_EQ(h.state().repositories.front().path, "/r");
+    }
 }
 
 TEST(ActivationTest, AStashRowIsRestoredAndThePickerCloses) {

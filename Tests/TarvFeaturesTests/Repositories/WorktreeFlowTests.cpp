@@ -4,6 +4,8 @@
 // what a change reloads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../Stash/DirectReducer.hpp"
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "TarvCore/Errors/GitError.hpp"
@@ -157,6 +159,51 @@ TEST(WorktreeAddTest, AddsTheTrimmedBranchInTheFolderBesideTheRepository) {
         EXPECT_EQ(DirectReducer::run(effect), Actions{c.reported});
         EXPECT_EQ(d.fakes.repository->calls(),
                   (std::vector<std::string>{"addWorktree /work/app/ /work/app-feature-login feature/login"}));
+    }
+}
+
+// The worktree chosen in the picker (while "/r" is open) checked: one that
+// is there opens; one whose folder is gone is said, and the repository the
+// user works in stays open and registered, the picker showing the list read
+// again (git marks the worktree prunable); an answer about a choice made in
+// another repository changes nothing.
+TEST(WorktreeCheckedTest, OnlyAWorktreeThatIsThereOpensAndAMissingOneKeepsTheRepositoryOpen) {
+    struct Case {
+        const char* name;
+        WorkspaceAction::WorktreeChecked checked;
+        bool pickerOpen;
+        std::string openPath;
+        bool pickerAfter;
+        std::optional<core::Text> toast;
+        Ids jobs;
+    };
+    const Case cases[] = {
+        {"there: it opens", {"/r-topic", "/r", true}, true, "/r-topic", false, std::nullopt, {}},
+        {"gone: said, the list read again", {"/r-gone", "/r", false}, true, "/r", true,
+         core::Text::worktreeFolderGone(), {"toast", "worktrees"}},
+        {"gone, the picker closed meanwhile: said", {"/r-gone", "/r", false}, false, "/r", false,
+         core::Text::worktreeFolderGone(), {"toast"}},
+        {"chosen in another repository", {"/r-topic", "/elsewhere", true}, true, "/r", true, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.repositories = {core::RepositoryEntry{"/r", "r", std::nullopt, 1, std::nullopt}};
+        if (c.pickerOpen) state.overlay = WorktreePickerState(worktrees(2));
+        tarv::testing::AppStoreHarness h(std::move(state));
+        const Ids jobs = sendWorkspace(h, c.checked);
+        ASSERT_TRUE(h.state().workspace);
+        EXPECT_EQ(h.state().workspace->path, c.openPath);
+        EXPECT_EQ(openPicker(h.state()) != nullptr, c.pickerAfter);
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
+        if (c.toast) {
+            EXPECT_TRUE(h.state().toast->isError);
+        }
+        if (c.openPath == "/r") {
+            EXPECT_EQ(jobs, c.jobs);
+        }
+        const auto& entries = h.state().repositories;
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.path == "/r"; }));
     }
 }
 

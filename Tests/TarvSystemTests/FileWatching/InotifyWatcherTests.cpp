@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -76,8 +77,14 @@ TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInside
         {"/repo/.git/logs/refs/stash.lock", false},
         {"/repo/.git/worktrees", true},
         {"/repo/.git/worktrees/x", true},
-        {"/repo/.git/worktrees/x/HEAD", false},
+        // A branch switched in another worktree, a worktree moved; not what
+        // runs inside it.
+        {"/repo/.git/worktrees/x/HEAD", true},
+        {"/repo/.git/worktrees/x/gitdir", true},
+        {"/repo/.git/worktrees/x/HEAD.lock", false},
         {"/repo/.git/worktrees/x/index", false},
+        {"/repo/.git/worktrees/x/logs/HEAD", false},
+        {"/repo/.git/worktrees/x/refs/bisect/bad", false},
     };
     for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::isRelevant(c.path), c.relevant) << c.path;
 }
@@ -125,7 +132,8 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
         {"/repo/.git/refs", true}, {"/repo/.git/refs/heads", true}, {"/repo/.git/objects", false},
         {"/repo/.git/objects/ab", false}, {"/repo/.git/logs", true}, {"/repo/.git/refsx", false},
         {"/repo/.git/logs/refs", true}, {"/repo/.git/logs/refs/heads", false},
-        {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", false},
+        {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", true},
+        {"/repo/.git/worktrees/x/logs", false}, {"/repo/.git/worktrees/x/refs", false},
         {"/repo/.git/hooks", false},
         {"/repo/.git/modules", true}, {"/repo/.git/modules/vendor/lib", true},
         {"/repo/.git/modules/sub/refs/heads", true}, {"/repo/.git/modules/sub/objects", false},
@@ -613,6 +621,71 @@ TEST(InotifyWatcher, StashAndWorktreeListChangesAreSeen) {
         const auto change = probe.stream->next(std::stop_token());
         ASSERT_TRUE(change);
     }
+}
+
+// The worktrees' list follows every change of it: from the main worktree, a
+// worktree moved by git, a branch switched inside another worktree (only its
+// HEAD in the git folder changes) and a worktree folder removed by hand
+// (nothing in the git folders changes); from a linked worktree, a worktree
+// added from the main one and a stash dropped from the middle there (only
+// the shared stash log changes). None of them moves a branch, tag or remote.
+TEST(InotifyWatcher, EveryWorktreeSeesTheWorktreesAndStashesChangeWhereverItHappens) {
+    tarv::testing::TempGitRepo repo;
+    repo.writeFile("file.txt", "one\n");
+    repo.commitAll("first");
+    for (const char* text : {"two\n", "three\n"}) {
+        repo.writeFile("file.txt", text);
+        repo.git({"stash"});
+    }
+    repo.git({"branch", "other"});
+    const std::string linked = repo.root() + "/linked";
+    const std::string moved = repo.root() + "/moved";
+    const std::string byHand = repo.root() + "/by-hand";
+    repo.git({"worktree", "add", "-b", "topic", linked});
+    repo.git({"worktree", "add", "--detach", byHand});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const auto watchedFrom = [&](const std::string& folder, const std::vector<Step>& steps) {
+        SCOPED_TRACE(folder);
+        const WatchProbe probe([&] { return InotifyWatcher().changes(folder); });
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            probe.waitUntilIdle();
+            const auto change = probe.stream->next(std::stop_token());
+            ASSERT_TRUE(change);
+            EXPECT_FALSE(change->refsChanged);
+        }
+    };
+    watchedFrom(repo.path(), {
+        {"a branch switched in a linked worktree", [&] { repo.git({"switch", "other"}, linked); }},
+        {"a worktree moved by git", [&] { repo.git({"worktree", "move", linked, moved}); }},
+        {"a worktree folder removed by hand", [&] { std::filesystem::remove_all(byHand); }},
+    });
+    repo.git({"worktree", "prune"});
+    watchedFrom(moved, {
+        {"a worktree added in the main one", [&] { repo.git({"worktree", "add", "--detach", byHand}); }},
+        {"a stash dropped in the main one", [&] { repo.git({"stash", "drop", "stash@{1}"}); }},
+        {"a worktree folder removed by hand", [&] { std::filesystem::remove_all(byHand); }},
+    });
+}
+
+// The worktrees a shared git folder lists, as "gitdir" names them (absolute
+// or relative to the worktree's own folder); a malformed entry is left out.
+TEST(GitFolders, TheLinkedWorktreesAreReadFromTheSharedFolder) {
+    ScratchFolder scratch;
+    scratch.write("git/worktrees/a/gitdir", "/work/a/.git\n");
+    scratch.write("git/worktrees/b/gitdir", "../../../b/.git\n");
+    scratch.write("git/worktrees/c/gitdir", "/work/c\n");
+    scratch.write("git/worktrees/d/HEAD", "x\n");
+    auto linked = GitFolders::linkedIn(scratch / "git");
+    std::sort(linked.begin(), linked.end(), [](const auto& x, const auto& y) { return x.own < y.own; });
+    const std::string own = scratch / "git/worktrees";
+    EXPECT_EQ(linked, (std::vector<GitFolders::Linked>{{own + "/a", "/work/a"},
+                                                       {own + "/b", own + "/b/../../../b"}}));
+    EXPECT_TRUE(GitFolders::linkedIn(scratch / "missing").empty());
 }
 
 }  // namespace

@@ -370,6 +370,14 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"tags: d drops", with(features::TagPickerState()), ch("d"), {OverlayAction::DropSelection{}}},
         {"stashes: delete drops", with(features::StashPickerState({})), key(KeyCode::deleteKey()), {OverlayAction::DropSelection{}}},
         {"worktrees: n", with(features::WorktreePickerState()), ch("n"), {command(AppCommand::newWorktree)}},
+        // The worktree picker has no text field: j and k move as in the
+        // workspace's lists, while a picker with a filter types them.
+        {"worktrees: j", with(features::WorktreePickerState()), ch("j"), {OverlayAction::MoveSelection{1}}},
+        {"worktrees: k", with(features::WorktreePickerState()), ch("k"), {OverlayAction::MoveSelection{-1}}},
+        {"worktrees: ctrl-K", with(features::WorktreePickerState()), ctrl("k"), {}},
+        {"worktrees: down", with(features::WorktreePickerState()), key(KeyCode::down()), {OverlayAction::MoveSelection{1}}},
+        {"repositories: j typed", with(features::RepositoryPickerState()), ch("j"), {insert("j")}},
+        {"branches: k typed", with(features::BranchPickerState()), ch("k"), {insert("k")}},
         {"context menu: enter", with(features::ContextMenuState({AppCommand::copyPath}, 1, 1)), key(KeyCode::enter()),
          {OverlayAction::ActivateSelection{}}},
         {"context menu: letter", with(features::ContextMenuState({AppCommand::copyPath}, 1, 1)), ch("c"), {}},
