@@ -524,6 +524,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "No graphical session to open a file manager in";
     case Text::Plain::revealNoOpener:
         return "xdg-open was not found to open the file manager";
+    case Text::Plain::undoNotStarted:
+        return "Undo did not start; nothing changed · u tries again";
     }
     return {};
 }
@@ -1050,6 +1052,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No hay sesión gráfica donde abrir un gestor de archivos";
     case Text::Plain::revealNoOpener:
         return "No se encontró xdg-open para abrir el gestor de archivos";
+    case Text::Plain::undoNotStarted:
+        return "El deshacer no empezó; nada cambió · u lo vuelve a intentar";
     }
     return {};
 }

@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the 107 cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 366;
+    static constexpr std::size_t caseCount = 367;
     static constexpr std::size_t payloadCaseCount = 108;
 
     // The payload-free cases, in declaration order.
@@ -291,6 +291,7 @@ struct Text {
         doctorHelperUnreadable,
         revealNoDesktop,
         revealNoOpener,
+        undoNotStarted,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1413,6 +1414,7 @@ struct Text {
     static Text doctorHelperUnreadable() { return Text(Plain::doctorHelperUnreadable); }
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
+    static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -275,6 +275,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::doctorHelperUnreadable, 363, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
     {Text::Plain::revealNoDesktop, 364, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 365, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
+    {Text::Plain::undoNotStarted, 366, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
 };
 
 template <typename Item>
