@@ -109,6 +109,9 @@ int AppRuntime::run(const std::string& startDirectory) {
     // under way at quit ended. Both are said on the normal screen while
     // there is one.
     host_.store().close();
+    // Nothing of what the writes report is shown any more: a discard that
+    // completes from now on is offered at the next opening instead.
+    repository_->stopListening();
     const auto syncAtQuit = QuitNotice::syncUnderWay(host_.state());
     const std::size_t givenUpBefore = host_.state().givenUpWrites.size();
     giveUpWaits();

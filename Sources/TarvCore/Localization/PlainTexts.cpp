@@ -532,6 +532,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "missing (git worktree prune)";
     case Text::Plain::worktreeFolderGone:
         return "That worktree's folder is gone; git worktree prune removes it";
+    case Text::Plain::undoNotStarted:
+        return "Undo did not start; nothing changed · u tries again";
     }
     return {};
 }
@@ -1066,6 +1068,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "no existe (git worktree prune)";
     case Text::Plain::worktreeFolderGone:
         return "La carpeta de ese worktree ya no existe; git worktree prune lo quita";
+    case Text::Plain::undoNotStarted:
+        return "El deshacer no empezó; nada cambió · u lo vuelve a intentar";
     }
     return {};
 }

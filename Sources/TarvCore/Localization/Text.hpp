@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 376;
+    static constexpr std::size_t caseCount = 377;
     static constexpr std::size_t payloadCaseCount = 114;
 
     // The payload-free cases, in declaration order.
@@ -295,6 +295,7 @@ struct Text {
         worktreeMainWorktree,
         worktreeMissing,
         worktreeFolderGone,
+        undoNotStarted,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1481,6 +1482,7 @@ struct Text {
     static Text worktreeMainWorktree() { return Text(Plain::worktreeMainWorktree); }
     static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
     static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
+    static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
 
     std::string render(Language language) const;
     std::string english() const;

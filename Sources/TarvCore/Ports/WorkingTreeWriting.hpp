@@ -48,7 +48,8 @@ public:
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard). Paths edited again since the discard are first kept in a
     // recovery point, which the result names; an undo that fails after it
-    // kept them throws RestoreKeptEdits, which names it.
+    // kept them throws RestoreKeptEdits, which names it. One that fails
+    // before it wrote anything throws RestoreNotStarted, holding the cause.
     virtual SnapshotRestore restoreSnapshot(const std::string& repository, const std::string& reference,
                                             const std::vector<std::string>& paths, std::stop_token stop) = 0;
     // The discard or undo that a program stopped in the middle of in this
@@ -156,6 +157,14 @@ public:
         (void)stop;
         return false;
     }
+
+    // From now on the program shows nothing of what its writes report: it
+    // quits (the user's quit, a hangup of its terminal) and only waits for
+    // the writes under way to end. A discard that completes then leaves its
+    // record, so that the next opening says it was done and offers its undo
+    // (see unfinishedRestore), as it does for one the program's end cut
+    // short.
+    virtual void stopListening() {}
 
     // Whether a commit (or undo of one) of this program in `repository` is
     // in its finishing step: its git has ended, and the user's index is

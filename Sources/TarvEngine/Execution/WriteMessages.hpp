@@ -275,6 +275,21 @@ inline constexpr Refusal undoNotFinishedAfter{
     ". index.lock sigue ahí hasta entonces; se termina de deshacer en el próximo commit o al abrir el repositorio.",
     ". index.lock stays until then; the undo is finished at the next commit or opening."};
 
+// A discard or undo whose record (kept in the git folder so that the next
+// start can finish it) cannot be written: "…'" + path + "': " + the
+// system's words + "…". Nothing was written.
+inline constexpr Refusal restoreRecordUnwritable{"No se pudo escribir el registro de la escritura en curso en '",
+                                                 "The record of the write in progress could not be written at '"};
+inline constexpr Refusal restoreRecordUnwritableAfter{". No se ha tocado nada.", ". Nothing was touched."};
+
+// An undo of a discard whose recovery point or record names a path git
+// would not check out (inside a git folder; a link named .gitmodules): it
+// refuses before it writes anything. The path goes between the pieces.
+inline constexpr Refusal restoreInvalidPath{"No se puede recuperar ", "Cannot restore "};
+inline constexpr Refusal restoreInvalidPathAfter{
+    ": ruta no válida (git no la escribiría en un checkout). No se ha escrito nada.",
+    ": invalid path (git would not check it out). Nothing was written."};
+
 // A commit an earlier run left with a file that is not the user's own: its
 // files are left as they are. "'" + path + leftoverFileOfAnother + uid + ")"
 // + leftoverFilesLeft, or "'" + path + leftoverFileNotRegular +

@@ -200,8 +200,11 @@ std::optional<int> keptProgram(int keeper) {
 }
 
 // Whether the keeper `keeper` or its guard (its child that is a keeper
-// too) is stopped: the guard holds what the keeper holds, and the keeper
-// waits for it before it lets go.
+// too) is stopped: the guard holds what the keeper holds, and once the
+// keeper is gone it lets go only after it has ended what is left of the
+// program's group, which a stopped guard never does. (While the keeper
+// runs, it ends its guard with SIGKILL, stopped or not, once its program
+// has ended.)
 bool keeperStopped(int keeper) {
     if (ProcessLook::isStopped(keeper)) return true;
     for (const int child : ProcessLook::children(keeper)) {

@@ -13,7 +13,11 @@
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvCore/Files/Descriptor.hpp"
+#include "TarvCore/Files/FileReading.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
@@ -22,18 +26,28 @@ namespace tarv::engine {
 
 namespace {
 
-// The file at `path` when it is a regular file of the user's own.
-std::optional<struct stat> ownRegularFile(const std::string& path) {
+// The bytes of the record at `path` when it is a regular file of the
+// user's own within the bound: looked at and read through one descriptor,
+// opened without following a link (or waiting on a FIFO), so that what is
+// checked is what is read.
+std::optional<std::string> ownRecordBytes(const std::string& path) {
+    const core::Descriptor record(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
-    return info;
+    if (!record || ::fstat(record.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > RestoreJournal::maximumBytes) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    if (!core::readToEnd(record.get(), bytes, RestoreJournal::maximumBytes)) return std::nullopt;
+    return bytes;
 }
 
 constexpr std::string_view header = "tarv restore in progress 1\n";
 
+// Nothing was written: the record could not be (a full disk, say).
 [[noreturn]] void cannotRecord(const std::string& path, int error) {
-    throw core::GitError::commandFailed("record " + path, 1,
-                                        "cannot record the restore in progress in " + path + ": " + std::strerror(error));
+    write::refuse(WriteMessages::restoreRecordUnwritable, path + "': " + std::strerror(error),
+                  WriteMessages::restoreRecordUnwritableAfter);
 }
 
 std::string encoded(const core::UnfinishedRestore& restore) {
@@ -129,11 +143,7 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
     }
     // Only a record of the user's own is finished: another user's (a
     // shared repository's group member) is left as it is.
-    const std::string path = gitDirectory_ + "/" + std::string(fileName);
-    const auto before = ownRegularFile(path);
-    const auto bytes = core::BoundedFile::readQuietly(path, maximumBytes);
-    const auto after = ownRegularFile(path);
-    if (!before || !after || before->st_ino != after->st_ino || before->st_dev != after->st_dev) return std::nullopt;
+    const auto bytes = ownRecordBytes(gitDirectory_ + "/" + std::string(fileName));
     if (!bytes || !bytes->starts_with(header)) return std::nullopt;
     std::string_view text = std::string_view(*bytes).substr(header.size());
     const auto step = takeLine(text);

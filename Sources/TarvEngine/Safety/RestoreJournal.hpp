@@ -36,13 +36,18 @@ public:
     explicit RestoreJournal(std::string gitDirectory) : gitDirectory_(std::move(gitDirectory)) {}
 
     // Takes the owner mark and records `restore` as in progress, in place of
-    // any record before it. Throws GitError::commandFailed when it cannot
-    // (another program holds the mark, or the file cannot be written):
-    // nothing may be written then.
+    // any record before it. Throws GitError when it cannot (another program
+    // holds the mark; the file cannot be written, a full disk say, which is
+    // refused in both languages and leaves no record): nothing may be
+    // written then.
     void begin(const core::UnfinishedRestore& restore);
     // Ends the record (the discard or undo is done) and lets the mark go;
     // nothing there is fine.
     void end() noexcept;
+    // For a discard that completed once the program showed nothing more of
+    // it (it quits): the record stays, for the next start to say so and
+    // offer its undo, and the mark goes.
+    void leave() noexcept { owner_.reset(); }
     // For a discard or undo that ended before it wrote anything: the record
     // goes back to what `begin` found (a record of an earlier discard or
     // undo left unfinished is put back as it was; none: nothing stays), so

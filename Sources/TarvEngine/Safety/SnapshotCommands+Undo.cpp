@@ -6,6 +6,7 @@
 
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/CheckoutPathRule.hpp"
@@ -19,12 +20,39 @@ namespace tarv::engine {
 
 using namespace snapshots;
 
+namespace {
+
+[[noreturn]] void refuseInvalidPath(std::string_view path) {
+    write::refuse(WriteMessages::restoreInvalidPath, path, WriteMessages::restoreInvalidPathAfter);
+}
+
+// Refuses an entry of `records` ("<mode> <type> <id>\t<path>", NUL-ended)
+// that git would not check out with its mode.
+void checkRecords(std::string_view records) {
+    bytes::forEachPiece(records, '\0', [](std::string_view record) {
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos) return;
+        const std::string_view path = record.substr(tab + 1);
+        if (!CheckoutPathRule::allows(path, CheckoutPathRule::entryOf(record.substr(0, record.find(' '))))) {
+            refuseInvalidPath(path);
+        }
+    });
+}
+
+}  // namespace
+
 void SnapshotCommands::checkRestorable(const std::vector<std::string>& paths) {
     for (const auto& path : paths) {
-        if (CheckoutPathRule::allows(path)) continue;
-        throw core::GitError::commandFailed("restore " + path, 1,
-                                            "cannot restore " + path + ": invalid path (git would not check it out)");
+        if (!CheckoutPathRule::allows(path, CheckoutPathRule::Entry::other)) refuseInvalidPath(path);
     }
+}
+
+void SnapshotCommands::checkRestorable(const std::string& repository, const std::string& reference,
+                                       const std::vector<std::string>& paths, std::stop_token stop) const {
+    checkRestorable(paths);
+    const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop, Entries::left, Inside::counted);
+    checkRecords(entries.records);
+    checkRecords(entries.otherRecords);
 }
 
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference,
@@ -146,8 +174,8 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
     // user's index is not touched here.
     const TreeEntries entries = entriesOf(executor, repository, reference, paths, stop,
                                           ownBytes ? Entries::listed : Entries::left, Inside::counted);
-    checkRestorable(entries.files);
-    checkRestorable(entries.others);
+    checkRecords(entries.records);
+    checkRecords(entries.otherRecords);
     if (ownBytes) {
         WorkingFileBytes{executor, files}.write(repository, entries.listed, paths, stop);
     } else if (!entries.records.empty()) {

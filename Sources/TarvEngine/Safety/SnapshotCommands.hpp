@@ -165,12 +165,19 @@ struct SnapshotCommands {
     // failed can simply be run once more.
     void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
                  std::stop_token stop) const;
-    // Refuses (GitError::commandFailed naming it) a path of `paths` that git
-    // would not check out (CheckoutPathRule: inside the git folder, outside
-    // the working tree), which a planted snapshot or record may name.
+    // Refuses (GitError::invalidArgument naming it) a path of `paths` that
+    // git would not check out (CheckoutPathRule: inside the git folder,
+    // outside the working tree), which a planted snapshot or record may
+    // name; every entry `restore` writes is checked with its mode as well
+    // (a link named .gitmodules).
     // `restore` checks its paths, and every entry it writes, so before
     // anything is written; a caller may check them sooner.
     static void checkRestorable(const std::vector<std::string>& paths);
+    // `checkRestorable` of `paths`, then of every entry the snapshot
+    // `reference` holds at them (inside those that are folders too), with
+    // its mode: for a caller that refuses before it writes anything.
+    void checkRestorable(const std::string& repository, const std::string& reference,
+                         const std::vector<std::string>& paths, std::stop_token stop) const;
 
     // What a snapshot was made on: HEAD of that moment (none before the
     // first commit), the commit of the index's versions (none for a

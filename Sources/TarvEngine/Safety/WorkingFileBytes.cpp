@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Patch/GitPathQuoting.hpp"
 #include "TarvEngine/Safety/CheckoutPathRule.hpp"
@@ -198,7 +200,7 @@ void WorkingFileBytes::removeLeftovers(const core::FileStore& files, const std::
                                        const std::vector<std::string>& paths) {
     std::unordered_set<std::string> folders;
     for (const auto& path : paths) {
-        if (!CheckoutPathRule::allows(path)) continue;  // never written there
+        if (!CheckoutPathRule::allows(path, CheckoutPathRule::Entry::other)) continue;  // never written there
         const std::size_t slash = path.rfind('/');
         folders.insert(slash == std::string::npos ? std::string() : path.substr(0, slash));
         struct stat info {};
@@ -268,7 +270,9 @@ void WorkingFileBytes::write(const std::string& repository, const std::vector<En
     std::unordered_set<std::string> folders;
     std::unordered_set<std::string> inTheWay;
     for (const auto& entry : entries) {
-        if (!CheckoutPathRule::allows(entry.path)) cannotWrite(entry.path, "invalid path (git would not check it out)");
+        if (!CheckoutPathRule::allows(entry.path, CheckoutPathRule::entryOf(entry.mode))) {
+            write::refuse(WriteMessages::restoreInvalidPath, entry.path, WriteMessages::restoreInvalidPathAfter);
+        }
         checkPlace(repository, entry.path, mayGo, folders, inTheWay);
     }
     for (const auto& path : inTheWay) {

@@ -54,7 +54,8 @@ struct WorkingFileBytes {
     // the whole write before anything is written (GitError::commandFailed
     // naming the path), since writing would lose what is there or write
     // outside the working tree, and so does a path git would not check out
-    // (CheckoutPathRule). Every file is written through folders opened one
+    // with the entry's mode (CheckoutPathRule; GitError::invalidArgument
+    // naming it, in both languages). Every file is written through folders opened one
     // by one without following a link, so one swapped in meanwhile fails
     // its write instead of leading it elsewhere. The blobs are read with one
     // git and each goes to its file a piece at a time as it comes (see

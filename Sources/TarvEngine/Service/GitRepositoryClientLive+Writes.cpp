@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
@@ -203,6 +204,7 @@ UndoStart startUndo(const SnapshotCommands& snapshots, const std::string& reposi
                     const std::vector<std::string>& paths, std::int64_t now, std::stop_token stop) {
     SnapshotCommands::checkRestorable(paths);
     UndoStart start{snapshots.parentsOf(repository, reference, stop), {}};
+    snapshots.checkRestorable(repository, reference, paths, stop);
     if (snapshots.asDiscardLeft(repository, start.parents, paths, stop)) return start;
     const std::string kept = snapshots.create(repository, paths, now, stop);
     try {
@@ -295,46 +297,64 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
                 throw core::UnfinishedDiscard(reference, cause, std::move(discarded.changed), discarded.known);
             }
         }
-        journal.end();
+        // One that completes once the program shows nothing more leaves its
+        // record: the next opening says it was done and offers its undo.
+        if (unheard_->load()) {
+            journal.leave();
+        } else {
+            journal.end();
+        }
         return reference;
     });
 }
+
+void GitRepositoryClientLive::stopListening() { unheard_->store(true); }
 
 core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string& repository,
                                                                const std::string& reference,
                                                                const std::vector<std::string>& paths,
                                                                std::stop_token stop) {
     const std::int64_t now = clock_->unixTime();
-    return queued(repository, stop, [&](const GitExecutor& executor) {
-        // The git folder as ".git" names it, asking git only when it cannot
-        // be told.
-        const std::optional<std::string> folder = gitFolder(repository);
-        RestoreJournal journal{folder ? *folder : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
-        journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
-        SnapshotCommands snapshots{holding(executor, journal), files_};
-        // Until the first write, whatever ends the undo (a failure, an
-        // exception) leaves the working tree as it was: the record goes
-        // back to what it was before.
-        UndoStart start;
-        try {
-            start = startUndo(snapshots, repository, reference, paths, now, stop);
-        } catch (...) {
-            journal.withdraw();
-            throw;
-        }
-        // From here on an undo that ends early may have written some paths:
-        // its record stays, and the next start offers to finish it.
-        try {
-            snapshots.restore(repository, reference, start.parents, paths, stop);
-        } catch (...) {
-            // What it kept stays, and the failure says where.
-            const auto& kept = start.outcome.keptEdits;
-            if (kept) throw core::RestoreKeptEdits(*kept, std::current_exception());
-            throw;
-        }
-        journal.end();
-        return start.outcome;
-    });
+    // Whatever ends the undo before its first write (its turn, its record,
+    // a refused path) leaves everything as it was, and says so.
+    bool writing = false;
+    try {
+        return queued(repository, stop, [&](const GitExecutor& executor) {
+            // The git folder as ".git" names it, asking git only when it
+            // cannot be told.
+            const std::optional<std::string> folder = gitFolder(repository);
+            RestoreJournal journal{folder ? *folder
+                                          : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+            journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
+            SnapshotCommands snapshots{holding(executor, journal), files_};
+            // Until the first write, whatever ends the undo (a failure, an
+            // exception) leaves the working tree as it was: the record goes
+            // back to what it was before.
+            UndoStart start;
+            try {
+                start = startUndo(snapshots, repository, reference, paths, now, stop);
+            } catch (...) {
+                journal.withdraw();
+                throw;
+            }
+            // From here on an undo that ends early may have written some
+            // paths: its record stays, and the next start offers to finish it.
+            writing = true;
+            try {
+                snapshots.restore(repository, reference, start.parents, paths, stop);
+            } catch (...) {
+                // What it kept stays, and the failure says where.
+                const auto& kept = start.outcome.keptEdits;
+                if (kept) throw core::RestoreKeptEdits(*kept, std::current_exception());
+                throw;
+            }
+            journal.end();
+            return start.outcome;
+        });
+    } catch (...) {
+        if (writing) throw;
+        throw core::RestoreNotStarted(std::current_exception());
+    }
 }
 
 std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestore(const std::string& repository,

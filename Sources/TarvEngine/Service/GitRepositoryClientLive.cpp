@@ -20,7 +20,8 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       networkQueue_(std::make_shared<GitWriteQueue>()),
       historyStreams_(std::make_shared<HistoryStreams>(files_)),
       commitListings_(std::make_shared<ReadTurn>()),
-      readAhead_(std::make_shared<ReadAheadHolder>()) {}
+      readAhead_(std::make_shared<ReadAheadHolder>()),
+      unheard_(std::make_shared<std::atomic<bool>>(false)) {}
 
 WriteTurn GitRepositoryClientLive::takeWriteTurn(const std::string& repository, const GitExecutor& executor,
                                                  WriteTurnWaits::Wait& wait) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,6 +138,7 @@ public:
     // A commit of this process whose finishing step runs there
     // (CommitIndexFiles::finishingHere).
     bool commitFinishing(const std::string& repository) override;
+    void stopListening() override;
     // Waits on the operation's owner mark (OperationMark::awaitRelease).
     bool awaitOperationRelease(const std::string& repository, std::stop_token stop) override;
     // Reports what this client's writes waiting for the turn of
@@ -318,6 +320,9 @@ private:
     std::function<void()> keepChanges(const GitExecutor& executor, const std::string& repository, std::int64_t now,
                                       std::stop_token stop) const;
     std::shared_ptr<ReadAheadHolder> readAhead_;
+    // Set once the program shows nothing more of what its writes report
+    // (`stopListening`), shared by copies of this client.
+    std::shared_ptr<std::atomic<bool>> unheard_;
 };
 
 }  // namespace tarv::engine

@@ -296,9 +296,12 @@ public:
     AppEffect restored(AppState& state, const core::SnapshotRestore& outcome) const;
     AppEffect undoneCommit(AppState& state, const core::CommitMessage& message, const std::string& commit) const;
     // `keptEdits`: the recovery point an undo of a discard kept later edits
-    // in before it failed, which the message names.
+    // in before it failed, which the message names. `nothingWritten`: the
+    // undo of a discard failed before it wrote anything, which the title
+    // says.
     AppEffect undoFailed(AppState& state, const std::string& message,
-                         const std::optional<std::string>& keptEdits = std::nullopt) const;
+                         const std::optional<std::string>& keptEdits = std::nullopt,
+                         bool nothingWritten = false) const;
     // A discard or undo that a program stopped in the middle of: `u` first
     // finishes the undo of it, and a notice says so.
     AppEffect unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -211,6 +212,11 @@ AppEffect AppReducer::undo(AppState& state) const {
             } catch (const core::RestoreKeptEdits& failed) {
                 if (FolderGone::report(failed.cause, path, send)) return;
                 send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), failed.keptEdits});
+            } catch (const core::RestoreNotStarted& failed) {
+                if (FolderGone::report(failed.cause, path, send)) return;
+                send(GivenUp::reported(path, failed.cause,
+                                       WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), std::nullopt,
+                                                                   true}));
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
@@ -275,7 +281,7 @@ AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& m
 }
 
 AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
-                                 const std::optional<std::string>& keptEdits) const {
+                                 const std::optional<std::string>& keptEdits, bool nothingWritten) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
     // The snapshot is still there: keep the record so that undo can try
@@ -287,8 +293,10 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
     workspace.restoringDiscard.reset();
     std::string body = message;
     if (keptEdits) body += "\n\n" + core::Text::undoFailedKeptEdits().render(state.language) + "\n" + *keptEdits;
-    state.overlay = Overlay::message(restoring ? core::Text::undoUnfinished() : core::Text::errorTitle(),
-                                     core::Text::raw(body));
+    const core::Text title = !restoring       ? core::Text::errorTitle()
+                             : nothingWritten ? core::Text::undoNotStarted()
+                                              : core::Text::undoUnfinished();
+    state.overlay = Overlay::message(title, core::Text::raw(body));
     if (restoring) return reloadStatus(workspace);
     // An undo of a commit refused because HEAD moved since the screen was
     // read: the screen shows where it is now.

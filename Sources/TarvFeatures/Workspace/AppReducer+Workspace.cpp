@@ -389,7 +389,9 @@ struct Dispatch {
     AppEffect operator()(WA::Undo&) { return reducer.undo(state); }
     AppEffect operator()(WA::Restored& a) { return reducer.restored(state, a.outcome); }
     AppEffect operator()(WA::UndoneCommit& a) { return reducer.undoneCommit(state, a.message, a.commit); }
-    AppEffect operator()(WA::UndoFailed& a) { return reducer.undoFailed(state, a.message, a.keptEdits); }
+    AppEffect operator()(WA::UndoFailed& a) {
+        return reducer.undoFailed(state, a.message, a.keptEdits, a.nothingWritten);
+    }
     AppEffect operator()(WA::Ignore& a) { return reducer.ignore(workspace, std::move(a.file)); }
     AppEffect operator()(WA::Ignored& a) { return reducer.ignored(state, a.path, a.wasTracked); }
     AppEffect operator()(WA::IgnoreFailed& a) {

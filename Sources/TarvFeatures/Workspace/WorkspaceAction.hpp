@@ -287,6 +287,9 @@ struct WorkspaceAction {
         // The recovery point an undo of a discard kept later edits in before
         // it failed; none when it kept none.
         std::optional<std::string> keptEdits = std::nullopt;
+        // The undo of a discard failed before it wrote anything: everything
+        // is as it was.
+        bool nothingWritten = false;
         bool operator==(const UndoFailed&) const = default;
     };
     struct HistoryLoaded {

@@ -19,9 +19,12 @@ using Clock = std::chrono::steady_clock;
 
 // A child just started: its own session and process group (whose id is
 // `pid`), every signal at its default action, no descriptor of this process
-// but its standard streams. `out` and `err` are the read ends of its output
+// but its standard streams and those its request hands on
+// (`ProcessSpec::inheritedDescriptors`, then a keeper's `kept` socket), as
+// its 3, 4, and so on. `out` and `err` are the read ends of its output
 // pipes; `in` the write end of its input pipe, when it was given one (else
-// its input is /dev/null). All three are close-on-exec.
+// it reads `ProcessSpec::stdin` from a file in memory that holds it whole,
+// or /dev/null when the request has none). All three are close-on-exec.
 //
 // A child that outlives its caller (`ProcessSpec::outlivesCaller`) must
 // neither end nor block when this process is gone, and nothing may keep

@@ -279,6 +279,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::worktreeMainWorktree, 373, "main worktree", "worktree principal"},
     {Text::Plain::worktreeMissing, 374, "missing (git worktree prune)", "no existe (git worktree prune)"},
     {Text::Plain::worktreeFolderGone, 375, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
+    {Text::Plain::undoNotStarted, 376, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
 };
 
 template <typename Item>

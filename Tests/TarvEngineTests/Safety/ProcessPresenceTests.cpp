@@ -29,7 +29,9 @@ using presence::Presence;
 const std::string threadOutlivesMain = std::string(TARV_BINARY_DIR) + "/test-programs/tarv_thread_outlives_main";
 
 // A child of this test running `command`, ended and reaped when the scope
-// ends (or when the test reaps it first).
+// ends (or when the test reaps it first). Once reaped its id may be
+// another's at any moment (tests run side by side): it is still there to
+// look at, but no signal goes to it any more.
 class Child {
 public:
     explicit Child(const std::vector<std::string>& command) {
@@ -43,21 +45,27 @@ public:
         }
     }
     ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
+        signal(SIGKILL);
         reap();
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Sends `number` to the child, unless it was reaped (or never started).
+    void signal(int number) const {
+        if (pid_ > 0 && !reaped_) ::kill(pid_, number);
+    }
     void reap() {
+        if (pid_ <= 0 || reaped_) return;
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
+        reaped_ = true;
     }
 
 private:
     pid_t pid_ = -1;
+    bool reaped_ = false;
 };
 
 // The state letter of the main thread of `pid`; 0 once it is gone.
@@ -87,7 +95,7 @@ TEST(ProcessPresence, TheKeepersCheckAndTheEnginesAgreeOnEveryRow) {
          {"/bin/sh", "-c", holdAndSleep},
          [&](Child& child) {
              sleeping(child);
-             ::kill(child.pid(), SIGSTOP);
+             child.signal(SIGSTOP);
              until([&] { return mainThreadState(child.pid()) == 'T'; });
          },
          Presence::there},

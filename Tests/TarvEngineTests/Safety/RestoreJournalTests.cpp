@@ -1,6 +1,7 @@
 // The record of a discard or undo in progress: found again only when nobody
 // holds its owner mark any more, and only when it is a record of ours.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,13 @@ TEST(RestoreJournal, IsFoundOnlyWhenItsProgramIsGoneAndItIsARecord) {
         {"a link to a record", [](const std::string& record) {
              fs::rename(record, record + ".real");
              fs::create_symlink(record + ".real", record);
+         }, false},
+        {"a FIFO in its place (never waited on)", [](const std::string& record) {
+             fs::remove(record);
+             ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+         }, false},
+        {"a record past the bound", [](const std::string& record) {
+             std::ofstream(record, std::ios::app) << std::string(RestoreJournal::maximumBytes, 'a');
          }, false},
         {"not a record", [](const std::string& record) { std::ofstream(record, std::ios::trunc) << "anything\n"; },
          false},

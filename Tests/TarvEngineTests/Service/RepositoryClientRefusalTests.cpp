@@ -165,7 +165,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
-        // The snapshot's parents are read first; with no HEAD among them the
+        // The snapshot's parents are read first, then its entries at the
+        // paths are checked (none git would refuse); with no HEAD among them the
         // paths cannot be told to hold what the discard left, so what stands
         // there is recorded (HEAD's folders on the way read first, then,
         // those giving nothing, in a temporary index checked to hold every
@@ -176,6 +177,7 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"},
           {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
           {"diff-index", "--cached", "-z", "--no-renames", "--ita-invisible-in-index", "HEAD", "--", "c", "a", "b"},
           {"cat-file", "--batch"},

@@ -23,6 +23,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Ports/ProcessStreaming.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
@@ -173,6 +174,90 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);
         EXPECT_FALSE(fs::exists(record));
     }
+}
+
+// A discard under way when the program quits (the user's quit, a hangup
+// of its terminal) runs to its end, but nobody sees it said: it leaves its
+// record, and the next start says it was done and offers its undo. One that
+// completes while the program shows it leaves nothing.
+TEST(RepositoryClientUnfinishedRestore, ADiscardThatCompletesOnceNobodyListensIsOfferedAtTheNextStart) {
+    for (const bool quits : {true, false}) {
+        SCOPED_TRACE(quits ? "the program quits while it runs" : "the program shows it");
+        TempGitRepo repo;
+        makeChanges(repo);
+        auto runner = std::make_shared<HookedRunner>();
+        const auto client = testing::liveClient(repo, runner);
+        const auto files = client->status(repo.path(), none).files;
+        std::vector<std::string> paths;
+        for (const auto& file : files) paths.push_back(file.path);
+        const std::string record = repo.path() + "/.git/" + std::string(RestoreJournal::fileName);
+        // The program quits once the discard is under way (its record is there).
+        runner->before = [&](const core::ProcessSpec&) {
+            if (quits && fs::exists(record)) client->stopListening();
+            return false;
+        };
+
+        const std::string reference = client->discard(repo.path(), files, none);
+        EXPECT_FALSE(repo.exists("u.txt"));
+        EXPECT_EQ(repo.readFile("b.txt"), "b committed\n");
+
+        const auto next = testing::liveClient(repo);
+        const auto found = next->unfinishedRestore(repo.path(), none);
+        if (!quits) {
+            EXPECT_EQ(found, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, (core::UnfinishedRestore{core::UnfinishedRestore::Step::discard, reference, paths,
+                                                   std::nullopt, true}));
+        next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
+        expectChangesBack(repo);
+        EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);
+    }
+}
+
+// An undo whose record cannot be written (a full disk) writes nothing and
+// says so in both languages: nothing was touched, and `u` may try again.
+TEST(RepositoryClientUndoDiscard, AnUndoThatCannotWriteItsRecordTouchesNothing) {
+    TempGitRepo repo;
+    makeChanges(repo);
+    const auto client = testing::liveClient(repo);
+    const auto files = client->status(repo.path(), none).files;
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.path);
+    const std::string reference = client->discard(repo.path(), files, none);
+    // The record's place is taken by a folder, so that putting the record
+    // there fails as a full disk makes it fail.
+    const std::string record = repo.path() + "/.git/" + std::string(RestoreJournal::fileName);
+    fs::create_directories(record + "/in-the-way");
+
+    try {
+        client->restoreSnapshot(repo.path(), reference, paths, none);
+        ADD_FAILURE() << "the undo ran";
+    } catch (const core::RestoreNotStarted& failed) {
+        try {
+            std::rethrow_exception(failed.cause);
+        } catch (const core::GitError& refused) {
+            const auto* said = std::get_if<core::GitError::InvalidArgument>(&refused.value);
+            ASSERT_NE(said, nullptr) << refused.description();
+            EXPECT_TRUE(said->message.starts_with("No se pudo escribir el registro de la escritura en curso en '" +
+                                                  record + "': "))
+                << said->message;
+            EXPECT_TRUE(said->message.ends_with(". No se ha tocado nada.")) << said->message;
+            EXPECT_TRUE(said->englishMessage.starts_with(
+                "The record of the write in progress could not be written at '" + record + "': "))
+                << said->englishMessage;
+            EXPECT_TRUE(said->englishMessage.ends_with(". Nothing was touched.")) << said->englishMessage;
+        }
+    }
+    EXPECT_FALSE(repo.exists("u.txt"));
+    EXPECT_EQ(repo.readFile("b.txt"), "b committed\n");
+    EXPECT_EQ(repo.readFile("a.txt"), "a committed\n");
+    EXPECT_TRUE(fs::is_directory(record + "/in-the-way"));
+
+    fs::remove_all(record);
+    client->restoreSnapshot(repo.path(), reference, paths, none);
+    expectChangesBack(repo);
 }
 
 // An undo stopped between writing a file beside its place and renaming it
@@ -872,9 +957,60 @@ TEST(RepositoryClientUndoDiscard, NeverWritesWhatGitWouldNotCheckOut) {
         const auto found = client->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->paths, c.paths);
-        EXPECT_THROW(client->restoreSnapshot(repo.path(), found->reference, found->paths, none), core::GitError);
+        EXPECT_THROW(client->restoreSnapshot(repo.path(), found->reference, found->paths, none),
+                     core::RestoreNotStarted);
         const std::string hookPath = (c.under.empty() ? "" : c.under + "/") + ".git/hooks/post-commit";
         EXPECT_FALSE(repo.exists(hookPath));
+        EXPECT_EQ(repo.readFile("a.txt"), "committed\n") << "nothing is written";
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
+    }
+}
+
+// A recovery point planted to hold a symbolic link named .gitmodules (or
+// a spelling a file system takes for it), which git refuses to check out,
+// and a record of an interrupted discard naming it: its undo writes
+// nothing, there or anywhere else, whether the point keeps own bytes or
+// goes through git's filters.
+TEST(RepositoryClientUndoDiscard, NeverWritesALinkNamedGitmodules) {
+    struct Case {
+        std::string link;
+        bool ownBytes;
+    };
+    const Case cases[] = {{".gitmodules", true}, {".gitmodules", false}, {".GITMODULES", true}, {"gitmod~1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link + (c.ownBytes ? ", own bytes" : ", through filters"));
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "committed\n");
+        repo.commitAll("base");
+        const auto id = [&](const std::vector<std::string>& arguments, std::string_view input) {
+            std::string out = repo.run(arguments, std::nullopt, input).out;
+            if (!out.empty()) out.pop_back();
+            return out;
+        };
+        const std::string target = id({"hash-object", "-w", "--stdin"}, "/etc/passwd");
+        const std::string text = id({"hash-object", "-w", "--stdin"}, "planted a\n");
+        const std::string top =
+            id({"mktree"}, "120000 blob " + target + "\t" + c.link + "\n100644 blob " + text + "\ta.txt\n");
+        ASSERT_EQ(top.size(), target.size());
+        const std::string message =
+            c.ownBytes ? "tarv snapshot\n\nFiles kept as their own bytes, without filters.\n" : "tarv snapshot\n";
+        const std::string planted = id({"commit-tree", top, "-p", "HEAD"}, message);
+        ASSERT_FALSE(planted.empty());
+        repo.git({"update-ref", "refs/tarv/snapshots/planted", planted});
+        const std::vector<std::string> paths = {"a.txt", c.link};
+        {
+            RestoreJournal journal(repo.path() + "/.git");
+            journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/planted", paths});
+        }
+
+        const auto client = testing::liveClient(repo);
+        const auto found = client->unfinishedRestore(repo.path(), none);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->paths, paths);
+        EXPECT_THROW(client->restoreSnapshot(repo.path(), found->reference, found->paths, none),
+                     core::RestoreNotStarted);
+        struct stat info {};
+        EXPECT_NE(::lstat((repo.path() + "/" + c.link).c_str(), &info), 0) << "no link is written";
         EXPECT_EQ(repo.readFile("a.txt"), "committed\n") << "nothing is written";
         EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
     }

@@ -13,6 +13,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -878,6 +879,32 @@ TEST(UndoTest, AFailedRestoreKeepsTheRecordForAnotherTry) {
     settleKeepingToast(h);
     EXPECT_EQ(h.fakes.repository->calls("restoreSnapshot").size(), 2u);
     EXPECT_EQ(ws(h).lastDiscard, std::nullopt);
+    EXPECT_EQ(h.state().toast->text, core::Text::toastRestored());
+}
+
+// An undo that failed before it wrote anything (its record could not be
+// written on a full disk) says that nothing changed, in the words of the
+// failure, and `u` tries it again.
+TEST(UndoTest, AnUndoThatWroteNothingSaysSo) {
+    AppState state = withWorkspace();
+    state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a"}};
+    AppStoreHarness h(std::move(state));
+    const std::string full = "The record of the write in progress could not be written at "
+                             "'/r/.git/tarv-restore-in-progress': No space left on device. Nothing was touched.";
+    h.fakes.repository->failWith("restoreSnapshot",
+                                 std::make_exception_ptr(core::RestoreNotStarted(std::make_exception_ptr(
+                                     core::GitError::invalidArgument(full, full)))));
+    sendWorkspace(h, WorkspaceAction::Undo{});
+    h.settle();
+    EXPECT_EQ(overlayTitle(h), core::Text::undoNotStarted());
+    EXPECT_EQ(overlayBody(h), core::Text::raw(full));
+    EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/1", {"a"}}));
+    EXPECT_FALSE(ws(h).isUndoing);
+
+    h.fakes.repository->succeed("restoreSnapshot");
+    sendWorkspace(h, WorkspaceAction::Undo{});
+    settleKeepingToast(h);
+    EXPECT_EQ(h.fakes.repository->calls("restoreSnapshot").size(), 2u);
     EXPECT_EQ(h.state().toast->text, core::Text::toastRestored());
 }
 

@@ -253,6 +253,39 @@ TEST(DialogViewsTests, AnotherUsersHalfDoneCommitAt80Columns) {
     }
 }
 
+// An undo that wrote nothing because its record could not be written says
+// so at 80 columns in either language: the title whole on the box's top
+// row, and the reason with the path, wrapped, to its last words.
+TEST(DialogViewsTests, AnUndoThatWroteNothingAt80Columns) {
+    const struct {
+        core::Language language;
+        std::string title;
+        std::string body;
+        std::string lastWords;
+    } cases[] = {
+        {core::Language::en, "Undo did not start; nothing changed · u tries again",
+         "The record of the write in progress could not be written at "
+         "'/home/ada/src/project/.git/tarv-restore-in-progress': No space left on device. Nothing was touched.",
+         "Nothing was touched."},
+        {core::Language::es, "El deshacer no empezó; nada cambió · u lo vuelve a intentar",
+         "No se pudo escribir el registro de la escritura en curso en "
+         "'/home/ada/src/project/.git/tarv-restore-in-progress': No space left on device. No se ha tocado nada.",
+         "No se ha tocado nada."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        frame.language = c.language;
+        DialogViews::message(frame, core::Text::undoNotStarted(), core::Text::raw(c.body), {});
+        const Rect box = overlayBox(frame);
+        EXPECT_NE(row(frame, box.minY()).find(" " + c.title + " "), std::string::npos) << row(frame, box.minY());
+        std::string shown;
+        for (std::int64_t y = box.minY() + 1; y < box.maxY(); ++y) shown += row(frame, y);
+        EXPECT_NE(shown.find("tarv-restore-in-progress"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.lastWords), std::string::npos) << shown;
+    }
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});
