@@ -492,6 +492,8 @@ Text Text::filterHidesChanges(std::int64_t count, std::string filter) {
 
 Text Text::filterClearHint(std::optional<std::string> key) {
     return Text(Value(std::in_place_type<FilterClearHint>, FilterClearHint{std::move(key)}));
+}
+
 Text Text::credentialsSshHostKeyAsks(std::optional<std::string> host) {
     return Text(Value(std::in_place_type<CredentialsSshHostKeyAsks>, CredentialsSshHostKeyAsks{std::move(host)}));
 }

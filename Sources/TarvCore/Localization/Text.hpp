@@ -923,6 +923,8 @@ struct Text {
     struct FilterClearHint {
         std::optional<std::string> key;
         bool operator==(const FilterClearHint&) const = default;
+    };
+
     // ssh's own question before it connects (an unknown or changed host
     // key), asked on this machine; `host` is the remote's host.
     struct CredentialsSshHostKeyAsks {

@@ -540,6 +540,7 @@ struct English {
     std::string operator()(const Text::FilterClearHint& t) const {
         if (t.key) return "Press " + *t.key + " and erase the filter to show every file.";
         return "Erase the filter to show every file.";
+    }
     std::string operator()(const Text::CredentialsSshHostKeyAsks& t) const {
         return "ssh asks, on this machine, before it connects" + (t.host ? " to " + *t.host : std::string()) + ":";
     }

@@ -536,6 +536,7 @@ struct Spanish {
     std::string operator()(const Text::FilterClearHint& t) const {
         if (t.key) return "Pulsa " + *t.key + " y borra el filtro para ver todos los archivos.";
         return "Borra el filtro para ver todos los archivos.";
+    }
     std::string operator()(const Text::CredentialsSshHostKeyAsks& t) const {
         return "ssh pregunta, en este equipo, antes de conectar" + (t.host ? " con " + *t.host : std::string()) + ":";
     }
