@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -15,8 +16,11 @@
 #include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
+#include "TarvCore/Errors/PlatformError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
 #include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
@@ -134,7 +138,51 @@ std::string describeFile(const std::filesystem::filesystem_error& error, core::L
 
 std::string unknown(core::Language language) { return in(language, "Error desconocido", "Unknown error"); }
 
+struct HostingWords {
+    using E = core::HostingError;
+    using Text = core::Text;
+    Text operator()(const E::Network& e) const { return Text::hostingNetwork(e.message); }
+    Text operator()(const E::Forbidden& e) const { return Text::hostingForbidden(e.message); }
+    Text operator()(const E::Http& e) const { return Text::hostingHTTP(e.status, e.message); }
+    Text operator()(const E::Unauthorized&) const { return Text::hostingUnauthorized(); }
+    Text operator()(const E::DeviceFlowDisabled&) const { return Text::hostingDeviceFlowDisabled(); }
+    Text operator()(const E::NotFound&) const { return Text::hostingNotFound(); }
+    Text operator()(const E::RateLimited&) const { return Text::hostingRateLimited(); }
+    Text operator()(const E::InvalidResponse&) const { return Text::hostingInvalidResponse(); }
+};
+
+struct PlatformWords {
+    using E = core::PlatformError;
+    using Text = core::Text;
+    Text operator()(const E::NoClipboardTool&) const { return Text::clipboardToolMissing(); }
+    Text operator()(const E::ToolFailed& e) const { return Text::raw(e.tool + ": " + e.message); }
+    Text operator()(const E::NoDesktop&) const { return Text::openInEditorNoDesktop(); }
+    Text operator()(const E::NoOpener&) const { return Text::openInEditorNoOpener(); }
+};
+
+// The errors whose words are texts of the interface.
+std::optional<core::Text> textOf(const std::exception& error) {
+    if (const auto* hosting = dynamic_cast<const core::HostingError*>(&error)) return text(*hosting);
+    if (const auto* platform = dynamic_cast<const core::PlatformError*>(&error)) return text(*platform);
+    if (const auto* remote = dynamic_cast<const core::RemoteFailure*>(&error)) return core::Text::remoteFailure(*remote);
+    if (const auto* secret = dynamic_cast<const core::SecretStoreError*>(&error)) {
+        return core::Text::secretNotStored(std::get<core::SecretStoreError::WriteFailed>(secret->value).message);
+    }
+    if (const auto* config = dynamic_cast<const core::ConfigurationError*>(&error)) {
+        return core::Text::keymapMalformed(std::get<core::ConfigurationError::Malformed>(config->value).path);
+    }
+    if (const auto* refused = dynamic_cast<const core::BranchNotDeleted*>(&error)) {
+        return refused->unmergedInto ? core::Text::branchNotFullyMerged(refused->branch, *refused->unmergedInto)
+                                     : core::Text::branchMovedNotDeleted(refused->branch);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+core::Text text(const core::HostingError& error) { return std::visit(HostingWords{}, error.value); }
+
+core::Text text(const core::PlatformError& error) { return std::visit(PlatformWords{}, error.value); }
 
 void useLanguage(core::Language language) { interfaceLanguage.store(language); }
 
@@ -149,17 +197,15 @@ std::string describe(const std::exception& error, core::Language language) {
     if (const auto* process = dynamic_cast<const core::ProcessError*>(&error)) {
         return describeProcess(*process, language);
     }
-    if (const auto* refused = dynamic_cast<const core::BranchNotDeleted*>(&error)) {
-        return (refused->unmergedInto ? core::Text::branchNotFullyMerged(refused->branch, *refused->unmergedInto)
-                                      : core::Text::branchMovedNotDeleted(refused->branch))
-            .render(language);
-    }
-    if (const auto* hosting = dynamic_cast<const core::HostingError*>(&error)) return hosting->description();
-    if (const auto* remote = dynamic_cast<const core::RemoteFailure*>(&error)) return remote->description();
-    if (const auto* secret = dynamic_cast<const core::SecretStoreError*>(&error)) return secret->description();
-    if (const auto* config = dynamic_cast<const core::ConfigurationError*>(&error)) return config->description();
+    if (const auto words = textOf(error)) return words->render(language);
     if (const auto* discard = dynamic_cast<const core::UnfinishedDiscard*>(&error)) {
         return describe(discard->cause, language);
+    }
+    if (const auto* restore = dynamic_cast<const core::RestoreKeptEdits*>(&error)) {
+        return describe(restore->cause, language);
+    }
+    if (const auto* notStarted = dynamic_cast<const core::RestoreNotStarted*>(&error)) {
+        return describe(notStarted->cause, language);
     }
     if (const auto* warnings = dynamic_cast<const core::WriteWarnings*>(&error)) {
         const bool english = language == core::Language::en && !warnings->englishSaid.empty();

@@ -6,11 +6,18 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Localization/Language.hpp"
 
+namespace tarv::core {
+struct HostingError;
+struct PlatformError;
+struct Text;
+}  // namespace tarv::core
+
 namespace tarv::features::ErrorText {
 
 // The one-line message for a failure that no rule classifies more precisely,
-// as jobs put it into their failure actions, in `language`. Not trimmed (a
-// multi-line standard error stays multi-line):
+// as jobs put it into their failure actions, in `language`: the one place
+// where a failure becomes words, so no screen shows the name of an error's
+// type or case. Not trimmed (a multi-line standard error stays multi-line):
 //   GitError        commandFailed: git's standard error when not empty, else
 //                   "git terminó con error" / "git ended with an error";
 //                   invalidOutput, invalidArgument: its text (its
@@ -37,11 +44,16 @@ namespace tarv::features::ErrorText {
 //                   cancelled: "Operación cancelada" / "Operation cancelled"
 //   BranchNotDeleted  the text branchNotFullyMerged or
 //                   branchMovedNotDeleted of its branch
+//   HostingError, PlatformError  their texts (`text` below)
+//   RemoteFailure   its text remoteFailure
+//   SecretStoreError  the text secretNotStored with the tool's words
+//   ConfigurationError  the text keymapMalformed of its file
+//   UnfinishedDiscard, RestoreKeptEdits  the failure that stopped them
 //   WriteWarnings   git's own lines (the write happened; a job that
 //                   reports it as such says so first)
-//   anything else   the error's own description (`description()` where the
-//                   error has one, else `what()`); a thrown value that is no
-//                   exception at all: "Error desconocido" / "Unknown error"
+//   anything else   its `what()` (a standard library's or a tool's own
+//                   message); a thrown value that is no exception at all:
+//                   "Error desconocido" / "Unknown error"
 std::string describe(const std::exception& error, core::Language language);
 // For a failure caught with `catch (...)`: describes what `error` holds.
 // An empty pointer counts as an unknown error.
@@ -51,6 +63,11 @@ std::string describe(const std::exception_ptr& error, core::Language language);
 // with these.
 std::string describe(const std::exception& error);
 std::string describe(const std::exception_ptr& error);
+
+// The text of a failed call to the hosting service, and of a desktop
+// service that could not do what was asked.
+core::Text text(const core::HostingError& error);
+core::Text text(const core::PlatformError& error);
 
 // What a git that failed as soon as it started said: its words, or, when it
 // wrote nothing, its exit status ("código de salida N" / "exit N").

@@ -9,32 +9,11 @@
 
 namespace tarv::features::PlatformJobs {
 
-namespace {
-
-core::Text describePlatform(const core::PlatformError& error) {
-    return std::visit(
-        [](const auto& failure) -> core::Text {
-            using Case = std::decay_t<decltype(failure)>;
-            if constexpr (std::is_same_v<Case, core::PlatformError::NoClipboardTool>) {
-                return core::Text::clipboardToolMissing();
-            } else if constexpr (std::is_same_v<Case, core::PlatformError::ToolFailed>) {
-                return core::Text::raw(failure.tool + ": " + failure.message);
-            } else if constexpr (std::is_same_v<Case, core::PlatformError::NoDesktop>) {
-                return core::Text::openInEditorNoDesktop();
-            } else {
-                return core::Text::openInEditorNoOpener();
-            }
-        },
-        error.value);
-}
-
-}  // namespace
-
 core::Text failureText(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const core::PlatformError& platform) {
-        return describePlatform(platform);
+        return ErrorText::text(platform);
     } catch (...) {
     }
     return core::Text::raw(ErrorText::describe(error));
@@ -82,7 +61,7 @@ Effect<AppAction> reveal(std::shared_ptr<core::PlatformServices> platform, std::
             } else if (std::holds_alternative<core::PlatformError::NoOpener>(error.value)) {
                 send(AppAction::Notice{core::Text::revealNoOpener(), true});
             } else {
-                send(AppAction::Notice{describePlatform(error), true});
+                send(AppAction::Notice{ErrorText::text(error), true});
             }
         } catch (...) {
             send(AppAction::Notice{failureText(std::current_exception()), true});

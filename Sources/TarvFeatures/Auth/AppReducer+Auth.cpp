@@ -34,19 +34,6 @@ void setRemote(AppState& state, GitHubRepositoryList remote) {
 }
 
 // The text of each hosting error.
-struct HostingWords {
-    using E = core::HostingError;
-    using Text = core::Text;
-    Text operator()(const E::Network& e) const { return Text::hostingNetwork(e.message); }
-    Text operator()(const E::Forbidden& e) const { return Text::hostingForbidden(e.message); }
-    Text operator()(const E::Http& e) const { return Text::hostingHTTP(e.status, e.message); }
-    Text operator()(const E::Unauthorized&) const { return Text::hostingUnauthorized(); }
-    Text operator()(const E::DeviceFlowDisabled&) const { return Text::hostingDeviceFlowDisabled(); }
-    Text operator()(const E::NotFound&) const { return Text::hostingNotFound(); }
-    Text operator()(const E::RateLimited&) const { return Text::hostingRateLimited(); }
-    Text operator()(const E::InvalidResponse&) const { return Text::hostingInvalidResponse(); }
-};
-
 struct AuthArms {
     const AppReducer& reducer;
     AppState& state;
@@ -128,7 +115,7 @@ core::Text AppReducer::hostingText(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const core::HostingError& hosting) {
-        return std::visit(HostingWords{}, hosting.value);
+        return ErrorText::text(hosting);
     } catch (...) {
     }
     return core::Text::raw(ErrorText::describe(error));

@@ -5,8 +5,6 @@
 #include <memory>
 #include <variant>
 
-#include "TarvCore/Errors/GitError.hpp"
-#include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Ports/GitClient.hpp"
 #include "TarvCore/Rules/EnvironmentRules.hpp"
 #include "TarvCore/Rules/IdentityRules.hpp"
@@ -19,25 +17,6 @@ namespace {
 
 using Step = OnboardingState::Step;
 using OnboardingEffect = Effect<OnboardingAction>;
-
-// The failure as the error itself describes it (its case and payload), not
-// the user-facing text of ErrorText; but a git found that fails is said as
-// the user reads it.
-std::string ownDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const core::GitError& git) {
-        // A git that is there but fails says so in its own words, in the
-        // user's language: "git not found" would send them to install it.
-        const auto* missing = std::get_if<core::GitError::GitNotFound>(&git.value);
-        if (missing && !missing->path.empty()) return ErrorText::describe(git);
-        return git.description();
-    } catch (const core::ProcessError& process) {
-        return process.description();
-    } catch (...) {
-        return ErrorText::describe(std::current_exception());
-    }
-}
 
 template <class Issue>
 bool contains(const std::vector<core::EnvironmentIssue>& issues) {
@@ -110,7 +89,7 @@ OnboardingEffect OnboardingReducer::save(OnboardingState& state) const {
             try {
                 git->setGlobalConfig(key, value, stop);
             } catch (...) {
-                send(OnboardingAction::saveFailed(ownDescription(std::current_exception())));
+                send(OnboardingAction::saveFailed(ErrorText::describe(std::current_exception())));
                 return;
             }
         }
@@ -125,7 +104,7 @@ OnboardingEffect OnboardingReducer::environmentCheck() const {
         try {
             report = git->probeEnvironment(stop);
         } catch (...) {
-            send(OnboardingAction::probeFailed(ownDescription(std::current_exception())));
+            send(OnboardingAction::probeFailed(ErrorText::describe(std::current_exception())));
             return;
         }
         send(OnboardingAction::reportLoaded(std::move(report)));

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "TarvCore/Rules/CredentialPromptParser.hpp"
 #include "TarvFeatures/Auth/GitHubCredentialAnswer.hpp"
 #include "TarvFeatures/Overlay/ContextMenuState.hpp"
 #include "TarvFeatures/Overlay/CredentialPromptState.hpp"
@@ -63,8 +65,25 @@ bool routedByRepository(const CredentialPrompt& prompt) {
            features::GitHubCredentialAnswer::namesHostingHost(prompt);
 }
 
+// Who asks a question of ssh: ssh itself on this machine (a host key to
+// trust, a key file's passphrase that is not sent anywhere), or the server
+// of the connection, in its own words.
+core::Text sshAsks(const features::CredentialPromptState& state) {
+    switch (core::CredentialPromptParser::sshAsker(state.prompt)) {
+    case core::CredentialPromptParser::SshAsker::hostKey:
+        return core::Text::credentialsSshHostKeyAsks(state.sshHost);
+    case core::CredentialPromptParser::SshAsker::keyPassphrase: {
+        std::optional<std::string> key;
+        if (state.prompt.subject) key = terminal::InertText::line(*state.prompt.subject);
+        return core::Text::credentialsSshKeyPassphrase(std::move(key));
+    }
+    case core::CredentialPromptParser::SshAsker::server: break;
+    }
+    return core::Text::credentialsSshAsks(state.sshHost);
+}
+
 // What the dialog says above the field. A question of ssh is shown as ssh's:
-// which connection asks, then ssh's own lines, made inert, a little indented.
+// who asks, then ssh's own lines, made inert, a little indented.
 std::vector<std::string> question(const UIFrame& frame, const features::CredentialPromptState& state,
                                   std::int64_t width) {
     if (!fromSsh(state)) {
@@ -78,7 +97,7 @@ std::vector<std::string> question(const UIFrame& frame, const features::Credenti
         return lines;
     }
     std::vector<std::string> lines =
-        terminal::TextWrapping::wrap(frame.text(core::Text::credentialsSshAsks(state.sshHost)), width);
+        terminal::TextWrapping::wrap(frame.text(sshAsks(state)), width);
     const std::string message = DialogFrame::bounded(state.prompt.message);
     std::string_view rest = message;
     while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);

@@ -1,14 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
+#include <variant>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "TarvCore/Errors/BranchNotDeleted.hpp"
+#include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
+#include "TarvCore/Errors/PlatformError.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
+#include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Errors/RestoreKeptEdits.hpp"
+#include "TarvCore/Errors/RestoreNotStarted.hpp"
+#include "TarvCore/Errors/SecretStoreError.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
+#include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
 
 namespace tarv::features {
@@ -22,7 +35,6 @@ struct Row {
 };
 
 TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
-    const std::string hosting = core::HostingError::network("offline").description();
     const Row rows[] = {
         {"command failed with output", std::make_exception_ptr(core::GitError::commandFailed("git x", 1, "fatal: no")),
          "fatal: no", "fatal: no"},
@@ -91,7 +103,18 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "repository stays in use until it ends."},
         {"unfinished discard", std::make_exception_ptr(core::UnfinishedDiscard("refs/tarv/x", std::make_exception_ptr(core::GitError::gitNotFound()))),
          "No se encontró git", "git was not found"},
-        {"other error type", std::make_exception_ptr(core::HostingError::network("offline")), hosting, hosting},
+        // The program's other errors are said by their texts.
+        {"hosting error", std::make_exception_ptr(core::HostingError::network("offline")),
+         core::Text::hostingNetwork("offline").spanish(), core::Text::hostingNetwork("offline").english()},
+        {"keychain", std::make_exception_ptr(core::SecretStoreError::writeFailed("denied")),
+         "El llavero no guardó el secreto: denied", "The keychain did not store the secret: denied"},
+        {"keymap file", std::make_exception_ptr(core::ConfigurationError::malformed("/c/keymap.json")),
+         core::Text::keymapMalformed("/c/keymap.json").spanish(), core::Text::keymapMalformed("/c/keymap.json").english()},
+        {"remote failure", std::make_exception_ptr(core::RemoteFailure::noUpstream()),
+         core::Text::remoteFailure(core::RemoteFailure::noUpstream()).spanish(),
+         core::Text::remoteFailure(core::RemoteFailure::noUpstream()).english()},
+        {"desktop service", std::make_exception_ptr(core::PlatformError::noClipboardTool()),
+         core::Text::clipboardToolMissing().spanish(), core::Text::clipboardToolMissing().english()},
         {"plain exception", std::make_exception_ptr(std::runtime_error("disk full")), "disk full", "disk full"},
         {"not an exception", std::make_exception_ptr(42), "Error desconocido", "Unknown error"},
         {"nothing", std::exception_ptr(), "Error desconocido", "Unknown error"},
@@ -99,6 +122,55 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
     for (const auto& row : rows) {
         EXPECT_EQ(ErrorText::describe(row.error, core::Language::es), row.spanish) << row.name;
         EXPECT_EQ(ErrorText::describe(row.error, core::Language::en), row.english) << row.name;
+    }
+}
+
+// Every case of the error `Error` throws, its payloads empty.
+template <class Error>
+std::vector<std::pair<std::string, std::exception_ptr>> everyCase() {
+    using Value = typename Error::Value;
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        std::vector<std::pair<std::string, std::exception_ptr>> cases;
+        (cases.emplace_back(Error(Value(std::variant_alternative_t<I, Value>{})).what(),
+                            std::make_exception_ptr(Error(Value(std::variant_alternative_t<I, Value>{})))),
+         ...);
+        return cases;
+    }(std::make_index_sequence<std::variant_size_v<Value>>{});
+}
+
+// No failure is ever shown by the name of its type or case: every case of
+// every error the program throws goes through the one describer, in both
+// languages, and comes out in words.
+TEST(ErrorTextTests, NoErrorIsShownByTheNameOfItsTypeOrCase) {
+    auto cases = everyCase<core::GitError>();
+    for (auto more : {everyCase<core::ProcessError>(), everyCase<core::HostingError>(),
+                      everyCase<core::RemoteFailure>(), everyCase<core::SecretStoreError>(),
+                      everyCase<core::ConfigurationError>(), everyCase<core::PlatformError>()}) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
+    const auto cause = std::make_exception_ptr(core::ProcessError::timedOut());
+    cases.emplace_back("BranchNotDeleted", std::make_exception_ptr(core::BranchNotDeleted("topic", std::nullopt)));
+    cases.emplace_back("UnfinishedDiscard", std::make_exception_ptr(core::UnfinishedDiscard("refs/tarv/x", cause)));
+    cases.emplace_back("RestoreKeptEdits", std::make_exception_ptr(core::RestoreKeptEdits("refs/tarv/y", cause)));
+    cases.emplace_back("RestoreNotStarted", std::make_exception_ptr(core::RestoreNotStarted(cause)));
+    cases.emplace_back("WriteWarnings", std::make_exception_ptr(core::WriteWarnings("git x", "warning: w")));
+    std::vector<std::string> names{"GitError",   "ProcessError",      "HostingError",       "RemoteFailure",
+                                   "SecretStoreError", "ConfigurationError", "PlatformError", "BranchNotDeleted",
+                                   "UnfinishedDiscard", "RestoreKeptEdits", "RestoreNotStarted", "WriteWarnings", "::",
+                                   "restore failed before"};
+    for (const auto& [what, error] : cases) {
+        names.push_back(what);
+        // A case name is written in lower camel case ("commandFailed").
+        const std::string caseName = what.substr(what.find('.') + 1);
+        if (std::any_of(caseName.begin(), caseName.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            names.push_back(caseName);
+        }
+    }
+    for (const auto& [what, error] : cases) {
+        for (const auto language : {core::Language::es, core::Language::en}) {
+            const std::string said = ErrorText::describe(error, language);
+            for (const auto& name : names) EXPECT_EQ(said.find(name), std::string::npos) << what << ": " << said;
+        }
     }
 }
 

@@ -1265,7 +1265,8 @@ TEST(CommitTest, ACommitCompletedAtOpeningReloadsAndSaysSo) {
 
 // A commit an earlier run left that the opening could not complete is
 // said with what holds it, for as long as a process holds it (until the
-// wait for its holders ends); one whose settling failed, once, as an error.
+// wait for its holders ends); one whose settling failed, once, as an error;
+// another user's, once, as an error naming that user.
 TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
     struct Case {
         const char* name;
@@ -1275,6 +1276,7 @@ TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
     const Case cases[] = {
         {"held by a process", {{{12, "git gc --auto"}}, "", true}, true},
         {"its settling failed", {{}, "fatal: cannot lock ref", false}, false},
+        {"another user's", {{}, "'.git/x' pertenece a otro usuario (uid 54321)", true, "", 54321}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1286,7 +1288,8 @@ TEST(CommitTest, ACommitLeftUnsettledAtOpeningIsSaid) {
         ASSERT_TRUE(h.runJob("settleLeftovers"));
         h.drain();
         const core::Text said =
-            core::Text::unsettledCommit(c.unsettled.holders, c.unsettled.failure, c.unsettled.indexLocked);
+            core::Text::unsettledCommit(c.unsettled.holders, c.unsettled.failure, c.unsettled.indexLocked, "",
+                                        c.unsettled.otherUser);
         if (c.held) {
             EXPECT_EQ(h.state().workspace->heldNotice, said);
             EXPECT_FALSE(h.state().toast.has_value());

@@ -80,12 +80,14 @@ TEST(OnboardingFlowTest, TheCheckGoesGitMissingThenTooOldThenIdentityThenDone) {
     }
 }
 
-TEST(OnboardingFlowTest, AFailedProbeShowsTheErrorsOwnDescriptionAndRetryChecksAgain) {
+// The failure is said as every error the user sees is: never by the name of
+// its type or case.
+TEST(OnboardingFlowTest, AFailedProbeSaysWhatFailedAndRetryChecksAgain) {
     AppStoreHarness h;
     h.fakes.git->fail("probeEnvironment", core::GitError::gitNotFound());
     h.send(AppAction::Launch{"/tmp"});
     h.settle();
-    EXPECT_EQ(h.state().onboarding.step, Step::failed(core::GitError::gitNotFound().description()));
+    EXPECT_EQ(h.state().onboarding.step, Step::failed("No se encontró git"));
 
     h.fakes.git->succeed("probeEnvironment");
     h.fakes.git->answers.report = report("Ada", "ada@example.com");
@@ -228,9 +230,7 @@ TEST(OnboardingFlowTest, ASaveStopsAtTheFirstFailingKeyAndShowsTheFailure) {
     h.settle();
     EXPECT_EQ(fakes.git->calls("setGlobalConfig"),
               (Ids{"setGlobalConfig user.name Ada", "setGlobalConfig user.email ada@example.com"}));
-    EXPECT_EQ(h.state().onboarding.step,
-              Step::failed(core::GitError::commandFailed("git config", 255, "error: could not lock config file")
-                               .description()));
+    EXPECT_EQ(h.state().onboarding.step, Step::failed("error: could not lock config file"));
     EXPECT_FALSE(h.state().onboarding.isSaving);
     EXPECT_NE(h.state().phase(), AppState::Phase::welcome);
 }

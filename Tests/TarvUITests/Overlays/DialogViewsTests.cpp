@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TarvCore/Rules/CredentialPromptParser.hpp"
 #include "TarvFeatures/Overlay/CoAuthorPromptState.hpp"
 #include "TarvFeatures/Overlay/ContextMenuState.hpp"
 #include "TarvFeatures/Overlay/CredentialPromptState.hpp"
@@ -572,10 +573,79 @@ TEST(DialogViewsTests, AllLinesOfAnSshQuestionShow) {
     const Rect box = overlayBox(frame);
     std::string shown;
     for (std::int64_t y = box.minY(); y < box.maxY(); ++y) shown += row(frame, y) + "\n";
-    EXPECT_NE(shown.find(core::Text::credentialsSshAsks(std::nullopt).render(core::Language::en)), std::string::npos);
+    EXPECT_NE(shown.find(core::Text::credentialsSshHostKeyAsks(std::nullopt).render(core::Language::en)),
+              std::string::npos)
+        << shown;
     EXPECT_NE(shown.find("SHA256:abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG."), std::string::npos) << shown;
     EXPECT_NE(shown.find("(yes/no/[fingerprint])?"), std::string::npos) << shown;
     EXPECT_EQ(press(frame, box.minX() + 2, box.maxY() - 2), std::vector<AppAction>{overlay(OverlayAction::Confirm{})});
+}
+
+// The words inside the dialog's frame, row after row, joined by single
+// blanks: a sentence wrapped over several rows reads whole again.
+std::string dialogWords(const UIFrame& frame) {
+    const Rect box = overlayBox(frame);
+    std::string words;
+    for (std::int64_t y = box.minY() + 1; y + 1 < box.maxY(); ++y) {
+        std::string line = row(frame, y);
+        const std::string bar = "\u2502";  // │
+        const std::size_t open = line.find(bar);
+        const std::size_t close = line.rfind(bar);
+        if (open == std::string::npos || close == open) continue;
+        line = line.substr(open + bar.size(), close - open - bar.size());
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+        words += (words.empty() ? "" : " ") + line;
+    }
+    return words;
+}
+
+// Who asks ssh's questions: ssh itself on this machine for a host key it
+// does not know and for a key file's passphrase (which stays here), the
+// server for its own questions. Each sentence is drawn whole inside the
+// dialog of an 80-column screen, in both languages.
+TEST(DialogViewsTests, AQuestionOfSshSaysWhoAsks) {
+    const std::string key = "/home/ada/.ssh/id_ed25519";
+    struct Case {
+        const char* name;
+        CredentialPrompt::Kind kind;
+        std::string message;
+        core::Text says;
+    };
+    const Case cases[] = {
+        {"host key", CredentialPrompt::Kind::confirmation,
+         "The authenticity of host '127.0.0.1 (127.0.0.1)' can't be established.\n"
+         "ED25519 key fingerprint is SHA256:abc.\n"
+         "Are you sure you want to continue connecting (yes/no/[fingerprint])? ",
+         core::Text::credentialsSshHostKeyAsks("127.0.0.1")},
+        {"key passphrase", CredentialPrompt::Kind::passphrase, "Enter passphrase for key '" + key + "': ",
+         core::Text::credentialsSshKeyPassphrase(key)},
+        {"the server's question", CredentialPrompt::Kind::password, "(git@127.0.0.1) Verification code: ",
+         core::Text::credentialsSshAsks("127.0.0.1")},
+        {"the server's question in the client's words", CredentialPrompt::Kind::passphrase,
+         "(git@127.0.0.1) Enter passphrase for key '" + key + "': ", core::Text::credentialsSshAsks("127.0.0.1")},
+    };
+    for (const auto& c : cases) {
+        CredentialPrompt asked = prompt(c.kind, std::nullopt);
+        asked.message = c.message;
+        asked.subject = core::CredentialPromptParser::parse(c.message).subject;
+        asked.asker = CredentialPrompt::Asker::ssh;
+        features::CredentialPromptState state(asked);
+        state.sshHost = "127.0.0.1";
+        for (const core::Language language : {core::Language::en, core::Language::es}) {
+            SCOPED_TRACE(std::string(c.name) + (language == core::Language::en ? " en" : " es"));
+            UIFrame frame = fixtures::frame(Size{80, 24});
+            frame.language = language;
+            DialogViews::credentials(frame, state);
+            const std::string words = dialogWords(frame);
+            EXPECT_EQ(words.rfind(c.says.render(language), 0), 0u) << words;
+            EXPECT_EQ(words.find("in the words of its server") != std::string::npos ||
+                          words.find("con las palabras de su servidor") != std::string::npos,
+                      c.says == core::Text::credentialsSshAsks("127.0.0.1"))
+                << words;
+        }
+    }
 }
 
 TEST(DialogViewsTests, AHostKeyConfirmationHasYesAndNoAndNoCursor) {

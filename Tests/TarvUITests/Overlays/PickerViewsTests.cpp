@@ -351,7 +351,7 @@ TEST(WorktreeViewsTests, PathCutsAndMarks) {
     WorktreeViews::picker(frame, state, features::WorktreePickerState(worktrees));
     EXPECT_EQ(overlayBox(frame).size.width, 90);
     const std::string main = row(frame, 4);
-    EXPECT_NE(main.find("⎇ main · " + core::Text::worktreeMain().render(core::Language::en) + " · " +
+    EXPECT_NE(main.find("⎇ main · " + core::Text::worktreeMainWorktree().render(core::Language::en) + " · " +
                         core::Text::worktreeCurrent().render(core::Language::en)),
               std::string::npos)
         << main;
@@ -363,6 +363,51 @@ TEST(WorktreeViewsTests, PathCutsAndMarks) {
     WorktreeViews::picker(empty, state, features::WorktreePickerState());
     EXPECT_NE(row(empty, 4).find(core::Text::loading().render(core::Language::en)), std::string::npos);
     EXPECT_EQ(overlayBox(empty).size.height, 6);
+}
+
+// At 80 columns in either language: the main worktree on a branch named like
+// its mark says so once, and a worktree whose folder is gone says it is
+// missing and names git's way to remove it.
+TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
+    AppState state = fixtures::stateWith({});
+    const std::vector<core::Worktree> worktrees{
+        core::Worktree{"/repo", "main", "abc", true},
+        core::Worktree{"/work/repo-login", "feature/login", "def", false},
+        core::Worktree{"/work/repo-gone", "gone", "123", false, true},
+    };
+    const struct {
+        core::Language language;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {core::Language::en,
+         {
+             "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
+             "  │  /repo                                    ⎇ main · main worktree · open  │  ",
+             "  │  /work/repo-login                                       ⎇ feature/login  │  ",
+             "  │  /work/repo-gone                  ⎇ gone · missing (git worktree prune)  │  ",
+             "  │                                                                          │  ",
+             "  │                                                                          │  ",
+             "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
+             "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
+         }},
+        {core::Language::es,
+         {
+             "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
+             "  │  /repo                                     ⎇ main · principal · abierto  │  ",
+             "  │  /work/repo-login                                       ⎇ feature/login  │  ",
+             "  │  /work/repo-gone                ⎇ gone · no existe (git worktree prune)  │  ",
+             "  │                                                                          │  ",
+             "  │                                                                          │  ",
+             "  │ ⏎ abrir · n nuevo · d eliminar · Esc cerrar                              │  ",
+             "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
+         }},
+    };
+    for (const auto& c : cases) {
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        frame.language = c.language;
+        WorktreeViews::picker(frame, state, features::WorktreePickerState(worktrees));
+        EXPECT_ROWS(frame, 3, c.rows);
+    }
 }
 
 }  // namespace

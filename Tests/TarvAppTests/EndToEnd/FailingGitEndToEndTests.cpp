@@ -1,0 +1,93 @@
+// The whole program in a real terminal (tmux) with a git that answers its
+// version and fails every other command, as a broken installation or a
+// wrapper script does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Support/ProcessTestUtil.hpp"
+#include "TarvCore/Localization/Text.hpp"
+#include "TarvInTmux.hpp"
+
+namespace tarv::app {
+namespace {
+
+using testing::TarvInTmux;
+
+// The screen's words, inside frames or not, joined by single blanks: a
+// sentence wrapped over several rows reads whole again.
+std::string words(const std::string& screen) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < screen.size()) {
+        // Frame lines (│ ╭ ╮ ╰ ╯ ─) and blanks separate words.
+        if (screen.compare(i, 3, "\u2502") == 0 || screen.compare(i, 3, "\u256D") == 0 ||
+            screen.compare(i, 3, "\u256E") == 0 || screen.compare(i, 3, "\u2570") == 0 ||
+            screen.compare(i, 3, "\u256F") == 0 || screen.compare(i, 3, "\u2500") == 0) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            i += 3;
+        } else if (screen[i] == ' ' || screen[i] == '\n') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            ++i;
+        } else {
+            out += screen[i++];
+        }
+    }
+    return out;
+}
+
+// At start, a git that fails is told one way whatever its exit code and
+// words: that git fails as soon as it starts, in its words, with Retry; never
+// an internal error name, never the identity form for the identity the
+// configuration holds. Retry, once git works again, opens the repository
+// the program was started in.
+TEST(FailingGitEndToEnd, AtStartIsToldOneWayAndRetryOpensTheStartRepository) {
+    if (!tarv::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* name;
+        std::string said;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"fatal, exit 128", "fatal: wrapper: git is broken", 128},
+        {"no fatal, exit 1", "wrapper: git is broken", 1},
+    };
+    const std::string retry = core::Text::onboardingRetry().english();
+    const std::string identityForm = core::Text::onboardingIdentityIntro().english();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TarvInTmux t;
+        t.writeFile("draft.txt", "a draft\n");
+        const std::string broken = t.home + "/git-broken";
+        const std::string git = t.home + "/git";
+        tarv::testing::processWriteFile(broken, "");
+        tarv::testing::processWriteFile(git,
+                                        "#!/bin/sh\n"
+                                        "if [ \"$1\" = --version ]; then exec /usr/bin/git \"$@\"; fi\n"
+                                        "if [ -e '" + broken + "' ]; then echo '" + c.said + "' >&2; exit " +
+                                            std::to_string(c.exitCode) + "; fi\n"
+                                        "exec /usr/bin/git \"$@\"\n",
+                                        true);
+        t.start({}, {{"TARV_GIT", git}});
+        const std::string told = "git (" + git + ") fails as soon as it starts: " + c.said;
+        ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
+            return words(screen).find(told) != std::string::npos;
+        })) << t.tmux->capture();
+        const std::string shown = words(t.tmux->capture());
+        EXPECT_NE(shown.find(retry), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(identityForm), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("GitError"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("commandFailed"), std::string::npos) << shown;
+
+        std::filesystem::remove(broken);
+        t.tmux->sendKeys({"Enter"});
+        ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
+        t.tmux->sendKeys({"C-c"});
+        t.expectExitedCleanly();
+    }
+}
+
+}  // namespace
+}  // namespace tarv::app
