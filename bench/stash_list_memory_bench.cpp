@@ -130,9 +130,8 @@ Measure readInChild(const std::string& path, bool whole) {
 }
 
 void measureRead(benchmark::State& state, bool whole) {
-    state.PauseTiming();
+    // Made before the loop, so outside what is timed.
     const Padded padded = paddedRepository(state.range(0));
-    state.ResumeTiming();
     Measure worst;
     double milliseconds = 0;
     for (auto _ : state) {
