@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace tarv::storage {
 
 namespace {
@@ -28,6 +30,12 @@ bool entryExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+// How long a change waits for another copy's change to end. A change holds
+// the lock only from its read to its write, so a holder past this is
+// stopped or stuck: the change is given up (the list in memory holds)
+// rather than holding its lane, and the quit behind it, for ever.
+constexpr auto lockPatience = std::chrono::seconds(5);
 
 // The exclusive lock every change holds from its read to its write, on a
 // file of its own beside the registry (the registry itself is replaced by
@@ -40,7 +48,16 @@ public:
         if (fd_ < 0) system::throwFileError("lock", path, errno);
         // Private whatever the umask, and open to the owner's next change.
         [[maybe_unused]] const int privateMode = ::fchmod(fd_, 0600);
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        const auto deadline = std::chrono::steady_clock::now() + lockPatience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error != EWOULDBLOCK) return;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd_);
+                system::throwFileError("lock", path, error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     RegistryLock(const RegistryLock&) = delete;
@@ -122,7 +139,7 @@ std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::stored
 
 mode_t JSONRepositoryRegistry::modeToKeep() const {
     struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    if (::lstat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 0777;
     return 0600;
 }
 

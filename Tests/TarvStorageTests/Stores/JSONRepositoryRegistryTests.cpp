@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -332,6 +334,23 @@ TEST(JSONRepositoryRegistry, TwoProcessesChangingItAtOnceKeepEachOthersEntries) 
         }
     }
     EXPECT_EQ(found, expected);
+}
+
+// A copy stopped or stuck while it holds the lock does not hold a change
+// (and the quit behind it) for ever: the change is given up and writes
+// nothing, and the next one goes on once the lock is free.
+TEST(JSONRepositoryRegistry, AChangeGivesUpOnALockHeldPastItsPatience) {
+    ScratchFolder scratch;
+    JSONRepositoryRegistry registry(scratch.path());
+    registry.apply(recordMine, {});
+    const std::string before = ScratchFolder::read(registry.path());
+    const int holder = ::open((registry.path() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_THROW(registry.apply(Remove{{"/work/mine"}}, {}), std::exception);
+    EXPECT_EQ(ScratchFolder::read(registry.path()), before);
+    ::close(holder);
+    EXPECT_EQ(registry.apply(Remove{{"/work/mine"}}, {}), Entries{});
 }
 
 }  // namespace
