@@ -57,23 +57,33 @@ std::optional<GitFolders> GitFolders::named(const std::string& root) {
     return GitFolders{*own, common.value_or(*own)};
 }
 
-std::vector<GitFolders::Linked> GitFolders::linkedIn(const std::string& common) {
-    std::vector<Linked> linked;
+void GitFolders::visitEntries(const std::string& common, const EntryVisitor& visit) {
     const std::string folder = common + "/worktrees";
     DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) return linked;
+    if (listing == nullptr) return;
     while (const dirent* entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         const std::string own = folder + "/" + entry->d_name;
         // The path of the worktree's ".git" file, absolute or (as newer
         // gits may write it) relative to `own`.
         auto dotGit = pointedPath(own + "/gitdir", "");
-        if (!dotGit || !dotGit->ends_with("/.git")) continue;
-        dotGit->resize(dotGit->size() - 5);
-        if (dotGit->empty()) dotGit = "/";
-        linked.push_back(Linked{own, dotGit->front() == '/' ? *dotGit : own + "/" + *dotGit});
+        std::optional<std::string> workingTree;
+        if (dotGit && dotGit->ends_with("/.git")) {
+            dotGit->resize(dotGit->size() - 5);
+            if (dotGit->empty()) dotGit = "/";
+            workingTree = dotGit->front() == '/' ? *dotGit : own + "/" + *dotGit;
+        }
+        if (!visit(own, workingTree)) break;
     }
     ::closedir(listing);
+}
+
+std::vector<GitFolders::Linked> GitFolders::linkedIn(const std::string& common) {
+    std::vector<Linked> linked;
+    visitEntries(common, [&](const std::string& own, const std::optional<std::string>& workingTree) {
+        if (workingTree) linked.push_back(Linked{own, *workingTree});
+        return true;
+    });
     return linked;
 }
 

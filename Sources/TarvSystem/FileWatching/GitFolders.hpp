@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,14 @@ struct GitFolders {
     // "worktrees", in no particular order; one whose "gitdir" is no regular
     // file within the bound or names no ".git" file is left out.
     static std::vector<Linked> linkedIn(const std::string& common);
+
+    // Visits every entry under "worktrees" in the shared git folder
+    // `common`, in no particular order, with its own git folder and the
+    // working tree its "gitdir" names (none where it names no ".git" file:
+    // an entry being made, or a malformed one), until `visit` answers false.
+    using EntryVisitor =
+        std::function<bool(const std::string& own, const std::optional<std::string>& workingTree)>;
+    static void visitEntries(const std::string& common, const EntryVisitor& visit);
 };
 
 }  // namespace tarv::system

@@ -56,6 +56,15 @@ struct WatchSession {
     std::unordered_map<int, std::string> directories;  // watch descriptor -> path
     // Of those, the other worktrees' folders watched only for their removal.
     std::unordered_set<int> worktreeWatches;
+    // The other worktrees watched singly, by their folder under "worktrees":
+    // that folder (its HEAD and "gitdir"), and the working tree its "gitdir"
+    // names while that is there. -1: no watch (none yet, or it went away).
+    struct SingleWorktree {
+        int folder = -1;
+        int workingTree = -1;
+        bool listed = false;  // its "gitdir" names a working tree that is there
+    };
+    std::unordered_map<std::string, SingleWorktree> singleWorktrees;
     bool limitReached = false;
     // A change of refs or configuration read and not reported yet.
     bool refsChanged = false;
@@ -90,42 +99,150 @@ struct WatchSession {
     std::string commonFolder() const { return gitFolders ? gitFolders->common : root + "/.git"; }
 
     // Whether a changed path (as watched) may add, move or drop a linked
-    // worktree: its folder under "worktrees" or the "gitdir" naming where
-    // it is.
+    // worktree: the folder "worktrees" (made with its first entry inside),
+    // an entry's folder there or the "gitdir" naming where it is.
     bool movesWorktrees(std::string_view watched) const {
         const std::string prefix = root + "/.git/" + std::string(worktreesFolder);
+        if (watched.size() + 1 == prefix.size() && startsWith(prefix, watched)) return true;
         if (!startsWith(watched, prefix)) return false;
         const std::string_view rest = watched.substr(prefix.size());
         const auto slash = rest.find('/');
         return slash == std::string_view::npos || rest.substr(slash) == "/gitdir";
     }
 
-    // Watches the working tree of every other linked worktree for its own
-    // removal or move: a folder deleted or moved by hand changes nothing in
-    // the git folders, yet the worktrees' list shows it as missing. Only
-    // those events are asked for, added to what a watch of the same folder
-    // in the tree already asks.
+    // Watches the other linked worktrees singly, within a fixed budget
+    // (a git folder can hold any number of entries under "worktrees", and
+    // each watch counts against the user's own limit): the worktrees git
+    // lists (their "gitdir" names a working tree that is there) first, each
+    // with two watches, its folder under "worktrees" (a branch switched
+    // there) and its working tree (removed or moved by hand, which the git
+    // folders do not show); then, with what budget is left, entries that
+    // name none yet, by their folder alone, so that a worktree being made
+    // is listed once its "gitdir" is written. Past the budget nothing more
+    // is watched singly, quietly: the folder "worktrees" itself still tells
+    // of every worktree added, removed or renamed.
     void watchOtherWorktrees() {
-        for (const auto& linked : GitFolders::linkedIn(commonFolder())) {
-            if (gitFolders && linked.own == gitFolders->own) continue;
-            if (!canAddWatch()) {
-                limitReached = true;
-                return;
+        const std::size_t budget = InotifyWatcher::worktreesWatchedSingly;
+        std::vector<std::pair<std::string, std::string>> listed;  // folder, working tree
+        std::vector<std::string> unlisted;
+        GitFolders::visitEntries(commonFolder(), [&](const std::string& own,
+                                                     const std::optional<std::string>& workingTree) {
+            if (gitFolders && own == gitFolders->own) return true;
+            if (workingTree && isFolder(*workingTree)) {
+                listed.emplace_back(own, *workingTree);
+            } else if (unlisted.size() < budget) {
+                unlisted.push_back(own);
             }
-            const int wd = ::inotify_add_watch(inotifyFd, linked.workingTree.c_str(),
-                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD);
-            if (wd < 0) {
-                if (errno == ENOSPC) limitReached = true;
-                continue;  // gone already, or no folder
+            return listed.size() < budget;  // the budget holds listed ones only: no need to read on
+        });
+        unlisted.resize(std::min(unlisted.size(), budget - listed.size()));
+        std::unordered_map<std::string, std::optional<std::string>> chosen;
+        for (auto& [own, tree] : listed) chosen.emplace(std::move(own), std::move(tree));
+        for (auto& own : unlisted) chosen.emplace(std::move(own), std::nullopt);
+        for (auto it = singleWorktrees.begin(); it != singleWorktrees.end();) {
+            const auto kept = chosen.find(it->first);
+            if (kept == chosen.end()) {
+                dropWorktreeFolder(it->second);
+                dropWorkingTree(it->second);
+                it = singleWorktrees.erase(it);
+                continue;
             }
-            // A folder of the tree keeps its place; one watched for this
-            // alone takes the path it is at now (a worktree moved back).
-            const auto known = directories.find(wd);
-            if (known == directories.end() || worktreeWatches.count(wd)) {
-                directories[wd] = linked.workingTree;
-                worktreeWatches.insert(wd);
+            // A worktree moved elsewhere (or gone): its old place is not it.
+            if (it->second.workingTree >= 0) {
+                const auto at = directories.find(it->second.workingTree);
+                if (!kept->second || at == directories.end() || at->second != *kept->second) {
+                    dropWorkingTree(it->second);
+                }
             }
+            ++it;
         }
+        for (const auto& [own, workingTree] : chosen) {
+            SingleWorktree& single = singleWorktrees[own];
+            single.listed = workingTree.has_value();
+            if (single.folder < 0) single.folder = addSingleWatch(own, watchFlags);
+            if (workingTree && single.workingTree < 0) single.workingTree = watchWorkingTree(*workingTree);
+        }
+    }
+
+    static bool isFolder(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    // A watch of its own at `path` (none: -1); the limits apply.
+    int addSingleWatch(const std::string& path, std::uint32_t flags) {
+        if (!canAddWatch()) {
+            limitReached = true;
+            return -1;
+        }
+        const int wd = ::inotify_add_watch(inotifyFd, path.c_str(), flags);
+        if (wd < 0) {
+            if (errno == ENOSPC) limitReached = true;
+            return -1;  // gone already, or no folder
+        }
+        directories[wd] = path;
+        return wd;
+    }
+
+    // Watches another worktree's working tree for its own removal or move.
+    // Only those events are asked for, added to what a watch of the same
+    // folder in the tree already asks.
+    int watchWorkingTree(const std::string& path) {
+        if (!canAddWatch()) {
+            limitReached = true;
+            return -1;
+        }
+        const int wd = ::inotify_add_watch(inotifyFd, path.c_str(),
+                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD);
+        if (wd < 0) {
+            if (errno == ENOSPC) limitReached = true;
+            return -1;
+        }
+        // A folder of the tree keeps its place; one watched for this
+        // alone takes the path it is at now (a worktree moved back).
+        const auto known = directories.find(wd);
+        if (known == directories.end() || worktreeWatches.count(wd)) {
+            directories[wd] = path;
+            worktreeWatches.insert(wd);
+        }
+        return wd;
+    }
+
+    void dropWorktreeFolder(SingleWorktree& single) {
+        if (single.folder >= 0 && directories.erase(single.folder) > 0) ::inotify_rm_watch(inotifyFd, single.folder);
+        single.folder = -1;
+    }
+
+    // Only a watch of its own goes: one of a folder of the tree stays, and
+    // so does one that another entry naming the same folder still uses.
+    void dropWorkingTree(SingleWorktree& single) {
+        const int wd = std::exchange(single.workingTree, -1);
+        if (wd < 0 || !worktreeWatches.count(wd)) return;
+        for (const auto& [own, other] : singleWorktrees) {
+            if (other.workingTree == wd) return;
+        }
+        worktreeWatches.erase(wd);
+        if (directories.erase(wd) > 0) ::inotify_rm_watch(inotifyFd, wd);
+    }
+
+    // A watch the system has dropped (its folder is gone) or this session
+    // removed is no worktree's any more.
+    void forgetWatch(int wd) {
+        directories.erase(wd);
+        worktreeWatches.erase(wd);
+        for (auto& [own, single] : singleWorktrees) {
+            if (single.folder == wd) single.folder = -1;
+            if (single.workingTree == wd) single.workingTree = -1;
+        }
+    }
+
+    // Whether an event on `wd` is in the folder of a worktree being made:
+    // what is written there may list it.
+    bool awaitsListing(int wd) const {
+        for (const auto& [own, single] : singleWorktrees) {
+            if (single.folder == wd && !single.listed) return true;
+        }
+        return false;
     }
 
     // What follows `folder` in `path` ("" for the folder itself, else from
@@ -205,8 +322,10 @@ struct WatchSession {
         const std::string prefix = top + "/";
         for (auto it = directories.begin(); it != directories.end();) {
             if (it->second == top || startsWith(it->second, prefix)) {
-                ::inotify_rm_watch(inotifyFd, it->first);
-                it = directories.erase(it);
+                const int wd = it->first;
+                ::inotify_rm_watch(inotifyFd, wd);
+                ++it;
+                forgetWatch(wd);
             } else {
                 ++it;
             }
@@ -242,12 +361,12 @@ struct WatchSession {
                 }
                 const auto found = directories.find(event->wd);
                 if (event->mask & IN_IGNORED) {
-                    if (found != directories.end()) directories.erase(found);
-                    worktreeWatches.erase(event->wd);
+                    forgetWatch(event->wd);
                     limitReached = false;
                     continue;
                 }
                 if (found == directories.end()) continue;
+                if (awaitsListing(event->wd)) worktreesMoved = true;
                 std::string path = found->second;
                 if (event->len > 0) {
                     if (path != "/") path += '/';
@@ -410,10 +529,9 @@ bool InotifyWatcher::isWorthWatching(std::string_view path) {
         return true;
     }
     // Of the logs only the folder that holds the stash's log, and of the
-    // other worktrees' folders the one that lists them and each one's own
-    // folder (its HEAD and "gitdir"), not what is below.
+    // other worktrees' folders only the one that lists them: each one's own
+    // folder is watched singly, within a budget, not as part of the tree.
     if (rest == "logs" || rest == "logs/refs" || rest == "worktrees") return true;
-    if (startsWith(rest, worktreesFolder)) return rest.find('/', worktreesFolder.size()) == std::string_view::npos;
     return rest == "refs" || startsWith(rest, "refs/");
 }
 

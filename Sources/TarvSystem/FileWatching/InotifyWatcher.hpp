@@ -35,6 +35,13 @@ namespace tarv::system {
 // HEAD; the rules below apply to them as if they were `root`/.git. The
 // folder of every other linked worktree is watched for its own removal or
 // move, which the git folders do not show.
+//
+// Whatever a git folder holds under "worktrees", the other worktrees cost a
+// bounded number of watches: that folder itself (every worktree added,
+// removed or renamed), and singly, for at most `worktreesWatchedSingly` of
+// them, each one's folder there and its working tree, those that git lists
+// (their "gitdir" names a working tree that is there) first. Past that
+// budget nothing more is watched singly, quietly, as at the watch limit.
 class InotifyWatcher final : public core::FileWatching {
 public:
     using Change = core::WatchedChange;
@@ -46,6 +53,9 @@ public:
         // machine's settings.
         std::optional<std::size_t> watchLimit;
     };
+
+    // The other linked worktrees watched singly (two watches each).
+    static constexpr std::size_t worktreesWatchedSingly = 32;
 
     InotifyWatcher() = default;
     explicit InotifyWatcher(Options options) : options_(options) {}
@@ -67,12 +77,12 @@ public:
     // git directory is `root`/.git: the lists read from them change.
     static bool changesRefs(std::string_view path, std::string_view root);
 
-    // Whether events inside the directory at `path` can be relevant at all;
-    // folders where they cannot (objects, logs and everything else of a git
-    // directory except refs/, the stash log's folders, worktrees/ and each
-    // folder right below it, and the submodules' git directories under
-    // modules/, whose own objects, logs, lfs, hooks and info are left out
-    // too) are not watched.
+    // Whether the directory at `path` is watched as part of the tree;
+    // folders where events cannot be relevant (objects, logs and everything
+    // else of a git directory except refs/, the stash log's folders,
+    // worktrees/, and the submodules' git directories under modules/, whose
+    // own objects, logs, lfs, hooks and info are left out too) are not. The
+    // folders below worktrees/ are watched singly, within a budget.
     static bool isWorthWatching(std::string_view path);
 
 private:

@@ -30,6 +30,31 @@ using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
 using testing::ScratchFolder;
 
+// How long any wait for the watcher may take before the test fails by its
+// own name: far beyond what a loaded machine needs, far below CI's limit.
+constexpr auto eventWait = 30s;
+
+// The stream's next element, or none when none comes within `eventWait`
+// (the stream then ends: the test has failed).
+std::optional<InotifyWatcher::Change> nextWithin(core::FileWatching::ChangeStream& stream) {
+    std::stop_source deadline;
+    std::mutex mutex;
+    std::condition_variable taken;
+    bool done = false;
+    std::thread timer([&] {
+        std::unique_lock lock(mutex);
+        if (!taken.wait_for(lock, eventWait, [&] { return done; })) deadline.request_stop();
+    });
+    auto change = stream.next(deadline.get_token());
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    taken.notify_all();
+    timer.join();
+    return change;
+}
+
 TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInsideTheGitDirectory) {
     struct Case {
         const char* path;
@@ -121,7 +146,8 @@ TEST(InotifyWatcherRelevance, RefsAndConfigurationOfTheRepositoryAreToldApart) {
     for (const Case& c : cases) EXPECT_EQ(InotifyWatcher::changesRefs(c.path, "/repo"), c.refs) << c.path;
 }
 
-// Folders whose events can never be relevant are not watched at all.
+// Folders whose events can never be relevant are not watched at all; the
+// folders of the other worktrees are not part of the tree.
 TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
     struct Case {
         const char* path;
@@ -132,7 +158,7 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
         {"/repo/.git/refs", true}, {"/repo/.git/refs/heads", true}, {"/repo/.git/objects", false},
         {"/repo/.git/objects/ab", false}, {"/repo/.git/logs", true}, {"/repo/.git/refsx", false},
         {"/repo/.git/logs/refs", true}, {"/repo/.git/logs/refs/heads", false},
-        {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", true},
+        {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", false},  // watched singly
         {"/repo/.git/worktrees/x/logs", false}, {"/repo/.git/worktrees/x/refs", false},
         {"/repo/.git/hooks", false},
         {"/repo/.git/modules", true}, {"/repo/.git/modules/vendor/lib", true},
@@ -158,12 +184,11 @@ public:
     }
     ~Recorder() { stop(); }
 
-    // Waits until `count` elements have arrived (elements that never come
-    // are the test's own timeout to catch).
+    // Waits until `count` elements have arrived; false when they have not
+    // within `eventWait`.
     bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return arrivals_.size() >= count; });
-        return true;
+        return changed_.wait_for(lock, eventWait, [&] { return arrivals_.size() >= count; });
     }
 
     std::vector<Steady::time_point> arrivals() {
@@ -219,10 +244,26 @@ public:
         }
     }
 
-    // Waits until the watch has caught up (one that never does is the
-    // test's own timeout to catch).
-    void waitUntilIdle() const {
-        while (!idle()) std::this_thread::sleep_for(1ms);
+    // Waits until the watch has caught up; false when it has not within
+    // `eventWait`.
+    [[nodiscard]] bool waitUntilIdle() const {
+        const auto deadline = Steady::now() + eventWait;
+        while (!idle()) {
+            if (Steady::now() >= deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    // How many watches the descriptor holds: its fdinfo has one
+    // "inotify wd:" line for each.
+    std::size_t watchCount() const {
+        std::ifstream info("/proc/self/fdinfo/" + std::to_string(inotify_));
+        std::size_t count = 0;
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("inotify wd:", 0) == 0) ++count;
+        }
+        return count;
     }
 
     std::shared_ptr<core::FileWatching::ChangeStream> stream;
@@ -303,7 +344,7 @@ TEST(InotifyWatcher, ChangesOnlyInsideTheObjectDatabaseReportNothing) {
     scratch.write(".git/logs/HEAD", "log");
     scratch.write(".git/index.lock", "lock");
     scratch.write(".git/ORIG_HEAD", "x");
-    probe.waitUntilIdle();
+    ASSERT_TRUE(probe.waitUntilIdle());
     const auto relevantWrite = Steady::now();
     scratch.write("tracked.txt", "x");
     ASSERT_TRUE(recorder.waitFor(1));
@@ -329,7 +370,7 @@ TEST(InotifyWatcher, SymbolicLinksAreNotFollowed) {
 
     outside.write("file", "changed");
     outside.write("new", "x");
-    probe.waitUntilIdle();
+    ASSERT_TRUE(probe.waitUntilIdle());
     const auto relevantWrite = Steady::now();
     scratch.write("inside", "x");
     ASSERT_TRUE(recorder.waitFor(1));
@@ -392,9 +433,9 @@ TEST(InotifyWatcher, ManyChangesWithASlowConsumerLeaveOneElement) {
     ScratchFolder scratch;
     const WatchProbe probe([&] { return InotifyWatcher().changes(scratch.path()); });
     for (int i = 0; i < 1000; ++i) scratch.write("file" + std::to_string(i % 10), std::to_string(i));
-    probe.waitUntilIdle();
+    ASSERT_TRUE(probe.waitUntilIdle());
 
-    EXPECT_TRUE(probe.stream->next(std::stop_token()).has_value());
+    EXPECT_TRUE(nextWithin(*probe.stream).has_value());
     // A stop requested already takes what is buffered, if anything, at once.
     std::stop_source stop;
     stop.request_stop();
@@ -472,9 +513,9 @@ TEST(InotifyWatcher, ABatchSaysWhetherRefsOrTheConfigurationChanged) {
         SCOPED_TRACE(c.name);
         for (const auto& path : c.written) {
             scratch.write(path, c.name);
-            probe.waitUntilIdle();
+            ASSERT_TRUE(probe.waitUntilIdle());
         }
-        const auto change = probe.stream->next(std::stop_token());
+        const auto change = nextWithin(*probe.stream);
         ASSERT_TRUE(change);
         EXPECT_EQ(change->refsChanged, c.refs);
     }
@@ -496,7 +537,7 @@ TEST(InotifyWatcher, ACommitIsReportedAndReadsAreNot) {
              {"status", "--porcelain=v2", "-z"}, {"log", "-5"}, {"diff", "HEAD"}, {"branch", "-a"}}) {
         EXPECT_EQ(tarv::testing::runProgram("git", arguments, repo.path(), environment).exitCode, 0);
     }
-    probe.waitUntilIdle();
+    ASSERT_TRUE(probe.waitUntilIdle());
     EXPECT_TRUE(recorder.arrivals().empty());
 
     repo.commit("second");
@@ -583,14 +624,14 @@ TEST(InotifyWatcher, ALinkedWorktreeFollowsStagingAndCommitsMadeInIt) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         repo.git(step.arguments, worktree);
-        probe.waitUntilIdle();
-        const auto change = probe.stream->next(std::stop_token());
+        ASSERT_TRUE(probe.waitUntilIdle());
+        const auto change = nextWithin(*probe.stream);
         ASSERT_TRUE(change);
         EXPECT_EQ(change->refsChanged, step.refs);
     }
 
     repo.git({"add", "main-only.txt"});
-    probe.waitUntilIdle();
+    ASSERT_TRUE(probe.waitUntilIdle());
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(probe.stream->next(stop.get_token()).has_value());
@@ -598,78 +639,144 @@ TEST(InotifyWatcher, ALinkedWorktreeFollowsStagingAndCommitsMadeInIt) {
 
 // What only the stash and worktree lists show is seen too: a stash dropped
 // from the middle (only the stash's log changes) and a worktree added or
-// removed without a branch (only its folder under .git/worktrees).
+// removed without a branch (only its folder under .git/worktrees). Each
+// case starts from a repository of its own.
 TEST(InotifyWatcher, StashAndWorktreeListChangesAreSeen) {
-    tarv::testing::TempGitRepo repo;
-    repo.writeFile("file.txt", "one\n");
-    repo.commitAll("first");
-    for (const char* text : {"two\n", "three\n"}) {
-        repo.writeFile("file.txt", text);
-        repo.git({"stash"});
-    }
-    const std::string worktree = repo.root() + "/detached";
-    const WatchProbe probe([&] { return InotifyWatcher().changes(repo.path()); });
-    const std::vector<std::string> steps[] = {
-        {"stash", "drop", "stash@{1}"},
-        {"worktree", "add", "--detach", worktree},
-        {"worktree", "remove", worktree},
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> before;
+        std::vector<std::string> change;
     };
-    for (const auto& arguments : steps) {
-        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
-        repo.git(arguments);
-        probe.waitUntilIdle();
-        const auto change = probe.stream->next(std::stop_token());
-        ASSERT_TRUE(change);
+    const Case cases[] = {
+        {"a stash dropped from the middle", {}, {"stash", "drop", "stash@{1}"}},
+        {"the first worktree added", {}, {"worktree", "add", "--detach", "../detached"}},
+        {"a worktree removed", {{"worktree", "add", "--detach", "../detached"}}, {"worktree", "remove", "../detached"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarv::testing::TempGitRepo repo;
+        repo.writeFile("file.txt", "one\n");
+        repo.commitAll("first");
+        for (const char* text : {"two\n", "three\n"}) {
+            repo.writeFile("file.txt", text);
+            repo.git({"stash"});
+        }
+        for (const auto& arguments : c.before) repo.git(arguments);
+        const WatchProbe probe([&] { return InotifyWatcher().changes(repo.path()); });
+        repo.git(c.change);
+        ASSERT_TRUE(probe.waitUntilIdle());
+        EXPECT_TRUE(nextWithin(*probe.stream).has_value());
     }
 }
+
+// A repository with two stashes, a branch "other", a linked worktree
+// "linked" on "topic" and a detached one "by-hand".
+struct WorktreeScene {
+    tarv::testing::TempGitRepo repo;
+    std::string linked = repo.root() + "/linked";
+    std::string byHand = repo.root() + "/by-hand";
+
+    WorktreeScene() {
+        repo.writeFile("file.txt", "one\n");
+        repo.commitAll("first");
+        for (const char* text : {"two\n", "three\n"}) {
+            repo.writeFile("file.txt", text);
+            repo.git({"stash"});
+        }
+        repo.git({"branch", "other"});
+        repo.git({"worktree", "add", "-b", "topic", linked});
+        repo.git({"worktree", "add", "--detach", byHand});
+    }
+};
 
 // The worktrees' list follows every change of it: from the main worktree, a
 // worktree moved by git, a branch switched inside another worktree (only its
 // HEAD in the git folder changes) and a worktree folder removed by hand
 // (nothing in the git folders changes); from a linked worktree, a worktree
-// added from the main one and a stash dropped from the middle there (only
-// the shared stash log changes). None of them moves a branch, tag or remote.
+// added from the main one, a stash dropped from the middle there (only the
+// shared stash log changes) and another worktree's folder removed by hand.
+// None of them moves a branch, tag or remote. Each case starts from a
+// scene of its own, so none leans on what an earlier one made the watch do.
 TEST(InotifyWatcher, EveryWorktreeSeesTheWorktreesAndStashesChangeWhereverItHappens) {
-    tarv::testing::TempGitRepo repo;
-    repo.writeFile("file.txt", "one\n");
-    repo.commitAll("first");
-    for (const char* text : {"two\n", "three\n"}) {
-        repo.writeFile("file.txt", text);
-        repo.git({"stash"});
-    }
-    repo.git({"branch", "other"});
-    const std::string linked = repo.root() + "/linked";
-    const std::string moved = repo.root() + "/moved";
-    const std::string byHand = repo.root() + "/by-hand";
-    repo.git({"worktree", "add", "-b", "topic", linked});
-    repo.git({"worktree", "add", "--detach", byHand});
-    struct Step {
+    struct Case {
         const char* name;
-        std::function<void()> change;
+        bool fromLinked;
+        std::function<void(WorktreeScene&)> change;
     };
-    const auto watchedFrom = [&](const std::string& folder, const std::vector<Step>& steps) {
-        SCOPED_TRACE(folder);
-        const WatchProbe probe([&] { return InotifyWatcher().changes(folder); });
-        for (const auto& step : steps) {
-            SCOPED_TRACE(step.name);
-            step.change();
-            probe.waitUntilIdle();
-            const auto change = probe.stream->next(std::stop_token());
-            ASSERT_TRUE(change);
-            EXPECT_FALSE(change->refsChanged);
+    const Case cases[] = {
+        {"main: a branch switched in a linked worktree", false,
+         [](WorktreeScene& s) { s.repo.git({"switch", "other"}, s.linked); }},
+        {"main: a worktree moved by git", false,
+         [](WorktreeScene& s) { s.repo.git({"worktree", "move", s.linked, s.repo.root() + "/moved"}); }},
+        {"main: a worktree folder removed by hand", false,
+         [](WorktreeScene& s) { std::filesystem::remove_all(s.byHand); }},
+        {"linked: a worktree added in the main one", true,
+         [](WorktreeScene& s) { s.repo.git({"worktree", "add", "--detach", s.repo.root() + "/added"}); }},
+        {"linked: a stash dropped in the main one", true,
+         [](WorktreeScene& s) { s.repo.git({"stash", "drop", "stash@{1}"}); }},
+        {"linked: another worktree's folder removed by hand", true,
+         [](WorktreeScene& s) { std::filesystem::remove_all(s.byHand); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorktreeScene scene;
+        const std::string watched = c.fromLinked ? scene.linked : scene.repo.path();
+        const WatchProbe probe([&] { return InotifyWatcher().changes(watched); });
+        c.change(scene);
+        ASSERT_TRUE(probe.waitUntilIdle());
+        const auto change = nextWithin(*probe.stream);
+        ASSERT_TRUE(change);
+        EXPECT_FALSE(change->refsChanged);
+    }
+}
+
+// A git folder may hold any number of entries under "worktrees" (made by
+// anyone who can write there); they cost a bounded number of watches,
+// however many there are and whatever their "gitdir" names, and the
+// worktrees git lists are still watched singly first: a branch switched in
+// the real one is seen, and so is a worktree added beside them all.
+TEST(InotifyWatcher, ManyWorktreeEntriesCostABoundedNumberOfWatches) {
+    struct Case {
+        const char* name;
+        // What each made-up entry's "gitdir" holds; none: no such file.
+        std::function<std::optional<std::string>(const std::string& decoy)> gitdir;
+    };
+    const Case cases[] = {
+        {"entries without a gitdir", [](const std::string&) { return std::nullopt; }},
+        {"entries naming a missing folder",
+         [](const std::string& decoy) { return std::optional(decoy + "/missing/.git\n"); }},
+        {"entries all naming one folder that is there",
+         [](const std::string& decoy) { return std::optional(decoy + "/.git\n"); }},
+    };
+    constexpr int entries = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorktreeScene scene;
+        const std::size_t plain = [&] {
+            const WatchProbe probe([&] { return InotifyWatcher().changes(scene.repo.path()); });
+            return probe.watchCount();
+        }();
+        const std::string decoy = scene.repo.makeFolder("decoy");
+        const std::string worktrees = scene.repo.path() + "/.git/worktrees/";
+        for (int i = 0; i < entries; ++i) {
+            const std::string entry = worktrees + "made-up-" + std::to_string(i);
+            std::filesystem::create_directory(entry);
+            if (const auto text = c.gitdir(decoy)) std::ofstream(entry + "/gitdir") << *text;
         }
-    };
-    watchedFrom(repo.path(), {
-        {"a branch switched in a linked worktree", [&] { repo.git({"switch", "other"}, linked); }},
-        {"a worktree moved by git", [&] { repo.git({"worktree", "move", linked, moved}); }},
-        {"a worktree folder removed by hand", [&] { std::filesystem::remove_all(byHand); }},
-    });
-    repo.git({"worktree", "prune"});
-    watchedFrom(moved, {
-        {"a worktree added in the main one", [&] { repo.git({"worktree", "add", "--detach", byHand}); }},
-        {"a stash dropped in the main one", [&] { repo.git({"stash", "drop", "stash@{1}"}); }},
-        {"a worktree folder removed by hand", [&] { std::filesystem::remove_all(byHand); }},
-    });
+        const WatchProbe probe([&] { return InotifyWatcher().changes(scene.repo.path()); });
+        EXPECT_LE(probe.watchCount(), plain + 2 * InotifyWatcher::worktreesWatchedSingly);
+
+        const bool decoysListed = c.gitdir(decoy) == decoy + "/.git\n";
+        if (!decoysListed) {
+            scene.repo.git({"switch", "other"}, scene.linked);
+            ASSERT_TRUE(probe.waitUntilIdle());
+            EXPECT_TRUE(nextWithin(*probe.stream).has_value()) << "a branch switched in a listed worktree";
+        }
+        scene.repo.git({"worktree", "add", "--detach", scene.repo.root() + "/added"});
+        ASSERT_TRUE(probe.waitUntilIdle());
+        EXPECT_TRUE(nextWithin(*probe.stream).has_value()) << "a worktree added";
+        EXPECT_LE(probe.watchCount(), plain + 2 * InotifyWatcher::worktreesWatchedSingly);
+    }
 }
 
 // The worktrees a shared git folder lists, as "gitdir" names them (absolute
