@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Support/ProcessTestUtil.hpp"
@@ -86,6 +87,41 @@ TEST_F(Interface, ResizeRedrawsAndATooSmallWindowGetsTheNotice) {
     ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();
+}
+
+// A linked worktree open in the program and moved away from outside (by
+// hand or by git from the main worktree): the welcome screen comes with the
+// toast that says why, without a key pressed.
+TEST_F(Interface, AWorktreeMovedAwayGivesTheWelcomeScreenAtOnce) {
+    struct Case {
+        const char* name;
+        bool byGit;
+    };
+    for (const Case& c : {Case{"by hand", false}, Case{"by git worktree move", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string linked = t->home + "/linked";
+        const std::string moved = t->home + "/moved";
+        t->git({"worktree", "add", "--detach", linked});
+        std::ofstream(linked + "/only-here.txt") << "x\n";
+        t->start({}, {}, linked);
+        ASSERT_TRUE(t->tmux->waitForText("only-here.txt", 30s)) << t->tmux->capture();
+        if (c.byGit) {
+            t->git({"worktree", "move", linked, moved});
+        } else {
+            std::filesystem::rename(linked, moved);
+        }
+        EXPECT_TRUE(t->tmux->waitForScreen(
+            [](const std::string& screen) {
+                return screen.find("Pick a repository to get started") != std::string::npos &&
+                       screen.find("no longer at its path") != std::string::npos;
+            },
+            30s))
+            << t->tmux->capture();
+        t->tmux->sendKeys({"C-c"});
+        t->expectExitedCleanly();
+        std::filesystem::remove_all(moved);
+        t->git({"worktree", "prune"});
+    }
 }
 
 // Once the opening loads are done the process sleeps: nothing but the clock
