@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -793,6 +794,21 @@ TEST(GitFolders, TheLinkedWorktreesAreReadFromTheSharedFolder) {
     EXPECT_EQ(linked, (std::vector<GitFolders::Linked>{{own + "/a", "/work/a"},
                                                        {own + "/b", own + "/b/../../../b"}}));
     EXPECT_TRUE(GitFolders::linkedIn(scratch / "missing").empty());
+
+    // Every entry is visited, one naming no working tree (being made) with
+    // none, until the visitor has enough.
+    std::map<std::string, std::optional<std::string>> visited;
+    GitFolders::visitEntries(scratch / "git", [&](const std::string& entry, const std::optional<std::string>& tree) {
+        visited[entry.substr(own.size() + 1)] = tree;
+        return true;
+    });
+    EXPECT_EQ(visited, (std::map<std::string, std::optional<std::string>>{
+                           {"a", "/work/a"}, {"b", own + "/b/../../../b"}, {"c", std::nullopt}, {"d", std::nullopt}}));
+    int seen = 0;
+    GitFolders::visitEntries(scratch / "git", [&](const std::string&, const std::optional<std::string>&) {
+        return ++seen < 2;
+    });
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
