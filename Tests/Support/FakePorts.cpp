@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "TarvCore/Models/ChangeKind.hpp"
@@ -412,17 +413,30 @@ std::vector<core::RepositoryEntry> FakeRegistry::load(std::stop_token) {
     return answers.entries;
 }
 
-std::vector<core::RepositoryEntry> FakeRegistry::apply(const core::RegistryChange& change, std::stop_token) {
-    if (const auto* added = std::get_if<core::RegistryChange::Record>(&change.value)) {
-        record("apply", {"record", added->path});
-    } else {
-        record("apply", {"remove", joined(std::get<core::RegistryChange::Remove>(change.value).paths)});
+core::RegistrySaved FakeRegistry::apply(const std::vector<core::RegistryChange>& changes,
+                                        const std::vector<core::RepositoryEntry>& held, std::stop_token) {
+    std::vector<std::string> described;
+    for (const auto& change : changes) {
+        if (const auto* added = std::get_if<core::RegistryChange::Record>(&change.value)) {
+            described.push_back("record " + added->path);
+        } else {
+            described.push_back("remove " + joined(std::get<core::RegistryChange::Remove>(change.value).paths));
+        }
     }
+    std::string line;
+    for (const auto& one : described) line += (line.empty() ? "" : ";") + one;
+    record("apply", {line});
     std::lock_guard lock(mutex_);
-    changes_.push_back(change);
-    answers.entries = change.appliedTo(std::move(answers.entries));
-    return answers.entries;
+    std::optional<std::string> aside = std::exchange(answers.keptAside, std::nullopt);
+    if (aside) answers.entries = held;
+    for (const auto& change : changes) {
+        changes_.push_back(change);
+        answers.entries = change.appliedTo(std::move(answers.entries));
+    }
+    return {answers.entries, std::move(aside)};
 }
+
+void FakeRegistry::giveUpWaiting() { record("giveUpWaiting"); }
 
 // FakeWatcher
 

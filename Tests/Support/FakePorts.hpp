@@ -262,15 +262,21 @@ class FakeRegistry final : public core::RepositoryRegistry, public FakePort {
 public:
     // `entries`: the stored list, which `load` answers and `apply` changes
     // (a test changes it as another running copy of the program would).
+    // `keptAside`: the next `apply` finds the stored list unreadable, makes
+    // its changes to the list held and says it kept the file there.
     struct Answers {
         std::vector<core::RepositoryEntry> entries;
+        std::optional<std::string> keptAside;
     } answers;
-    // Every change applied, in order ("apply" records "record" and the
-    // path, or "remove" and the paths).
+    // Every change stored, in order, those of each `apply` call after the
+    // earlier ones' ("apply" records, per change, "record" and the path or
+    // "remove" and the paths, joined by ";").
     std::vector<core::RegistryChange> changes() const;
 
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
-    std::vector<core::RepositoryEntry> apply(const core::RegistryChange& change, std::stop_token stop) override;
+    core::RegistrySaved apply(const std::vector<core::RegistryChange>& changes,
+                              const std::vector<core::RepositoryEntry>& held, std::stop_token stop) override;
+    void giveUpWaiting() override;
 
 private:
     mutable std::mutex mutex_;

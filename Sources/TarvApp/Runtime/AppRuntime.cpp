@@ -90,6 +90,7 @@ AppRuntime::AppRuntime(features::Dependencies dependencies, RuntimeOptions optio
                        std::shared_ptr<core::ForegroundProcessRunning> foreground, std::function<void()> shutdown)
     : options_(std::move(options)),
       repository_(dependencies.repository),
+      registry_(dependencies.registry),
       queue_(std::make_shared<core::MainQueue>()),
       executor_(std::make_shared<features::LiveEffectExecutor>(
           queue_, features::LiveEffectExecutor::Limits(), features::AppReducer::laneGivenUp(repository_))),
@@ -125,6 +126,9 @@ int AppRuntime::run(const std::string& startDirectory) {
     if (const auto said = QuitNotice::ended(syncAtQuit, host_.state()); said && terminal) {
         terminal::TerminalOutput::writeAll(2, *said + "\n");
     }
+    if (const auto said = QuitNotice::registryNotSaved(host_.state()); said && terminal) {
+        terminal::TerminalOutput::writeAll(2, *said + "\n");
+    }
     // A push or pull that failed after quit is no success of the program.
     return code == 0 && QuitNotice::failed(syncAtQuit, host_.state()) ? 1 : code;
 }
@@ -134,6 +138,7 @@ int AppRuntime::run(const std::string& startDirectory) {
 // without a lane of their own (a pull) or after their lane was let go (a
 // repository left earlier may still have its settling waiting).
 void AppRuntime::giveUpWaits() {
+    if (registry_) registry_->giveUpWaiting();
     executor_->giveUpEveryWaiting();
     const features::AppState& state = host_.state();
     if (state.workspace) executor_->giveUpWaiting(features::AppReducer::writeLane(state.workspace->path));

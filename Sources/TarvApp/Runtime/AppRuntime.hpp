@@ -11,6 +11,7 @@
 #include "TarvCore/Concurrency/MainQueue.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/ForegroundProcessRunning.hpp"
+#include "TarvCore/Ports/RepositoryRegistry.hpp"
 #include "TarvFeatures/Architecture/Dependencies.hpp"
 #include "TarvFeatures/Architecture/LiveEffectExecutor.hpp"
 #include "TarvUI/Screens/RenderedFrame.hpp"
@@ -33,7 +34,8 @@ public:
     // and runs until quit, a terminating signal or the end of input (0), or
     // fails to take the terminal (1). Writes that have not started (waiting
     // for the repository's turn, or queued behind one that waits) are given
-    // up, writing nothing, and said after the end; work still running at
+    // up, writing nothing, and said after the end, as is a change to the
+    // repository list that could not be saved; work still running at
     // quit is waited for, with a notice on the normal screen (QuitNotice)
     // while the terminal is still there. A hangup (the terminal closed) or SIGTERM
     // ends the loop as quit does; until that work is done, more of them are
@@ -51,11 +53,14 @@ private:
     void waitAfterQuit(InterruptSignal& interrupt);
     // Gives up the writes that have not started: those queued in the
     // program's lanes and those the client holds (EffectExecutor's
-    // `giveUpWaiting`, the one way writes are given up).
+    // `giveUpWaiting`, the one way writes are given up); the changes of the
+    // repository list wait for another copy's lock from then on at most
+    // the list's short bound, in all.
     void giveUpWaits();
 
     RuntimeOptions options_;
     std::shared_ptr<core::GitRepositoryClient> repository_;
+    std::shared_ptr<core::RepositoryRegistry> registry_;
     std::shared_ptr<core::MainQueue> queue_;
     std::shared_ptr<features::LiveEffectExecutor> executor_;
     AppHost<ui::RenderedFrame> host_;

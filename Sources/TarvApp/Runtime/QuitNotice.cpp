@@ -85,9 +85,20 @@ std::string finishing(Work work, bool inSpanish) {
 
 }  // namespace
 
+// Whether the state shows only changes of the repository list under way, no
+// write of the repository's (whose gits the wait would be for).
+bool onlyTheListIsSaved(const features::AppState& state, Work work) {
+    if (work != Work::other || state.registryUnsaved.empty()) return false;
+    return !state.workspace || state.workspace->runningWrites.empty();
+}
+
 std::string waiting(const features::AppState& state, bool commitFinishing) {
     const Work work = runningWork(state);
     const bool inSpanish = state.language == core::Language::es;
+    if (onlyTheListIsSaved(state, work)) {
+        return inSpanish ? "tarv: guardando la lista de repositorios\xE2\x80\xA6 (\xE2\x8C\x83" "C sale ya)"
+                         : "tarv: saving the list of repositories\xE2\x80\xA6 (\xE2\x8C\x83" "C quits now)";
+    }
     if (commitFinishing && (work == Work::commit || work == Work::amend || work == Work::undo)) {
         return finishing(work, inSpanish);
     }
@@ -106,6 +117,11 @@ std::optional<std::string> givenUp(const features::AppState& now, std::size_t be
     if (all.size() <= before) return std::nullopt;
     const std::vector<core::WriteKind> writes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     return "tarv: " + core::Text::writesGivenUp(writes, std::nullopt).render(now.language);
+}
+
+std::optional<std::string> registryNotSaved(const features::AppState& state) {
+    if (state.registryUnsaved.empty()) return std::nullopt;
+    return "tarv: " + core::Text::repositoryListNotSaved(state.registryFailure, true).render(state.language);
 }
 
 bool interruptStopsPush(const features::AppState& state) {

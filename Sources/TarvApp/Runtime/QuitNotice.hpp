@@ -16,12 +16,18 @@
 namespace tarv::app::QuitNotice {
 
 // `commitFinishing`: the commit (or undo) under way is in its finishing
-// step, its git ended: that step is named instead of git.
+// step, its git ended: that step is named instead of git. Git is named only
+// where a write of the repository's runs: a wait for the changes of the
+// repository list alone says that the list is being saved.
 std::string waiting(const features::AppState& state, bool commitFinishing = false);
 
 // The writes given up at quit, having written nothing: those `now` records
 // from the `before`th on; none when there are none.
 std::optional<std::string> givenUp(const features::AppState& now, std::size_t before);
+
+// That the changes to the repository list this run made were not all
+// saved, and why; none when they were.
+std::optional<std::string> registryNotSaved(const features::AppState& state);
 
 // Whether ctrl-C while waiting stops the push under way (asked once).
 bool interruptStopsPush(const features::AppState& state);

@@ -506,6 +506,14 @@ Text Text::secretNotStored(std::string message) {
     return Text(Value(std::in_place_type<SecretNotStored>, SecretNotStored{std::move(message)}));
 }
 
+Text Text::repositoryListNotSaved(std::optional<::tarv::core::RegistryFailure> failure, bool atQuit) {
+    return Text(Value(std::in_place_type<RepositoryListNotSaved>, RepositoryListNotSaved{std::move(failure), atQuit}));
+}
+
+Text Text::repositoryListKeptAside(std::string path) {
+    return Text(Value(std::in_place_type<RepositoryListKeptAside>, RepositoryListKeptAside{std::move(path)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -17,6 +17,7 @@
 #include "TarvCore/Models/KeyHelpItem.hpp"
 #include "TarvCore/Models/KeymapProblem.hpp"
 #include "TarvCore/Models/MarkHolder.hpp"
+#include "TarvCore/Models/RegistryFailure.hpp"
 #include "TarvCore/Models/RepositoryOperation.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/WriteKind.hpp"
@@ -28,8 +29,8 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 377;
-    static constexpr std::size_t payloadCaseCount = 114;
+    static constexpr std::size_t caseCount = 379;
+    static constexpr std::size_t payloadCaseCount = 116;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -945,6 +946,22 @@ struct Text {
         bool operator==(const SecretNotStored&) const = default;
     };
 
+    // The list of repositories was not saved, for `failure` (none known):
+    // while the program runs, this copy keeps the change and saves it with
+    // the next one; at quit (`atQuit`) the changes of the run are not kept.
+    struct RepositoryListNotSaved {
+        std::optional<::tarv::core::RegistryFailure> failure;
+        bool atQuit = false;
+        bool operator==(const RepositoryListNotSaved&) const = default;
+    };
+
+    // The stored list of repositories could not be read: it was moved aside
+    // to `path` and written again from this copy's list.
+    struct RepositoryListKeptAside {
+        std::string path;
+        bool operator==(const RepositoryListKeptAside&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -1060,6 +1077,8 @@ struct Text {
         CredentialsSshHostKeyAsks,
         CredentialsSshKeyPassphrase,
         SecretNotStored,
+        RepositoryListNotSaved,
+        RepositoryListKeptAside,
         Plain
     >;
 
@@ -1172,6 +1191,8 @@ struct Text {
     static Text credentialsSshHostKeyAsks(std::optional<std::string> host);
     static Text credentialsSshKeyPassphrase(std::optional<std::string> key);
     static Text secretNotStored(std::string message);
+    static Text repositoryListNotSaved(std::optional<::tarv::core::RegistryFailure> failure, bool atQuit);
+    static Text repositoryListKeptAside(std::string path);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);

@@ -551,6 +551,30 @@ struct English {
     std::string operator()(const Text::SecretNotStored& t) const {
         return "The keychain did not store the secret" + (t.message.empty() ? std::string() : ": " + t.message);
     }
+    static std::string registryReason(const RegistryFailure& failure) {
+        using Reason = RegistryFailure::Reason;
+        switch (failure.reason) {
+            case Reason::lockHeld:
+                return failure.holder ? "its lock is held by process " + decimal(*failure.holder)
+                                      : std::string("its lock is held by another process");
+            case Reason::lockRefused:
+                return "its lock file " + failure.detail + " is not a regular file of yours with one link";
+            case Reason::noSpace: return "no space left in " + failure.detail;
+            case Reason::readOnly: return failure.detail + " is read-only";
+            case Reason::other: return failure.detail;
+        }
+        return failure.detail;
+    }
+    std::string operator()(const Text::RepositoryListNotSaved& t) const {
+        const std::string why = t.failure ? " (" + registryReason(*t.failure) + ")" : std::string();
+        if (t.atQuit) return "The list of repositories was not saved" + why + ": this run's changes to it are lost";
+        return "The list of repositories was not saved" + why +
+               ": this copy keeps your changes and saves them with the next one";
+    }
+    std::string operator()(const Text::RepositoryListKeptAside& t) const {
+        return "The list of repositories could not be read: it was kept aside as " + t.path +
+               " and written again from this copy's list";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 shortcut was not applied · run tarv keymap to see why";

@@ -547,6 +547,32 @@ struct Spanish {
     std::string operator()(const Text::SecretNotStored& t) const {
         return "El llavero no guardó el secreto" + (t.message.empty() ? std::string() : ": " + t.message);
     }
+    static std::string registryReason(const RegistryFailure& failure) {
+        using Reason = RegistryFailure::Reason;
+        switch (failure.reason) {
+            case Reason::lockHeld:
+                return failure.holder ? "su bloqueo lo tiene el proceso " + decimal(*failure.holder)
+                                      : std::string("su bloqueo lo tiene otro proceso");
+            case Reason::lockRefused:
+                return "su archivo de bloqueo " + failure.detail + " no es un archivo normal tuyo con un solo enlace";
+            case Reason::noSpace: return "no queda espacio en " + failure.detail;
+            case Reason::readOnly: return failure.detail + " es de solo lectura";
+            case Reason::other: return failure.detail;
+        }
+        return failure.detail;
+    }
+    std::string operator()(const Text::RepositoryListNotSaved& t) const {
+        const std::string why = t.failure ? " (" + registryReason(*t.failure) + ")" : std::string();
+        if (t.atQuit) {
+            return "La lista de repositorios no se guardó" + why + ": los cambios de esta sesión en ella se pierden";
+        }
+        return "La lista de repositorios no se guardó" + why +
+               ": esta copia conserva tus cambios y los guarda con el siguiente";
+    }
+    std::string operator()(const Text::RepositoryListKeptAside& t) const {
+        return "La lista de repositorios no se pudo leer: se apartó como " + t.path +
+               " y se escribió de nuevo con la lista de esta copia";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";

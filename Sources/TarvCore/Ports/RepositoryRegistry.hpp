@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TarvCore/Models/RegistryChange.hpp"
+#include "TarvCore/Models/RegistrySaved.hpp"
 #include "TarvCore/Models/RepositoryEntry.hpp"
 
 #include <stop_token>
@@ -17,10 +18,17 @@ public:
 
     // The entries as stored now.
     virtual std::vector<RepositoryEntry> load(std::stop_token stop) = 0;
-    // Makes `change` to the entries as stored now (others' changes since
-    // this program last read them included) and returns the entries that
-    // result, which are then stored.
-    virtual std::vector<RepositoryEntry> apply(const RegistryChange& change, std::stop_token stop) = 0;
+    // Makes `changes`, in order, to the entries as stored now (others'
+    // changes since this program last read them included) and stores the
+    // entries that result; all of them are stored or none. When what is
+    // stored cannot be read, the changes are made to `held`, the list this
+    // copy holds. A change asked to stop (`stop`) before it could start is
+    // given up rather than wait. Throws when nothing was stored.
+    virtual RegistrySaved apply(const std::vector<RegistryChange>& changes, const std::vector<RepositoryEntry>& held,
+                                std::stop_token stop) = 0;
+    // The program is going: from now on every change waits for another
+    // copy at most a short time in all, then is given up.
+    virtual void giveUpWaiting() = 0;
 };
 
 }  // namespace tarv::core

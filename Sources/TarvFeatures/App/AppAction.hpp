@@ -10,6 +10,7 @@
 #include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Models/AppCommand.hpp"
 #include "TarvCore/Models/CredentialPrompt.hpp"
+#include "TarvCore/Models/RegistryFailure.hpp"
 #include "TarvCore/Models/RepositoryEntry.hpp"
 #include "TarvCore/Models/TextEdit.hpp"
 #include "TarvFeatures/Architecture/VariantCase.hpp"
@@ -44,13 +45,29 @@ struct AppAction {
         std::int64_t attempt = 0;
         bool operator==(const RegistryLoaded&) const = default;
     };
-    // The registry as stored, which a change made (its result) or a read
-    // found; `changesAsked`: how many registry changes the state had asked
-    // for when the job was started (see AppState::registryChangesAsked).
+    // The registry as stored, which a read found; `changesStored`: how many
+    // of the registry changes asked were known stored when the read started
+    // (see AppState::registryUnsaved).
     struct RegistryRefreshed {
         std::vector<core::RepositoryEntry> entries;
-        std::int64_t changesAsked = 0;
+        std::int64_t changesStored = 0;
         bool operator==(const RegistryRefreshed&) const = default;
+    };
+    // The registry changes asked up to the `through`th were stored, leaving
+    // `entries` stored; `keptAside`: where the stored file, which could not
+    // be read, was moved first.
+    struct RegistrySaved {
+        std::vector<core::RepositoryEntry> entries;
+        std::int64_t through = 0;
+        std::optional<std::string> keptAside;
+        bool operator==(const RegistrySaved&) const = default;
+    };
+    // The registry changes asked up to the `through`th that were not yet
+    // stored were not stored now, for `failure`.
+    struct RegistryNotSaved {
+        core::RegistryFailure failure;
+        std::int64_t through = 0;
+        bool operator==(const RegistryNotSaved&) const = default;
     };
     // The repository root of the start directory; none when it is not inside
     // a repository. `refusal`: why no repository opens where one is: git
@@ -133,10 +150,9 @@ struct AppAction {
     };
 
     using Value = std::variant<OnboardingAction, Launch, RegistryLoaded, RegistryRefreshed, StartRepositoryResolved,
-                               OpenRepository,
-                               RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
+                               OpenRepository, RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
                                AuthAction, OpenContextMenu, Edit, Pasted, DismissToast, Notice, Viewports,
-                               WindowFocus, ExternalFinished, Tick, Quit>;
+                               WindowFocus, ExternalFinished, Tick, Quit, RegistrySaved, RegistryNotSaved>;
     Value value;
 
     template <CaseOf<Value> Case>

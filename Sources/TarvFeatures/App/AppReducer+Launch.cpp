@@ -122,7 +122,7 @@ AppEffect AppReducer::loadRegistryPruningMissing(std::int64_t attempt) const {
         try {
             // Only these leave the stored list: what another running copy
             // stored since it was read stays.
-            kept = registry->apply(core::RegistryChange::Remove{std::move(missingPaths)}, stop);
+            kept = registry->apply({core::RegistryChange::Remove{std::move(missingPaths)}}, kept, stop).entries;
         } catch (...) {
             // The pruned list still holds for this run.
         }

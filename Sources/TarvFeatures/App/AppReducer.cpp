@@ -25,11 +25,20 @@ struct Dispatch {
     AppEffect operator()(AppAction::RegistryLoaded& action) {
         if (action.attempt != state.launchAttempt) return AppEffect::none();
         state.repositories = std::move(action.entries);
+        for (const auto& change : state.registryUnsaved) {
+            state.repositories = change.appliedTo(std::move(state.repositories));
+        }
         state.registryLoaded = true;
         return reducer.advanceLaunch(state);
     }
     AppEffect operator()(AppAction::RegistryRefreshed& action) {
-        return reducer.registryRefreshed(state, std::move(action.entries), action.changesAsked);
+        return reducer.registryRefreshed(state, std::move(action.entries), action.changesStored);
+    }
+    AppEffect operator()(AppAction::RegistrySaved& action) {
+        return reducer.registrySaved(state, std::move(action.entries), action.through, std::move(action.keptAside));
+    }
+    AppEffect operator()(AppAction::RegistryNotSaved& action) {
+        return reducer.registryNotSaved(state, std::move(action.failure), action.through);
     }
     AppEffect operator()(AppAction::StartRepositoryResolved& action) {
         if (action.attempt != state.launchAttempt) return AppEffect::none();

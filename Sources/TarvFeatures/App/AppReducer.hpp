@@ -169,21 +169,31 @@ public:
     // Anonymous job: whether `path` still holds a repository; sends
     // `repositoryChecked`.
     AppEffect openFromList(const std::string& path) const;
-    // Makes `change` to `state.repositories` and starts the write that
-    // makes it to the stored registry: write "registry" of lane "registry",
-    // so that changes are stored one at a time in the order asked and none
-    // is given up; it sends the stored list that results
-    // (`registryRefreshed`). A failed write sends nothing: the list in
-    // memory holds for this run.
+    // Makes `change` to `state.repositories`, adds it to the changes not
+    // yet stored and starts the write that stores them all, in order:
+    // write "registry" of lane "registry", so that writes run one at a time
+    // in the order asked. It sends `registrySaved` (the stored list that
+    // results) or `registryNotSaved` (why nothing was stored). A write given
+    // up at quit waits for the lock at most the registry's short bound.
     AppEffect changeRegistry(AppState& state, core::RegistryChange change) const;
     // Job "registryRead", once the registry's writes have ended: the stored
     // list, sent as `registryRefreshed` (an unreadable file sends nothing).
     AppEffect readRegistry(const AppState& state) const;
-    // A stored list read or written after the latest change asked replaces
-    // `state.repositories` (an open picker's selection kept within it);
-    // an earlier one is dropped, the later change's result being on its way.
+    // A stored list read while no change was stored meanwhile becomes
+    // `state.repositories`, with the changes not yet stored made over it
+    // (an open picker's selection kept within it); one read before a later
+    // change was stored is dropped.
     AppEffect registryRefreshed(AppState& state, std::vector<core::RepositoryEntry> entries,
-                                std::int64_t changesAsked) const;
+                                std::int64_t changesStored) const;
+    // The changes up to the `through`th are stored: they leave the unsaved
+    // ones, and the stored list with the rest made over it becomes
+    // `state.repositories`; a failure said before is over. A stored file
+    // that could not be read and was kept aside is said in a toast.
+    AppEffect registrySaved(AppState& state, std::vector<core::RepositoryEntry> entries, std::int64_t through,
+                            std::optional<std::string> keptAside) const;
+    // The changes stay unsaved (the list in memory keeps them); the first
+    // failure since the last change stored is said in a toast.
+    AppEffect registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const;
     // Opens the repository picker on the list in memory and reads the
     // stored registry again (`readRegistry`): other running copies may have
     // changed it.

@@ -8,6 +8,8 @@
 #include "TarvCore/Localization/Language.hpp"
 #include "TarvCore/Models/CredentialPrompt.hpp"
 #include "TarvCore/Models/ExternalRequest.hpp"
+#include "TarvCore/Models/RegistryChange.hpp"
+#include "TarvCore/Models/RegistryFailure.hpp"
 #include "TarvCore/Models/GitHubSession.hpp"
 #include "TarvCore/Models/RepositoryEntry.hpp"
 #include "TarvCore/Models/WriteKind.hpp"
@@ -32,12 +34,18 @@ struct AppState {
     // The registry of known repositories, as loaded at launch and updated on
     // every open. Each change is made here at once and to the stored
     // registry by a job, whose result (with what other running copies of
-    // the program stored) then replaces the list.
+    // the program stored), with the changes not yet stored made over it,
+    // then replaces the list.
     std::vector<core::RepositoryEntry> repositories;
-    // How many registry changes were asked for: a stored list read or
-    // written before the latest change is left for that change's own
-    // result.
+    // How many registry changes were asked for.
     std::int64_t registryChangesAsked = 0;
+    // The last of them, in order, that are not known stored: each job
+    // stores them all with its own, so a change that could not be stored
+    // (the lock held, no space) is stored with the next one that can be,
+    // and a stored list read is shown with them made over it.
+    std::vector<core::RegistryChange> registryUnsaved;
+    // Why a change was not stored, said once since the last one that was.
+    std::optional<core::RegistryFailure> registryFailure;
     // The open repository; at most one.
     std::optional<WorkspaceState> workspace;
     // The one overlay above the screen.

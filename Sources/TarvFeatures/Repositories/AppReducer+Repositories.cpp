@@ -8,15 +8,25 @@
 // Other running copies of the program share the stored registry: each
 // change is made to the stored list as it is then (never a whole list
 // written over it), the list that results replaces the one in memory, and
-// the picker reads the stored list again when it opens.
+// the picker reads the stored list again when it opens. A change that could
+// not be stored (another copy's lock held past the wait, no space, a
+// read-only folder) stays in the list in memory for the run, over every
+// stored list read, is stored with the next change and is said once.
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
 #include <utility>
 #include <variant>
 
+#include "TarvCore/Errors/RegistryLockError.hpp"
 #include "TarvCore/Models/RegistryChange.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvFeatures/Repositories/RepositoryRows.hpp"
 
 namespace tarv::features {
@@ -26,6 +36,33 @@ namespace {
 // The lane of the registry's writes (no repository's lane).
 constexpr const char* registryLane = "registry";
 
+// How many of the registry changes asked are known stored: all but the
+// unsaved ones, which are the last asked.
+std::int64_t changesStored(const AppState& state) {
+    return state.registryChangesAsked - std::ssize(state.registryUnsaved);
+}
+
+// Why a registry change was not stored, from what its write threw.
+core::RegistryFailure registryFailure(const std::exception_ptr& error) {
+    using Reason = core::RegistryFailure::Reason;
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::RegistryLockError& refused) {
+        return refused.failure;
+    } catch (const std::filesystem::filesystem_error& failed) {
+        const std::error_code code = failed.code();
+        if (code == std::errc::no_space_on_device || code.value() == EDQUOT) {
+            return {Reason::noSpace, std::nullopt, failed.path1().parent_path().string()};
+        }
+        if (code == std::errc::read_only_file_system || code == std::errc::permission_denied ||
+            code == std::errc::operation_not_permitted) {
+            return {Reason::readOnly, std::nullopt, failed.path1().parent_path().string()};
+        }
+    } catch (...) {
+    }
+    return {Reason::other, std::nullopt, ErrorText::describe(error)};
+}
+
 // An open picker's selection, within its rows of the registry as it is now.
 void keepPickerSelection(AppState& state) {
     if (!state.overlay) return;
@@ -33,6 +70,14 @@ void keepPickerSelection(AppState& state) {
     if (picker == nullptr) return;
     const auto rows = RepositoryRows::selectable(state.repositories, picker->filter.text());
     picker->list.clamp(static_cast<std::int64_t>(rows.size()), state.viewports.picker);
+}
+
+// A stored list, with this copy's changes not yet stored made over it, as
+// the list in memory.
+void showStoredList(AppState& state, std::vector<core::RepositoryEntry> entries) {
+    for (const auto& change : state.registryUnsaved) entries = change.appliedTo(std::move(entries));
+    state.repositories = std::move(entries);
+    keepPickerSelection(state);
 }
 
 }  // namespace
@@ -73,32 +118,34 @@ AppEffect AppReducer::repositoryChecked(AppState& state, const std::string& path
 AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange change) const {
     state.repositories = change.appliedTo(std::move(state.repositories));
     keepPickerSelection(state);
-    const std::int64_t asked = ++state.registryChangesAsked;
-    return AppEffect::write("registry", registryLane, [registry = dependencies_.registry, change = std::move(change),
-                                                        asked](AppEffect::Send send, std::stop_token) {
-        // Never stopped, not even at quit: a change is a small local write,
-        // and one given up would be lost to every later run.
-        std::vector<core::RepositoryEntry> stored;
-        try {
-            stored = registry->apply(change, std::stop_token());
-        } catch (...) {
-            return;  // the list in memory holds for this run
-        }
-        send(AppAction::RegistryRefreshed{std::move(stored), asked});
-    });
+    state.registryUnsaved.push_back(std::move(change));
+    const std::int64_t through = ++state.registryChangesAsked;
+    return AppEffect::write(
+        "registry", registryLane,
+        [registry = dependencies_.registry, changes = state.registryUnsaved, held = state.repositories, through](
+            AppEffect::Send send, std::stop_token stop) {
+            core::RegistrySaved saved;
+            try {
+                saved = registry->apply(changes, held, stop);
+            } catch (...) {
+                send(AppAction::RegistryNotSaved{registryFailure(std::current_exception()), through});
+                return;
+            }
+            send(AppAction::RegistrySaved{std::move(saved.entries), through, std::move(saved.keptAside)});
+        });
 }
 
 AppEffect AppReducer::readRegistry(const AppState& state) const {
     return AppEffect::afterWrites("registryRead", registryLane,
-                                  [registry = dependencies_.registry, asked = state.registryChangesAsked](
+                                  [registry = dependencies_.registry, stored = changesStored(state)](
                                       AppEffect::Send send, std::stop_token stop) {
-                                      std::vector<core::RepositoryEntry> stored;
+                                      std::vector<core::RepositoryEntry> entries;
                                       try {
-                                          stored = registry->load(stop);
+                                          entries = registry->load(stop);
                                       } catch (...) {
                                           return;  // the list in memory stays
                                       }
-                                      send(AppAction::RegistryRefreshed{std::move(stored), asked});
+                                      send(AppAction::RegistryRefreshed{std::move(entries), stored});
                                   });
 }
 
@@ -108,11 +155,28 @@ AppEffect AppReducer::openRepositoryPicker(AppState& state) const {
 }
 
 AppEffect AppReducer::registryRefreshed(AppState& state, std::vector<core::RepositoryEntry> entries,
-                                        std::int64_t changesAsked) const {
-    if (changesAsked != state.registryChangesAsked) return AppEffect::none();
-    state.repositories = std::move(entries);
-    keepPickerSelection(state);
+                                        std::int64_t stored) const {
+    if (stored != changesStored(state)) return AppEffect::none();
+    showStoredList(state, std::move(entries));
     return AppEffect::none();
+}
+
+AppEffect AppReducer::registrySaved(AppState& state, std::vector<core::RepositoryEntry> entries, std::int64_t through,
+                                    std::optional<std::string> keptAside) const {
+    const std::int64_t newlyStored = through - changesStored(state);
+    if (newlyStored <= 0) return AppEffect::none();
+    auto& unsaved = state.registryUnsaved;
+    unsaved.erase(unsaved.begin(), unsaved.begin() + std::min<std::int64_t>(newlyStored, std::ssize(unsaved)));
+    showStoredList(state, std::move(entries));
+    state.registryFailure.reset();
+    if (!keptAside) return AppEffect::none();
+    return showToast(state, core::Text::repositoryListKeptAside(std::move(*keptAside)), false);
+}
+
+AppEffect AppReducer::registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const {
+    if (through <= changesStored(state) || state.registryFailure) return AppEffect::none();
+    state.registryFailure = failure;
+    return showToast(state, core::Text::repositoryListNotSaved(std::move(failure), false), true);
 }
 
 AppEffect AppReducer::closeGoneWorkspace(AppState& state) const {

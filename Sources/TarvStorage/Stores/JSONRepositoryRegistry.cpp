@@ -6,7 +6,16 @@
 #include "TarvSystem/FileSystem/FileErrors.hpp"
 #include "TarvSystem/FileSystem/OwnFolder.hpp"
 
+#include "TarvCore/Errors/RegistryLockError.hpp"
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
@@ -31,47 +40,144 @@ bool entryExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// How long a change waits for another copy's change to end. A change holds
-// the lock only from its read to its write, so a holder past this is
-// stopped or stuck: the change is given up (the list in memory holds)
-// rather than holding its lane, and the quit behind it, for ever.
-constexpr auto lockPatience = std::chrono::seconds(5);
+using Clock = std::chrono::steady_clock;
 
-// The exclusive lock every change holds from its read to its write, on a
-// file of its own beside the registry (the registry itself is replaced by
-// each write, so a lock on it would not outlast the write). A file system
-// that cannot lock leaves the change unlocked rather than undone.
-class RegistryLock {
-public:
-    explicit RegistryLock(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0) system::throwFileError("lock", path, errno);
-        // Private whatever the umask, and open to the owner's next change.
-        [[maybe_unused]] const int privateMode = ::fchmod(fd_, 0600);
-        const auto deadline = std::chrono::steady_clock::now() + lockPatience;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR) continue;
-            if (error != EWOULDBLOCK) return;
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                system::throwFileError("lock", path, error);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+[[noreturn]] void lockRefused(const std::string& path) {
+    throw core::RegistryLockError(core::RegistryFailure{core::RegistryFailure::Reason::lockRefused, std::nullopt, path});
+}
+
+// The process that holds the flock on the open file `fd`, as /proc/locks
+// tells it ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF",
+// major and minor in hex); none when it does not.
+std::optional<std::int64_t> lockHolder(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", ::major(info.st_dev), ::minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    for (int lines = 0; lines < 100000 && std::getline(locks, line); ++lines) {
+        std::istringstream words(line);
+        std::string number, kind, advisory, access, pid, file;
+        if (!(words >> number >> kind >> advisory >> access >> pid >> file)) continue;
+        if (kind != "FLOCK" || file != id) continue;  // a waiter's line reads "->" here
+        std::int64_t holder = 0;
+        const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), holder);
+        if (error == std::errc() && end == pid.data() + pid.size() && holder > 0) return holder;
     }
-    RegistryLock(const RegistryLock&) = delete;
-    RegistryLock& operator=(const RegistryLock&) = delete;
-    ~RegistryLock() { ::close(fd_); }
+    return std::nullopt;
+}
+
+// The lock file, opened: created where nothing is (and made private
+// whatever the umask), or the one there when it is a regular file of the
+// user's own with one link; anything else is refused, and its mode is
+// never touched.
+int openLockFile(const std::string& path) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            [[maybe_unused]] const int privateMode = ::fchmod(fd, 0600);
+            return fd;
+        }
+        if (errno != EEXIST) system::throwFileError("lock", path, errno);
+        struct stat seen {};
+        if (::lstat(path.c_str(), &seen) != 0) {
+            if (errno == ENOENT) continue;  // gone meanwhile: create it
+            system::throwFileError("lock", path, errno);
+        }
+        if (!S_ISREG(seen.st_mode)) lockRefused(path);
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;
+            if (errno == ELOOP) lockRefused(path);
+            system::throwFileError("lock", path, errno);
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() ||
+            opened.st_nlink != 1 || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev) {
+            ::close(fd);
+            lockRefused(path);
+        }
+        return fd;
+    }
+    system::throwFileError("lock", path, ENOENT);
+}
+
+// Closes the lock's descriptor (and so lets the lock go) at the end.
+class HeldLock {
+public:
+    explicit HeldLock(int fd) : fd_(fd) {}
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { ::close(fd_); }
 
 private:
-    int fd_ = -1;
+    int fd_;
 };
 
 }  // namespace
 
 JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory)
-    : directory_(stateDirectory), path_(stateDirectory + "/repositories.json") {}
+    : JSONRepositoryRegistry(stateDirectory, Patience()) {}
+
+JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory, Patience patience)
+    : directory_(stateDirectory), path_(stateDirectory + "/repositories.json"), patience_(patience) {}
+
+void JSONRepositoryRegistry::giveUpWaiting() {
+    const auto by = (Clock::now() + patience_.atQuit).time_since_epoch().count();
+    Clock::rep none = 0;
+    givingUpBy_.compare_exchange_strong(none, by);
+}
+
+Clock::time_point JSONRepositoryRegistry::waitEnd(Clock::time_point start, const std::stop_token& stop) const {
+    const Clock::rep givingUpBy = givingUpBy_.load();
+    if (givingUpBy != 0) return std::min(start + patience_.wait, Clock::time_point(Clock::duration(givingUpBy)));
+    // Given up before the program began to go: one try, no wait.
+    if (stop.stop_requested()) return start;
+    return start + patience_.wait;
+}
+
+// A change holds the lock only from its read to its write, so a holder past
+// the wait is stopped or stuck: the change is given up (the list in memory
+// holds) rather than holding its lane, and the quit behind it, for ever. A
+// file system that cannot lock leaves the change unlocked rather than
+// undone.
+int JSONRepositoryRegistry::lock(std::stop_token stop) const {
+    const std::string lockPath = path_ + ".lock";
+    const int fd = openLockFile(lockPath);
+    const auto start = Clock::now();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK) return fd;
+        if (Clock::now() >= waitEnd(start, stop)) {
+            const auto holder = lockHolder(fd);
+            ::close(fd);
+            throw core::RegistryLockError(
+                core::RegistryFailure{core::RegistryFailure::Reason::lockHeld, holder, lockPath});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd;
+}
+
+// Only a change holding the lock writes in the state folder, so a draft
+// found there while it is held was left by a write that was killed.
+void JSONRepositoryRegistry::removeLeftDrafts() const {
+    DIR* folder = ::opendir(directory_.c_str());
+    if (folder == nullptr) return;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(".tarv-tmp-")) continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
 
 std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::decode(std::string_view text) {
     const auto document = core::text::parseStoredJSON(text);
@@ -143,25 +249,29 @@ mode_t JSONRepositoryRegistry::modeToKeep() const {
     return 0600;
 }
 
-std::vector<core::RepositoryEntry> JSONRepositoryRegistry::apply(const core::RegistryChange& change,
-                                                                 std::stop_token) {
+core::RegistrySaved JSONRepositoryRegistry::apply(const std::vector<core::RegistryChange>& changes,
+                                                  const std::vector<core::RepositoryEntry>& held,
+                                                  std::stop_token stop) {
     system::OwnFolder::create(directory_);
-    const RegistryLock lock(path_ + ".lock");
+    const HeldLock taken(lock(stop));
+    removeLeftDrafts();
     const auto before = stored();
-    const std::vector<core::RepositoryEntry> base = before.value_or(std::vector<core::RepositoryEntry>{});
-    std::vector<core::RepositoryEntry> entries = change.appliedTo(base);
-    if (entries == base) return entries;
+    // What cannot be read gives way to the list this copy holds.
+    std::vector<core::RepositoryEntry> entries = before ? *before : held;
+    for (const auto& change : changes) entries = change.appliedTo(std::move(entries));
+    if (before ? entries == *before : entries.empty()) return {std::move(entries), std::nullopt};
     // An entry that load() could not use is kept before it is replaced, by
     // its own name moving aside; if that fails, nothing is replaced. A link
     // is never written through: the new file takes the link's place.
     const mode_t mode = before ? modeToKeep() : mode_t{0600};
+    std::optional<std::string> aside;
     if (!before) {
-        const std::string aside = unusedAsideName();
-        if (std::rename(path_.c_str(), aside.c_str()) != 0) system::throwFileError("keep aside", path_, errno);
+        aside = unusedAsideName();
+        if (std::rename(path_.c_str(), aside->c_str()) != 0) system::throwFileError("keep aside", path_, errno);
     }
     const std::string text = encode(entries);
     system::AtomicFile::write(path_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, mode);
-    return entries;
+    return {std::move(entries), std::move(aside)};
 }
 
 }  // namespace tarv::storage

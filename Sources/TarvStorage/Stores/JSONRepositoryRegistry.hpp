@@ -2,6 +2,8 @@
 
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -18,7 +20,19 @@ namespace tarv::storage {
 // of its own: a change is made to the file as it is on disk, under an
 // exclusive lock (flock) on "repositories.json.lock" beside it, which every
 // change takes for its read, change and write. A change that leaves the
-// list as it was writes nothing.
+// list as it was writes nothing. A change waits for another copy's lock at
+// most `Patience::wait`, then is given up (RegistryLockError, naming the
+// holder when /proc/locks tells it); once the program is going
+// (`giveUpWaiting`), every change waits at most `Patience::atQuit` from
+// then, in all, and one asked to stop before that only tries once.
+//
+// The lock file is created where nothing is (O_EXCL, never through a link)
+// and made 0600; one already there is used as it is when it is a regular
+// file of the user's own with one link, and refused otherwise
+// (RegistryLockError): the mode of a file the program did not create is
+// never changed. Under the lock, the drafts a killed write left in the
+// state folder (".tarv-tmp-*", regular files of the user's own; nothing
+// else writes there but a change holding the lock) are removed.
 //
 // The file may be a link the user made: it is read when it, or what the
 // link leads to, is a regular file of at most BoundedFile::settingsLimit
@@ -30,23 +44,31 @@ namespace tarv::storage {
 // A file that cannot be used (not such a document, one bad entry, a newer
 // version, or no regular file that can be read within the bound: a FIFO, a
 // folder, a device, a huge file, or a link to one of them or to nothing)
-// loads as the empty list, and a change starts from the empty list. So
-// that it is not destroyed, a change that writes first renames the entry
-// itself (never what a link points at) to
+// loads as the empty list, and a change starts from the list the copy
+// holds (`held`). So that it is not destroyed, a change that writes first
+// renames the entry itself (never what a link points at) to
 // "repositories.json.unreadable-<seconds since 1970>" and only then writes
-// the new list.
+// the new list, and says where (RegistrySaved::keptAside).
 class JSONRepositoryRegistry final : public core::RepositoryRegistry {
 public:
+    struct Patience {
+        std::chrono::milliseconds wait{5000};
+        std::chrono::milliseconds atQuit{1000};
+    };
+
     explicit JSONRepositoryRegistry(const std::string& stateDirectory);
+    JSONRepositoryRegistry(const std::string& stateDirectory, Patience patience);
 
     const std::string& path() const { return path_; }
 
     // The entries in file order; [] without a usable file. Throws
     // std::filesystem::filesystem_error when it is there but cannot be read.
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
-    // Throws std::filesystem::filesystem_error; the old file then stays as
-    // it was.
-    std::vector<core::RepositoryEntry> apply(const core::RegistryChange& change, std::stop_token stop) override;
+    // Throws std::filesystem::filesystem_error or core::RegistryLockError;
+    // the old file then stays as it was.
+    core::RegistrySaved apply(const std::vector<core::RegistryChange>& changes,
+                              const std::vector<core::RepositoryEntry>& held, std::stop_token stop) override;
+    void giveUpWaiting() override;
 
     // The entries of a registry document; none when it cannot be used.
     static std::optional<std::vector<core::RepositoryEntry>> decode(std::string_view text);
@@ -59,9 +81,19 @@ private:
     std::string unusedAsideName() const;
     // The permission bits the new file gets.
     mode_t modeToKeep() const;
+    // The lock's descriptor, held; throws when it cannot be had.
+    int lock(std::stop_token stop) const;
+    // When a wait for the lock ends, for a wait started at `start`.
+    std::chrono::steady_clock::time_point waitEnd(std::chrono::steady_clock::time_point start,
+                                                  const std::stop_token& stop) const;
+    void removeLeftDrafts() const;
 
     std::string directory_;
     std::string path_;
+    Patience patience_;
+    // When waits end since the program began to go (steady clock ticks);
+    // 0 until then.
+    std::atomic<std::chrono::steady_clock::rep> givingUpBy_{0};
 };
 
 }  // namespace tarv::storage

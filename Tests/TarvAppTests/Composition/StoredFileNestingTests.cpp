@@ -55,7 +55,7 @@ std::string registryLoad(const ScratchFolder& folder, const std::string& text) {
 std::string registryChange(const ScratchFolder& folder, const std::string& text) {
     folder.write("repositories.json", text);
     storage::JSONRepositoryRegistry registry(folder.path());
-    registry.apply(core::RegistryChange::Record{"/r", "r", std::nullopt, 1}, {});
+    registry.apply({core::RegistryChange::Record{"/r", "r", std::nullopt, 1}}, {}, {});
     int keptAside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         if (entry.path().filename().string().starts_with("repositories.json.unreadable-") &&

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Support/FileLockHolder.hpp"
 #include "Support/ProcessTestUtil.hpp"
 #include "Support/TurnHolder.hpp"
 #include "TarvInTmux.hpp"
@@ -425,6 +426,27 @@ TEST_F(Workflow, MouseClicksATabAndTheWheelScrollsTheDiff) {
     ASSERT_TRUE(t->tmux->waitForText("First commit")) << t->tmux->capture();
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();
+}
+
+// Another copy of the program is stuck while it holds the lock of the list
+// of repositories. Opening the repository records it, which cannot be saved
+// meanwhile; a quit right after gives the change up within a short bound
+// instead of waiting for the lock once per queued change, names no git
+// while none runs, and says that the list was not saved and why.
+TEST_F(Workflow, AQuitIsNotHeldByAStuckHolderOfTheRepositoryListsLock) {
+    const std::string state = t->home + "/state";
+    std::filesystem::create_directories(state + "/tarv");
+    tarv::testing::FileLockHolder holder(state + "/tarv/repositories.json.lock");
+    ASSERT_TRUE(holder.held());
+    t->start({}, {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
+    t->tmux->sendLiteral("q");
+    EXPECT_TRUE(t->tmux->waitForText("tarv: The list of repositories was not saved (its lock is held by process " +
+                                     std::to_string(holder.pid()) + ")"))
+        << t->tmux->capture();
+    EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+    EXPECT_EQ(t->tmux->capture().find("waiting for git"), std::string::npos) << t->tmux->capture();
+    EXPECT_FALSE(std::filesystem::exists(state + "/tarv/repositories.json"));
 }
 
 }  // namespace

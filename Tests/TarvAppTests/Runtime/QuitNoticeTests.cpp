@@ -118,5 +118,75 @@ TEST(QuitNoticeTest, SaysHowThePullOrPushUnderWayAtQuitEnded) {
     }
 }
 
+// Only changes of the repository list are under way at quit (another
+// copy holds its lock): the wait names no git, as none runs; a write of the
+// repository's beside them is git's, and so is work the state does not name.
+TEST(QuitNoticeTest, AWaitForTheRepositoryListAloneNamesNoGit) {
+    const core::RegistryChange opened = core::RegistryChange::Record{"/r", "r", std::nullopt, 1};
+    struct Case {
+        const char* name;
+        core::Language language;
+        bool listUnsaved;
+        bool repositoryWrite;
+        bool workspace;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the list alone", core::Language::en, true, false, true,
+         "tarv: saving the list of repositories\u2026 (\u2303C quits now)"},
+        {"la lista sola", core::Language::es, true, false, true,
+         "tarv: guardando la lista de repositorios\u2026 (\u2303C sale ya)"},
+        {"the list with no repository open", core::Language::en, true, false, false,
+         "tarv: saving the list of repositories\u2026 (\u2303C quits now)"},
+        {"the list beside a write of the repository", core::Language::en, true, true, true,
+         "tarv: waiting for git to finish its work on the repository\u2026 (\u2303C quits now; git will finish on its "
+         "own)"},
+        {"work the state does not name", core::Language::en, false, false, true,
+         "tarv: waiting for git to finish its work on the repository\u2026 (\u2303C quits now; git will finish on its "
+         "own)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = workspaceIn(c.language);
+        if (!c.workspace) state.workspace.reset();
+        if (c.listUnsaved) state.registryUnsaved = {opened};
+        if (c.repositoryWrite) state.workspace->runningWrites.push_back({1, core::Text::raw("Discarding"), false});
+        EXPECT_EQ(QuitNotice::waiting(state), c.expected);
+    }
+}
+
+// The changes of the run not all saved at quit are said, with the reason
+// known; none when they were all saved.
+TEST(QuitNoticeTest, SaysWhenTheRepositoryListWasNotSaved) {
+    const core::RegistryChange opened = core::RegistryChange::Record{"/r", "r", std::nullopt, 1};
+    const core::RegistryFailure held{core::RegistryFailure::Reason::lockHeld, 4242, "/s/repositories.json.lock"};
+    struct Case {
+        const char* name;
+        core::Language language;
+        std::vector<core::RegistryChange> unsaved;
+        std::optional<core::RegistryFailure> failure;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"all saved", core::Language::en, {}, std::nullopt, std::nullopt},
+        {"all saved after a failure", core::Language::en, {}, held, std::nullopt},
+        {"not saved, the lock held", core::Language::en, {opened}, held,
+         "tarv: The list of repositories was not saved (its lock is held by process 4242): this run's changes to "
+         "it are lost"},
+        {"no guardada", core::Language::es, {opened}, held,
+         "tarv: La lista de repositorios no se guardó (su bloqueo lo tiene el proceso 4242): los cambios de esta "
+         "sesión en ella se pierden"},
+        {"not saved, no reason known", core::Language::en, {opened}, std::nullopt,
+         "tarv: The list of repositories was not saved: this run's changes to it are lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state(c.language);
+        state.registryUnsaved = c.unsaved;
+        state.registryFailure = c.failure;
+        EXPECT_EQ(QuitNotice::registryNotSaved(state), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::app

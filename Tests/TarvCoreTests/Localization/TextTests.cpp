@@ -129,6 +129,8 @@ std::vector<Text> payloadSamples() {
         Text::credentialsSshHostKeyAsks("github.com"),
         Text::credentialsSshKeyPassphrase("/home/ada/.ssh/id_ed25519"),
         Text::secretNotStored("security: denied"),
+        Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::lockHeld, 4242, "/s/l"}, false),
+        Text::repositoryListKeptAside("/s/repositories.json.unreadable-1700000000"),
     };
 }
 
@@ -164,7 +166,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 319u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 321u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -519,6 +521,41 @@ std::vector<Rendered> renderedSamples() {
         {Text::clearedCommitRecord(".git/tarv-commit-index-0123456789abcdef-record"),
          "An earlier half-done commit was cleared: check History and what is staged",
          "Se limpió un commit anterior a medias: revisa el historial y lo preparado"},
+        // The list of repositories not saved: each reason, while the
+        // program runs (kept and saved later) and at quit (lost).
+        {Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::lockHeld, 4242, "/s/l"}, false),
+         "The list of repositories was not saved (its lock is held by process 4242): this copy keeps your changes "
+         "and saves them with the next one",
+         "La lista de repositorios no se guardó (su bloqueo lo tiene el proceso 4242): esta copia conserva tus "
+         "cambios y los guarda con el siguiente"},
+        {Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::lockHeld, std::nullopt, "/s/l"}, true),
+         "The list of repositories was not saved (its lock is held by another process): this run's changes to it "
+         "are lost",
+         "La lista de repositorios no se guardó (su bloqueo lo tiene otro proceso): los cambios de esta sesión en "
+         "ella se pierden"},
+        {Text::repositoryListNotSaved(
+             RegistryFailure{RegistryFailure::Reason::lockRefused, std::nullopt, "/s/repositories.json.lock"}, false),
+         "The list of repositories was not saved (its lock file /s/repositories.json.lock is not a regular file of "
+         "yours with one link): this copy keeps your changes and saves them with the next one",
+         "La lista de repositorios no se guardó (su archivo de bloqueo /s/repositories.json.lock no es un archivo "
+         "normal tuyo con un solo enlace): esta copia conserva tus cambios y los guarda con el siguiente"},
+        {Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::noSpace, std::nullopt, "/s"}, true),
+         "The list of repositories was not saved (no space left in /s): this run's changes to it are lost",
+         "La lista de repositorios no se guardó (no queda espacio en /s): los cambios de esta sesión en ella se "
+         "pierden"},
+        {Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::readOnly, std::nullopt, "/s"}, false),
+         "The list of repositories was not saved (/s is read-only): this copy keeps your changes and saves them "
+         "with the next one",
+         "La lista de repositorios no se guardó (/s es de solo lectura): esta copia conserva tus cambios y los "
+         "guarda con el siguiente"},
+        {Text::repositoryListNotSaved(std::nullopt, true),
+         "The list of repositories was not saved: this run's changes to it are lost",
+         "La lista de repositorios no se guardó: los cambios de esta sesión en ella se pierden"},
+        {Text::repositoryListKeptAside("/s/repositories.json.unreadable-1700000000"),
+         "The list of repositories could not be read: it was kept aside as "
+         "/s/repositories.json.unreadable-1700000000 and written again from this copy's list",
+         "La lista de repositorios no se pudo leer: se apartó como /s/repositories.json.unreadable-1700000000 y se "
+         "escribió de nuevo con la lista de esta copia"},
     };
 }
 

@@ -107,8 +107,8 @@ TEST(LaunchIntegrationTest, LaunchOpensTheStartRepositoryLoadsItAndWatchesItsWor
 TEST(LaunchIntegrationTest, AStartDirectoryOutsideARepositoryShowsTheWelcomeScreenWithThePrunedRegistry) {
     LiveWorld world;
     const std::string gone = world.repo.makeFolder("gone");
-    world.registry->apply(core::RegistryChange::Record{world.repo.path(), "repo", std::nullopt, 1}, {});
-    world.registry->apply(core::RegistryChange::Record{gone, "gone", std::nullopt, 2}, {});
+    world.registry->apply({core::RegistryChange::Record{world.repo.path(), "repo", std::nullopt, 1}}, {}, {});
+    world.registry->apply({core::RegistryChange::Record{gone, "gone", std::nullopt, 2}}, {}, {});
     world.store->send(AppAction::Launch{world.stateFolder});
     ASSERT_TRUE(world.pumpUntil([&] { return world.store->state().phase() == AppState::Phase::welcome; }));
     const AppState& state = world.store->state();
@@ -126,7 +126,7 @@ TEST(LaunchIntegrationTest, OpeningRegisteredRepositoriesOpensTheOneThatIsThereA
     world.store->send(AppAction::Launch{world.stateFolder});
     ASSERT_TRUE(world.pumpUntil([&] { return world.store->state().phase() == AppState::Phase::welcome; }));
     // The folder vanishes after the launch loaded the registry.
-    world.registry->apply(core::RegistryChange::Record{gone, "gone", std::nullopt, 2}, {});
+    world.registry->apply({core::RegistryChange::Record{gone, "gone", std::nullopt, 2}}, {}, {});
     world.store->send(AppAction::RegistryLoaded{{core::RepositoryEntry{gone, "gone", std::nullopt, 2, std::nullopt}}});
     std::filesystem::remove_all(gone);
 

@@ -2,14 +2,24 @@
 // whose folder is gone is dropped instead of opened.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <exception>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Support/AppStoreHarness.hpp"
+#include "Support/FileLockHolder.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Errors/RegistryLockError.hpp"
+#include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
 namespace tarv::features {
 namespace {
@@ -204,8 +214,8 @@ TEST(RegistryFlowTest, AChangeKeepsWhatAnotherCopyStoredAndTheStateFollowsTheSto
     EXPECT_EQ(h.state().repositories, stored);
 }
 
-// A change that cannot be stored sends nothing: the list in memory, with
-// the change made, holds for this run.
+// A change that cannot be stored leaves the list in memory, with the change
+// made, for this run.
 TEST(RegistryFlowTest, AChangeThatCannotBeStoredKeepsTheListInMemory) {
     AppState state;
     state.repositories = {entry("a", 1), entry("b", 2)};
@@ -274,6 +284,179 @@ TEST(RegistryFlowTest, ThePickersReadWaitsForTheChangesBeingStored) {
     h.drain();
     EXPECT_EQ(h.fakes.registry->calls(), (Ids{"apply record /work/mine", "load"}));
     EXPECT_EQ(h.state().repositories, (Entries{entry("other", 1), entry("mine", 5)}));
+}
+
+// What a registry write or read reports, on a state that asked three
+// changes, the last of which (`unsaved`) are not known stored: the changes
+// that stay unsaved, the list in memory (the stored list with them made
+// over it) and the toast, said once per run of failures.
+TEST(RegistryFlowTest, ResultsKeepTheChangesNotYetStoredAndSayAFailureOnce) {
+    using Reason = core::RegistryFailure::Reason;
+    using Record = core::RegistryChange::Record;
+    const core::RegistryFailure held{Reason::lockHeld, 42, "/s/repositories.json.lock"};
+    const core::RegistryFailure full{Reason::noSpace, std::nullopt, "/s"};
+    const core::RegistryChange addC = Record{"/work/c", "c", std::nullopt, 9};
+    const core::RegistryChange dropA = removal("a");
+    const Entries stored{entry("a", 1), entry("b", 2)};
+    const core::RepositoryEntry c9 = entry("c", 9);
+    const core::RepositoryEntry other = entry("other", 5);
+    struct Case {
+        const char* name;
+        std::vector<core::RegistryChange> unsaved;
+        std::optional<core::RegistryFailure> saidBefore;
+        AppAction action;
+        Entries repositories;
+        std::size_t unsavedLeft;
+        std::optional<core::Text> toast;
+        std::optional<core::RegistryFailure> said;
+    };
+    const Case cases[] = {
+        {"a failed write keeps its change and says why", {addC}, std::nullopt, AppAction::RegistryNotSaved{held, 3},
+         {entry("a", 1), entry("b", 2), c9}, 1, core::Text::repositoryListNotSaved(held, false), held},
+        {"a second failure in a row is not said again", {addC, dropA}, held, AppAction::RegistryNotSaved{full, 3},
+         {entry("b", 2), c9}, 2, std::nullopt, held},
+        {"the next write stores the earlier changes with its own", {addC, dropA}, held,
+         AppAction::RegistrySaved{{entry("b", 2), c9, other}, 3, std::nullopt}, {entry("b", 2), c9, other}, 0,
+         std::nullopt, std::nullopt},
+        {"a write of the first of two leaves the second made over it", {addC, dropA}, std::nullopt,
+         AppAction::RegistrySaved{{entry("a", 1), entry("b", 2), c9, other}, 2, std::nullopt},
+         {entry("b", 2), c9, other}, 1, std::nullopt, std::nullopt},
+        {"a write already overtaken changes nothing", {dropA}, std::nullopt,
+         AppAction::RegistrySaved{{entry("a", 1), entry("b", 2), c9}, 2, std::nullopt}, {entry("b", 2)}, 1,
+         std::nullopt, std::nullopt},
+        {"the failure of changes since stored says nothing", {dropA}, std::nullopt,
+         AppAction::RegistryNotSaved{held, 2}, {entry("b", 2)}, 1, std::nullopt, std::nullopt},
+        {"a stored list read keeps the unsaved changes over it", {addC}, held,
+         AppAction::RegistryRefreshed{{entry("a", 1), other}, 2}, {entry("a", 1), other, c9}, 1, std::nullopt, held},
+        {"a list read before a change was stored is dropped", {addC}, std::nullopt,
+         AppAction::RegistryRefreshed{{entry("a", 1)}, 1}, {entry("a", 1), entry("b", 2), c9}, 1, std::nullopt,
+         std::nullopt},
+        {"an unreadable list kept aside is said", {addC}, std::nullopt,
+         AppAction::RegistrySaved{{entry("a", 1), entry("b", 2), c9}, 3, "/s/repositories.json.unreadable-7"},
+         {entry("a", 1), entry("b", 2), c9}, 0, core::Text::repositoryListKeptAside("/s/repositories.json.unreadable-7"),
+         std::nullopt},
+        {"the list loaded at launch keeps the unsaved changes over it", {addC}, std::nullopt,
+         AppAction::RegistryLoaded{{other}, 0}, {other, c9}, 1, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.repositories = stored;
+        for (const auto& change : c.unsaved) state.repositories = change.appliedTo(std::move(state.repositories));
+        state.registryChangesAsked = 3;
+        state.registryUnsaved = c.unsaved;
+        state.registryFailure = c.saidBefore;
+        AppStoreHarness h(std::move(state));
+        h.send(c.action);
+        EXPECT_EQ(h.state().repositories, c.repositories);
+        EXPECT_EQ(h.state().registryUnsaved.size(), c.unsavedLeft);
+        EXPECT_EQ(h.state().registryFailure, c.said);
+        if (c.toast) {
+            ASSERT_TRUE(h.state().toast);
+            EXPECT_EQ(h.state().toast->text, *c.toast);
+            EXPECT_EQ(h.state().toast->isError, c.said.has_value());
+            EXPECT_EQ(h.lastJobIds(), Ids{"toast"});
+        } else {
+            EXPECT_FALSE(h.state().toast);
+        }
+    }
+}
+
+// Why a write failed, as the toast says it: the file store's errors by
+// their error number, anything else in its own words.
+TEST(RegistryFlowTest, AFailedWriteIsSaidByItsReason) {
+    using Reason = core::RegistryFailure::Reason;
+    const auto fileError = [](int error) {
+        return std::make_exception_ptr(std::filesystem::filesystem_error(
+            "write file", std::filesystem::path("/s/repositories.json"), std::error_code(error, std::generic_category())));
+    };
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        core::RegistryFailure expected;
+    } cases[] = {
+        {"no space", fileError(ENOSPC), {Reason::noSpace, std::nullopt, "/s"}},
+        {"over the quota", fileError(EDQUOT), {Reason::noSpace, std::nullopt, "/s"}},
+        {"a read-only file system", fileError(EROFS), {Reason::readOnly, std::nullopt, "/s"}},
+        {"no permission", fileError(EACCES), {Reason::readOnly, std::nullopt, "/s"}},
+        {"a lock held", std::make_exception_ptr(core::RegistryLockError({Reason::lockHeld, 7, "/s/l"})),
+         {Reason::lockHeld, 7, "/s/l"}},
+        {"anything else", std::make_exception_ptr(std::runtime_error("disk on fire")),
+         {Reason::other, std::nullopt, "disk on fire"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h;
+        h.fakes.registry->failWith("apply", c.error);
+        h.send(AppAction::RepositoryChecked{"/work/p3", true});
+        ASSERT_TRUE(h.runJob("registry"));
+        h.drain();
+        ASSERT_TRUE(h.state().toast);
+        EXPECT_EQ(h.state().toast->text, core::Text::repositoryListNotSaved(c.expected, false));
+        EXPECT_EQ(h.state().registryUnsaved.size(), 1u);
+    }
+}
+
+// Another running copy holds the registry's lock (a forked process, as
+// stuck as a copy can be): adding p3 opens it and the change is not stored,
+// said once in a toast that names the holder; the picker, which reads the
+// stored list when it opens, still lists p3; a second change while the
+// lock is held is kept too and not said again. Once the lock is free, the
+// next change stores all three.
+TEST(RegistryFlowTest, ChangesNotStoredUnderAHeldLockStayListedAndAreStoredWithTheNextOne) {
+    char folder[] = "/tmp/tarv-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string state = folder;
+    auto registry = std::make_shared<storage::JSONRepositoryRegistry>(
+        state, storage::JSONRepositoryRegistry::Patience{std::chrono::milliseconds(50), std::chrono::milliseconds(50)});
+    testing::FakePorts fakes;
+    features::Dependencies dependencies = fakes.dependencies();
+    dependencies.registry = registry;
+    AppStoreHarness h(std::move(fakes), dependencies);
+    registry->apply({core::RegistryChange::Record{"/work/p1", "p1", std::nullopt, 1}}, {}, {});
+    h.send(AppAction::RegistryLoaded{registry->load({}), 0});
+
+    testing::FileLockHolder holder(registry->path() + ".lock");
+    ASSERT_TRUE(holder.held());
+
+    const auto listed = [&] {
+        Ids paths;
+        for (const auto& known : h.state().repositories) paths.push_back(known.path);
+        return paths;
+    };
+    h.fakes.clock->setNow(std::chrono::system_clock::time_point(std::chrono::seconds(3)));
+    h.send(AppAction::RepositoryChecked{"/work/p3", true});
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    const core::Text said = core::Text::repositoryListNotSaved(
+        core::RegistryFailure{core::RegistryFailure::Reason::lockHeld, holder.pid(), registry->path() + ".lock"}, false);
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, said);
+    const std::int64_t toastShown = h.state().toast->id;
+
+    h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(listed(), (Ids{"/work/p1", "/work/p3"}));
+
+    h.send(AppAction::RepositoryChecked{"/work/p4", true});
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(h.state().toast->id, toastShown);
+    EXPECT_EQ(listed(), (Ids{"/work/p1", "/work/p3", "/work/p4"}));
+    EXPECT_EQ(registry->load({}).size(), 1u);
+
+    holder.release();
+    h.send(AppAction::RepositoryChecked{"/work/p5", true});
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    Ids stored;
+    for (const auto& known : registry->load({})) stored.push_back(known.path);
+    EXPECT_EQ(stored, (Ids{"/work/p1", "/work/p3", "/work/p4", "/work/p5"}));
+    EXPECT_EQ(listed(), stored);
+    EXPECT_TRUE(h.state().registryUnsaved.empty());
+    EXPECT_FALSE(h.state().registryFailure);
+    std::filesystem::remove_all(state);
 }
 
 }  // namespace

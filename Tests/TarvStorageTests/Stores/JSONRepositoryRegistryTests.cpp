@@ -1,14 +1,20 @@
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
+#include "Support/FileLockHolder.hpp"
 #include "TarvSystemTests/FileSystem/ScratchFolder.hpp"
 #include "TarvSystemTests/FileSystem/SettingsEntries.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
+#include "TarvCore/Errors/RegistryLockError.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <optional>
+#include <stop_token>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,13 +75,13 @@ TEST(JSONRepositoryRegistry, WritesPrettySortedAndLoadsTheSameEntriesInOrder) {
     Entries changed = entries;
     changed[2].lastOpened = 6;
     changed[2].name = "nandu";
-    EXPECT_EQ(registry.apply(Record{"/work/ñandú \"q\"", "nandu", std::nullopt, 6}, {}), changed);
+    EXPECT_EQ(registry.apply({Record{"/work/ñandú \"q\"", "nandu", std::nullopt, 6}}, {}, {}).entries, changed);
     EXPECT_EQ(ScratchFolder::read(registry.path()), JSONRepositoryRegistry::encode(changed));
     EXPECT_EQ(registry.load({}), changed);
 
     std::vector<std::string> paths;
     for (const auto& entry : entries) paths.push_back(entry.path);
-    EXPECT_EQ(registry.apply(Remove{paths}, {}), Entries{});
+    EXPECT_EQ(registry.apply({Remove{paths}}, {}, {}).entries, Entries{});
     EXPECT_EQ(ScratchFolder::read(registry.path()), "{\n  \"repositories\": [],\n  \"version\": 1\n}\n");
     EXPECT_EQ(registry.load({}), Entries{});
 }
@@ -122,11 +128,11 @@ TEST(JSONRepositoryRegistry, TheNextChangeKeepsAnUnusableFileAside) {
     scratch.write("repositories.json", newer);
     EXPECT_EQ(registry.load({}), Entries{});
     // A change that leaves nothing to write leaves the file alone.
-    EXPECT_EQ(registry.apply(Remove{{"/a"}}, {}), Entries{});
+    EXPECT_EQ(registry.apply({Remove{{"/a"}}}, {}, {}).entries, Entries{});
     EXPECT_EQ(names(scratch.path()), std::vector<std::string>{"repositories.json"});
     EXPECT_EQ(ScratchFolder::read(registry.path()), newer);
 
-    EXPECT_EQ(registry.apply(recordMine, {}), Entries{mine});
+    EXPECT_EQ(registry.apply({recordMine}, {}, {}).entries, Entries{mine});
     EXPECT_EQ(registry.load({}), Entries{mine});
     auto files = names(scratch.path());
     ASSERT_EQ(files.size(), 2u);
@@ -136,10 +142,10 @@ TEST(JSONRepositoryRegistry, TheNextChangeKeepsAnUnusableFileAside) {
 
     // A usable file is simply replaced; a second unusable one (even within
     // the same second) gets a name of its own.
-    registry.apply(Record{"/work/mine", "mine", std::nullopt, 10}, {});
+    registry.apply({Record{"/work/mine", "mine", std::nullopt, 10}}, {}, {});
     EXPECT_EQ(names(scratch.path()).size(), 2u);
     scratch.write("repositories.json", broken);
-    registry.apply(recordMine, {});
+    registry.apply({recordMine}, {}, {});
     files = names(scratch.path());
     ASSERT_EQ(files.size(), 3u);
     std::vector<std::string> kept{ScratchFolder::read(scratch / files[1]), ScratchFolder::read(scratch / files[2])};
@@ -153,12 +159,12 @@ TEST(JSONRepositoryRegistry, AFailedChangeLeavesTheOldFileAndAWrittenOneKeepsIts
     ScratchFolder scratch;
     scratch.write("state", "a file where the state folder should be");
     JSONRepositoryRegistry blocked(scratch / "state/tarv");
-    EXPECT_THROW(blocked.apply(recordMine, {}), std::filesystem::filesystem_error);
+    EXPECT_THROW(blocked.apply({recordMine}, {}, {}), std::filesystem::filesystem_error);
 
     JSONRepositoryRegistry registry(scratch / "ok");
-    registry.apply(recordMine, {});
+    registry.apply({recordMine}, {}, {});
     ASSERT_EQ(::chmod(registry.path().c_str(), 0640), 0);
-    registry.apply(Record{"/b", "b", std::nullopt, 2}, {});
+    registry.apply({Record{"/b", "b", std::nullopt, 2}}, {}, {});
     EXPECT_EQ(ScratchFolder::mode(registry.path()), 0640u);  // the file's permissions are kept
     EXPECT_EQ(registry.load({}), (Entries{mine, {"/b", "b", std::nullopt, 2, std::nullopt}}));
 
@@ -166,7 +172,7 @@ TEST(JSONRepositoryRegistry, AFailedChangeLeavesTheOldFileAndAWrittenOneKeepsIts
     // file stays as it was.
     ASSERT_EQ(::chmod((scratch / "ok").c_str(), 0500), 0);
     if (::access((scratch / "ok").c_str(), W_OK) != 0) {  // not for a user whom modes do not stop
-        EXPECT_THROW(registry.apply(Remove{{"/b"}}, {}), std::filesystem::filesystem_error);
+        EXPECT_THROW(registry.apply({Remove{{"/b"}}}, {}, {}), std::filesystem::filesystem_error);
         EXPECT_EQ(registry.load({}).size(), 2u);
     }
     ASSERT_EQ(::chmod((scratch / "ok").c_str(), 0700), 0);
@@ -228,7 +234,7 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
         }));
         EXPECT_EQ(loaded, c.loaded);
 
-        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] { registry.apply(recordMine, {}); }));
+        EXPECT_TRUE(testing::endsWithoutAWriter(target, [&] { registry.apply({recordMine}, {}, {}); }));
         EXPECT_EQ(kind(registry.path()), "file");
         // A regular file replaced keeps its permissions; a new one is private.
         EXPECT_EQ(ScratchFolder::mode(registry.path()), c.entry == SettingsEntry::regularFile ? 0640u : 0600u);
@@ -263,7 +269,7 @@ TEST(JSONRepositoryRegistry, ItsFoldersAndFileArePrivateWhateverTheUmask) {
         const mode_t previous = ::umask(mask);
         JSONRepositoryRegistry registry(scratch / "home/.local/state/tarv");
         try {
-            registry.apply(recordMine, {});
+            registry.apply({recordMine}, {}, {});
         } catch (...) {
             ADD_FAILURE() << "change failed under umask " << mask;
         }
@@ -299,10 +305,10 @@ TEST(JSONRepositoryRegistry, TwoProcessesChangingItAtOnceKeepEachOthersEntries) 
             JSONRepositoryRegistry registry(state);
             for (int i = 0; i < rounds; ++i) {
                 const std::string path = "/" + who + "/" + std::to_string(i % kept);
-                registry.apply(Record{path, who, std::nullopt, i}, {});
+                registry.apply({Record{path, who, std::nullopt, i}}, {}, {});
                 if (i % 7 == 0) {
-                    registry.apply(Record{"/" + who + "/passing", who, std::nullopt, i}, {});
-                    registry.apply(Remove{{"/" + who + "/passing"}}, {});
+                    registry.apply({Record{"/" + who + "/passing", who, std::nullopt, i}}, {}, {});
+                    registry.apply({Remove{{"/" + who + "/passing"}}}, {}, {});
                 }
             }
         } catch (...) {
@@ -336,21 +342,169 @@ TEST(JSONRepositoryRegistry, TwoProcessesChangingItAtOnceKeepEachOthersEntries) 
     EXPECT_EQ(found, expected);
 }
 
+// What a change that did not take the lock threw; none when it threw
+// nothing of the kind.
+std::optional<core::RegistryFailure> lockFailure(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (const core::RegistryLockError& error) {
+        return error.failure;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+constexpr std::chrono::milliseconds shortWait{50};
+constexpr std::chrono::hours forAnHour{1};
+
 // A copy stopped or stuck while it holds the lock does not hold a change
-// (and the quit behind it) for ever: the change is given up and writes
-// nothing, and the next one goes on once the lock is free.
-TEST(JSONRepositoryRegistry, AChangeGivesUpOnALockHeldPastItsPatience) {
+// for ever: past the wait the change is given up, writes nothing and names
+// the process that holds the lock; the next one goes on once it is free.
+TEST(JSONRepositoryRegistry, AChangeGivesUpOnALockHeldPastItsWaitAndNamesTheHolder) {
+    ScratchFolder scratch;
+    JSONRepositoryRegistry registry(scratch.path(), {shortWait, shortWait});
+    registry.apply({recordMine}, {}, {});
+    const std::string before = ScratchFolder::read(registry.path());
+    testing::FileLockHolder holder(registry.path() + ".lock");
+    ASSERT_TRUE(holder.held());
+
+    const auto failure = lockFailure([&] { registry.apply({Remove{{"/work/mine"}}}, {}, {}); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->reason, core::RegistryFailure::Reason::lockHeld);
+    EXPECT_EQ(failure->holder, std::optional<std::int64_t>(holder.pid()));
+    EXPECT_EQ(ScratchFolder::read(registry.path()), before);
+
+    holder.release();
+    EXPECT_EQ(registry.apply({Remove{{"/work/mine"}}}, {}, {}).entries, Entries{});
+}
+
+// Once the program goes, no change waits on another copy's lock past one
+// short bound in all, whatever its own wait: the one waiting then gives
+// up, and those after it try once. A change given up before that (its stop
+// asked) tries once too.
+TEST(JSONRepositoryRegistry, OnceTheProgramGoesChangesWaitForTheLockOnlyAShortTimeInAll) {
+    ScratchFolder scratch;
+    JSONRepositoryRegistry registry(scratch.path(), {forAnHour, shortWait});
+    testing::FileLockHolder holder(registry.path() + ".lock");
+    ASSERT_TRUE(holder.held());
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(lockFailure([&] { registry.apply({recordMine}, {}, stopped.get_token()); }));
+
+    auto waiting = std::async(std::launch::async,
+                              [&] { return lockFailure([&] { registry.apply({recordMine}, {}, {}); }); });
+    registry.giveUpWaiting();
+    // A deadline for the test only (the change would wait an hour).
+    ASSERT_EQ(waiting.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    EXPECT_TRUE(lockFailure([&] { registry.apply({recordMine}, {}, {}); }));
+    EXPECT_EQ(kind(registry.path()), "nothing");
+}
+
+// The lock file is the program's own: made where nothing is, or used as it
+// is when it is a regular file of the user's with one link. Anything else
+// there (a link planted to a file of the user's, a hard link to one, a
+// folder, a FIFO) is refused, and what it leads to keeps its mode and its
+// bytes: the change is not made.
+TEST(JSONRepositoryRegistry, ALockFileThatIsNotItsOwnIsRefusedAndLeftAsItIs) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& script)> place;
+        bool used;
+    } cases[] = {
+        {"a symbolic link to a script",
+         [](const std::string& lock, const std::string& script) { ASSERT_EQ(::symlink(script.c_str(), lock.c_str()), 0); },
+         false},
+        {"a hard link to a script",
+         [](const std::string& lock, const std::string& script) { ASSERT_EQ(::link(script.c_str(), lock.c_str()), 0); },
+         false},
+        {"a folder", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); },
+         false},
+        {"a FIFO", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         false},
+        {"a regular file of the user's, mode 0644",
+         [](const std::string& lock, const std::string&) {
+             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::fchmod(fd, 0644), 0);
+             ::close(fd);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        std::filesystem::create_directories(scratch / "state");
+        const std::string script = scratch.write("bin/tool", "#!/bin/sh\necho hi\n");
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+        JSONRepositoryRegistry registry(scratch / "state", {shortWait, shortWait});
+        const std::string lock = registry.path() + ".lock";
+        c.place(lock, script);
+
+        const auto failure = lockFailure([&] { registry.apply({recordMine}, {}, {}); });
+        if (c.used) {
+            EXPECT_FALSE(failure);
+            EXPECT_EQ(registry.load({}), Entries{mine});
+            EXPECT_EQ(ScratchFolder::mode(lock), 0644u);
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->reason, core::RegistryFailure::Reason::lockRefused);
+            EXPECT_EQ(failure->detail, lock);
+            EXPECT_EQ(kind(registry.path()), "nothing");
+        }
+        EXPECT_EQ(ScratchFolder::mode(script), 0755u);
+        EXPECT_EQ(ScratchFolder::read(script), "#!/bin/sh\necho hi\n");
+    }
+}
+
+// A write killed half-way leaves its draft beside the registry; the next
+// change removes it (only a change holding the lock writes there), and
+// leaves what is not a draft of the user's alone.
+TEST(JSONRepositoryRegistry, TheNextChangeRemovesTheDraftsAKilledWriteLeft) {
     ScratchFolder scratch;
     JSONRepositoryRegistry registry(scratch.path());
-    registry.apply(recordMine, {});
-    const std::string before = ScratchFolder::read(registry.path());
-    const int holder = ::open((registry.path() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    EXPECT_THROW(registry.apply(Remove{{"/work/mine"}}, {}), std::exception);
-    EXPECT_EQ(ScratchFolder::read(registry.path()), before);
-    ::close(holder);
-    EXPECT_EQ(registry.apply(Remove{{"/work/mine"}}, {}), Entries{});
+    scratch.write(".tarv-tmp-0123456789abcdef", R"({"version": 1, "repo)");
+    const std::string elsewhere = scratch.write("elsewhere/kept", "kept");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (scratch / ".tarv-tmp-link").c_str()), 0);
+    std::filesystem::create_directory(scratch / ".tarv-tmp-folder");
+
+    registry.apply({recordMine}, {}, {});
+    EXPECT_EQ(names(scratch.path()),
+              (std::vector<std::string>{".tarv-tmp-folder", ".tarv-tmp-link", "elsewhere", "repositories.json"}));
+    EXPECT_EQ(ScratchFolder::read(elsewhere), "kept");
+}
+
+// A stored list that cannot be read (cut short, edited by hand into
+// something else, of a newer version) gives way to the list this copy
+// holds, with the change made: the running copy's entries are not lost,
+// and the file is kept aside, where the result says.
+TEST(JSONRepositoryRegistry, AnUnreadableListGivesWayToTheHeldListAndIsKeptAside) {
+    const core::RepositoryEntry a{"/work/a", "a", std::nullopt, 1, std::nullopt};
+    const core::RepositoryEntry b{"/work/b", "b", "git@host:o/b.git", 2, std::nullopt};
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"cut short", R"({"version": 1, "repositories": [{"path": "/work/a", "na)"},
+        {"edited into something else", "repositories:\n  - /work/a\n"},
+        {"of a newer version", R"({"version": 2, "repositories": []})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        JSONRepositoryRegistry registry(scratch.path());
+        scratch.write("repositories.json", c.text);
+
+        const auto saved = registry.apply({recordMine}, {a, b}, {});
+        EXPECT_EQ(saved.entries, (Entries{a, b, mine}));
+        EXPECT_EQ(registry.load({}), (Entries{a, b, mine}));
+        ASSERT_TRUE(saved.keptAside);
+        EXPECT_EQ(saved.keptAside->rfind(registry.path() + ".unreadable-", 0), 0u);
+        EXPECT_EQ(ScratchFolder::read(*saved.keptAside), c.text);
+        // A readable list is changed as it is stored; nothing is kept aside.
+        EXPECT_FALSE(registry.apply({Remove{{"/work/a"}}}, {}, {}).keptAside);
+    }
 }
 
 }  // namespace
