@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,34 @@ std::optional<std::string> readQuietly(const std::string& path, std::size_t limi
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit) {
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0 || refusal(before) != 0) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat opened {};
+    std::optional<Tail> tail;
+    if (::fstat(fd, &opened) == 0 && refusal(opened) == 0) {
+        const auto size = static_cast<std::uintmax_t>(opened.st_size > 0 ? opened.st_size : 0);
+        const std::uintmax_t start = size > limit ? size - limit : 0;
+        Tail read{std::string(static_cast<std::size_t>(size - start), '\0'), start == 0};
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < read.bytes.size()) {
+            const ssize_t n = ::pread(fd, read.bytes.data() + got, read.bytes.size() - got,
+                                      static_cast<off_t>(start + got));
+            if (n < 0 && errno == EINTR) continue;
+            failed = n < 0;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        read.bytes.resize(got);
+        if (!failed) tail = std::move(read);
+    }
+    ::close(fd);
+    return tail;
 }
 
 }  // namespace tarv::core::BoundedFile

@@ -41,4 +41,15 @@ std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t 
 // file is refused or cannot be read. Never throws.
 std::optional<std::string> readQuietly(const std::string& path, std::size_t limit);
 
+// The end of the regular file at `path` (its last name not followed, no
+// wait on a FIFO or a device), at most `limit` bytes of it, for a file that
+// only grows at its end (a reflog): `whole` says it is the whole file. None
+// when nothing is there or the file is refused or cannot be read. Never
+// throws.
+struct Tail {
+    std::string bytes;
+    bool whole = true;
+};
+std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit);
+
 }  // namespace tarv::core::BoundedFile

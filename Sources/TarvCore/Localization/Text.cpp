@@ -441,10 +441,11 @@ Text Text::remoteChangeBody(std::optional<std::string> from, std::string to, std
 }
 
 Text Text::unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked,
-                           std::string englishFailure, std::optional<unsigned> otherUser) {
+                           std::string englishFailure, std::optional<unsigned> otherUser,
+                           std::string otherUserName) {
     return Text(Value(std::in_place_type<UnsettledCommit>,
                       UnsettledCommit{std::move(holders), std::move(failure), indexLocked, std::move(englishFailure),
-                                      otherUser}));
+                                      otherUser, std::move(otherUserName)}));
 }
 
 Text Text::clearedCommitRecord(std::string path) {

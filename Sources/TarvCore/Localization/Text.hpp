@@ -835,13 +835,15 @@ struct Text {
     // still held by `holders`, or failed with `failure` (Spanish) and
     // `englishFailure` (English; empty: `failure` serves both);
     // `indexLocked` when the user's index.lock stays meanwhile. `otherUser`:
-    // the uid of the other user whose files it holds, who alone finishes it.
+    // the uid of the other user whose files it holds, who alone finishes it;
+    // `otherUserName` that user's name (empty: the system does not know it).
     struct UnsettledCommit {
         std::vector<::tarv::core::MarkHolder> holders;
         std::string failure;
         bool indexLocked;
         std::string englishFailure;
         std::optional<unsigned> otherUser;
+        std::string otherUserName;
         bool operator==(const UnsettledCommit&) const = default;
     };
 
@@ -1172,7 +1174,8 @@ struct Text {
     static Text remoteChangeBody(std::optional<std::string> from, std::string to,
                                  std::optional<std::string> otherHost);
     static Text unsettledCommit(std::vector<::tarv::core::MarkHolder> holders, std::string failure, bool indexLocked,
-                                std::string englishFailure = {}, std::optional<unsigned> otherUser = std::nullopt);
+                                std::string englishFailure = {}, std::optional<unsigned> otherUser = std::nullopt,
+                                std::string otherUserName = {});
     static Text clearedCommitRecord(std::string path);
     static Text operationStillWorking(::tarv::core::RepositoryOperation operation,
                                       std::vector<::tarv::core::MarkHolder> holders);

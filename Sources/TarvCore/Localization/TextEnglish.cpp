@@ -352,7 +352,8 @@ struct English {
     std::string operator()(const Text::UnsettledCommit& t) const {
         // No try of this user's finishes another user's files.
         if (t.otherUser) {
-            return "Half-done commit of uid " + decimal(*t.otherUser) + ": they finish it by opening the repo in Tarv";
+            const std::string who = t.otherUserName.empty() ? "uid " + decimal(*t.otherUser) : t.otherUserName;
+            return "Half-done commit of " + who + ": finished when they open the repository in Tarv";
         }
         if (t.holders.empty()) {
             return "Half-done commit not finished, retried later \u00B7 " +

@@ -346,7 +346,8 @@ struct Spanish {
     std::string operator()(const Text::UnsettledCommit& t) const {
         // Ningún intento de este usuario acaba los archivos de otro.
         if (t.otherUser) {
-            return "Commit a medias del uid " + decimal(*t.otherUser) + ": lo acaba ese usuario al abrir el repo en Tarv";
+            const std::string who = t.otherUserName.empty() ? "del uid " + decimal(*t.otherUser) : "de " + t.otherUserName;
+            return "Commit a medias " + who + ": se acaba cuando abra el repositorio en Tarv";
         }
         if (t.holders.empty()) {
             return "Commit a medias sin acabar, se reintentará \u00B7 " + t.failure +

@@ -21,12 +21,15 @@ struct SettledLeftovers {
     // the git folder meanwhile, `indexLocked` when the user's index.lock is
     // among them. `otherUser`: the uid of the other user whose file stood in
     // the way; no try of this user's settles it, only that user's opening.
+    // `otherUserName`: that user's name, empty where the system does not
+    // know it.
     struct Unsettled {
         std::vector<MarkHolder> holders;
         std::string failure;
         bool indexLocked = false;
         std::string englishFailure = {};
         std::optional<unsigned> otherUser = std::nullopt;
+        std::string otherUserName = {};
 
         bool operator==(const Unsettled&) const = default;
     };

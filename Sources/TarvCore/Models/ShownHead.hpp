@@ -12,6 +12,9 @@ namespace tarv::core {
 struct ShownHead {
     std::optional<std::string> branch;
     std::string commit;
+    // For an amend: `commit` is the one whose message the amend loaded, and
+    // a HEAD elsewhere refuses it as core::AmendTargetMoved.
+    bool amendLoaded = false;
 
     bool operator==(const ShownHead&) const = default;
 };

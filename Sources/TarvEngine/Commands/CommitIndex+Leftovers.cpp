@@ -1,14 +1,17 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
@@ -66,7 +69,20 @@ struct Reason {
     std::string spanish;
     std::string english;
     std::optional<unsigned> otherUser = std::nullopt;
+    // That user's name, where the system knows it.
+    std::string otherUserName = {};
 };
+
+// The name of the user `uid`, where the system knows it; empty otherwise.
+std::string userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(1024);
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return found && found->pw_name ? std::string(found->pw_name) : std::string();
+}
 
 [[noreturn]] void refuseFailed(const Reason& reason) {
     using namespace WriteMessages;
@@ -101,10 +117,11 @@ Reason notOwnReason(const std::string& repository, const std::string& path, cons
     using namespace WriteMessages;
     const std::string shown = "'" + shownPath(repository, path);
     if (info.st_uid != ::geteuid()) {
-        const std::string uid = std::to_string(info.st_uid) + ")";
-        return {shown + std::string(leftoverFileOfAnother.spanish) + uid + std::string(leftoverFilesLeft.spanish),
-                shown + std::string(leftoverFileOfAnother.english) + uid + std::string(leftoverFilesLeft.english),
-                static_cast<unsigned>(info.st_uid)};
+        std::string name = userName(info.st_uid);
+        const std::string who = (name.empty() ? "uid " + std::to_string(info.st_uid) : name) + ")";
+        return {shown + std::string(leftoverFileOfAnother.spanish) + who + std::string(leftoverFilesLeft.spanish),
+                shown + std::string(leftoverFileOfAnother.english) + who + std::string(leftoverFilesLeft.english),
+                static_cast<unsigned>(info.st_uid), std::move(name)};
     }
     return {shown + std::string(leftoverFileNotRegular.spanish) + std::string(leftoverFilesLeft.spanish),
             shown + std::string(leftoverFileNotRegular.english) + std::string(leftoverFilesLeft.english)};
@@ -234,7 +251,8 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
                 // Another user's files are left as they are, and said.
                 if (owner) owner->leaveMarked();
                 settled.unsettled.push_back(
-                    {{}, std::move(foreign->spanish), locked, std::move(foreign->english), foreign->otherUser});
+                    {{}, std::move(foreign->spanish), locked, std::move(foreign->english), foreign->otherUser,
+                     std::move(foreign->otherUserName)});
                 continue;
             }
             if (!owner) {

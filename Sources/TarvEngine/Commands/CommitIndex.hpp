@@ -89,6 +89,9 @@ public:
 
     // HEAD's commit, read under the lock; none: an unborn branch.
     const std::optional<std::string>& head() const noexcept { return head_; }
+    // The ref the commit moves, read under the lock: the branch
+    // ("refs/heads/main"), or "HEAD" when detached.
+    const std::string& ref() const noexcept { return branch_; }
 
     // For a write that moves the branch itself (an undo): this index is made
     // again from `commit` (none: empty) instead of HEAD, entries that match

@@ -10,12 +10,16 @@
 #include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Execution/ConfigRead.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
+#include "TarvEngine/Parsers/ReflogParser.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Patch/PatchBuilder.hpp"
 
@@ -37,9 +41,10 @@ std::string_view newFileMode(const GitExecutor& executor, const std::string& rep
     if (status.type() == fs::file_type::symlink) return PatchBuilder::symlinkMode;
     if (status.type() != fs::file_type::regular) return PatchBuilder::regularMode;
     if ((status.permissions() & fs::perms::owner_exec) == fs::perms::none) return PatchBuilder::regularMode;
-    auto fileMode =
-        executor.run({"config", "--type=bool", "--get", "core.fileMode"}, repository, write::reading({0, 1}), stop);
-    if (write::trimmedOutput(fileMode) == "false") return PatchBuilder::regularMode;
+    // A read git failed throws (ConfigRead): the commit says so rather than
+    // guess the mode.
+    const auto fileMode = ConfigRead::entries(executor, {"core.fileMode"}, repository, stop, "bool");
+    if (!fileMode.empty() && fileMode.back().value == "false") return PatchBuilder::regularMode;
     return PatchBuilder::executableMode;
 }
 
@@ -196,6 +201,81 @@ void reportMovedBranch(const GitExecutor& executor, const std::string& repositor
     throw core::WriteWarnings("git commit", text(true), text(false));
 }
 
+// How much of a reflog's end is read for the entry an amend just wrote.
+constexpr std::size_t reflogTail = 64 << 10;
+constexpr std::string_view amendReflogPrefix = "commit (amend)";
+
+// The newest entry of `ref`'s reflog that a `git commit --amend` wrote,
+// when it made the commit `ref` is at now (an older one, where git wrote
+// none, tells nothing of this amend); none where the reflog is not there
+// or holds none near its end.
+std::optional<ReflogParser::Entry> newestAmendEntry(const GitExecutor& executor, const std::string& repository,
+                                                    const std::string& ref, std::stop_token stop) {
+    auto located = executor.run({"rev-parse", "--git-path", "logs/" + ref, "--verify", "-q", ref + "^{commit}"},
+                                repository, write::reading({0, 1, 128}), stop);
+    const auto lines = core::text::split(located.stdoutBytes(), '\n');
+    if (located.exitCode != 0 || lines.size() < 2) return std::nullopt;
+    const std::string tip(lines[1]);
+    fs::path path{std::string(lines[0])};
+    if (path.is_relative()) path = fs::path(repository) / path;
+    const auto tail = core::BoundedFile::tailQuietly(path.string(), reflogTail);
+    if (!tail) return std::nullopt;
+    for (auto& entry : ReflogParser::newestFirst(tail->bytes, tail->whole)) {
+        if (!entry.message.starts_with(amendReflogPrefix)) continue;
+        if (entry.after != tip) return std::nullopt;
+        return std::move(entry);
+    }
+    return std::nullopt;
+}
+
+// The commits of `parents` (space-separated) as a notice names them: the
+// loaded commit in words (it is named once already), the others by their
+// short ids; none as "no commit".
+template <class Pick>
+std::string parentsNamed(std::string_view parents, const std::string& loaded, const Pick& pick) {
+    namespace M = WriteMessages;
+    std::string said;
+    while (!parents.empty()) {
+        const auto space = parents.find(' ');
+        const std::string parent(parents.substr(0, space));
+        parents = space == std::string_view::npos ? std::string_view() : parents.substr(space + 1);
+        if (!said.empty()) said += pick(M::amendParentsJoin);
+        said += parent == loaded ? pick(M::amendTheLoaded) : shortened(parent);
+    }
+    return said.empty() ? pick(M::headNoCommit) : said;
+}
+
+// After git amended: what it replaced is read from the branch's reflog (the
+// entry git's amend wrote). When that is not the commit whose message the
+// amend loaded (`index.head()`: something that takes no index lock moved
+// the branch before git read HEAD), the replaced commit is kept under
+// `amendReplacedBackup` and the amend is reported as made, with a notice
+// naming each commit once. Without a reflog entry, the parents git gave
+// the amend (`parents`) tell whether it replaced another commit.
+void reportAmendReplaced(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
+                         const std::optional<std::string>& parents, std::stop_token stop) {
+    if (!index.head()) return;
+    const std::string& loaded = *index.head();
+    const auto entry = newestAmendEntry(executor, repository, index.ref(), stop);
+    if (entry ? entry->before == loaded : (!parents || *parents == index.parents())) return;
+    const std::string sitsOn = entry ? CommitIndexFiles::parentsOf(executor, repository, entry->after, stop) : *parents;
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    if (entry) BackupRefs{executor}.keep(repository, backup, entry->before, stop);
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
+        const std::string parentsSaid = parentsNamed(sitsOn, loaded, pick);
+        if (!entry) {
+            return pick(M::amendMovedMade) + pick(M::amendUnknown) + shortened(loaded) + ")" + pick(M::amendSitsOn) +
+                   parentsSaid + pick(M::amendLookInReflog);
+        }
+        return pick(M::amendMovedMade) + pick(M::amendReplaced) + shortened(entry->before) + pick(M::amendNotLoaded) +
+               shortened(loaded) + pick(M::amendKept) + backup + pick(M::amendSitsOn) + parentsSaid +
+               pick(M::amendReview);
+    };
+    throw core::WriteWarnings("git commit --amend", text(true), text(false));
+}
+
 }  // namespace
 
 void GitWriteCommands::commit(const std::string& repository, const core::CommitMessage& message,
@@ -211,9 +291,12 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // once the merge has ended it has nothing to commit.
     auto merge = executor.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}, repository, write::reading({0, 1}), stop);
     if (merge.exitCode != 0 && empty) write::refuse(WriteMessages::emptySelection);
+    // An amend goes only onto the commit whose message it loaded.
+    std::optional<core::ShownHead> shown = selection.shownHead;
+    if (amend && shown) shown->amendLoaded = true;
     if (merge.exitCode == 0) {
         // The merge is committed only where the screen showed it.
-        if (selection.shownHead) requireShownHead(repository, *selection.shownHead, stop);
+        if (shown) requireShownHead(repository, *shown, stop);
         stageSelection(executor, repository, selection.wholePaths, selection.partials, {}, false, stop);
         commitIndex(executor, repository, message, amend, {}, stop);
         return;
@@ -228,7 +311,7 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // program switched, committed, reset or moved a detached HEAD since)
     // refuses the commit, so that it never takes a change the list did not
     // show nor replaces a commit it did not show.
-    CommitIndex index(executor, repository, selection.shownHead, stop);
+    CommitIndex index(executor, repository, shown, stop);
     // Every git from here on holds the commit's owner mark.
     const GitExecutor& marked = index.executor();
     std::vector<std::string> paths = selection.wholePaths;
@@ -257,7 +340,11 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     }
     // A commit made although git then failed or was ended (in its
     // post-commit hook, say) is finished as one that git completed.
-    reportMovedBranch(marked, repository, index, finished.parents, stop);
+    if (amend) {
+        reportAmendReplaced(marked, repository, index, finished.parents, stop);
+    } else {
+        reportMovedBranch(marked, repository, index, finished.parents, stop);
+    }
 }
 
 void GitWriteCommands::amend(const std::string& repository, const core::CommitMessage& message,

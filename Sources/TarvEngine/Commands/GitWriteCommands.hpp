@@ -84,6 +84,14 @@ struct GitWriteCommands {
     // The backup of the tip a commit was built on when the branch moved
     // while git made it; older ones move to "<name>-1", ... (BackupRefs).
     static constexpr std::string_view movedDuringCommitBackup = "refs/tarv/backups/moved-during-commit";
+    // An amend goes only onto the commit whose message it loaded
+    // (`shownHead`): elsewhere it is refused before anything is written, as
+    // core::AmendTargetMoved. Should something that takes no index lock move
+    // the branch before git reads HEAD, git amends the commit it finds: the
+    // amend stays, what it replaced (read from the branch's reflog) is kept
+    // under `amendReplacedBackup`, and the amend is reported as made, with a
+    // notice saying so (core::WriteWarnings).
+    static constexpr std::string_view amendReplacedBackup = "refs/tarv/backups/replaced-by-amend";
 
     // Replaces the last commit (`commit` with amend); refused before the
     // first commit.

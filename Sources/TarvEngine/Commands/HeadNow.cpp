@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
@@ -21,6 +22,31 @@ std::string branchLabel(const std::optional<std::string>& ref, std::string_view 
 }
 
 }  // namespace
+
+void HeadNow::refuseAmend(const core::ShownHead& loaded, const std::optional<std::string>& loadedRef) const {
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& refusal) {
+            return std::string(spanish ? refusal.spanish : refusal.english);
+        };
+        const std::string tip = commit.empty() ? pick(M::headNoCommit) : shortId(commit);
+        std::string said = pick(M::amendNotMade) + shortId(loaded.commit);
+        if (ref != loadedRef) {
+            said += pick(M::amendLoadedOn) + branchLabel(loadedRef, pick(M::headDetached)) + pick(M::amendSwitchedNow) +
+                    branchLabel(ref, pick(M::headDetached)) + pick(M::amendSwitchedAt) + tip;
+        } else if (ref) {
+            said += pick(M::amendBranchNow) + branchLabel(ref, {}) + pick(M::amendIsNowAt) + tip;
+        } else {
+            said += pick(M::amendHeadNowAt) + tip;
+        }
+        const auto command = [spanish](core::AppCommand named) {
+            return spanish ? core::Text::spanishCommand(named) : core::Text::englishCommand(named);
+        };
+        return said + pick(M::amendWaysOn) + command(core::AppCommand::cancelAmend) + pick(M::amendWaysAgain) +
+               command(core::AppCommand::amendCommit) + pick(M::amendWaysAfter);
+    };
+    throw core::GitError::invalidArgument(text(true), text(false));
+}
 
 HeadNow HeadNow::read(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
     // One git where HEAD has a commit: its id, then the branch it names
@@ -50,6 +76,7 @@ void HeadNow::requireShown(const core::ShownHead& shown) const {
     const std::optional<std::string> shownRef =
         shown.branch ? std::optional<std::string>(std::string(heads) + *shown.branch) : std::nullopt;
     if (ref == shownRef && commit == shown.commit) return;
+    if (shown.amendLoaded) refuseAmend(shown, shownRef);
     namespace M = WriteMessages;
     const auto text = [&](bool spanish) {
         const auto pick = [spanish](const M::Refusal& refusal) {

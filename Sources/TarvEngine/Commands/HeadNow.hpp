@@ -21,10 +21,15 @@ struct HeadNow {
 
     // Refuses (GitError::invalidArgument, saying what changed and that
     // nothing was touched) when this is not the branch and commit of
-    // `shown`.
+    // `shown`. For an amend (`shown.amendLoaded`) the words name the commit
+    // whose message it loaded and how to go on: cancel amending, or amend
+    // again to load the message of the commit HEAD is at now.
     void requireShown(const core::ShownHead& shown) const;
 
     bool operator==(const HeadNow&) const = default;
+
+private:
+    [[noreturn]] void refuseAmend(const core::ShownHead& loaded, const std::optional<std::string>& loadedRef) const;
 };
 
 }  // namespace tarv::engine

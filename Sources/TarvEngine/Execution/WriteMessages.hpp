@@ -120,6 +120,35 @@ inline constexpr Refusal movedKept{", con los archivos tal como estaban en ese. 
 inline constexpr Refusal movedReview{". Revisa el commit: puede deshacer lo que trajo el movimiento.",
                                      ". Review the commit: it may undo what the move brought."};
 
+// An amend git made on another commit than the one whose message it loaded
+// (something that takes no index lock moved the branch before git read
+// HEAD): the amend stays; the commit it replaced is kept under a backup
+// ref. Pieces: made + replaced + notLoaded + loaded + kept + ref + sitsOn +
+// parents + review; where the reflog does not tell what was replaced:
+// made + unknown + loaded + sitsOn (after ")") + parents + lookInReflog.
+// A parent that is the loaded commit is said as amendTheLoaded, never by its
+// id a second time.
+inline constexpr Refusal amendMovedMade{"Se modificó el commit, pero la rama se movió antes de que git empezara: ",
+                                        "The commit was amended, but the branch moved before git began: "};
+inline constexpr Refusal amendReplaced{"git reemplazó ", "git replaced "};
+inline constexpr Refusal amendNotLoaded{", no el commit cuyo mensaje se cargó (",
+                                        ", not the commit whose message was loaded ("};
+inline constexpr Refusal amendKept{"). El reemplazado se guarda en ", "). The replaced one is kept as "};
+inline constexpr Refusal amendSitsOn{", y el commit modificado queda sobre ", ", and the amended commit now sits on "};
+inline constexpr Refusal amendTheLoaded{"el commit cargado", "the loaded commit"};
+inline constexpr Refusal amendParentsJoin{" y ", " and "};
+inline constexpr Refusal amendReview{
+    ". Tiene los archivos del commit cargado con los cambios elegidos, sin lo que trajo el reemplazado: revísalo.",
+    ". It holds the loaded commit's files with the chosen changes, without what the replaced one brought: review "
+    "it."};
+inline constexpr Refusal amendUnknown{"git no reemplazó el commit cuyo mensaje se cargó (",
+                                      "git did not replace the commit whose message was loaded ("};
+inline constexpr Refusal amendLookInReflog{
+    ". Lo que reemplazó no se pudo leer del reflog de la rama: búscalo allí (git reflog) o entre los commits "
+    "inalcanzables (git fsck --lost-found).",
+    ". What it replaced could not be read from the branch's reflog: look for it there (git reflog) or among "
+    "unreachable commits (git fsck --lost-found)."};
+
 // "el proceso 12 (git gc --auto)" / "process 12 (git gc --auto)"; more
 // than one joined by ", ".
 inline constexpr Refusal holderProcess{"el proceso ", "process "};
@@ -199,6 +228,26 @@ inline constexpr Refusal headSwitchedShowed{"Ya no estás donde mostraba la pant
                                             "You are no longer where the screen showed: it showed "};
 inline constexpr Refusal headSwitchedNow{" y ahora estás en ", " and now you are on "};
 inline constexpr Refusal nothingTouched{". No se ha tocado nada.", ". Nothing was touched."};
+// An amend whose loaded commit is no longer HEAD: "The amend was not made:
+// it loaded the message of " + id, then where HEAD is now (the same branch:
+// amendBranchNow + name + amendIsNowAt + id; detached: amendHeadNowAt + id;
+// another branch: amendLoadedOn + name + amendSwitchedNow + name +
+// amendSwitchedAt + id), then the ways on: amendWaysOn + the palette's
+// command to cancel + amendWaysAgain + its command to amend + amendWaysAfter.
+inline constexpr Refusal amendNotMade{"No se modificó el commit: se había cargado el mensaje de ",
+                                      "The amend was not made: it loaded the message of "};
+inline constexpr Refusal amendBranchNow{", y la rama ", ", and the branch "};
+inline constexpr Refusal amendIsNowAt{" ahora está en ", " is now at "};
+inline constexpr Refusal amendHeadNowAt{", y HEAD ahora está en ", ", and HEAD is now at "};
+inline constexpr Refusal amendLoadedOn{" en ", " on "};
+inline constexpr Refusal amendSwitchedNow{", y ahora estás en ", ", and you are now on "};
+inline constexpr Refusal amendSwitchedAt{", en ", " at "};
+inline constexpr Refusal amendWaysOn{". No se ha tocado nada. Para seguir, cancela la modificación (\u00AB",
+                                     ". Nothing was touched. To go on, cancel amending (\u201C"};
+inline constexpr Refusal amendWaysAgain{"\u00BB en la paleta de comandos) o vuelve a modificar (\u00AB",
+                                        "\u201D in the command palette), or amend again (\u201C"};
+inline constexpr Refusal amendWaysAfter{"\u00BB) para cargar el mensaje del commit donde está ahora.",
+                                        "\u201D) to load the message of the commit it is at now."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
                                    "That stash is no longer in the list: nothing was touched"};
 // Another program changed the stash list while git removed a stash from it
@@ -291,25 +340,25 @@ inline constexpr Refusal restoreInvalidPathAfter{
     ": invalid path (git would not check it out). Nothing was written."};
 
 // A commit an earlier run left with a file that is not the user's own: its
-// files are left as they are. "'" + path + leftoverFileOfAnother + uid + ")"
-// + leftoverFilesLeft, or "'" + path + leftoverFileNotRegular +
-// leftoverFilesLeft.
-inline constexpr Refusal leftoverFileOfAnother{"' pertenece a otro usuario (uid ", "' belongs to another user (uid "};
+// files are left as they are. "'" + path + leftoverFileOfAnother + the
+// user's name (or "uid " + uid) + ")" + leftoverFilesLeft, or "'" + path +
+// leftoverFileNotRegular + leftoverFilesLeft.
+inline constexpr Refusal leftoverFileOfAnother{"' pertenece a otro usuario (", "' belongs to another user ("};
 inline constexpr Refusal leftoverFileNotRegular{"' no es un archivo normal", "' is not a regular file"};
-inline constexpr Refusal leftoverFilesLeft{"; sus archivos se han dejado como estaban",
-                                           "; its files were left as they are"};
+inline constexpr Refusal leftoverFilesLeft{". Sus archivos se han dejado como estaban",
+                                           ". Its files were left as they are"};
 // After leftoverCommitFailed and the reason, where the commit holding the
 // user's index.lock is another user's: no try of this user's finishes it.
 // Who can, then what to remove by hand: + "'<index.lock>'" +
 // leftoverOthersFirst + "'<file>', '<file>'…" + leftoverOthersAfter.
 inline constexpr Refusal leftoverOthers{
-    ". Solo ese usuario puede acabarlo, abriendo este repositorio con Tarv. Si no, y si ningún git trabaja en este "
-    "repositorio, borra ",
-    ". Only that user can finish it, by opening this repository with Tarv. Otherwise, if no git is working in this "
-    "repository, remove "};
-inline constexpr Refusal leftoverOthersFirst{" primero, y luego ", " first, then "};
+    ". Solo ese usuario puede acabarlo, abriendo este repositorio con Tarv. Si no puede ser, comprueba primero que "
+    "ningún git trabaja en este repositorio. Después borra ",
+    ". Only that user can finish it, by opening this repository with Tarv. If that cannot be, first check that no "
+    "git is working in this repository. Then remove "};
+inline constexpr Refusal leftoverOthersFirst{", y tras él ", ", and after it "};
 inline constexpr Refusal leftoverOthersAfter{
-    ", y vuelve a intentarlo; el índice se queda entonces como estaba antes de ese commit. No se ha tocado nada.",
-    ", and try again; the index then stays as it was before that commit. Nothing was touched."};
+    ". Luego vuelve a intentarlo: el índice se queda como estaba antes de ese commit. No se ha tocado nada.",
+    ". Then try again: the index stays as it was before that commit. Nothing was touched."};
 
 }  // namespace tarv::engine::WriteMessages

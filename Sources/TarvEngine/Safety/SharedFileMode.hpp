@@ -23,6 +23,8 @@ unsigned modeFor(std::string_view setting, unsigned created);
 // last value where it is set more than once, and "true" where the key
 // stands with no value at all ("sharedRepository" alone), which git takes
 // as "group". Every file the program makes for git's sake reads it here.
+// A read git failed (ConfigRead: whatever its exit code) throws
+// GitError::commandFailed: a mode is never guessed from no answer.
 std::string settingIn(const GitExecutor& executor, const std::string& repository, std::stop_token stop);
 
 }  // namespace tarv::engine::SharedFileMode

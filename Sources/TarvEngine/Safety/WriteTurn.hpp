@@ -43,7 +43,9 @@ public:
     // and again now and then while it waits.
     using Waiting = std::function<void(const std::vector<core::MarkHolder>&)>;
     // The repository's core.sharedRepository as SharedFileMode::settingIn
-    // reads it, asked only when the file is to be made.
+    // reads it, asked only when the file is to be made; where that read
+    // fails it throws, and the turn is not taken (no file is made with a
+    // guessed mode).
     using Sharing = std::function<std::string()>;
 
     // Takes the turn of the repository whose git folder is `gitDirectory`

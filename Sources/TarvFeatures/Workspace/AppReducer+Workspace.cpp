@@ -318,7 +318,8 @@ struct Dispatch {
         auto& first = a.unsettled.front();
         const bool held = !first.holders.empty();
         auto text = core::Text::unsettledCommit(std::move(first.holders), std::move(first.failure), first.indexLocked,
-                                                std::move(first.englishFailure), first.otherUser);
+                                                std::move(first.englishFailure), first.otherUser,
+                                                std::move(first.otherUserName));
         if (held) {
             workspace.heldNotice = std::move(text);
             return completed;

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,39 @@ TEST(BoundedFile, ReadsAnEntryOfAnOpenFolder) {
     EXPECT_FALSE(BoundedFile::readAt(folder, "none", "shown", limit));
     EXPECT_THROW(BoundedFile::readAt(folder, "linked", "shown", limit), std::filesystem::filesystem_error);
     ::close(folder);
+}
+
+// The end of a file that grows at its end (a reflog): at most the bound,
+// said whole or not; anything but a regular file is no tail.
+TEST(BoundedFile, TheTailOfARegularFileWithinTheBound) {
+    ScratchFolder scratch;
+    const std::string small = scratch.write("small", "one\ntwo\n");
+    const std::string large = scratch.write("large", std::string(10, 'a') + "tail");
+    std::filesystem::create_symlink(small, scratch / "link");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::size_t bound;
+        std::optional<std::pair<std::string, bool>> expected;
+    };
+    const Case cases[] = {
+        {small, 64, std::pair<std::string, bool>{"one\ntwo\n", true}},
+        {small, 8, std::pair<std::string, bool>{"one\ntwo\n", true}},
+        {large, 6, std::pair<std::string, bool>{"aatail", false}},
+        {scratch / "none", 64, std::nullopt},
+        {scratch / "link", 64, std::nullopt},
+        {scratch / "fifo", 64, std::nullopt},
+        {"/dev/zero", 64, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.bound));
+        std::optional<BoundedFile::Tail> tail;
+        EXPECT_TRUE(testing::endsWithoutAWriter(c.path, [&] { tail = BoundedFile::tailQuietly(c.path, c.bound); }));
+        ASSERT_EQ(tail.has_value(), c.expected.has_value());
+        if (!tail) continue;
+        EXPECT_EQ(tail->bytes, c.expected->first);
+        EXPECT_EQ(tail->whole, c.expected->second);
+    }
 }
 
 }  // namespace

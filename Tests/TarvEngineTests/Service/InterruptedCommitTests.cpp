@@ -4,6 +4,7 @@
 // keeps everything for the next try and says why, and a process left
 // holding its mark is named.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -592,15 +593,20 @@ TEST_F(InterruptedCommit, AnIndexInstalledFromALeftoverHasTheModeOfANewIndex) {
 // to another uid stands for it) is left as it is, at an opening and by the
 // next commit, which is refused: the user's index and every file stay, and
 // what is said names the file and its owner. No try of this user's finishes
-// it: the opening names that user, and the refused commit says who can
-// finish it and what to remove by hand, the user's index.lock (a link to
-// the commit's lock) first, as a lock left by a program that ended is said.
+// it: the opening names that user (by name where the system knows one, by
+// uid otherwise), and the refused commit says who can finish it and what
+// to remove by hand, the user's index.lock (a link to the commit's lock)
+// first, as a lock left by a program that ended is said.
 TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
-    constexpr uid_t another = 54321;
+    const struct passwd* named = ::getpwnam("nobody");
     const std::string name = "tarv-commit-index-00112233445566cc";
     for (const char* suffix : {"", "-record", "-owner", "-lock"}) {
         SCOPED_TRACE(suffix);
+        // Every row but the first with a user the system names, where it has one.
+        const bool withName = named && std::string_view(suffix).size() > 4;
+        const uid_t another = withName ? named->pw_uid : 54321;
+        const std::string who = withName ? std::string(named->pw_name) : "uid 54321";
         repo.writeFile("c.txt", std::string("row ") + suffix + "\n");
         repo.git({"add", "c.txt"});
         const std::string index = plantLeftover(name);
@@ -616,10 +622,11 @@ TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
         const std::string named = "'.git/" + name + suffix + "'";
         for (const auto& said : {found.unsettled[0].failure, found.unsettled[0].englishFailure}) {
             EXPECT_NE(said.find(named), std::string::npos) << said;
-            EXPECT_NE(said.find("54321"), std::string::npos) << said;
+            EXPECT_NE(said.find("(" + who + ")"), std::string::npos) << said;
         }
         EXPECT_NE(found.unsettled[0].failure, found.unsettled[0].englishFailure);
         EXPECT_EQ(found.unsettled[0].otherUser, std::optional<unsigned>(another));
+        EXPECT_EQ(found.unsettled[0].otherUserName, withName ? who : "");
         const std::string removable =
             "'.git/" + name + "', '.git/" + name + "-lock', '.git/" + name + "-owner', '.git/" + name + "-record'";
         try {
@@ -630,15 +637,16 @@ TEST_F(InterruptedCommit, ALeftoverWithAnotherUsersFileIsLeftAloneAndSaid) {
             ASSERT_NE(refused, nullptr);
             const std::string& english = refused->englishMessage;
             EXPECT_NE(english.find(named), std::string::npos) << english;
-            EXPECT_NE(english.find("(uid 54321)"), std::string::npos) << english;
-            EXPECT_NE(english.find(". Only that user can finish it, by opening this repository with Tarv. Otherwise, "
-                                   "if no git is working in this repository, remove '.git/index.lock' first, then " +
-                                   removable + ", and try again;"),
+            EXPECT_NE(english.find("(" + who + "). Its files were left as they are."), std::string::npos) << english;
+            EXPECT_NE(english.find(". Only that user can finish it, by opening this repository with Tarv. If that "
+                                   "cannot be, first check that no git is working in this repository. Then remove "
+                                   "'.git/index.lock', and after it " +
+                                   removable + ". Then try again:"),
                       std::string::npos)
                 << english;
             EXPECT_EQ(english.find("tried again"), std::string::npos) << english;
-            EXPECT_NE(refused->message.find("borra '.git/index.lock' primero, y luego " + removable + ", y vuelve a "
-                                            "intentarlo;"),
+            EXPECT_NE(refused->message.find("Después borra '.git/index.lock', y tras él " + removable +
+                                            ". Luego vuelve a intentarlo:"),
                       std::string::npos)
                 << refused->message;
         }

@@ -77,8 +77,12 @@ TEST_F(RepositoryClientWrites, AnAmendRewritesOnlyTheCommitWhoseMessageItLoaded)
     } catch (const core::GitError& error) {
         const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
         ASSERT_NE(refused, nullptr) << error.description();
-        EXPECT_EQ(refused->englishMessage, "The branch main moved: the screen showed " + second.substr(0, 7) +
-                                        " and now it is at " + outside.substr(0, 7) + ". Nothing was touched.");
+        EXPECT_EQ(refused->englishMessage,
+                  "The amend was not made: it loaded the message of " + second.substr(0, 7) +
+                      ", and the branch main is now at " + outside.substr(0, 7) +
+                      ". Nothing was touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the "
+                      "command palette), or amend again (\u201CAmend the last commit\u201D) to load the message of "
+                      "the commit it is at now.");
     }
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Important outside work\nsecond\nfirst\n");
     EXPECT_EQ(trimmedGit({"rev-parse", "HEAD"}), outside);

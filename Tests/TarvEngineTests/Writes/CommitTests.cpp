@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -334,8 +335,11 @@ TEST_F(CommitTest, AnAmendReplacesOnlyTheCommitShown) {
     CommitSelection selection{{"a.txt"}};
     selection.shownHead = core::ShownHead{"main", shown};
     EXPECT_EQ(refusal([&] { writes.commit(repo.path(), message("Amended"), selection, true, none); }),
-              "La rama main se movió: la pantalla mostraba " + shown.substr(0, 7) + " y ahora está en " +
-                  theirs.substr(0, 7) + ". No se ha tocado nada.");
+              "No se modificó el commit: se había cargado el mensaje de " + shown.substr(0, 7) +
+                  ", y la rama main ahora está en " + theirs.substr(0, 7) +
+                  ". No se ha tocado nada. Para seguir, cancela la modificación (\u00ABCancelar la modificación del "
+                  "commit\u00BB en la paleta de comandos) o vuelve a modificar (\u00ABModificar el último "
+                  "commit\u00BB) para cargar el mensaje del commit donde está ahora.");
     EXPECT_EQ(repo.revParse("HEAD"), theirs);
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "theirs\nshown\n");
     EXPECT_EQ(testing::indexListing(repo), indexBefore);
@@ -567,6 +571,135 @@ TEST_F(CommitTest, ABranchMovedWhileGitCommitsIsSaidAndTheTipBuiltOnIsKept) {
         EXPECT_NE(said.find("Se hizo el commit"), std::string::npos) << said;
         EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P"}), "Moved " + target + "\n");
         EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::movedDuringCommitBackup)), shown);
+    }
+}
+
+// The number of times `part` stands in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Another program moves the branch with update-ref (no index lock) after
+// the amend compared HEAD with the commit it loaded and before git reads
+// HEAD. Git then amends the commit it finds: the amend stays, the commit it
+// replaced is kept under a backup, and the notice names each commit once.
+// Without a reflog to read what was replaced, the notice still says the
+// loaded commit was not the one replaced, and where to look.
+TEST_F(CommitTest, AnAmendGitMadeOnAnotherCommitKeepsWhatItReplacedAndSaysWhich) {
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("first");
+    repo.writeFile("b.txt", "b\n");
+    const std::string loaded = repo.commitAll("second");
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    struct Case {
+        const char* name;
+        bool reflog;
+    };
+    for (const Case c : {Case{"with the branch's reflog", true}, Case{"without a reflog", false}}) {
+        SCOPED_TRACE(c.name);
+        repo.git({"reset", "-q", "--hard", loaded});
+        repo.run({"update-ref", "-d", backup});
+        if (!c.reflog) {
+            repo.setConfig("core.logAllRefUpdates", "false");
+            std::filesystem::remove(repo.path() + "/.git/logs/refs/heads/main");
+        }
+        std::string outside = repo.git({"commit-tree", "-p", loaded, "-m", "outside", loaded + "^{tree}"});
+        outside.pop_back();
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo,
+            [](const auto& command) {
+                return command[0] == "commit" && std::find(command.begin(), command.end(), "--amend") != command.end();
+            },
+            [&] { repo.git({"update-ref", "refs/heads/main", outside}); })};
+        repo.writeFile("a.txt", "edited\n");
+        CommitSelection selection{{"a.txt"}};
+        selection.shownHead = core::ShownHead{"main", loaded};
+        std::string english;
+        std::string spanish;
+        try {
+            racing.commit(repo.path(), message("Amended"), selection, true, none);
+            ADD_FAILURE() << "no notice";
+        } catch (const core::WriteWarnings& notice) {
+            english = notice.englishSaid;
+            spanish = notice.said;
+        } catch (const core::GitError& error) {
+            ADD_FAILURE() << error.description();
+        }
+        EXPECT_EQ(repo.git({"log", "--format=%s %P", "-1"}), "Amended " + loaded + "\n");
+        const std::string sitsOn = ", and the amended commit now sits on the loaded commit";
+        if (c.reflog) {
+            EXPECT_EQ(repo.revParse(backup), outside);
+            EXPECT_EQ(english, "The commit was amended, but the branch moved before git began: git replaced " +
+                                   outside.substr(0, 7) + ", not the commit whose message was loaded (" +
+                                   loaded.substr(0, 7) + "). The replaced one is kept as " + backup + sitsOn +
+                                   ". It holds the loaded commit's files with the chosen changes, without what the "
+                                   "replaced one brought: review it.");
+            EXPECT_NE(spanish.find("git reemplazó " + outside.substr(0, 7) + ", no el commit cuyo mensaje se cargó (" +
+                                   loaded.substr(0, 7) + ")"),
+                      std::string::npos)
+                << spanish;
+        } else {
+            EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
+            EXPECT_EQ(english, "The commit was amended, but the branch moved before git began: git did not replace "
+                               "the commit whose message was loaded (" +
+                                   loaded.substr(0, 7) + ")" + sitsOn +
+                                   ". What it replaced could not be read from the branch's reflog: look for it there "
+                                   "(git reflog) or among unreachable commits (git fsck --lost-found).");
+        }
+        for (const std::string& said : {english, spanish}) {
+            EXPECT_EQ(occurrences(said, loaded.substr(0, 7)), 1u) << said;
+            EXPECT_LE(occurrences(said, outside.substr(0, 7)), 1u) << said;
+        }
+    }
+}
+
+// An amend whose loaded commit is no longer HEAD is refused before anything
+// is written, and the words name the commit whose message it loaded, where
+// HEAD is now and how to go on.
+TEST_F(CommitTest, AnAmendWhoseLoadedCommitIsNoLongerHeadIsRefusedNamingItAndTheWaysOn) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string loaded = repo.commitAll("loaded");
+    repo.writeFile("b.txt", "b\n");
+    const std::string now = repo.commitAll("now");
+    const std::string ways =
+        ". Nothing was touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the command "
+        "palette), or amend again (\u201CAmend the last commit\u201D) to load the message of the commit it is at now.";
+    const std::string loadedText = "The amend was not made: it loaded the message of " + loaded.substr(0, 7);
+    struct Case {
+        const char* name;
+        std::vector<std::string> moveHead;
+        core::ShownHead shown;
+        std::string english;
+    };
+    const Case cases[] = {
+        {"the branch moved", {"switch", "-q", "main"}, {"main", loaded},
+         loadedText + ", and the branch main is now at " + now.substr(0, 7) + ways},
+        {"another branch", {"switch", "-q", "-c", "other"}, {"main", loaded},
+         loadedText + " on main, and you are now on other at " + now.substr(0, 7) + ways},
+        {"a detached HEAD", {"switch", "-q", "--detach", now}, {std::nullopt, loaded},
+         loadedText + ", and HEAD is now at " + now.substr(0, 7) + ways},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.git({"switch", "-q", "main"});
+        repo.git(c.moveHead);
+        CommitSelection selection;
+        selection.shownHead = c.shown;
+        try {
+            writes.commit(repo.path(), message("Reworded"), selection, true, none);
+            ADD_FAILURE() << "the amend went through";
+        } catch (const core::GitError& error) {
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr) << error.description();
+            EXPECT_EQ(refused->englishMessage, c.english);
+            EXPECT_NE(refused->message.find("cancela la modificación (\u00ABCancelar la modificación del commit\u00BB"),
+                      std::string::npos)
+                << refused->message;
+        }
+        EXPECT_EQ(repo.git({"log", "--format=%s", "-1", "HEAD"}), "now\n");
+        EXPECT_EQ(repo.revParse("refs/heads/main"), now);
     }
 }
 

@@ -127,6 +127,10 @@ void scriptCommitRepository(GitScriptedRunner& runner, const tarv::testing::Temp
         if (words == Arguments{"symbolic-ref", "-q", "HEAD"}) return GitScriptedRunner::result(0, "refs/heads/main\n");
         if (words == Arguments{"rev-parse", "--absolute-git-dir"}) return GitScriptedRunner::result(0, folder.path() + "/.git\n");
         if (words == Arguments{"hash-object", "-t", "tree", "/dev/null"}) return GitScriptedRunner::result(0, "4b825dc\n");
+        // A configuration read answers with the key it set itself, and nothing else set.
+        if (words.size() > 2 && words[0] == "-c" && words[2] == "config") {
+            return GitScriptedRunner::result(0, std::string("tarv.configread\nyes") + '\0');
+        }
         if (words == Arguments{"rev-list", "--parents", "-n", "1", "HEAD", "--"}) {
             return GitScriptedRunner::result(0, head ? "new " + *head + "\n" : "new\n");
         }
@@ -169,7 +173,8 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"commit", "-q", "-F", "-"},
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                               // The index it installs gets the repository's sharing mode.
-                              {"config", "--null", "--get-regexp", "^core\\.sharedrepository$"},
+                              {"-c", "tarv.configread=yes", "config", "-z", "--get-regexp",
+                               "^(core\\.sharedrepository|tarv\\.configread)$"},
                           }));
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
@@ -211,7 +216,8 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
                                                   {"commit", "-q", "--amend", "-F", "-"},
                                                   {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
-                                                  {"config", "--null", "--get-regexp", "^core\\.sharedrepository$"}}));
+                                                  {"-c", "tarv.configread=yes", "config", "-z", "--get-regexp",
+                                                   "^(core\\.sharedrepository|tarv\\.configread)$"}}));
 }
 
 // While a merge is in progress the merge's own index is used: no private

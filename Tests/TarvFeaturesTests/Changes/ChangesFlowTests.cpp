@@ -488,7 +488,9 @@ public:
 // An amend is bound to the commit whose message it loaded ("c1"): a commit
 // made outside meanwhile ("c2", which the list already shows) is not what
 // it rewrites. The write refuses, the reason is shown, and the box keeps
-// its text and its amend mode.
+// its text and its amend mode; the ways on it names both work: amending
+// again loads the message of the commit the branch is at now, and
+// cancelling leaves amend mode.
 TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     tarv::testing::FakePorts fakes;
     auto repository = std::make_shared<AmendWatchingRepository>();
@@ -509,7 +511,9 @@ TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     moved.branch.objectID = "c2";
     sendWorkspace(h, WorkspaceAction::StatusLoaded{moved});
     const std::string refused =
-        "The branch main moved: the screen showed c1 and now it is at c2. Nothing was touched.";
+        "The amend was not made: it loaded the message of c1, and the branch main is now at c2. Nothing was "
+        "touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the command palette), or "
+        "amend again (\u201CAmend the last commit\u201D) to load the message of the commit it is at now.";
     repository->fail("amend", core::GitError::invalidArgument(refused, refused));
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Commit{}), (Ids{"commit"}));
     ASSERT_TRUE(h.runJob("commit"));
@@ -520,6 +524,13 @@ TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     EXPECT_FALSE(ws(h).isCommitting);
     EXPECT_EQ(ws(h).summary.text(), "second");
     EXPECT_TRUE(ws(h).isAmending);
+
+    repository->answers.headMessage = core::HeadMessage{"c2", core::CommitMessage{"outside", ""}};
+    sendWorkspace(h, WorkspaceAction::BeginAmend{});
+    ASSERT_TRUE(h.runJob("amend"));
+    h.drain();
+    EXPECT_EQ(ws(h).amendTarget, "c2");
+    EXPECT_EQ(ws(h).summary.text(), "outside");
 
     // Leaving amend mode forgets the commit; a plain commit goes on the tip
     // the list shows.

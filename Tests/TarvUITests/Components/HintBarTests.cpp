@@ -259,9 +259,9 @@ TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
         {unfinished, core::Language::es,
          " Commit a medias sin acabar, se reintentará · no se pudo poner el índice nuevo… "},
         {others, core::Language::en,
-         " Half-done commit of uid 54321: they finish it by opening the repo in Tarv      "},
+         " Half-done commit of uid 54321: finished when they open the repository in Tarv  "},
         {others, core::Language::es,
-         " Commit a medias del uid 54321: lo acaba ese usuario al abrir el repo en Tarv   "},
+         " Commit a medias del uid 54321: se acaba cuando abra el repositorio en Tarv     "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);

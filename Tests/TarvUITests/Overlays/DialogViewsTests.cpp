@@ -223,17 +223,17 @@ TEST(DialogViewsTests, AnotherUsersHalfDoneCommitAt80Columns) {
     } cases[] = {
         {core::Language::en,
          "index.lock belongs to a commit an earlier run left half-done, and it could not be finished: '" + name +
-             "-owner' belongs to another user (uid 54321); its files were left as they are. Only that user can "
-             "finish it, by opening this repository with Tarv. Otherwise, if no git is working in this repository, "
-             "remove '.git/index.lock' first, then " +
-             files + ", and try again; the index then stays as it was before that commit. Nothing was touched.",
+             "-owner' belongs to another user (uid 54321). Its files were left as they are. Only that user can "
+             "finish it, by opening this repository with Tarv. If that cannot be, first check that no git is "
+             "working in this repository. Then remove '.git/index.lock', and after it " +
+             files + ". Then try again: the index stays as it was before that commit. Nothing was touched.",
          "touched."},
         {core::Language::es,
          "index.lock pertenece a un commit que una ejecución anterior dejó a medias, y no se pudo acabar: '" + name +
-             "-owner' pertenece a otro usuario (uid 54321); sus archivos se han dejado como estaban. Solo ese "
-             "usuario puede acabarlo, abriendo este repositorio con Tarv. Si no, y si ningún git trabaja en este "
-             "repositorio, borra '.git/index.lock' primero, y luego " +
-             files + ", y vuelve a intentarlo; el índice se queda entonces como estaba antes de ese commit. No se ha "
+             "-owner' pertenece a otro usuario (uid 54321). Sus archivos se han dejado como estaban. Solo ese "
+             "usuario puede acabarlo, abriendo este repositorio con Tarv. Si no puede ser, comprueba primero que "
+             "ningún git trabaja en este repositorio. Después borra '.git/index.lock', y tras él " +
+             files + ". Luego vuelve a intentarlo: el índice se queda como estaba antes de ese commit. No se ha "
                      "tocado nada.",
          "tocado nada."},
     };
