@@ -11,6 +11,7 @@
 namespace tarv::app {
 namespace {
 
+using testing::screenWords;
 using testing::TarvInTmux;
 
 // Ignoring a file adds a line to .gitignore; a .gitignore that is a folder
@@ -29,15 +30,17 @@ TEST(FileErrorEndToEnd, IgnoringIntoAGitignoreThatIsAFolderIsSaidInTheProgramsWo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        TarvInTmux t(200, 30);
+        TarvInTmux t;
         t.writeFile("draft.txt", "a draft\n");
         std::filesystem::create_directory(t.repository + "/.gitignore");
         t.start({"--lang", c.language});
         ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
         t.tmux->sendLiteral("i");
         const std::string told = c.could + t.repository + "/.gitignore" + c.why;
-        ASSERT_TRUE(t.tmux->waitForText(told)) << t.tmux->capture();
-        const std::string shown = t.tmux->capture();
+        ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
+            return screenWords(screen).find(told) != std::string::npos;
+        })) << t.tmux->capture();
+        const std::string shown = screenWords(t.tmux->capture());
         for (const std::string& library :
              {std::string("filesystem error"), std::string("Is a directory"), "[" + t.repository}) {
             EXPECT_EQ(shown.find(library), std::string::npos) << library << "\n" << shown;
