@@ -156,7 +156,8 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
         // A library's failure is said in the program's words: what failed,
         // where, and why.
         {"a file that is a folder", fileError("read file", "/r/.gitignore", EISDIR),
-         "No se pudo leer el archivo /r/.gitignore: es una carpeta", "Could not read the file /r/.gitignore: it is a folder"},
+         "No se pudo leer el archivo /r/.gitignore: es una carpeta",
+         "Could not read the file /r/.gitignore: it is a folder"},
         {"a link refused", fileError("read file", "/r/l", ELOOP), "No se sigue un enlace simbólico: /r/l",
          "Not following a symbolic link: /r/l"},
         {"a write to a full disk", fileError("write file", "/r/a", ENOSPC),
@@ -166,7 +167,8 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          "No se pudo crear la carpeta /s/tarv: el sistema de archivos es de solo lectura",
          "Could not create the folder /s/tarv: the file system is read-only"},
         {"a reader refusing a pipe", fileError("read file", "/r/p", EINVAL),
-         "No se pudo leer el archivo /r/p: no es un archivo normal", "Could not read the file /r/p: it is not a regular file"},
+         "No se pudo leer el archivo /r/p: no es un archivo normal",
+         "Could not read the file /r/p: it is not a regular file"},
         {"a name with a slash", fileError("write file", "/r/a/b", EINVAL),
          "No se pudo escribir el archivo /r/a/b: el nombre no es válido aquí",
          "Could not write the file /r/a/b: the name is not valid here"},
@@ -279,7 +281,10 @@ TEST(ErrorTextTests, NoLibrarysOwnWordingIsShown) {
                      ""});
     cases.push_back({"memory", std::make_exception_ptr(std::bad_alloc()), ""});
     cases.push_back({"array size", std::make_exception_ptr(std::bad_array_new_length()), ""});
-    cases.push_back({"json parse", jsonError([] { [[maybe_unused]] const auto parsed = nlohmann::json::parse("{\"a\": tru"); }), ""});
+    cases.push_back({"json parse", jsonError([] {
+                         [[maybe_unused]] const auto parsed = nlohmann::json::parse("{\"a\": tru");
+                     }),
+                     ""});
     cases.push_back({"json type", jsonError([] { (void)nlohmann::json::parse("{}").get<int>(); }), ""});
     cases.push_back({"json missing key", jsonError([] { (void)nlohmann::json::parse("{}").at("version"); }), ""});
     cases.push_back({"json utf-8", jsonError([] { (void)nlohmann::json("a\xC3").dump(); }), ""});
