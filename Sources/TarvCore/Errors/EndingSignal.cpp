@@ -4,10 +4,12 @@
 
 namespace tarv::core {
 
-std::optional<int> endingSignal(const GitError::CommandFailed& failed) {
+std::optional<int> endingSignal(const GitError::CommandFailed& failed) { return endingSignal(failed.exitCode); }
+
+std::optional<int> endingSignal(std::int32_t exitCode) {
     // Signals go up to 64 on Linux.
-    if (failed.exitCode <= 129 || failed.exitCode > 128 + 64) return std::nullopt;
-    return failed.exitCode - 128;
+    if (exitCode <= 129 || exitCode > 128 + 64) return std::nullopt;
+    return exitCode - 128;
 }
 
 std::string signalName(int signal) {

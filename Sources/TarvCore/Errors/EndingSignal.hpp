@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace tarv::core {
 // code of 128 plus its number; none for an exit of git's own (129 is git's
 // usage code, never taken for SIGHUP).
 std::optional<int> endingSignal(const GitError::CommandFailed& failed);
+// The same told by a process's exit code alone.
+std::optional<int> endingSignal(std::int32_t exitCode);
 
 // The name a signal is known by ("SIGKILL"); "signal N" for a number the
 // system has no name for.

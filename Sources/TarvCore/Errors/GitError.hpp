@@ -46,7 +46,8 @@ struct GitError : std::exception {
     // No usable git executable was found. When one was found but failed as
     // it was asked its version (a broken ~/.gitconfig makes every git fail
     // so), `path` is that git and `said` what it wrote, as it wrote it,
-    // with its exit status `exitCode` when it wrote nothing; all are empty
+    // with its exit status `exitCode` when it wrote nothing or a signal
+    // ended it (an exit status of 128 and the signal's number); all are empty
     // when there was no git at all.
     struct GitNotFound {
         std::string path{};

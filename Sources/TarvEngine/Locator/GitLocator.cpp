@@ -6,6 +6,7 @@
 #include <exception>
 #include <string_view>
 
+#include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvCore/Text/Trim.hpp"
@@ -65,6 +66,11 @@ core::GitError GitLocator::failingGit(const std::string& git, std::string said, 
     said = core::text::trimmed(said);
     if (said.empty()) return core::GitError::gitFailingSilently(git, exitCode);
     if (said.size() > saidLimit) said = said.substr(0, core::text::utf8CutLength(said, saidLimit)) + "\xE2\x80\xA6";
+    // A git ended by a signal keeps its exit code beside its words: the
+    // signal, not a half line it wrote before, is why it failed.
+    if (core::endingSignal(exitCode)) {
+        return core::GitError(core::GitError::GitNotFound{git, std::move(said), exitCode});
+    }
     return core::GitError::gitFailing(git, std::move(said));
 }
 

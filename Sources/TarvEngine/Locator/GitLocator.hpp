@@ -43,7 +43,8 @@ struct GitLocator {
 
     // The error of `git`, found but failing as soon as it starts: what it
     // said (its standard error, else its output), trimmed and cut to a
-    // bounded length between characters; its exit code when it said nothing.
+    // bounded length between characters; its exit code when it said nothing
+    // or a signal ended it.
     static core::GitError failingGit(const std::string& git, std::string said, std::int32_t exitCode);
 
     // The candidate `locate` probes first: the first one that is an

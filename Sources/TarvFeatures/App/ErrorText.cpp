@@ -4,13 +4,12 @@
 #include <string.h>
 
 #include <atomic>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <variant>
 
+#include "TarvCore/Concurrency/CancellationError.hpp"
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Errors/EndingSignal.hpp"
@@ -25,6 +24,7 @@
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Localization/Text.hpp"
+#include "TarvFeatures/App/LibraryErrorText.hpp"
 
 namespace tarv::features::ErrorText {
 
@@ -49,6 +49,11 @@ std::string endedBySignal(int signal, core::Language language) {
 
 std::string failingGitWords(const core::GitError::GitNotFound& failure, core::Language language) {
     if (!failure.exitCode) return failure.said;
+    // A signal is named as the signal, before any words it cut short.
+    if (const auto signal = core::endingSignal(*failure.exitCode)) {
+        return in(language, "terminó por la señal ", "it was ended by the signal ") + core::signalName(*signal);
+    }
+    if (!failure.said.empty()) return failure.said;
     return in(language, "código de salida ", "exit ") + std::to_string(*failure.exitCode);
 }
 
@@ -126,16 +131,6 @@ std::string describeProcess(const core::ProcessError& error, core::Language lang
         error.value);
 }
 
-// The file store refuses a symbolic link inside a working tree with
-// ELOOP, the error number the system gives for a link it will not follow.
-std::string describeFile(const std::filesystem::filesystem_error& error, core::Language language) {
-    if (error.code() == std::errc::too_many_symbolic_link_levels) {
-        return in(language, "No se sigue un enlace simbólico: ", "Not following a symbolic link: ") +
-               error.path1().string();
-    }
-    return error.what();
-}
-
 std::string unknown(core::Language language) { return in(language, "Error desconocido", "Unknown error"); }
 
 struct HostingWords {
@@ -211,10 +206,10 @@ std::string describe(const std::exception& error, core::Language language) {
         const bool english = language == core::Language::en && !warnings->englishSaid.empty();
         return english ? warnings->englishSaid : warnings->said;
     }
-    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
-        return describeFile(*file, language);
+    if (dynamic_cast<const core::CancellationError*>(&error) != nullptr) {
+        return in(language, "Operación cancelada", "Operation cancelled");
     }
-    return error.what();
+    return LibraryErrorText::describe(error, language);
 }
 
 std::string describe(const std::exception_ptr& error, core::Language language) {

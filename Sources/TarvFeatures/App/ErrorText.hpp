@@ -51,9 +51,11 @@ namespace tarv::features::ErrorText {
 //   UnfinishedDiscard, RestoreKeptEdits  the failure that stopped them
 //   WriteWarnings   git's own lines (the write happened; a job that
 //                   reports it as such says so first)
-//   anything else   its `what()` (a standard library's or a tool's own
-//                   message); a thrown value that is no exception at all:
-//                   "Error desconocido" / "Unknown error"
+//   CancellationError  as ProcessError's cancelled
+//   anything else   a library's failure in the program's words, never its
+//                   `what()`: what failed and where (LibraryErrorText); a
+//                   thrown value that is no exception at all: "Error
+//                   desconocido" / "Unknown error"
 std::string describe(const std::exception& error, core::Language language);
 // For a failure caught with `catch (...)`: describes what `error` holds.
 // An empty pointer counts as an unknown error.
@@ -69,8 +71,10 @@ std::string describe(const std::exception_ptr& error);
 core::Text text(const core::HostingError& error);
 core::Text text(const core::PlatformError& error);
 
-// What a git that failed as soon as it started said: its words, or, when it
-// wrote nothing, its exit status ("código de salida N" / "exit N").
+// What a git that failed as soon as it started said: the signal that ended
+// it ("terminó por la señal SIGSEGV" / "it was ended by the signal
+// SIGSEGV"), else its words, or, when it wrote nothing, its exit status
+// ("código de salida N" / "exit N").
 std::string failingGitWords(const core::GitError::GitNotFound& failure, core::Language language);
 
 // The interface's language, for the descriptions made by the jobs. The

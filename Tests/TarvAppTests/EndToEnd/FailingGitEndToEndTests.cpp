@@ -89,5 +89,42 @@ TEST(FailingGitEndToEnd, AtStartIsToldOneWayAndRetryOpensTheStartRepository) {
     }
 }
 
+// A git that a signal ends at start (a wrapper that crashes) is said to have
+// been ended by that signal, named, in either language; never as a bare
+// exit status.
+TEST(FailingGitEndToEnd, AGitASignalEndsAtStartIsSaidSoWithTheSignalsName) {
+    if (!tarv::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* language;
+        std::string fails;
+        std::string signal;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"en", ") fails as soon as it starts: ", "it was ended by the signal SIGSEGV", "exit 139"},
+        {"es", ") falla nada más arrancar: ", "terminó por la señal SIGSEGV", "código de salida 139"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        TarvInTmux t;
+        const std::string git = t.home + "/git";
+        tarv::testing::processWriteFile(git,
+                                        "#!/bin/sh\n"
+                                        "if [ \"$1\" = --version ]; then exec /usr/bin/git \"$@\"; fi\n"
+                                        "kill -SEGV $$\n",
+                                        true);
+        t.start({"--lang", c.language}, {{"TARV_GIT", git}});
+        const std::string told = "git (" + git + c.fails + c.signal;
+        ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
+            return words(screen).find(told) != std::string::npos;
+        })) << t.tmux->capture();
+        const std::string shown = words(t.tmux->capture());
+        EXPECT_EQ(shown.find(c.status), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("139"), std::string::npos) << shown;
+        t.tmux->sendKeys({"C-c"});
+        t.expectExitedCleanly();
+    }
+}
+
 }  // namespace
 }  // namespace tarv::app

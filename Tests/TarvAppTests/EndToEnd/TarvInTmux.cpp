@@ -157,4 +157,26 @@ void TarvInTmux::expectExitedCleanly() {
     EXPECT_EQ(trimmed(readFile("stty.after")), trimmed(readFile("stty.before")));
 }
 
+// The screen's words, inside frames or not, joined by single blanks: a
+// sentence wrapped over several rows reads whole again.
+std::string screenWords(const std::string& screen) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < screen.size()) {
+        // Frame lines (│ ╭ ╮ ╰ ╯ ─) and blanks separate words.
+        if (screen.compare(i, 3, "\u2502") == 0 || screen.compare(i, 3, "\u256D") == 0 ||
+            screen.compare(i, 3, "\u256E") == 0 || screen.compare(i, 3, "\u2570") == 0 ||
+            screen.compare(i, 3, "\u256F") == 0 || screen.compare(i, 3, "\u2500") == 0) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            i += 3;
+        } else if (screen[i] == ' ' || screen[i] == '\n') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            ++i;
+        } else {
+            out += screen[i++];
+        }
+    }
+    return out;
+}
+
 }  // namespace tarv::app::testing

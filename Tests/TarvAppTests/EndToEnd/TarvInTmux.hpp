@@ -67,4 +67,8 @@ private:
     int pid_ = -1;
 };
 
+// The screen's words, inside frames or not, joined by single blanks: a
+// sentence wrapped over several rows, in a dialog or not, reads whole again.
+std::string screenWords(const std::string& screen);
+
 }  // namespace tarv::app::testing

@@ -43,13 +43,15 @@ struct GitClientLiveTest : ::testing::Test {
     }
 
     // A git that answers its version as the real one does and fails every
-    // other command, writing `words` (none: nothing) and ending with `exitCode`.
+    // other command, writing `words` (none: nothing) and ending with `exitCode`
+    // (above 128: killed by the signal of that number less 128).
     std::string failingGit(const std::string& words, int exitCode) {
         const std::string path = repo.home() + "/failing-git";
         const std::string real = testing::realExecutor(repo).installation.path;
         std::string script = "#!/bin/sh\nif [ \"$1\" = --version ]; then exec " + real + " --version; fi\n";
         if (!words.empty()) script += "echo '" + words + "' >&2\n";
-        script += "exit " + std::to_string(exitCode) + "\n";
+        script += exitCode > 128 ? "kill -" + std::to_string(exitCode - 128) + " $$\n"
+                                 : "exit " + std::to_string(exitCode) + "\n";
         tarv::testing::processWriteFile(path, script, true);
         return path;
     }
@@ -107,6 +109,9 @@ TEST_F(GitClientLiveTest, AGitThatFailsItsReadsFailsAsItStartsWhateverItsExitCod
         {"fatal, exit 128", "fatal: wrapper: git is broken", 128, false},
         {"no fatal, exit 1", "wrapper: git is broken", 1, false},
         {"not a word, exit 1", "", 1, true},
+        // A signal is kept beside the words it cut short: it is the cause.
+        {"a word, then SIGSEGV", "wrapper: loading", 128 + 11, false},
+        {"not a word, SIGSEGV", "", 128 + 11, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,9 +120,11 @@ TEST_F(GitClientLiveTest, AGitThatFailsItsReadsFailsAsItStartsWhateverItsExitCod
             client(git).probeEnvironment(std::stop_token{});
             ADD_FAILURE() << "no error";
         } catch (const core::GitError& error) {
-            EXPECT_EQ(error, c.silent ? core::GitError::gitFailingSilently(git, c.exitCode)
-                                      : core::GitError::gitFailing(git, c.words))
-                << error.description();
+            const core::GitError expected =
+                c.silent           ? core::GitError::gitFailingSilently(git, c.exitCode)
+                : c.exitCode > 128 ? core::GitError(core::GitError::GitNotFound{git, c.words, c.exitCode})
+                                   : core::GitError::gitFailing(git, c.words);
+            EXPECT_EQ(error, expected) << error.description();
         }
     }
 }

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <errno.h>
+
 #include <algorithm>
 #include <exception>
+#include <future>
+#include <optional>
+#include <filesystem>
+#include <new>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -9,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "TarvCore/Concurrency/CancellationError.hpp"
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Errors/GitError.hpp"
@@ -26,6 +36,22 @@
 
 namespace tarv::features {
 namespace {
+
+std::exception_ptr fileError(const char* what, const char* path, int error) {
+    return std::make_exception_ptr(
+        std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category())));
+}
+
+// What the JSON library throws when `use` fails.
+std::exception_ptr jsonError(void (*use)()) {
+    try {
+        use();
+    } catch (...) {
+        return std::current_exception();
+    }
+    ADD_FAILURE() << "no JSON error";
+    return {};
+}
 
 struct Row {
     const char* name;
@@ -77,6 +103,16 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          std::make_exception_ptr(core::GitError::gitFailingSilently("/usr/bin/git", 3)),
          "git (/usr/bin/git) falla nada más arrancar: código de salida 3",
          "git (/usr/bin/git) fails as soon as it starts: exit 3"},
+        // A git a signal ended at start is said so, with the signal's name,
+        // whether or not it wrote something first.
+        {"a git a signal ended at start",
+         std::make_exception_ptr(core::GitError::gitFailingSilently("/usr/bin/git", 139)),
+         "git (/usr/bin/git) falla nada más arrancar: terminó por la señal SIGSEGV",
+         "git (/usr/bin/git) fails as soon as it starts: it was ended by the signal SIGSEGV"},
+        {"a git a signal ended at start after a half line",
+         std::make_exception_ptr(core::GitError(core::GitError::GitNotFound{"/usr/bin/git", "loading conf", 137})),
+         "git (/usr/bin/git) falla nada más arrancar: terminó por la señal SIGKILL",
+         "git (/usr/bin/git) fails as soon as it starts: it was ended by the signal SIGKILL"},
         {"a git folder", std::make_exception_ptr(core::GitError::noWorkingTree("/srv/r.git")),
          "/srv/r.git es una carpeta de git sin árbol de trabajo", "/srv/r.git is a git folder without a working tree"},
         {"spawn failed", std::make_exception_ptr(core::ProcessError::spawnFailed(2)),
@@ -115,7 +151,47 @@ TEST(ErrorTextTests, DescribesEachCaseInTheInterfaceLanguage) {
          core::Text::remoteFailure(core::RemoteFailure::noUpstream()).english()},
         {"desktop service", std::make_exception_ptr(core::PlatformError::noClipboardTool()),
          core::Text::clipboardToolMissing().spanish(), core::Text::clipboardToolMissing().english()},
-        {"plain exception", std::make_exception_ptr(std::runtime_error("disk full")), "disk full", "disk full"},
+        {"cancelled by its stop", std::make_exception_ptr(core::CancellationError()), "Operación cancelada",
+         "Operation cancelled"},
+        // A library's failure is said in the program's words: what failed,
+        // where, and why.
+        {"a file that is a folder", fileError("read file", "/r/.gitignore", EISDIR),
+         "No se pudo leer el archivo /r/.gitignore: es una carpeta",
+         "Could not read the file /r/.gitignore: it is a folder"},
+        {"a link refused", fileError("read file", "/r/l", ELOOP), "No se sigue un enlace simbólico: /r/l",
+         "Not following a symbolic link: /r/l"},
+        {"a write to a full disk", fileError("write file", "/r/a", ENOSPC),
+         "No se pudo escribir el archivo /r/a: no queda espacio en el disco",
+         "Could not write the file /r/a: the disk is full"},
+        {"a folder on a read-only file system", fileError("create folder", "/s/tarv", EROFS),
+         "No se pudo crear la carpeta /s/tarv: el sistema de archivos es de solo lectura",
+         "Could not create the folder /s/tarv: the file system is read-only"},
+        {"a reader refusing a pipe", fileError("read file", "/r/p", EINVAL),
+         "No se pudo leer el archivo /r/p: no es un archivo normal",
+         "Could not read the file /r/p: it is not a regular file"},
+        {"a name with a slash", fileError("write file", "/r/a/b", EINVAL),
+         "No se pudo escribir el archivo /r/a/b: el nombre no es válido aquí",
+         "Could not write the file /r/a/b: the name is not valid here"},
+        {"the library's own operation", fileError("cannot copy file", "/r/a", EACCES),
+         "No se pudo usar el archivo /r/a: falta permiso", "Could not use the file /r/a: permission denied"},
+        {"an error number without words", fileError("remove", "/r/a", EHOSTDOWN),
+         "No se pudo borrar /r/a: error del sistema 112", "Could not remove /r/a: system error 112"},
+        {"a system call", std::make_exception_ptr(std::system_error(EMFILE, std::generic_category(), "eventfd")),
+         "El sistema no pudo completar una operación: hay demasiados archivos abiertos",
+         "The system could not complete an operation: too many files are open"},
+        {"memory", std::make_exception_ptr(std::bad_alloc()), "No hay memoria suficiente para terminar la operación.",
+         "There is not enough memory to finish the operation."},
+        {"JSON that is not JSON", jsonError([] { [[maybe_unused]] const auto parsed = nlohmann::json::parse("{"); }),
+         "No se pudo leer el JSON de un archivo o de una respuesta: no es JSON válido.",
+         "A file's or an answer's JSON could not be read: it is not valid JSON."},
+        {"JSON of another shape", jsonError([] { (void)nlohmann::json::parse("[1]").get<std::string>(); }),
+         "No se pudo leer el JSON de un archivo o de una respuesta: falta un valor o no es del tipo esperado.",
+         "A file's or an answer's JSON could not be read: a value is missing or of the wrong kind."},
+        {"JSON with a text that is not UTF-8", jsonError([] { (void)nlohmann::json("\xFF").dump(); }),
+         "No se pudo escribir un JSON: un texto de dentro no es UTF-8 válido.",
+         "Some JSON could not be written: a text in it is not valid UTF-8."},
+        {"plain exception", std::make_exception_ptr(std::runtime_error("disk full")),
+         "Un error interno inesperado detuvo la operación.", "An unexpected internal error stopped the operation."},
         {"not an exception", std::make_exception_ptr(42), "Error desconocido", "Unknown error"},
         {"nothing", std::exception_ptr(), "Error desconocido", "Unknown error"},
     };
@@ -154,10 +230,11 @@ TEST(ErrorTextTests, NoErrorIsShownByTheNameOfItsTypeOrCase) {
     cases.emplace_back("RestoreKeptEdits", std::make_exception_ptr(core::RestoreKeptEdits("refs/tarv/y", cause)));
     cases.emplace_back("RestoreNotStarted", std::make_exception_ptr(core::RestoreNotStarted(cause)));
     cases.emplace_back("WriteWarnings", std::make_exception_ptr(core::WriteWarnings("git x", "warning: w")));
+    cases.emplace_back("CancellationError", std::make_exception_ptr(core::CancellationError()));
     std::vector<std::string> names{"GitError",   "ProcessError",      "HostingError",       "RemoteFailure",
                                    "SecretStoreError", "ConfigurationError", "PlatformError", "BranchNotDeleted",
                                    "UnfinishedDiscard", "RestoreKeptEdits", "RestoreNotStarted", "WriteWarnings", "::",
-                                   "restore failed before"};
+                                   "restore failed before", "CancellationError"};
     for (const auto& [what, error] : cases) {
         names.push_back(what);
         // A case name is written in lower camel case ("commandFailed").
@@ -170,6 +247,70 @@ TEST(ErrorTextTests, NoErrorIsShownByTheNameOfItsTypeOrCase) {
         for (const auto language : {core::Language::es, core::Language::en}) {
             const std::string said = ErrorText::describe(error, language);
             for (const auto& name : names) EXPECT_EQ(said.find(name), std::string::npos) << what << ": " << said;
+        }
+    }
+}
+
+// No failure a library throws is shown in the library's words: its
+// message, its type's name and the system's English reason for an error
+// number stay out of what the user reads, in both languages.
+TEST(ErrorTextTests, NoLibrarysOwnWordingIsShown) {
+    struct LibraryCase {
+        const char* name;
+        std::exception_ptr error;
+        std::string reason;  // the system's own words for its error number, if any
+    };
+    const auto reasonOf = [](int error) { return std::generic_category().message(error); };
+    std::vector<LibraryCase> cases;
+    for (const int error : {EISDIR, ENOENT, EACCES, EPERM, ENOSPC, EROFS, ELOOP, ENOTDIR, EEXIST, ENOTEMPTY, EIO,
+                            EFBIG, EINVAL, EHOSTDOWN}) {
+        cases.push_back({"read file", fileError("read file", "/r/.gitignore", error), reasonOf(error)});
+        cases.push_back({"library operation", fileError("cannot create directory", "/r/d", error), reasonOf(error)});
+    }
+    cases.push_back({"two paths", std::make_exception_ptr(std::filesystem::filesystem_error(
+                                      "cannot rename", "/r/a", "/r/b", std::make_error_code(std::errc::file_exists))),
+                     reasonOf(EEXIST)});
+    cases.push_back({"no path", std::make_exception_ptr(std::filesystem::filesystem_error(
+                                    "directory iterator", std::make_error_code(std::errc::permission_denied))),
+                     reasonOf(EACCES)});
+    cases.push_back({"system call",
+                     std::make_exception_ptr(std::system_error(EAGAIN, std::system_category(), "std::thread")),
+                     reasonOf(EAGAIN)});
+    cases.push_back({"another category",
+                     std::make_exception_ptr(std::system_error(std::make_error_code(std::future_errc::no_state))),
+                     ""});
+    cases.push_back({"memory", std::make_exception_ptr(std::bad_alloc()), ""});
+    cases.push_back({"array size", std::make_exception_ptr(std::bad_array_new_length()), ""});
+    cases.push_back({"json parse", jsonError([] {
+                         [[maybe_unused]] const auto parsed = nlohmann::json::parse("{\"a\": tru");
+                     }),
+                     ""});
+    cases.push_back({"json type", jsonError([] { (void)nlohmann::json::parse("{}").get<int>(); }), ""});
+    cases.push_back({"json missing key", jsonError([] { (void)nlohmann::json::parse("{}").at("version"); }), ""});
+    cases.push_back({"json utf-8", jsonError([] { (void)nlohmann::json("a\xC3").dump(); }), ""});
+    cases.push_back({"runtime error", std::make_exception_ptr(std::runtime_error("basic_string::_M_create")), ""});
+    cases.push_back({"out of range", std::make_exception_ptr(std::out_of_range("DiffLines::at")), ""});
+    cases.push_back({"bad variant", std::make_exception_ptr(std::bad_variant_access()), ""});
+    cases.push_back({"bad optional", std::make_exception_ptr(std::bad_optional_access()), ""});
+    cases.push_back({"bare exception", std::make_exception_ptr(std::exception()), ""});
+    for (const auto& c : cases) {
+        std::string own;
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception& thrown) {
+            own = thrown.what();
+        }
+        for (const auto language : {core::Language::es, core::Language::en}) {
+            const std::string said = ErrorText::describe(c.error, language);
+            EXPECT_FALSE(said.empty()) << c.name;
+            for (const std::string& word : {std::string("filesystem error"), std::string("std::"),
+                                            std::string("bad_"), std::string("[json.exception"), std::string("::"),
+                                            std::string("exception"), own}) {
+                EXPECT_EQ(said.find(word), std::string::npos) << c.name << ": " << said;
+            }
+            if (!c.reason.empty()) {
+                EXPECT_EQ(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/HostingError.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 
 namespace tarv::features {
 namespace {
@@ -251,7 +252,8 @@ TEST(HostingTextTest, EachHostingErrorHasItsWordsAndAnythingElseItsDescription) 
         {std::make_exception_ptr(HostingError::notFound()), Text::hostingNotFound()},
         {std::make_exception_ptr(HostingError::rateLimited()), Text::hostingRateLimited()},
         {std::make_exception_ptr(HostingError::invalidResponse()), Text::hostingInvalidResponse()},
-        {std::make_exception_ptr(std::runtime_error("disk full")), Text::raw("disk full")},
+        {std::make_exception_ptr(std::runtime_error("disk full")),
+         Text::raw(ErrorText::describe(std::runtime_error("disk full")))},
     };
     for (const Case& c : cases) EXPECT_EQ(AppReducer::hostingText(c.error), c.expected) << c.expected.english();
 }
