@@ -292,10 +292,12 @@ struct Text {
         revealNoDesktop,
         revealNoOpener,
         stashListMore,
-        worktreeMainWorktree,
+        worktreeMissingLocked,
         worktreeMissing,
         worktreeFolderGone,
         undoNotStarted,
+        worktreeFolderGoneLocked,
+        worktreeListFailed,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1481,10 +1483,12 @@ struct Text {
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
     static Text stashListMore() { return Text(Plain::stashListMore); }
-    static Text worktreeMainWorktree() { return Text(Plain::worktreeMainWorktree); }
+    static Text worktreeMissingLocked() { return Text(Plain::worktreeMissingLocked); }
     static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
     static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
     static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
+    static Text worktreeFolderGoneLocked() { return Text(Plain::worktreeFolderGoneLocked); }
+    static Text worktreeListFailed() { return Text(Plain::worktreeListFailed); }
 
     std::string render(Language language) const;
     std::string english() const;
