@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 377;
+    static constexpr std::size_t caseCount = 379;
     static constexpr std::size_t payloadCaseCount = 114;
 
     // The payload-free cases, in declaration order.

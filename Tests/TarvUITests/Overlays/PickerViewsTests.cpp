@@ -442,7 +442,7 @@ TEST(WorktreeViewsTests, AFailedReadIsToldInTheDialog) {
          stale,
          {
              "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
-             "  │  /repo                                                    ⎇ main · main  │  ",
+             "  │  /repo                                             ⎇ main · main · open  │  ",
              "  │                                                                          │  ",
              "  │ The worktrees could not be read: fatal: boom                             │  ",
              "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
