@@ -526,14 +526,18 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "xdg-open was not found to open the file manager";
     case Text::Plain::stashListMore:
         return "There are more stashes: only the newest are listed";
-    case Text::Plain::worktreeMainWorktree:
-        return "main worktree";
+    case Text::Plain::worktreeMissingLocked:
+        return "missing, locked (git worktree unlock, prune)";
     case Text::Plain::worktreeMissing:
         return "missing (git worktree prune)";
     case Text::Plain::worktreeFolderGone:
         return "That worktree's folder is gone; git worktree prune removes it";
     case Text::Plain::undoNotStarted:
         return "Undo did not start; nothing changed · u tries again";
+    case Text::Plain::worktreeFolderGoneLocked:
+        return "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it";
+    case Text::Plain::worktreeListFailed:
+        return "The worktrees could not be read:";
     }
     return {};
 }
@@ -1062,14 +1066,18 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No se encontró xdg-open para abrir el gestor de archivos";
     case Text::Plain::stashListMore:
         return "Hay más stashes: solo se listan los más recientes";
-    case Text::Plain::worktreeMainWorktree:
-        return "worktree principal";
+    case Text::Plain::worktreeMissingLocked:
+        return "no existe, bloqueado (git worktree unlock, prune)";
     case Text::Plain::worktreeMissing:
         return "no existe (git worktree prune)";
     case Text::Plain::worktreeFolderGone:
         return "La carpeta de ese worktree ya no existe; git worktree prune lo quita";
     case Text::Plain::undoNotStarted:
         return "El deshacer no empezó; nada cambió · u lo vuelve a intentar";
+    case Text::Plain::worktreeFolderGoneLocked:
+        return "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan";
+    case Text::Plain::worktreeListFailed:
+        return "No se pudieron leer los worktrees:";
     }
     return {};
 }

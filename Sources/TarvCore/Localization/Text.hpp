@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 379;
+    static constexpr std::size_t caseCount = 381;
     static constexpr std::size_t payloadCaseCount = 116;
 
     // The payload-free cases, in declaration order.
@@ -293,10 +293,12 @@ struct Text {
         revealNoDesktop,
         revealNoOpener,
         stashListMore,
-        worktreeMainWorktree,
+        worktreeMissingLocked,
         worktreeMissing,
         worktreeFolderGone,
         undoNotStarted,
+        worktreeFolderGoneLocked,
+        worktreeListFailed,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1505,10 +1507,12 @@ struct Text {
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
     static Text stashListMore() { return Text(Plain::stashListMore); }
-    static Text worktreeMainWorktree() { return Text(Plain::worktreeMainWorktree); }
+    static Text worktreeMissingLocked() { return Text(Plain::worktreeMissingLocked); }
     static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
     static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
     static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
+    static Text worktreeFolderGoneLocked() { return Text(Plain::worktreeFolderGoneLocked); }
+    static Text worktreeListFailed() { return Text(Plain::worktreeListFailed); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -15,8 +15,13 @@ struct Worktree {
     std::string head;
     // The repository's main worktree.
     bool isMain = false;
-    // Git would prune it: its folder (or the ".git" file in it) is gone.
-    bool isPrunable = false;
+    // Its folder (or the ".git" file in it) is gone: git marks it prunable,
+    // or, when it is locked (which git never prunes), the folder was looked
+    // at.
+    bool isMissing = false;
+    // Locked (`git worktree lock`): git neither prunes nor removes it until
+    // it is unlocked.
+    bool isLocked = false;
 
     bool operator==(const Worktree&) const = default;
 };

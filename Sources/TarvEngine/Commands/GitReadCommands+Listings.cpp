@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/BoundedListing.hpp"
 #include "TarvEngine/Parsers/RefParser.hpp"
@@ -6,6 +10,21 @@
 #include "TarvEngine/Parsers/WorktreeParser.hpp"
 
 namespace tarv::engine {
+
+namespace {
+
+// Git's own test for a worktree it would prune: the ".git" file in its
+// folder is not there (the folder itself gone, or something else in its
+// place). Not followed through a link, and a folder that cannot be looked
+// at (no permission) is not said to be gone.
+bool folderGone(const std::string& path) {
+    struct stat status {};
+    const std::string gitFile = path + "/.git";
+    if (::lstat(gitFile.c_str(), &status) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+}  // namespace
 
 std::vector<core::Branch> GitReadCommands::branches(const std::string& path, std::stop_token stop) const {
     const auto listing = BoundedListing::run(executor,
@@ -35,7 +54,12 @@ std::vector<core::Tag> GitReadCommands::tags(const std::string& path, std::stop_
 
 std::vector<core::Worktree> GitReadCommands::worktrees(const std::string& path, std::stop_token stop) const {
     const auto listing = BoundedListing::run(executor, {"worktree", "list", "--porcelain"}, path, {}, "\n", stop);
-    return WorktreeParser::parse(listing.output);
+    std::vector<core::Worktree> worktrees = WorktreeParser::parse(listing.output);
+    // Git does not look at a locked worktree's folder: this does.
+    for (auto& worktree : worktrees) {
+        if (worktree.isLocked && !worktree.isMain && !worktree.isMissing) worktree.isMissing = folderGone(worktree.path);
+    }
+    return worktrees;
 }
 
 }  // namespace tarv::engine

@@ -102,7 +102,8 @@ struct GitReadCommands {
     std::vector<core::StashEntry> stashes(const std::string& path, std::int64_t limit, std::stop_token stop) const;
     // The tags, most recently created first.
     std::vector<core::Tag> tags(const std::string& path, std::stop_token stop) const;
-    // The main worktree and the linked ones.
+    // The main worktree and the linked ones; a locked one whose folder is
+    // gone is marked missing too, though git does not say so.
     std::vector<core::Worktree> worktrees(const std::string& path, std::stop_token stop) const;
 
     // The arguments of the history command for one page.

@@ -35,6 +35,7 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
         std::optional<std::string_view> branch;
         bool bare = false;
         bool prunable = false;
+        bool locked = false;
         bytes::forEachPiece(block, '\n', [&](std::string_view line) {
             if (line.starts_with("worktree ")) {
                 path = line.substr(9);
@@ -46,6 +47,8 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
                 bare = true;
             } else if (line == "prunable" || line.starts_with("prunable ")) {
                 prunable = true;
+            } else if (line == "locked" || line.starts_with("locked ")) {
+                locked = true;
             }
         });
         if (!path || bare) return;
@@ -54,7 +57,8 @@ std::vector<core::Worktree> WorktreeParser::parse(std::string_view output) {
         if (branch) worktree.branch = std::string(*branch);
         worktree.head = std::string(head);
         worktree.isMain = isFirst;
-        worktree.isPrunable = prunable;
+        worktree.isMissing = prunable;
+        worktree.isLocked = locked;
         worktrees.push_back(std::move(worktree));
     });
     return worktrees;

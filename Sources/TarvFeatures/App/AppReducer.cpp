@@ -119,6 +119,10 @@ std::int64_t clampedDiffOffset(std::int64_t offset, std::int64_t rows, std::int6
                     std::max<std::int64_t>(0, offset));
 }
 
+bool listsWorktrees(const AppState& state) {
+    return state.overlay && std::holds_alternative<WorktreePickerState>(state.overlay->value);
+}
+
 }  // namespace
 
 AppReducer::AppReducer(Dependencies dependencies)
@@ -131,7 +135,14 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     // answered with nothing here, so git never waits on a prompt nobody sees.
     std::optional<std::int64_t> unanswered = CredentialQueue::shownPrompt(state);
     if (unanswered && CredentialQueue::answersShownPrompt(action)) unanswered.reset();
+    const bool listedWorktrees = listsWorktrees(state);
     AppEffect effect = std::visit(Dispatch{*this, state}, action.value);
+    // The worktree list is read for its picker alone: however the picker
+    // went (closed, chosen from, replaced), its read is stopped with its
+    // git, so a git that never ends is not left behind.
+    if (listedWorktrees && !listsWorktrees(state)) {
+        effect = AppEffect::merge(std::move(effect), AppEffect::cancel("worktrees"));
+    }
     AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
     if (answers.isEmpty()) return effect;
     return AppEffect::merge(std::move(effect), std::move(answers));

@@ -371,6 +371,9 @@ public:
     // Fresh lists of worktrees, stashes and tags: an open picker of that list
     // shows them and keeps the row it had selected (by path, commit, name).
     void worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
+    // A list read that failed: an open picker says why, in place of the list
+    // it waited for (or below the one it has).
+    void worktreesFailed(AppState& state, const std::string& message) const;
     void stashesLoaded(AppState& state, std::vector<core::StashEntry> entries, bool more) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
@@ -503,16 +506,17 @@ public:
     // History/AppReducer+Tags.cpp, Repositories/AppReducer+Worktrees.cpp):
     AppEffect stashChanges(AppState& state) const;
     AppEffect loadTags(const std::string& path) const;         // job "tags"
-    AppEffect reloadWorktrees(const std::string& path) const;  // job "worktrees"
+    // Job "worktrees", stopped with its git when the picker closes.
+    AppEffect reloadWorktrees(const std::string& path) const;
     AppEffect deleteSelectedTag(AppState& state, const TagPickerState& picker) const;
     AppEffect jumpToTag(AppState& state, const TagPickerState& picker) const;
     AppEffect removeSelectedWorktree(AppState& state, const WorktreePickerState& picker) const;
-    // Enter in the worktree picker on another worktree than the one open:
-    // its folder is checked first (a job without id), the picker staying
-    // open meanwhile; one that is there opens, one that is gone is said,
-    // and the repository open stays open and registered.
-    AppEffect openWorktree(const AppState& state, const std::string& path) const;
-    AppEffect worktreeChecked(AppState& state, const std::string& path, const std::string& from, bool exists) const;
+    // Enter in the worktree picker on another worktree than the one open
+    // (the picker already closed): its folder is checked first (a job
+    // without id); one that is there opens, one that is gone is said, and
+    // the repository open stays open and registered.
+    AppEffect openWorktree(const AppState& state, const core::Worktree& worktree) const;
+    AppEffect worktreeChecked(AppState& state, const WorkspaceAction::WorktreeChecked& checked) const;
     AppEffect addWorktree(AppState& state, const NewWorktreeState& prompt) const;  // job "worktreeChange"
     // Enter and drop in the stash picker (job "stash"). Both act on the row
     // the user sees and do nothing while a stash job runs; the restore

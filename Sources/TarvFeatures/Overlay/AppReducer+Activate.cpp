@@ -7,8 +7,10 @@
 // An absent, negative or past-the-end selection does nothing and leaves the
 // overlay open. Where a row's work may open another overlay (the branch
 // picker, the worktree picker, the palette, a context menu), this one is
-// closed first, so the new overlay replaces nothing; the repository and
-// worktree pickers stay open while the check of the chosen folder runs.
+// closed first, so the new overlay replaces nothing; the repository picker
+// stays open while the check of the chosen folder runs. The worktree picker
+// closes before its row is looked at, so choosing the worktree open just
+// closes it, and one whose folder is gone is said over the repository open.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -134,16 +136,16 @@ struct Activation {
         const StashPickerState picker = stashes;
         return reducer.restoreSelectedStash(state, picker);
     }
-    // The worktree open already just closes the picker; another one is
-    // opened once its folder is found there, the picker staying open
-    // meanwhile (as the repository picker does).
+    // The picker closes first; the worktree open already is left as it is,
+    // another one is opened once its folder is found there.
     AppEffect operator()(const WorktreePickerState& worktrees) {
-        const core::Worktree* worktree = selectedRow(worktrees.worktrees, worktrees.list);
-        if (!worktree) return AppEffect::none();
-        const std::string path = worktree->path;
-        if (state.workspace && state.workspace->path != path) return reducer.openWorktree(state, path);
+        const core::Worktree* row = selectedRow(worktrees.worktrees, worktrees.list);
+        if (!row) return AppEffect::none();
+        const core::Worktree worktree = *row;
         state.overlay.reset();
-        return state.workspace ? AppEffect::none() : reducer.open(state, path);
+        if (!state.workspace) return reducer.open(state, worktree.path);
+        if (state.workspace->path == worktree.path) return AppEffect::none();
+        return reducer.openWorktree(state, worktree);
     }
 };
 

@@ -4,11 +4,17 @@
 //
 // A worktree whose folder is gone is never opened: that would leave the
 // repository the user works in for one git cannot read, which closes it.
+// It is told as its row says: missing, which git's prune removes; when it
+// is locked, git's unlock first (prune leaves a locked worktree listed).
+// The list is read by "worktrees" only for an open picker, and stopped,
+// git and all, when the picker closes (AppReducer::reduce); a read that
+// fails says why in the picker.
 // The main worktree and the one open here are never removed. "Open here" is
 // decided on the folder, not on its spelling: the reducer refuses a path
 // that only differs by "/", "." or ".." at once, and the job compares the
 // canonical paths (symbolic links resolved) before git runs. Adding and
 // removing run as "worktreeChange" and are never stopped half-way.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -43,6 +49,21 @@ bool sameFolder(const core::FileStore& files, const std::string& a, const std::s
     }
 }
 
+// What a worktree whose folder is gone needs before git's prune removes it.
+core::Text folderGone(bool locked) {
+    return locked ? core::Text::worktreeFolderGoneLocked() : core::Text::worktreeFolderGone();
+}
+
+// The describer's words on one row: its lines joined, the ends trimmed.
+std::string oneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return core::trimmed(text);
+}
+
+const WorktreePickerState* openPicker(const AppState& state) {
+    return state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
+}
+
 }  // namespace
 
 AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
@@ -52,7 +73,7 @@ AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
             send(WorkspaceAction::WorktreesLoaded{repository->worktrees(path, stop)});
         } catch (...) {
             if (stop.stop_requested()) return;
-            send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
+            send(WorkspaceAction::WorktreesFailed{ErrorText::describe(std::current_exception())});
         }
     });
 }
@@ -63,36 +84,44 @@ void AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktree> wo
     keepSelection(picker->list, picker->worktrees, worktrees, [](const core::Worktree& each) { return each.path; },
                   state.viewports.picker);
     picker->worktrees = std::move(worktrees);
+    picker->failure.reset();
 }
 
-AppEffect AppReducer::openWorktree(const AppState& state, const std::string& path) const {
-    return AppEffect::run(std::nullopt, [repository = dependencies_.repository, path,
+void AppReducer::worktreesFailed(AppState& state, const std::string& message) const {
+    auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
+    if (picker) picker->failure = oneLine(message);
+}
+
+AppEffect AppReducer::openWorktree(const AppState& state, const core::Worktree& worktree) const {
+    return AppEffect::run(std::nullopt, [repository = dependencies_.repository, path = worktree.path,
+                                         locked = worktree.isLocked,
                                          from = state.workspace->path](AppEffect::Send send, std::stop_token stop) {
         bool exists = true;  // a check that fails proves nothing: the open says what it finds
         try {
             exists = repository->repositoryExists(path, stop);
         } catch (...) {
         }
-        send(WorkspaceAction::WorktreeChecked{path, from, exists});
+        send(WorkspaceAction::WorktreeChecked{path, from, exists, locked});
     });
 }
 
-AppEffect AppReducer::worktreeChecked(AppState& state, const std::string& path, const std::string& from,
-                                      bool exists) const {
+AppEffect AppReducer::worktreeChecked(AppState& state, const WorkspaceAction::WorktreeChecked& checked) const {
     // Another repository opened meanwhile: the choice was made in the other.
-    if (state.workspace->path != from) return AppEffect::none();
-    if (exists) return open(state, path);
-    // The repository open stays as it is; an open picker shows git's own
-    // word on the worktree (prunable) with the list read again.
-    AppEffect toast = showToast(state, core::Text::worktreeFolderGone(), true);
-    const bool listed = state.overlay && std::holds_alternative<WorktreePickerState>(state.overlay->value);
-    return AppEffect::merge(std::move(toast), listed ? reloadWorktrees(from) : AppEffect::none());
+    if (state.workspace->path != checked.from) return AppEffect::none();
+    if (checked.exists) return open(state, checked.path);
+    // The repository open stays as it is; a picker opened again meanwhile
+    // shows git's own word on the worktree (prunable) with the list read
+    // again.
+    AppEffect toast = showToast(state, folderGone(checked.locked), true);
+    return AppEffect::merge(std::move(toast), openPicker(state) ? reloadWorktrees(checked.from) : AppEffect::none());
 }
 
 AppEffect AppReducer::worktreeChanged(AppState& state, core::Text text) const {
     AppEffect toast = showToast(state, std::move(text), false);
     const std::string& path = state.workspace->path;
-    return AppEffect::merge(std::move(toast), reloadWorktrees(path), loadBranches(path));
+    // The list is read again only for a picker that shows it.
+    AppEffect list = openPicker(state) ? reloadWorktrees(path) : AppEffect::none();
+    return AppEffect::merge(std::move(toast), std::move(list), loadBranches(path));
 }
 
 AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePickerState& picker) const {
@@ -106,7 +135,8 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
     }
     return namedWrite(*state.workspace, core::Text::writeRunningOther(), AppEffect::write("worktreeChange", writeLane(open),
                             [repository = dependencies_.repository, files = dependencies_.files, open,
-                             target = worktree.path](AppEffect::Send send, std::stop_token stop) {
+                             target = worktree.path, missing = worktree.isMissing,
+                             locked = worktree.isLocked](AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
             if (sameFolder(*files, target, open)) {
@@ -116,6 +146,12 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
             repository->removeWorktree(open, target, std::stop_token());
             send(WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved(target)});
         } catch (...) {
+            // Git refuses a worktree whose folder is gone in its own words
+            // (not a working tree, locked): it is told as its row says.
+            if (missing && !GivenUp::wasGivenUp(std::current_exception())) {
+                send(AppAction::Notice{folderGone(locked), true});
+                return;
+            }
             send(GivenUp::reported(open, std::current_exception(), WorkspaceAction::BranchOperationFailed{ErrorText::describe(std::current_exception())}));
         }
     }));

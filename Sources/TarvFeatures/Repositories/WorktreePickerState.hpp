@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,9 @@ struct WorktreePickerState {
     // In the order the port returned them.
     std::vector<core::Worktree> worktrees;
     core::ListScroll list;
+    // Why the last read of the list failed, as the error describer says it;
+    // none once a read succeeds.
+    std::optional<std::string> failure = std::nullopt;
 
     WorktreePickerState() = default;
     // Offset 0; row 0 selected, nothing when there are no worktrees.

@@ -140,6 +140,10 @@ struct Dispatch {
         reducer.worktreesLoaded(state, std::move(a.worktrees));
         return AppEffect::none();
     }
+    AppEffect operator()(WA::WorktreesFailed& a) {
+        reducer.worktreesFailed(state, a.message);
+        return AppEffect::none();
+    }
     AppEffect operator()(WA::HistoryLoaded& a) {
         return reducer.historyLoaded(workspace, std::move(a.commits), a.skip);
     }
@@ -425,7 +429,7 @@ struct Dispatch {
     // ---- Branches, tags, merges, history operations, stashes, worktrees --
     AppEffect operator()(WA::WorktreeChanged& a) { return reducer.worktreeChanged(state, std::move(a.text)); }
     AppEffect operator()(WA::WorktreeChecked& a) {
-        return reducer.worktreeChecked(state, a.path, a.from, a.exists);
+        return reducer.worktreeChecked(state, a);
     }
     AppEffect operator()(WA::CreateTag& a) { return reducer.createTag(state, a.name, a.at); }
     AppEffect operator()(WA::StashOperationDone& a) {

@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 109);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 110);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -21,6 +21,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::TagsLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreesLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreeChanged);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreeChecked);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreesFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CreateTag);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StashOperationDone);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StashOperationFailed);

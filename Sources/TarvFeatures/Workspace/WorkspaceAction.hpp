@@ -97,12 +97,19 @@ struct WorkspaceAction {
         bool operator==(const WorktreeChanged&) const = default;
     };
     // Whether the folder of the worktree at `path`, chosen in the worktree
-    // picker while the repository at `from` was open, is there.
+    // picker while the repository at `from` was open, is there; `locked`:
+    // the picker listed it locked.
     struct WorktreeChecked {
         std::string path;
         std::string from;
         bool exists = false;
+        bool locked = false;
         bool operator==(const WorktreeChecked&) const = default;
+    };
+    // The worktree list could not be read: why, as the error describer says.
+    struct WorktreesFailed {
+        std::string message;
+        bool operator==(const WorktreesFailed&) const = default;
     };
     // `at`: the commit to tag.
     struct CreateTag {
@@ -637,7 +644,7 @@ struct WorkspaceAction {
     };
 
     using Value = std::variant<StatusLoaded, StatusFailed, BranchesLoaded, RemoteLoaded, StashesLoaded, TagsLoaded,
-        WorktreesLoaded, WorktreeChanged, WorktreeChecked, CreateTag, StashOperationDone, StashOperationFailed, SetTab, Focus,
+        WorktreesLoaded, WorktreeChanged, WorktreeChecked, WorktreesFailed, CreateTag, StashOperationDone, StashOperationFailed, SetTab, Focus,
         CycleFocus, Scroll, ScrollDiffHorizontally, BeginDiffTextSelection, ExtendDiffTextSelection,
         EndDiffTextSelection, SelectFile, MoveFileSelection, ToggleInclude, SetFilterFocused, ToggleLine, ToggleHunk,
         SetLineRange, MoveDiffCursor, MoveDiffCursorTo, DiffLoaded, DiffFailed, Committed, CommitFailed,

@@ -18,29 +18,37 @@ using terminal::Rect;
 namespace {
 
 // The branch, then what the worktree is: the main one, the one open, one
-// whose folder is gone. A main worktree on a branch named like its mark
-// ("main") says "main worktree" instead, so the row does not read the same
-// word twice.
+// whose folder is gone (and, when it is locked, that it must be unlocked
+// before git prunes it).
 std::string marks(const UIFrame& frame, const features::AppState& state, const core::Worktree& worktree) {
     std::string text = worktree.branch ? "\u2387 " + terminal::TextSlicing::withVisibleControls(*worktree.branch)
                                        : frame.text(core::Text::worktreeDetached());
-    if (worktree.isMain) {
-        const std::string main = frame.text(core::Text::worktreeMain());
-        text += " \u00B7 " + (worktree.branch == main ? frame.text(core::Text::worktreeMainWorktree()) : main);
-    }
+    if (worktree.isMain) text += " \u00B7 " + frame.text(core::Text::worktreeMain());
     if (state.workspace && state.workspace->path == worktree.path) {
         text += " \u00B7 " + frame.text(core::Text::worktreeCurrent());
     }
-    if (worktree.isPrunable) text += " \u00B7 " + frame.text(core::Text::worktreeMissing());
+    if (worktree.isMissing) {
+        text += " \u00B7 " + frame.text(worktree.isLocked ? core::Text::worktreeMissingLocked()
+                                                          : core::Text::worktreeMissing());
+    }
     return text;
 }
 
 }  // namespace
 
 void picker(UIFrame& frame, const features::AppState& state, const features::WorktreePickerState& picker) {
-    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()), frame.text(core::Text::loading()),
+    // A read that failed says so where the list shows: in its place before
+    // any list came, below the list it could not refresh.
+    const std::string failure =
+        picker.failure ? frame.text(core::Text::worktreeListFailed()) + " " +
+                             terminal::TextSlicing::withVisibleControls(*picker.failure)
+                       : std::string();
+    const bool listed = !picker.worktrees.empty();
+    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()),
+                                      failure.empty() ? frame.text(core::Text::loading()) : failure,
                                       frame.text(core::Text::worktreesHint()),
-                                      static_cast<std::int64_t>(picker.worktrees.size()), 90, 4};
+                                      static_cast<std::int64_t>(picker.worktrees.size()), 90, 4,
+                                      listed ? failure : std::string()};
     PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& worktree = picker.worktrees[static_cast<std::size_t>(i)];
         const std::string right = marks(frame, state, worktree);

@@ -144,13 +144,6 @@ Actions submitOrEdit(const KeyEvent& key) {
 
 Actions listOnly(const KeyEvent& key, const AppState& state) { return listStep(key, state).value_or(Actions{}); }
 
-// A list without a text field takes j and k as the workspace's lists do.
-Actions letterList(const KeyEvent& key, const AppState& state) {
-    if (KeyMatch::plain(key, "k")) return {OverlayAction::MoveSelection{-1}};
-    if (KeyMatch::plain(key, "j")) return {OverlayAction::MoveSelection{1}};
-    return listOnly(key, state);
-}
-
 // The help scrolls with the list keys: a line, a page, half a page, to
 // either end.
 Actions helpKey(const KeyEvent& key, const AppState& state) {
@@ -204,7 +197,7 @@ std::vector<AppAction> InputRouter::overlayKey(const KeyEvent& key, const AppSta
     case Overlay::Kind::worktrees:  // WorktreeViews::picker
         if (KeyMatch::plain(key, "n")) return {command(AppCommand::newWorktree)};
         if (isDrop(key)) return {OverlayAction::DropSelection{}};
-        return letterList(key, state);
+        return listOnly(key, state);
     case Overlay::Kind::contextMenu:  // DialogViews::contextMenu
         return listOnly(key, state);
     case Overlay::Kind::credentials:  // DialogViews::credentials

@@ -276,10 +276,12 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::revealNoDesktop, 372, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 373, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
     {Text::Plain::stashListMore, 374, "There are more stashes: only the newest are listed", "Hay más stashes: solo se listan los más recientes"},
-    {Text::Plain::worktreeMainWorktree, 375, "main worktree", "worktree principal"},
+    {Text::Plain::worktreeMissingLocked, 375, "missing, locked (git worktree unlock, prune)", "no existe, bloqueado (git worktree unlock, prune)"},
     {Text::Plain::worktreeMissing, 376, "missing (git worktree prune)", "no existe (git worktree prune)"},
     {Text::Plain::worktreeFolderGone, 377, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
     {Text::Plain::undoNotStarted, 378, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
+    {Text::Plain::worktreeFolderGoneLocked, 379, "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it", "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan"},
+    {Text::Plain::worktreeListFailed, 380, "The worktrees could not be read:", "No se pudieron leer los worktrees:"},
 };
 
 template <typename Item>

@@ -105,14 +105,18 @@ TEST(WorktreeParser, ReadsBlocks) {
         "worktree /gone\nHEAD fff\nbranch refs/heads/gone\nprunable gitdir file points to non-existent location\n\n"
         "worktree /gone-unsaid\nHEAD ggg\ndetached\nprunable\n\n"
         "worktree /prunable-name\nHEAD hhh\nbranch refs/heads/prunable\nprunables\n\n"
+        "worktree /locked-unsaid\nHEAD iii\ndetached\nlocked\n\n"
+        "worktree /locked-name\nHEAD jjj\nbranch refs/heads/locked\nlockedout\n\n"
         "worktree /old\nworktree /twice\nHEAD eee\n";
     EXPECT_EQ(WorktreeParser::parse(output), (std::vector<core::Worktree>{
                                                  {"/repo", "main", "aaa", true},
-                                                 {"/repo-feature", "feature/x", "bbb", false},
+                                                 {"/repo-feature", "feature/x", "bbb", false, false, true},
                                                  {"/detached", std::nullopt, "ccc", false},
                                                  {"/gone", "gone", "fff", false, true},
                                                  {"/gone-unsaid", std::nullopt, "ggg", false, true},
                                                  {"/prunable-name", "prunable", "hhh", false, false},
+                                                 {"/locked-unsaid", std::nullopt, "iii", false, false, true},
+                                                 {"/locked-name", "locked", "jjj", false, false, false},
                                                  {"/twice", std::nullopt, "eee", false},
                                              }));
 }

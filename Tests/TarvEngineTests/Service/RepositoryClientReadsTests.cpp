@@ -2,14 +2,19 @@
 // cancellation meet on one repository.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
+#include "Support/ProcessTestUtil.hpp"
 #include "Support/RepoClientGatedRunner.hpp"
 #include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
@@ -44,6 +49,30 @@ TEST(RepositoryClientReads, AnEmptyRepositoryHasNoHistoryNoBranchesAndNoMessages
     EXPECT_EQ(status.branch.objectID, std::nullopt);
     EXPECT_EQ(client->repositoryRoot(repo.path() + "/", none), repo.path());
     EXPECT_EQ(client->repositoryRoot(repo.root(), none), std::nullopt);
+}
+
+// Git never calls a locked worktree prunable: one whose folder is gone is
+// still marked missing (and locked), one whose folder is there is not, and
+// a locked worktree that is gone is left listed by git's prune.
+TEST(RepositoryClientReads, ALockedWorktreeWhoseFolderIsGoneIsMissingAndLocked) {
+    TempGitRepo repo;
+    repo.commitAll("First");
+    const std::string gone = repo.root() + "/gone";
+    const std::string kept = repo.root() + "/kept";
+    repo.git({"worktree", "add", "-q", "-b", "gone", gone});
+    repo.git({"worktree", "add", "-q", "-b", "kept", kept});
+    repo.git({"worktree", "lock", "--reason", "on a stick", gone});
+    repo.git({"worktree", "lock", kept});
+    std::filesystem::remove_all(gone);
+    repo.git({"worktree", "prune"});
+
+    auto worktrees = testing::liveClient(repo)->worktrees(repo.path(), none);
+    ASSERT_EQ(worktrees.size(), 3u);
+    std::map<std::string, std::pair<bool, bool>> marks;  // missing, locked
+    for (const auto& worktree : worktrees) marks[worktree.path] = {worktree.isMissing, worktree.isLocked};
+    EXPECT_EQ(marks[repo.path()], std::make_pair(false, false));
+    EXPECT_EQ(marks[gone], std::make_pair(true, true));
+    EXPECT_EQ(marks[kept], std::make_pair(false, true));
 }
 
 TEST(RepositoryClientReads, ListingsHistoryAndDiffsOfARealRepository) {
@@ -87,14 +116,14 @@ TEST(RepositoryClientReads, ListingsHistoryAndDiffsOfARealRepository) {
     ASSERT_EQ(worktrees.size(), 2u);
     EXPECT_TRUE(worktrees[0].isMain);
     EXPECT_EQ(worktrees[1].branch, "side");
-    EXPECT_FALSE(worktrees[1].isPrunable);
+    EXPECT_FALSE(worktrees[1].isMissing);
     // A worktree whose folder was removed by hand is still listed, as git
     // says: one it would prune.
     std::filesystem::remove_all(worktree);
     worktrees = client->worktrees(repo.path(), none);
     ASSERT_EQ(worktrees.size(), 2u);
-    EXPECT_FALSE(worktrees[0].isPrunable);
-    EXPECT_TRUE(worktrees[1].isPrunable);
+    EXPECT_FALSE(worktrees[0].isMissing);
+    EXPECT_TRUE(worktrees[1].isMissing);
 
     // The diff of one file in a commit names that file only, brackets and all.
     auto diff = client->diffOfCommit(second, "a[1].txt", repo.path(), none);
@@ -320,6 +349,62 @@ TEST(RepositoryClientConcurrency, CancellationStopsTheRunningGitAndFreesTheQueue
     repo.removeFile(".git/hooks/pre-commit");
     client->commitIncluding(repo.path(), message("Second"), {"a.txt"}, none);
     EXPECT_EQ(client->headMessage(repo.path(), none)->message.summary, "Second");
+}
+
+// The process listing the worktrees of `repository` (its command line and
+// its folder); 0 while there is none.
+pid_t worktreeListing(const std::string& repository) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = tarv::testing::processReadFile(entry.path() / "cmdline");
+        if (command.find(std::string("worktree\0list\0--porcelain", 25)) == std::string::npos) continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == repository) return std::stoi(name);
+    }
+    return 0;
+}
+
+// A worktree whose gitdir file is a FIFO keeps `git worktree list` waiting
+// for ever: a read given up is stopped with that git, which is gone once
+// the read returns.
+TEST(RepositoryClientConcurrency, AWorktreeListGivenUpEndsItsGitWaitingOnAFifo) {
+    using namespace std::chrono_literals;
+    TempGitRepo repo;
+    repo.commitAll("First");
+    repo.git({"worktree", "add", "-q", "-b", "side", repo.root() + "/side"});
+    const std::string gitdir = repo.path() + "/.git/worktrees/side/gitdir";
+    ASSERT_EQ(::unlink(gitdir.c_str()), 0);
+    ASSERT_EQ(::mkfifo(gitdir.c_str(), 0600), 0);
+
+    auto client = testing::liveClient(repo);
+    std::stop_source stop;
+    std::atomic<bool> ended = false;
+    std::exception_ptr failure;
+    std::jthread listing([&] {
+        try {
+            client->worktrees(repo.path(), stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+    });
+    // Git has the FIFO open once a writer can open it without waiting; the
+    // writer held open, git waits on its read for ever.
+    int writer = -1;
+    ASSERT_TRUE(tarv::testing::processWaitUntil(
+        [&] { return (writer = ::open(gitdir.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 120s))
+        << "git never opened the FIFO";
+    const pid_t git = worktreeListing(repo.path());
+    ASSERT_NE(git, 0);
+    EXPECT_FALSE(ended);
+
+    stop.request_stop();
+    ASSERT_TRUE(tarv::testing::processWaitUntil([&] { return ended.load(); }, 120s)) << "the stopped read never returned";
+    ::close(writer);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), core::ProcessError);
+    EXPECT_TRUE(tarv::testing::processIsGone(git));
 }
 
 }  // namespace

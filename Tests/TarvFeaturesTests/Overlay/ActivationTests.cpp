@@ -344,21 +344,27 @@ TEST(ActivationTest, ARepositoryRowIsCheckedWhileThePickerStaysOpen) {
     EXPECT_EQ(h.fakes.repository->calls("repositoryExists"), Strings{"repositoryExists /a"});
 }
 
-// Enter on the worktree open closes the picker; on another, its folder is
-// checked first with the picker open, and only one that is there opens: one
-// whose folder is gone leaves the repository open (and registered).
-TEST(ActivationTest, AWorktreeRowOpensThatFolderUnlessItIsOpenOrGone) {
-    const std::vector<core::Worktree> worktrees = {worktree("/r"), worktree("/r-topic"), worktree("/r-gone")};
+// Enter in the worktree picker closes it first (its list read stopped with
+// it); the worktree open is left as it is; another one's folder is checked,
+// and only one that is there opens: one whose folder is gone is said over
+// the repository open (and registered), a locked one naming git's unlock.
+TEST(ActivationTest, AWorktreeRowClosesThePickerAndOpensThatFolderUnlessItIsOpenOrGone) {
+    core::Worktree lockedGone = worktree("/r-stick");
+    lockedGone.isMissing = true;
+    lockedGone.isLocked = true;
+    const std::vector<core::Worktree> worktrees = {worktree("/r"), worktree("/r-topic"), worktree("/r-gone"),
+                                                   lockedGone};
     struct Case {
         const char* name;
         std::int64_t selected;
         std::string openAfter;
-        bool pickerAfter;
+        std::optional<core::Text> toast;
     };
     const Case cases[] = {
-        {"the open one", 0, "/r", false},
-        {"one that is there", 1, "/r-topic", false},
-        {"one whose folder is gone", 2, "/r", true},
+        {"the open one", 0, "/r", std::nullopt},
+        {"one that is there", 1, "/r-topic", std::nullopt},
+        {"one whose folder is gone", 2, "/r", core::Text::worktreeFolderGone()},
+        {"a locked one whose folder is gone", 3, "/r", core::Text::worktreeFolderGoneLocked()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,15 +373,15 @@ TEST(ActivationTest, AWorktreeRowOpensThatFolderUnlessItIsOpenOrGone) {
         AppState state = withOverlay(workspaceState(), picker);
         state.repositories = {core::RepositoryEntry{"/r", "r", std::nullopt, 1, std::nullopt}};
         AppStoreHarness h(std::move(state));
-        h.fakes.repository->answers.missingRepositories = {"/r-gone"};
+        h.fakes.repository->answers.missingRepositories = {"/r-gone", "/r-stick"};
         h.send(activate);
+        EXPECT_FALSE(h.state().overlay);
+        EXPECT_EQ(h.lastCancelledIDs(), Strings{"worktrees"});
         if (c.selected == 0) {
-            EXPECT_FALSE(h.state().overlay);
             EXPECT_TRUE(h.lastJobIds().empty());
         } else {
-            // The check runs with the picker open and the repository as it was.
+            // The check runs with the repository as it was.
             EXPECT_EQ(h.lastJobIds(), Strings{"-"});
-            ASSERT_TRUE(h.state().overlay);
             EXPECT_EQ(h.state().workspace->path, "/r");
             ASSERT_TRUE(h.runJob("-"));
             h.drain();
@@ -383,7 +389,8 @@ TEST(ActivationTest, AWorktreeRowOpensThatFolderUnlessItIsOpenOrGone) {
         }
         ASSERT_TRUE(h.state().workspace);
         EXPECT_EQ(h.state().workspace->path, c.openAfter);
-        EXPECT_EQ(h.state().overlay.has_value(), c.pickerAfter);
+        EXPECT_FALSE(h.state().overlay);
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt, c.toast);
         EXPECT_EQ(h.state().repositories.front().path, "/r");
     }
 }

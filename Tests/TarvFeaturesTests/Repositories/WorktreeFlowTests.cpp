@@ -72,9 +72,55 @@ TEST(WorktreeListTest, TheListingJobReportsTheListOrItsFailure) {
         if (fails) d.fakes.repository->fail("worktrees", core::GitError::invalidOutput("salida"));
         const AppEffect effect = d.reducer.reloadWorktrees("/r");
         EXPECT_EQ(DirectReducer::ids(effect), Ids{"worktrees"});
-        const AppAction expected = fails ? AppAction(WorkspaceAction::BranchOperationFailed{"salida"})
+        const AppAction expected = fails ? AppAction(WorkspaceAction::WorktreesFailed{"salida"})
                                          : AppAction(WorkspaceAction::WorktreesLoaded{worktrees(2)});
         EXPECT_EQ(DirectReducer::run(effect), Actions{expected});
+    }
+}
+
+// A failed read is told in the picker, in place of "Loading…" (its lines on
+// one row), until a read succeeds; with the picker closed it is dropped.
+TEST(WorktreeListTest, AFailedReadIsToldInThePickerUntilAReadSucceeds) {
+    AppState state = withWorkspace();
+    state.overlay = WorktreePickerState();
+    tarv::testing::AppStoreHarness h(std::move(state));
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::WorktreesFailed{"fatal: not a git repository\n  (or any parent)\n"}),
+              Ids{});
+    ASSERT_TRUE(openPicker(h.state()));
+    EXPECT_EQ(openPicker(h.state())->failure, "fatal: not a git repository   (or any parent)");
+    sendWorkspace(h, WorkspaceAction::WorktreesLoaded{worktrees(2)});
+    EXPECT_EQ(openPicker(h.state())->failure, std::nullopt);
+    EXPECT_EQ(openPicker(h.state())->worktrees, worktrees(2));
+
+    tarv::testing::AppStoreHarness closed(withWorkspace());
+    sendWorkspace(closed, WorkspaceAction::WorktreesFailed{"fatal"});
+    EXPECT_FALSE(closed.state().overlay);
+}
+
+// The list read feeds the picker alone: however the picker goes, the read
+// ("worktrees") is cancelled, which stops its git; closing another dialog
+// leaves it alone.
+TEST(WorktreeListTest, ThePickerGoingCancelsItsListRead) {
+    struct Case {
+        const char* name;
+        Overlay before;
+        AppAction action;
+        Ids cancelled;
+    };
+    const Case cases[] = {
+        {"Esc", WorktreePickerState(worktrees(2)), OverlayAction::Dismiss{}, {"worktrees"}},
+        {"n opens the new-worktree dialog in its place", WorktreePickerState(worktrees(2)),
+         AppAction::Command{core::AppCommand::newWorktree}, {"worktrees"}},
+        {"the list moving keeps it", WorktreePickerState(worktrees(2)), OverlayAction::MoveSelection{1}, {}},
+        {"another dialog closing", TagPickerState(std::vector<core::Tag>{}), OverlayAction::Dismiss{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.overlay = c.before;
+        tarv::testing::AppStoreHarness h(std::move(state));
+        h.send(c.action);
+        EXPECT_EQ(h.lastCancelledIDs(), c.cancelled);
     }
 }
 
@@ -114,6 +160,40 @@ TEST(WorktreeRemoveTest, TheMainAndTheOpenWorktreeAreRefusedWhateverTheSpellingO
         const Actions sent = DirectReducer::run(effect);
         EXPECT_EQ(sent, c.reported ? Actions{*c.reported} : Actions{});
         EXPECT_EQ(d.fakes.repository->calls(), c.calls);
+    }
+}
+
+// A worktree whose folder is gone goes to git as any other; when git
+// refuses it (in git's own words) it is told as its row says, a locked one
+// naming git's unlock before its prune.
+TEST(WorktreeRemoveTest, AMissingWorktreeGitRefusesIsToldAsItsRowSays) {
+    struct Case {
+        const char* name;
+        bool locked;
+        bool fails;
+        AppAction reported;
+    };
+    const Case cases[] = {
+        {"removed by git", false, false, WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved("/r-gone")}},
+        {"refused by git", false, true, AppAction::Notice{core::Text::worktreeFolderGone(), true}},
+        {"locked, refused by git", true, true, AppAction::Notice{core::Text::worktreeFolderGoneLocked(), true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::Worktree gone = worktree("/r-gone");
+        gone.isMissing = true;
+        gone.isLocked = c.locked;
+        AppState state = withWorkspace();
+        state.overlay = WorktreePickerState({worktree("/main", true), gone}, core::ListScroll{0, 1});
+        DirectReducer d(std::move(state));
+        if (c.fails) {
+            d.fakes.repository->fail("removeWorktree",
+                                     core::GitError::commandFailed("git worktree remove", 128,
+                                                                   "fatal: '/r-gone' is not a working tree"));
+        }
+        const AppEffect effect = d.reducer.removeSelectedWorktree(d.state, *openPicker(d.state));
+        EXPECT_EQ(DirectReducer::ids(effect), Ids{"worktreeChange"});
+        EXPECT_EQ(DirectReducer::run(effect), Actions{c.reported});
     }
 }
 
@@ -163,9 +243,10 @@ TEST(WorktreeAddTest, AddsTheTrimmedBranchInTheFolderBesideTheRepository) {
 }
 
 // The worktree chosen in the picker (while "/r" is open) checked: one that
-// is there opens; one whose folder is gone is said, and the repository the
-// user works in stays open and registered, the picker showing the list read
-// again (git marks the worktree prunable); an answer about a choice made in
+// is there opens; one whose folder is gone is said (a locked one with git's
+// unlock first), and the repository the user works in stays open and
+// registered, a picker opened again meanwhile showing the list read again
+// (git marks the worktree prunable); an answer about a choice made in
 // another repository changes nothing.
 TEST(WorktreeCheckedTest, OnlyAWorktreeThatIsThereOpensAndAMissingOneKeepsTheRepositoryOpen) {
     struct Case {
@@ -183,6 +264,8 @@ TEST(WorktreeCheckedTest, OnlyAWorktreeThatIsThereOpensAndAMissingOneKeepsTheRep
          core::Text::worktreeFolderGone(), {"toast", "worktrees"}},
         {"gone, the picker closed meanwhile: said", {"/r-gone", "/r", false}, false, "/r", false,
          core::Text::worktreeFolderGone(), {"toast"}},
+        {"gone and locked: unlock, then prune", {"/r-stick", "/r", false, true}, false, "/r", false,
+         core::Text::worktreeFolderGoneLocked(), {"toast"}},
         {"chosen in another repository", {"/r-topic", "/elsewhere", true}, true, "/r", true, std::nullopt, {}},
     };
     for (const auto& c : cases) {
@@ -207,12 +290,18 @@ TEST(WorktreeCheckedTest, OnlyAWorktreeThatIsThereOpensAndAMissingOneKeepsTheRep
     }
 }
 
-TEST(WorktreeChangedTest, AChangeShowsItsToastAndReloadsWorktreesAndBranches) {
-    tarv::testing::AppStoreHarness h(withWorkspace());
-    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved("/w")}),
-              (Ids{"toast", "worktrees", "branches"}));
-    EXPECT_EQ(h.state().toast->text, core::Text::toastWorktreeRemoved("/w"));
-    EXPECT_FALSE(h.state().toast->isError);
+// The worktree list is read again only for a picker that shows it.
+TEST(WorktreeChangedTest, AChangeShowsItsToastAndReloadsBranchesAndAShownList) {
+    for (const bool pickerOpen : {true, false}) {
+        SCOPED_TRACE(pickerOpen ? "picker open" : "no picker");
+        AppState state = withWorkspace();
+        if (pickerOpen) state.overlay = WorktreePickerState(worktrees(2));
+        tarv::testing::AppStoreHarness h(std::move(state));
+        const Ids expected = pickerOpen ? Ids{"toast", "worktrees", "branches"} : Ids{"toast", "branches"};
+        EXPECT_EQ(sendWorkspace(h, WorkspaceAction::WorktreeChanged{core::Text::toastWorktreeRemoved("/w")}), expected);
+        EXPECT_EQ(h.state().toast->text, core::Text::toastWorktreeRemoved("/w"));
+        EXPECT_FALSE(h.state().toast->isError);
+    }
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST(WorktreeViewsTests, PathCutsAndMarks) {
     WorktreeViews::picker(frame, state, features::WorktreePickerState(worktrees));
     EXPECT_EQ(overlayBox(frame).size.width, 90);
     const std::string main = row(frame, 4);
-    EXPECT_NE(main.find("⎇ main · " + core::Text::worktreeMainWorktree().render(core::Language::en) + " · " +
+    EXPECT_NE(main.find("⎇ main · " + core::Text::worktreeMain().render(core::Language::en) + " · " +
                         core::Text::worktreeCurrent().render(core::Language::en)),
               std::string::npos)
         << main;
@@ -365,15 +365,17 @@ TEST(WorktreeViewsTests, PathCutsAndMarks) {
     EXPECT_EQ(overlayBox(empty).size.height, 6);
 }
 
-// At 80 columns in either language: the main worktree on a branch named like
-// its mark says so once, and a worktree whose folder is gone says it is
-// missing and names git's way to remove it.
+// At 80 columns in either language: the main worktree's marks joined after
+// its branch as they are, whatever the branch is called; a worktree whose
+// folder is gone says it is missing and names git's way to remove it, and
+// a locked one says it is locked too, with git's unlock first.
 TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
     AppState state = fixtures::stateWith({});
     const std::vector<core::Worktree> worktrees{
         core::Worktree{"/repo", "main", "abc", true},
         core::Worktree{"/work/repo-login", "feature/login", "def", false},
         core::Worktree{"/work/repo-gone", "gone", "123", false, true},
+        core::Worktree{"/w/stick", "stick", "456", false, true, true},
     };
     const struct {
         core::Language language;
@@ -382,9 +384,10 @@ TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
         {core::Language::en,
          {
              "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
-             "  │  /repo                                    ⎇ main · main worktree · open  │  ",
+             "  │  /repo                                             ⎇ main · main · open  │  ",
              "  │  /work/repo-login                                       ⎇ feature/login  │  ",
              "  │  /work/repo-gone                  ⎇ gone · missing (git worktree prune)  │  ",
+             "  │  /w/stick        ⎇ stick · missing, locked (git worktree unlock, prune)  │  ",
              "  │                                                                          │  ",
              "  │                                                                          │  ",
              "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
@@ -396,6 +399,7 @@ TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
              "  │  /repo                                     ⎇ main · principal · abierto  │  ",
              "  │  /work/repo-login                                       ⎇ feature/login  │  ",
              "  │  /work/repo-gone                ⎇ gone · no existe (git worktree prune)  │  ",
+             "  │  /w/stick   ⎇ stick · no existe, bloqueado (git worktree unlock, prune)  │  ",
              "  │                                                                          │  ",
              "  │                                                                          │  ",
              "  │ ⏎ abrir · n nuevo · d eliminar · Esc cerrar                              │  ",
@@ -406,6 +410,49 @@ TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
         UIFrame frame = fixtures::frame(Size{80, 24});
         frame.language = c.language;
         WorktreeViews::picker(frame, state, features::WorktreePickerState(worktrees));
+        EXPECT_ROWS(frame, 3, c.rows);
+    }
+}
+
+// A read that failed is told where the list shows: in place of "Loading…"
+// before any list came, on the row above the hint below a list it could not
+// refresh.
+TEST(WorktreeViewsTests, AFailedReadIsToldInTheDialog) {
+    AppState state = fixtures::stateWith({});
+    features::WorktreePickerState failed;
+    failed.failure = "fatal: boom";
+    features::WorktreePickerState stale({core::Worktree{"/repo", "main", "abc", true}});
+    stale.failure = "fatal: boom";
+    const struct {
+        const char* name;
+        features::WorktreePickerState picker;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"nothing listed yet",
+         failed,
+         {
+             "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
+             "  │ The worktrees could not be read: fatal: boom                             │  ",
+             "  │                                                                          │  ",
+             "  │                                                                          │  ",
+             "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
+             "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
+         }},
+        {"a list it could not refresh",
+         stale,
+         {
+             "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
+             "  │  /repo                                             ⎇ main · main · open  │  ",
+             "  │                                                                          │  ",
+             "  │ The worktrees could not be read: fatal: boom                             │  ",
+             "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
+             "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        WorktreeViews::picker(frame, state, c.picker);
         EXPECT_ROWS(frame, 3, c.rows);
     }
 }

@@ -370,12 +370,20 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"tags: d drops", with(features::TagPickerState()), ch("d"), {OverlayAction::DropSelection{}}},
         {"stashes: delete drops", with(features::StashPickerState({})), key(KeyCode::deleteKey()), {OverlayAction::DropSelection{}}},
         {"worktrees: n", with(features::WorktreePickerState()), ch("n"), {command(AppCommand::newWorktree)}},
-        // The worktree picker has no text field: j and k move as in the
-        // workspace's lists, while a picker with a filter types them.
-        {"worktrees: j", with(features::WorktreePickerState()), ch("j"), {OverlayAction::MoveSelection{1}}},
-        {"worktrees: k", with(features::WorktreePickerState()), ch("k"), {OverlayAction::MoveSelection{-1}}},
+        // The worktree picker takes n, d and the list step; every other key
+        // is swallowed, j and k as much as q.
+        {"worktrees: d drops", with(features::WorktreePickerState()), ch("d"), {OverlayAction::DropSelection{}}},
+        {"worktrees: delete drops", with(features::WorktreePickerState()), key(KeyCode::deleteKey()),
+         {OverlayAction::DropSelection{}}},
+        {"worktrees: enter", with(features::WorktreePickerState()), key(KeyCode::enter()),
+         {OverlayAction::ActivateSelection{}}},
+        {"worktrees: j swallowed", with(features::WorktreePickerState()), ch("j"), {}},
+        {"worktrees: k swallowed", with(features::WorktreePickerState()), ch("k"), {}},
+        {"worktrees: q swallowed", with(features::WorktreePickerState()), ch("q"), {}},
         {"worktrees: ctrl-K", with(features::WorktreePickerState()), ctrl("k"), {}},
         {"worktrees: down", with(features::WorktreePickerState()), key(KeyCode::down()), {OverlayAction::MoveSelection{1}}},
+        {"worktrees: page up", with(features::WorktreePickerState()), key(KeyCode::pageUp()),
+         {OverlayAction::MoveSelection{-7}}},
         {"repositories: j typed", with(features::RepositoryPickerState()), ch("j"), {insert("j")}},
         {"branches: k typed", with(features::BranchPickerState()), ch("k"), {insert("k")}},
         {"context menu: enter", with(features::ContextMenuState({AppCommand::copyPath}, 1, 1)), key(KeyCode::enter()),
