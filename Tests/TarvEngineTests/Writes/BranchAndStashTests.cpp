@@ -795,6 +795,37 @@ TEST_F(BranchTest, AStashLogOfManyEntriesIsReadAPageAtATime) {
     EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), real);
 }
 
+// A stash far down a long list, reached in the picker page by page: a page
+// further down keeps each entry's place in the whole list, and a drop finds
+// the stash past the first window it reads and removes only it.
+TEST_F(BranchTest, AStashFarDownALongListIsReachedAndDropped) {
+    repo.writeFile("a.txt", "deep\n");
+    writes.stash(repo.path(), "deep", none);
+    const std::string deep = repo.revParse("stash@{0}");
+    repo.writeFile("a.txt", "pad\n");
+    writes.stash(repo.path(), "pad", none);
+    const std::string pad = repo.revParse("stash@{0}");
+    // 1500 newer entries, all naming the padding stash, above the deep one.
+    const std::string log = repo.readFile(".git/logs/refs/stash");
+    const std::string deepLine = log.substr(0, log.find('\n') + 1);
+    {
+        std::ofstream out(repo.path() + "/.git/logs/refs/stash", std::ios::trunc);
+        out << deepLine;
+        for (int i = 0; i < 1500; ++i) out << deep << ' ' << pad << " A <a@example.com> 1600000000 +0000\tOn main: pad\n";
+    }
+    const auto page = reads.stashes(repo.path(), 1499, 2, none);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].reference, "stash@{1499}");
+    EXPECT_EQ(page[1].reference, "stash@{1500}");
+    EXPECT_EQ(page[1].commit, deep);
+
+    writes.dropStash(repo.path(), deep, none);
+    const std::string after = repo.git({"stash", "list", "--format=%H"});
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1500);
+    EXPECT_EQ(after.find(deep), std::string::npos);
+    EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), deep);
+}
+
 // Another program writes between two gits of one write: between a
 // restore's apply and its removal from the list (which then takes another
 // stash of the list), and between a deletion's look at the branch and the
