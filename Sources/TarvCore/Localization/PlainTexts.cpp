@@ -534,6 +534,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That worktree's folder is gone; git worktree prune removes it";
     case Text::Plain::undoNotStarted:
         return "Undo did not start; nothing changed · u tries again";
+    case Text::Plain::stashListUnreadable:
+        return "The stash list could not be read:";
+    case Text::Plain::stashUnreadableHint:
+        return "Esc close";
     }
     return {};
 }
@@ -1070,6 +1074,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "La carpeta de ese worktree ya no existe; git worktree prune lo quita";
     case Text::Plain::undoNotStarted:
         return "El deshacer no empezó; nada cambió · u lo vuelve a intentar";
+    case Text::Plain::stashListUnreadable:
+        return "No se pudo leer la lista de stashes:";
+    case Text::Plain::stashUnreadableHint:
+        return "Esc cerrar";
     }
     return {};
 }

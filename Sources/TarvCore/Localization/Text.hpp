@@ -28,7 +28,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 377;
+    static constexpr std::size_t caseCount = 379;
     static constexpr std::size_t payloadCaseCount = 114;
 
     // The payload-free cases, in declaration order.
@@ -296,6 +296,8 @@ struct Text {
         worktreeMissing,
         worktreeFolderGone,
         undoNotStarted,
+        stashListUnreadable,
+        stashUnreadableHint,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1485,6 +1487,8 @@ struct Text {
     static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
     static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }
     static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
+    static Text stashListUnreadable() { return Text(Plain::stashListUnreadable); }
+    static Text stashUnreadableHint() { return Text(Plain::stashUnreadableHint); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -280,6 +280,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::worktreeMissing, 374, "missing (git worktree prune)", "no existe (git worktree prune)"},
     {Text::Plain::worktreeFolderGone, 375, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
     {Text::Plain::undoNotStarted, 376, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
+    {Text::Plain::stashListUnreadable, 377, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
+    {Text::Plain::stashUnreadableHint, 378, "Esc close", "Esc cerrar"},
 };
 
 template <typename Item>
