@@ -20,12 +20,21 @@
 // holds), `listed` (the entries read), `peak_MB` (growth of the reading
 // process's peak resident size over its size at the start), `git_peak_MB`
 // (git's own peak resident size, its memory for walking the log) and `ms`.
+//
+// BM_StashListPages/<count> reads, in a list of `count` stashes with their
+// own commits, the first page as the dialog opens with it and the last page
+// as the dialog reads it on demand (StashPage::readAfter from the entry
+// before it), each in a fresh child. Counters: `first_peak_MB`,
+// `last_peak_MB` (peak growth of each read), `last_over_first` (their
+// ratio: the dialog's memory per page stays flat however far down it
+// reads), `first_listed`, `last_listed`, `first_ms`, `last_ms`.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -34,6 +43,7 @@
 #include "BenchGit.hpp"
 #include "ChildMeasure.hpp"
 #include "LiveApp.hpp"
+#include "TarvFeatures/Overlay/StashPickerState.hpp"
 #include "TarvFeatures/Stash/StashPage.hpp"
 
 namespace {
@@ -150,11 +160,113 @@ void measureRead(benchmark::State& state, bool whole) {
     state.counters["ms"] = milliseconds / static_cast<double>(state.iterations());
 }
 
+// A repository whose stash log lists `count` stashes, each its own commit
+// (made by one git fast-import), made once and kept. Returns its path.
+std::string manyStashes(std::int64_t count) {
+    const std::string path = bench::dataFolder() + "/stash-list-" + std::to_string(count) + "-stashes";
+    const std::string done = path + ".done";
+    if (fs::exists(done)) return path;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    git({"init", "-q", "-b", "main"}, path);
+    const std::string stream = path + ".stream";
+    {
+        std::ofstream out(stream);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::string message = "stash " + std::to_string(i) + "\n";
+            out << "commit refs/heads/made\nmark :" << i + 1 << "\ncommitter Bench <bench@example.com> "
+                << 1600000000 + i << " +0000\ndata " << message.size() << "\n" << message;
+            out << "M 644 inline a.txt\ndata " << message.size() << "\n" << message << "\n";
+        }
+    }
+    const std::string command = "cd '" + path + "' && '" + bench::gitPath() + "' fast-import --quiet < '" + stream + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("fast-import failed");
+    fs::remove(stream);
+    // The commits, oldest first, become the stash log's entries.
+    const std::string ids = path + ".ids";
+    const std::string list =
+        "cd '" + path + "' && '" + bench::gitPath() + "' rev-list --reverse refs/heads/made > '" + ids + "'";
+    if (std::system(list.c_str()) != 0) throw std::runtime_error("rev-list failed");
+    {
+        std::ifstream in(ids);
+        std::ofstream log(path + "/.git/logs/refs/stash");
+        std::string previous(40, '0');
+        std::string id;
+        for (std::int64_t i = 0; std::getline(in, id); ++i) {
+            log << previous << ' ' << id << " Bench <bench@example.com> " << 1600000000 + i
+                << " +0000\tOn main: stash " << i << '\n';
+            previous = id;
+        }
+        std::ofstream(path + "/.git/refs/stash") << previous << '\n';
+    }
+    fs::remove(ids);
+    std::ofstream(done) << count << "\n";
+    return path;
+}
+
+// Reads one page of the list in a fresh child: the first (`skip` 0), or the
+// one after the first `skip` entries as the dialog reads it on demand.
+Measure readPageInChild(const std::string& path, std::int64_t skip, const std::string& boundary) {
+    return bench::inChild<Measure>([&] {
+        const std::string stateFolder = bench::dataFolder() + "/stash-list-state";
+        fs::create_directories(stateFolder);
+        auto app = bench::liveApp(home(), stateFolder);
+        bench::resetPeak();
+        const long start = bench::statusKilobytes("VmRSS");
+        const auto began = Clock::now();
+        const auto page = skip == 0 ? features::StashPage::read(*app.client, path, {})
+                                    : features::StashPage::readAfter(*app.client, path, skip, boundary, {});
+        Measure measure;
+        measure.listed = page.skip == skip ? static_cast<double>(page.entries.size()) : -1;
+        measure.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        measure.peakBytes = static_cast<double>((bench::statusKilobytes("VmHWM") - start) * 1024);
+        return measure;
+    });
+}
+
+void BM_StashListPages(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    const std::string path = manyStashes(count);
+    constexpr std::int64_t page = features::StashPickerState::pageSize;
+    const std::int64_t lastSkip = (count - 1) / page * page;
+    // The entry before the last page, as the dialog holds it.
+    std::string boundary;
+    {
+        auto app = bench::liveApp(home(), bench::dataFolder() + "/stash-list-state");
+        boundary = app.client->stashPage(path, lastSkip - 1, 1, {}).at(0).commit;
+    }
+    Measure first;
+    Measure last;
+    double firstMs = 0;
+    double lastMs = 0;
+    for (auto _ : state) {
+        const Measure a = readPageInChild(path, 0, {});
+        const Measure b = readPageInChild(path, lastSkip, boundary);
+        first.peakBytes = std::max(first.peakBytes, a.peakBytes);
+        last.peakBytes = std::max(last.peakBytes, b.peakBytes);
+        first.listed = a.listed;
+        last.listed = b.listed;
+        firstMs += a.milliseconds;
+        lastMs += b.milliseconds;
+    }
+    const double mebibyte = 1 << 20;
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["entries"] = static_cast<double>(count);
+    state.counters["first_listed"] = first.listed;
+    state.counters["last_listed"] = last.listed;
+    state.counters["first_peak_MB"] = first.peakBytes / mebibyte;
+    state.counters["last_peak_MB"] = last.peakBytes / mebibyte;
+    state.counters["last_over_first"] = first.peakBytes > 0 ? last.peakBytes / first.peakBytes : 0;
+    state.counters["first_ms"] = firstMs / runs;
+    state.counters["last_ms"] = lastMs / runs;
+}
+
 void BM_StashListPage(benchmark::State& state) { measureRead(state, false); }
 void BM_StashListWhole(benchmark::State& state) { measureRead(state, true); }
 
 BENCHMARK(BM_StashListPage)->Arg(100)->Arg(300)->Arg(600)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StashListWhole)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StashListPages)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

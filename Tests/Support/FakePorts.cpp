@@ -198,11 +198,17 @@ std::optional<std::string> FakeRepository::remoteURL(const std::string& reposito
     return answers.remoteURL;
 }
 
-std::vector<core::StashEntry> FakeRepository::stashes(const std::string& repository, std::int64_t limit,
-                                                     std::stop_token) {
-    record("stashes", {repository});
-    // As git's --max-count: the newest `limit`.
+std::vector<core::StashEntry> FakeRepository::stashPage(const std::string& repository, std::int64_t skip,
+                                                       std::int64_t limit, std::stop_token) {
+    if (skip == 0) {
+        record("stashes", {repository});
+    } else {
+        record("stashes", {repository, "skip " + std::to_string(skip)});
+    }
+    // As git's --skip and --max-count.
     std::vector<core::StashEntry> listed = answers.stashes;
+    listed.erase(listed.begin(), listed.begin() + std::min<std::ptrdiff_t>(std::max<std::int64_t>(skip, 0),
+                                                                           std::ssize(listed)));
     if (limit >= 0 && listed.size() > static_cast<std::size_t>(limit)) listed.resize(static_cast<std::size_t>(limit));
     return listed;
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 381;
+    static constexpr std::size_t caseCount = 383;
     static constexpr std::size_t payloadCaseCount = 116;
 
     // The payload-free cases, in declaration order.
@@ -299,6 +299,8 @@ struct Text {
         undoNotStarted,
         worktreeFolderGoneLocked,
         worktreeListFailed,
+        stashListUnreadable,
+        stashUnreadableHint,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1513,6 +1515,8 @@ struct Text {
     static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
     static Text worktreeFolderGoneLocked() { return Text(Plain::worktreeFolderGoneLocked); }
     static Text worktreeListFailed() { return Text(Plain::worktreeListFailed); }
+    static Text stashListUnreadable() { return Text(Plain::stashListUnreadable); }
+    static Text stashUnreadableHint() { return Text(Plain::stashUnreadableHint); }
 
     std::string render(Language language) const;
     std::string english() const;

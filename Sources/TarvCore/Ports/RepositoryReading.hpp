@@ -50,10 +50,15 @@ public:
     virtual std::vector<Branch> branches(const std::string& repository, std::stop_token stop) = 0;
     virtual std::optional<std::string> remoteURL(const std::string& repository, const std::string& remote,
                                                  std::stop_token stop) = 0;
-    // The newest `limit` stashes of the list, newest first: a stash log can
-    // hold millions of entries, and only a page of it is read.
-    virtual std::vector<StashEntry> stashes(const std::string& repository, std::int64_t limit,
-                                            std::stop_token stop) = 0;
+    // `limit` stashes of the list after its newest `skip`, newest first: a
+    // stash log can hold millions of entries, and only a page of it is read.
+    // Each entry keeps its place in the whole list (StashEntry::reference).
+    virtual std::vector<StashEntry> stashPage(const std::string& repository, std::int64_t skip, std::int64_t limit,
+                                              std::stop_token stop) = 0;
+    // The newest `limit` stashes of the list.
+    std::vector<StashEntry> stashes(const std::string& repository, std::int64_t limit, std::stop_token stop) {
+        return stashPage(repository, 0, limit, stop);
+    }
     // git's prepared merge message, comment lines removed; none when there
     // is none. One too long to edit in the commit box is not read: the live
     // client throws std::filesystem::filesystem_error with EFBIG.

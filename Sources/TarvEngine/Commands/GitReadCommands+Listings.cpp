@@ -36,9 +36,16 @@ std::vector<core::Branch> GitReadCommands::branches(const std::string& path, std
 
 std::vector<core::StashEntry> GitReadCommands::stashes(const std::string& path, std::int64_t limit,
                                                       std::stop_token stop) const {
-    const auto listing = BoundedListing::run(executor,
-                                             {"stash", "list", "-z", "--max-count=" + std::to_string(limit),
-                                              "--format=" + std::string(StashParser::format)},
+    return stashes(path, 0, limit, stop);
+}
+
+std::vector<core::StashEntry> GitReadCommands::stashes(const std::string& path, std::int64_t skip, std::int64_t limit,
+                                                      std::stop_token stop) const {
+    std::vector<std::string> arguments{"stash", "list", "-z"};
+    if (skip > 0) arguments.push_back("--skip=" + std::to_string(skip));
+    arguments.push_back("--max-count=" + std::to_string(limit));
+    arguments.push_back("--format=" + std::string(StashParser::format));
+    const auto listing = BoundedListing::run(executor, arguments,
                                              path, {}, std::string_view("\0\x1f", 2), stop);
     return StashParser::parse(listing.output);
 }

@@ -100,6 +100,10 @@ struct GitReadCommands {
     // more than that, so the read costs the same however long the stash
     // log.
     std::vector<core::StashEntry> stashes(const std::string& path, std::int64_t limit, std::stop_token stop) const;
+    // The same after the newest `skip` (git walks the skipped entries, but
+    // keeps none of them): the page further down a list shown page by page.
+    std::vector<core::StashEntry> stashes(const std::string& path, std::int64_t skip, std::int64_t limit,
+                                          std::stop_token stop) const;
     // The tags, most recently created first.
     std::vector<core::Tag> tags(const std::string& path, std::stop_token stop) const;
     // The main worktree and the linked ones; a locked one whose folder is

@@ -3,6 +3,7 @@
 #include <map>
 #include <variant>
 #include <optional>
+#include <utility>
 
 #include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/GitError.hpp"
@@ -87,11 +88,6 @@ std::vector<ListedStash> listedStashes(const GitExecutor& executor, const std::s
     return stashes;
 }
 
-std::vector<ListedStash> listedBefore(const GitExecutor& executor, const std::string& repository,
-                                      std::stop_token stop) {
-    return listedStashes(executor, repository, GitWriteCommands::stashListWindow, stop);
-}
-
 // The place of the listed stash with this commit id; none when the list no
 // longer holds it.
 std::optional<std::size_t> placeOf(const std::vector<ListedStash>& stashes, const std::string& commit) {
@@ -101,19 +97,35 @@ std::optional<std::size_t> placeOf(const std::vector<ListedStash>& stashes, cons
     return std::nullopt;
 }
 
-void requireListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
-                   std::stop_token stop) {
-    if (!placeOf(listedBefore(executor, repository, stop), commit)) write::refuse(WriteMessages::stashGone);
+// The list as read before a removal: its newest entries, as far down as the
+// stash `commit` (read in growing windows, so a stash far down the list,
+// reached by paging, is found too), and how many entries were asked for.
+struct ListRead {
+    std::vector<ListedStash> stashes;
+    std::int64_t limit = 0;
+    std::optional<std::size_t> place;
+
+    // Whether the read holds the whole list.
+    bool whole() const { return static_cast<std::int64_t>(stashes.size()) < limit; }
+};
+
+ListRead listedDownTo(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                      std::stop_token stop) {
+    ListRead read;
+    for (read.limit = GitWriteCommands::stashListWindow;; read.limit *= 2) {
+        read.stashes = listedStashes(executor, repository, read.limit, stop);
+        read.place = placeOf(read.stashes, commit);
+        if (read.place || read.whole()) return read;
+    }
 }
 
 // Whether `after` is `before` with exactly the entry at `place` gone, as far
-// as both were read (`before` whole when it is shorter than the window).
-bool onlyThatLeft(const std::vector<ListedStash>& before, std::size_t place, const std::vector<ListedStash>& after) {
-    const std::size_t expected = before.size() - 1;
-    const bool beforeWhole = before.size() < static_cast<std::size_t>(GitWriteCommands::stashListWindow);
-    if (beforeWhole ? after.size() != expected : after.size() < expected) return false;
+// as both were read.
+bool onlyThatLeft(const ListRead& before, std::size_t place, const std::vector<ListedStash>& after) {
+    const std::size_t expected = before.stashes.size() - 1;
+    if (before.whole() ? after.size() != expected : after.size() < expected) return false;
     for (std::size_t i = 0; i < expected; ++i) {
-        if (after[i].commit != before[i < place ? i : i + 1].commit) return false;
+        if (after[i].commit != before.stashes[i < place ? i : i + 1].commit) return false;
     }
     return true;
 }
@@ -135,13 +147,9 @@ std::vector<ListedStash> leftTheList(const std::vector<ListedStash>& before, con
     return left;
 }
 
-// What a removal from the list did: whether the stash asked for left it,
-// and the other stashes that left beside it (each kept under
-// leftStashBackup).
-struct Removal {
-    bool removed = false;
-    std::vector<ListedStash> othersLeft;
-};
+std::size_t timesListed(const std::vector<ListedStash>& stashes, const std::string& commit) {
+    return static_cast<std::size_t>(std::ranges::count(stashes, commit, &ListedStash::commit));
+}
 
 // The id git names in "Dropped stash@{0} (<id>)"; empty when it names none.
 std::string droppedId(std::string_view said) {
@@ -166,65 +174,119 @@ std::vector<std::string> keepLeft(const GitExecutor& executor, const std::string
     return written;
 }
 
-// Removes the stash `commit` from the list, found at its place there
-// (nothing to do when it is no longer listed). git removes whatever holds
-// that place when it runs; what it removed is read from the list before and
-// after it. When the stash asked for stayed listed, the stashes that left
-// in its place go back at once (git stash store, at the top of the list,
-// with their own messages; each is kept under a backup until it is back)
-// and the removal is refused with `refusal`. When nothing of the list read
-// before left, git took a stash saved since: it is kept under a backup, not
-// put back, and the removal is refused with `stillListed`. `undo` runs
-// before refusing.
-Removal dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
-                   const WriteMessages::Refusal& refusal, const WriteMessages::Refusal& stillListed,
-                   const std::function<void()>& undo, std::stop_token stop) {
-    const std::vector<ListedStash> before = listedBefore(executor, repository, stop);
-    const std::optional<std::size_t> place = placeOf(before, commit);
-    if (!place) return {};
-    const auto dropped = executor.run({"stash", "drop", before[*place].reference}, repository, write::writing(), stop);
+// The stash this program's git removed, as its words name it and the list
+// confirms: listed fewer times after than before, or (a stash saved after
+// the list was read) listed neither before nor after and a commit of the
+// repository. None when the words and the list disagree (a stash log cut
+// by hand makes git name a stash removed long before).
+std::optional<ListedStash> takenByGit(const GitExecutor& executor, const std::string& repository,
+                                      const ListRead& before, const std::vector<ListedStash>& after,
+                                      const std::string& named) {
+    if (named.empty()) return std::nullopt;
+    const std::size_t was = timesListed(before.stashes, named);
+    const std::size_t is = timesListed(after, named);
+    if (was > 0) {
+        if (is >= was) return std::nullopt;
+        return *std::ranges::find(before.stashes, named, &ListedStash::commit);
+    }
+    if (is > 0) return std::nullopt;
+    const auto subject = executor.run({"show", "-s", "--format=%s", named, "--"}, repository, write::reading({0, 128}),
+                                      std::stop_token{});
+    if (subject.exitCode != 0) return std::nullopt;
+    return ListedStash{"", named, write::trimmedOutput(subject)};
+}
+
+// Puts `stash` back into the list (git stash store, which adds it at the
+// top), with the message it was listed under; it is kept under the
+// left-stash backup until it is back. Whether it is back.
+bool putBack(const GitExecutor& executor, const std::string& repository, const ListedStash& stash) {
+    const std::vector<std::string> kept = keepLeft(executor, repository, {stash});
+    try {
+        executor.run({"stash", "store", "-m", stash.subject, stash.commit}, repository, write::writing(),
+                     std::stop_token{});
+    } catch (...) {
+        return false;
+    }
+    BackupRefs{executor}.withdrawQuietly(repository, kept.front());
+    return true;
+}
+
+// What a removal from the list came to.
+enum class Removal {
+    // git removed the stash chosen. Stashes another program removed
+    // meanwhile stay removed: that program meant it.
+    removed,
+    // The stash had left the list before git could remove it: no git ran.
+    goneBefore,
+    // git removed another stash (its place had moved) and the stash chosen
+    // is still listed; or another program removed the stash chosen just
+    // before, and git removed another one in its place. What git removed is
+    // put back (`putBack` says whether that worked).
+    tookAnother,
+    tookAnotherChosenGone,
+    // git's words name nothing the list confirms, and the stash chosen is
+    // still listed: whatever left the list meanwhile is kept under the
+    // left-stash backup.
+    unclear,
+};
+
+struct RemovalOutcome {
+    Removal removal = Removal::removed;
+    bool putBack = true;
+};
+
+// Removes the stash `commit` from the list, found at its place there when
+// this write's git runs. git removes whatever holds that place, and another
+// program may change the list between the read and git: what git removed
+// is read from its words, checked against the list before and after it.
+// Only what this program's git removed besides the stash chosen goes back;
+// what another program removed stays removed.
+RemovalOutcome dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
+                          std::stop_token stop) {
+    const ListRead before = listedDownTo(executor, repository, commit, stop);
+    if (!before.place) return {Removal::goneBefore};
+    const auto dropped =
+        executor.run({"stash", "drop", before.stashes[*before.place].reference}, repository, write::writing(), stop);
     // From here on a stash that left the list has no other name: nothing
     // stops the reads and writes that keep it.
     const std::stop_token keepGoing;
-    const std::vector<ListedStash> after = listedStashes(
-        executor, repository, GitWriteCommands::stashListWindow + GitWriteCommands::stashListMargin, keepGoing);
-    if (onlyThatLeft(before, *place, after)) return {true, {}};
-    std::vector<ListedStash> left = leftTheList(before, after);
-    const auto asked = std::ranges::find(left, commit, &ListedStash::commit);
-    const bool removed = asked != left.end();
-    if (removed) left.erase(asked);
-    if (removed) {
-        keepLeft(executor, repository, left);
-        return {true, std::move(left)};
+    const std::vector<ListedStash> after =
+        listedStashes(executor, repository, before.limit + GitWriteCommands::stashListMargin, keepGoing);
+    if (onlyThatLeft(before, *before.place, after)) return {Removal::removed};
+    const std::optional<ListedStash> taken = takenByGit(
+        executor, repository, before, after, droppedId(core::text::trimmedView(dropped.stdoutBytes())));
+    const bool chosenListed = timesListed(after, commit) > 0;
+    if (taken && taken->commit == commit) return {Removal::removed};
+    if (taken) {
+        const bool back = putBack(executor, repository, *taken);
+        return {chosenListed ? Removal::tookAnother : Removal::tookAnotherChosenGone, back};
     }
-    if (left.empty()) {
-        // Nothing of the list read before left: git took a stash saved
-        // after that read. Only git's words name it (and they may name a
-        // stash removed long ago); it is not put back, but kept.
-        const std::string named = droppedId(core::text::trimmedView(dropped.stdoutBytes()));
-        if (!named.empty() && !placeOf(after, named)) keepLeft(executor, repository, std::vector<ListedStash>{ListedStash{"", named, ""}});
-        undo();
-        write::refuse(stillListed);
-    }
-    const std::vector<std::string> kept = keepLeft(executor, repository, left);
-    // Back in their order: the oldest stored first ends below the others.
-    for (auto stash = left.rbegin(); stash != left.rend(); ++stash) {
-        executor.run({"stash", "store", "-m", stash->subject, stash->commit}, repository, write::writing(), keepGoing);
-    }
-    const BackupRefs backups{executor};
-    for (auto lines = kept.rbegin(); lines != kept.rend(); ++lines) backups.withdrawQuietly(repository, *lines);
-    undo();
-    write::refuse(refusal);
+    // git's words do not tell: the list alone does.
+    std::vector<ListedStash> left = leftTheList(before.stashes, after);
+    if (std::ranges::find(left, commit, &ListedStash::commit) != left.end()) return {Removal::removed};
+    keepLeft(executor, repository, left);
+    return {Removal::unclear};
 }
 
-// The notice of a removal that other stashes left the list beside, added to
-// git's own words (`said`, may be empty).
-[[noreturn]] void reportOthersLeft(std::string command, const std::string& said) {
-    const auto joined = [&](std::string_view notice) {
-        return said.empty() ? std::string(notice) : said + "\n" + std::string(notice);
+// `first`, then what became of the stash git took in its place, then
+// `last`: the words of a removal that took another stash.
+std::pair<std::string, std::string> tookAnotherWords(const WriteMessages::Refusal& first, bool putBack,
+                                                     const WriteMessages::Refusal& last) {
+    const WriteMessages::Refusal& middle = putBack ? WriteMessages::stashTakenPutBack : WriteMessages::stashTakenKept;
+    const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
+        return std::string(a) + std::string(b) + std::string(c);
     };
-    throw core::WriteWarnings(std::move(command), joined(WriteMessages::stashOthersLeft.spanish),
-                              joined(WriteMessages::stashOthersLeft.english));
+    return {joined(first.spanish, middle.spanish, last.spanish), joined(first.english, middle.english, last.english)};
+}
+
+// A notice added to git's own words (`said`, may be empty).
+[[noreturn]] void warn(std::string command, const std::string& said, const std::pair<std::string, std::string>& notice) {
+    const auto joined = [&](const std::string& text) { return said.empty() ? text : said + "\n" + text; };
+    throw core::WriteWarnings(std::move(command), joined(notice.first), joined(notice.second));
+}
+
+std::pair<std::string, std::string> words(const WriteMessages::Refusal& refusal) {
+    return {std::string(refusal.spanish), std::string(refusal.english)};
 }
 
 }  // namespace
@@ -232,7 +294,7 @@ Removal dropListed(const GitExecutor& executor, const std::string& repository, c
 void GitWriteCommands::restoreStash(const std::string& repository, const std::string& commit,
                                     std::stop_token stop) const {
     // Listed first: a stash no longer in the list is not applied.
-    requireListed(executor, repository, commit, stop);
+    if (!listedDownTo(executor, repository, commit, stop).place) write::refuse(WriteMessages::stashGone);
     // The stash stays reachable under the dropped-stash backup until it is
     // applied and out of the list, wherever the program stops; the backup
     // goes once it is done, and when the stash stays listed.
@@ -249,27 +311,48 @@ void GitWriteCommands::restoreStash(const std::string& repository, const std::st
         withdraw();
         throw;
     }
-    const Removal removal = dropListed(executor, repository, commit, WriteMessages::stashAppliedKept,
-                                       WriteMessages::stashAppliedStillListed, withdraw, stop);
+    const RemovalOutcome outcome = dropListed(executor, repository, commit, std::stop_token{});
     withdraw();
-    if (!removal.othersLeft.empty()) {
-        reportOthersLeft("git stash apply " + commit, GitWarnings::reported(applied.stderrString()));
+    const std::string said = GitWarnings::reported(applied.stderrString());
+    const std::string command = "git stash apply " + commit;
+    namespace M = WriteMessages;
+    switch (outcome.removal) {
+        case Removal::removed: break;
+        case Removal::goneBefore: warn(command, said, words(M::stashAppliedGone));
+        case Removal::tookAnother:
+            warn(command, said, tookAnotherWords(M::stashAppliedMoved, outcome.putBack, M::stashAppliedStillListed));
+        case Removal::tookAnotherChosenGone:
+            warn(command, said, tookAnotherWords(M::stashAppliedGoneMoved, outcome.putBack, {}));
+        case Removal::unclear: warn(command, said, words(M::stashAppliedUnclear));
     }
     write::reportProblems(arguments, applied);
 }
 
 void GitWriteCommands::dropStash(const std::string& repository, const std::string& commit,
                                  std::stop_token stop) const {
-    requireListed(executor, repository, commit, stop);
+    if (!listedDownTo(executor, repository, commit, stop).place) write::refuse(WriteMessages::stashGone);
     // The dropped stash stays reachable under a backup name first (the plain
     // name holds the latest drop, older ones move to numbered names).
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
     backups.write(repository, backup, stop);
-    const Removal removal =
-        dropListed(executor, repository, commit, WriteMessages::stashMovedKept, WriteMessages::stashStillListed,
-                   [&] { backups.withdrawQuietly(repository, backup); }, stop);
-    if (!removal.othersLeft.empty()) reportOthersLeft("git stash drop", {});
+    const RemovalOutcome outcome = dropListed(executor, repository, commit, stop);
+    namespace M = WriteMessages;
+    std::pair<std::string, std::string> refusal;
+    switch (outcome.removal) {
+        case Removal::removed: return;
+        case Removal::tookAnotherChosenGone:
+            // The stash chosen is out of the list, as asked, and its backup
+            // stays.
+            warn("git stash drop", {}, tookAnotherWords(M::stashDropGoneMoved, outcome.putBack, M::stashChosenKept));
+        case Removal::goneBefore: refusal = words(M::stashGone); break;
+        case Removal::tookAnother:
+            refusal = tookAnotherWords(M::stashDropMoved, outcome.putBack, M::stashChosenStillListed);
+            break;
+        case Removal::unclear: refusal = words(M::stashDropUnclear); break;
+    }
+    backups.withdrawQuietly(repository, backup);
+    throw core::GitError::invalidArgument(refusal.first, refusal.second);
 }
 
 void GitWriteCommands::addWorktree(const std::string& repository, const std::string& path, const std::string& branch,

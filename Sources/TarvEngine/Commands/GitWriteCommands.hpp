@@ -179,17 +179,16 @@ struct GitWriteCommands {
     // it; when the list no longer holds it, nothing is written and the
     // refusal says so.
     //
-    // git removes a stash from the list only by its place in it, which a
-    // stash saved meanwhile by another program shifts. So the stash is
-    // applied by its id, and what the removal took is read from the list
-    // (its newest entries, ids in order) before and after git, never from
-    // the id git prints (which, in a stash log cut by hand, can name a stash
-    // removed long before). When the stash shown left, it is removed; every
-    // other stash that left beside it is kept under `leftStashBackup` and
-    // the write says so. When it did not leave, whatever left in its place
-    // goes back at once (each had been in the list) and the write is
-    // refused: the list then still holds every stash, the one shown
-    // included.
+    // git removes a stash from the list only by its place in it, which
+    // another program that changes the list meanwhile shifts. So the stash
+    // is applied by its id, its place is read from the list right before
+    // git removes it (no git runs when it is gone by then), and what git
+    // removed is read from its words ("Dropped stash@{N} (<id>)") checked
+    // against the list before and after it (ids in order). A stash git
+    // removed besides the one chosen goes back into the list at once (git
+    // stash store, at the top, with its own message) and the write says so;
+    // what another program removed stays removed. Where git's words and the
+    // list disagree (a stash log cut by hand), the list alone tells.
     //
     // Applies the stash and removes it from the list (kept when it conflicts).
     void restoreStash(const std::string& repository, const std::string& commit, std::stop_token stop) const;
@@ -200,14 +199,16 @@ struct GitWriteCommands {
     // The backup of the last dropped stash; older drops move to
     // "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view droppedStashBackup = "refs/tarv/backups/stashes/dropped";
-    // The backup of the last stash that left the list beside the one
-    // removed (another program removed it meanwhile); older ones numbered.
+    // The backup of a stash git removed in place of the one chosen, while it
+    // goes back into the list (and after, when it could not); older ones
+    // numbered.
     static constexpr std::string_view leftStashBackup = "refs/tarv/backups/stashes/left";
-    // The most entries of the stash list a stash write reads before its git
-    // (the stash it acts on is among the newest, which the picker shows);
-    // after it, `stashListWindow` + `stashListMargin`, so that entries pushed
-    // down by stashes saved meanwhile are still seen. A stash log of
-    // millions of entries is never read whole.
+    // The first window of the stash list a stash write reads before its git;
+    // it doubles until it holds the stash acted on (one the picker reached by
+    // paging may lie further down) or the whole list. After git, the same
+    // window + `stashListMargin`, so that entries pushed down by stashes
+    // saved meanwhile are still seen. A stash log of millions of entries is
+    // never read whole for a stash near its top.
     static constexpr std::int64_t stashListWindow = 1000;
     static constexpr std::int64_t stashListMargin = 64;
     // Commits a rewrite found on no branch and in no backup any more; older

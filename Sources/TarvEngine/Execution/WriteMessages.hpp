@@ -250,36 +250,55 @@ inline constexpr Refusal amendWaysAfter{"\u00BB) para cargar el mensaje del comm
                                         "\u201D) to load the message of the commit it is at now."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
                                    "That stash is no longer in the list: nothing was touched"};
-// Another program changed the stash list while git removed a stash from it
-// by its place: git took another stash, which was put back.
-inline constexpr Refusal stashMovedKept{
-    "Otro programa cambió la lista de stashes mientras se borraba: git quitó otro stash, que se ha devuelto a la "
-    "lista. No se ha borrado nada; vuelve a intentarlo.",
-    "Another program changed the stash list during the drop: git removed another stash, which was put back. "
-    "Nothing was dropped; try again."};
-// Another program saved a stash while git removed one from the list, and
-// git took that one: the stash shown is still listed.
-inline constexpr Refusal stashStillListed{
-    "Otro programa cambió la lista de stashes mientras se borraba y el stash sigue en la lista; lo que git quitó en su "
-    "lugar se guarda en refs/tarv/backups/stashes/left. No se ha borrado nada; vuelve a intentarlo.",
-    "Another program changed the stash list during the drop, and the stash is still in the list; what git removed "
-    "in its place is kept under refs/tarv/backups/stashes/left. Nothing was dropped; try again."};
-inline constexpr Refusal stashAppliedStillListed{
+// git removes a stash from the list by its place. Another program changed
+// the list just before, so git removed another stash than the one chosen:
+// what happened, then what became of the stash git took, then what became
+// of the one chosen.
+inline constexpr Refusal stashDropMoved{
+    "Otro programa cambió la lista de stashes justo antes del borrado, y git quitó otro stash en su lugar",
+    "Another program changed the stash list just before the drop, and git removed another stash in its place"};
+inline constexpr Refusal stashDropGoneMoved{
+    "Otro programa quitó ese stash de la lista justo antes del borrado, y git quitó otro stash en su lugar",
+    "Another program removed that stash from the list just before the drop, and git removed another stash in its "
+    "place"};
+inline constexpr Refusal stashAppliedMoved{
+    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de quitarlo, y "
+    "git quitó otro stash en su lugar",
+    "The stash's changes were applied, but another program changed the stash list just before it was to leave it, "
+    "and git removed another stash in its place"};
+inline constexpr Refusal stashAppliedGoneMoved{
+    "Los cambios del stash se han aplicado, pero otro programa lo quitó de la lista justo antes, y git quitó otro "
+    "stash en su lugar",
+    "The stash's changes were applied, but another program removed it from the list just before, and git removed "
+    "another stash in its place"};
+inline constexpr Refusal stashTakenPutBack{"; ese stash se ha devuelto a la lista, arriba del todo.",
+                                           "; that stash was put back, at the top of the list."};
+inline constexpr Refusal stashTakenKept{
+    "; no se pudo devolver a la lista y se guarda en refs/tarv/backups/stashes/left.",
+    "; it could not be put back and is kept under refs/tarv/backups/stashes/left."};
+inline constexpr Refusal stashChosenStillListed{" El stash elegido sigue en la lista; vuelve a intentarlo.",
+                                                " The chosen stash is still in the list; try again."};
+inline constexpr Refusal stashChosenKept{" El stash elegido se guarda en refs/tarv/backups/stashes/dropped.",
+                                         " The chosen stash is kept under refs/tarv/backups/stashes/dropped."};
+inline constexpr Refusal stashAppliedStillListed{" El stash aplicado sigue en la lista.",
+                                                 " The applied stash is still in the list."};
+// The stash chosen left the list before this program's git could remove
+// it: another program removed it.
+inline constexpr Refusal stashAppliedGone{
+    "Los cambios del stash se han aplicado; otro programa ya lo había quitado de la lista.",
+    "The stash's changes were applied; another program had already removed it from the list."};
+// git's words name nothing the list confirms, and the stash chosen is still
+// listed: what left the list meanwhile is kept.
+inline constexpr Refusal stashDropUnclear{
+    "Otro programa cambió la lista de stashes durante el borrado y el stash sigue en la lista; lo que salió de la "
+    "lista mientras tanto se guarda en refs/tarv/backups/stashes/left. Vuelve a intentarlo.",
+    "Another program changed the stash list during the drop, and the stash is still in the list; what left the list "
+    "meanwhile is kept under refs/tarv/backups/stashes/left. Try again."};
+inline constexpr Refusal stashAppliedUnclear{
     "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: el stash aplicado sigue "
-    "en la lista, y lo que git quitó en su lugar se guarda en refs/tarv/backups/stashes/left.",
+    "en la lista, y lo que salió de la lista mientras tanto se guarda en refs/tarv/backups/stashes/left.",
     "The stash's changes were applied, but another program changed the stash list: the applied stash is still in "
-    "the list, and what git removed in its place is kept under refs/tarv/backups/stashes/left."};
-// The stash was removed, and other stashes left the list beside it.
-inline constexpr Refusal stashOthersLeft{
-    "Otros stashes salieron de la lista a la vez (otro programa la cambió mientras tanto); se guardan en "
-    "refs/tarv/backups/stashes/left (los anteriores, con número).",
-    "Other stashes left the list at the same time (another program changed it meanwhile); they are kept under "
-    "refs/tarv/backups/stashes/left (earlier ones numbered)."};
-inline constexpr Refusal stashAppliedKept{
-    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó otro stash, "
-    "que se ha devuelto a la lista. El stash aplicado sigue en la lista.",
-    "The stash's changes were applied, but another program changed the stash list: git removed another stash, "
-    "which was put back. The applied stash is still in the list."};
+    "the list, and what left the list meanwhile is kept under refs/tarv/backups/stashes/left."};
 
 // The branch or its tip changed between the last look and the start of a
 // history edit, in a way the look does not name.

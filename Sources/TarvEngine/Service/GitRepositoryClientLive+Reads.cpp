@@ -120,9 +120,9 @@ std::optional<std::string> GitRepositoryClientLive::remoteURL(const std::string&
     return GitReadCommands{provider_->executor(stop)}.remoteURL(repository, remote, stop);
 }
 
-std::vector<core::StashEntry> GitRepositoryClientLive::stashes(const std::string& repository, std::int64_t limit,
-                                                              std::stop_token stop) {
-    return GitReadCommands{provider_->executor(stop)}.stashes(repository, limit, stop);
+std::vector<core::StashEntry> GitRepositoryClientLive::stashPage(const std::string& repository, std::int64_t skip,
+                                                                std::int64_t limit, std::stop_token stop) {
+    return GitReadCommands{provider_->executor(stop)}.stashes(repository, skip, limit, stop);
 }
 
 std::optional<std::string> GitRepositoryClientLive::pendingMergeMessage(const std::string& repository,

@@ -117,8 +117,8 @@ public:
     std::vector<core::Branch> branches(const std::string& repository, std::stop_token stop) override;
     std::optional<std::string> remoteURL(const std::string& repository, const std::string& remote,
                                          std::stop_token stop) override;
-    std::vector<core::StashEntry> stashes(const std::string& repository, std::int64_t limit,
-                                          std::stop_token stop) override;
+    std::vector<core::StashEntry> stashPage(const std::string& repository, std::int64_t skip, std::int64_t limit,
+                                            std::stop_token stop) override;
     std::optional<std::string> pendingMergeMessage(const std::string& repository, std::stop_token stop) override;
     std::optional<core::HeadMessage> headMessage(const std::string& repository, std::stop_token stop) override;
     std::vector<core::Tag> tags(const std::string& repository, std::stop_token stop) override;

@@ -244,13 +244,15 @@ AppEffect AppReducer::loadHistory(const std::string& path, std::int64_t skip) co
     });
 }
 
-AppEffect AppReducer::loadStashes(const std::string& path) const {
-    return AppEffect::run("stashes", [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                                  std::stop_token stop) {
+AppEffect AppReducer::loadStashes(const std::string& path, std::int64_t shown) const {
+    return AppEffect::run("stashes", [repository = dependencies_.repository, path, shown](AppEffect::Send send,
+                                                                                         std::stop_token stop) {
         try {
-            send(StashPage::read(*repository, path, stop));
+            send(StashPage::read(*repository, path, stop, shown));
         } catch (...) {
-            // The previous list stays.
+            // A read stopped (its dialog closed, a newer read started) says
+            // nothing.
+            if (!stop.stop_requested()) send(WorkspaceAction::StashesFailed{ErrorText::describe(std::current_exception())});
         }
     });
 }

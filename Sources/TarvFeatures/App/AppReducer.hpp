@@ -140,7 +140,9 @@ public:
     // "history" for skip 0, else "historyMore": one page of
     // HistoryState::pageSize commits.
     AppEffect loadHistory(const std::string& path, std::int64_t skip) const;
-    AppEffect loadStashes(const std::string& path) const;  // "stashes"
+    // "stashes": the list from its top, as far down as `shown` rows (at
+    // least a page); a failed read sends StashesFailed.
+    AppEffect loadStashes(const std::string& path, std::int64_t shown = 0) const;
     AppEffect watch(const std::string& path) const;        // "watcher"
     AppEffect watchWriteTurn(const std::string& path) const;  // "writeTurn"
     // Gives up the writes of the repository at `path` that have not
@@ -374,7 +376,13 @@ public:
     // A list read that failed: an open picker says why, in place of the list
     // it waited for (or below the one it has).
     void worktreesFailed(AppState& state, const std::string& message) const;
-    void stashesLoaded(AppState& state, std::vector<core::StashEntry> entries, bool more) const;
+    // A further page is appended only while the open picker waits for it.
+    AppEffect stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const;
+    // The open picker says the list could not be read, and offers nothing.
+    AppEffect stashesFailed(AppState& state, std::string message) const;
+    // "stashesMore": the next page of the open stash picker once its
+    // selection or scroll comes near the end of the rows loaded.
+    AppEffect loadMoreStashesIfNeeded(AppState& state) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
     // open dialog that lists stashes or worktrees reads its list again

@@ -63,17 +63,19 @@ struct OverlayDispatch {
 
     std::int64_t picker() const { return state.viewports.picker; }
 
+    // A list read a page at a time (the stashes) reads its next page as
+    // the selection or the scroll comes near the end of the rows loaded.
     AppEffect operator()(const OverlayAction::MoveSelection& a) {
         updateList(state, [&](core::ListScroll& list, std::int64_t rows) { list.move(a.by, rows, picker()); });
-        return AppEffect::none();
+        return reducer.loadMoreStashesIfNeeded(state);
     }
     AppEffect operator()(const OverlayAction::Select& a) {
         updateList(state, [&](core::ListScroll& list, std::int64_t rows) { list.select(a.index, rows, picker()); });
-        return AppEffect::none();
+        return reducer.loadMoreStashesIfNeeded(state);
     }
     AppEffect operator()(const OverlayAction::Scroll& a) {
         updateList(state, [&](core::ListScroll& list, std::int64_t rows) { list.scroll(a.by, rows, picker()); });
-        return AppEffect::none();
+        return reducer.loadMoreStashesIfNeeded(state);
     }
 
     AppEffect operator()(const OverlayAction::SetBranchTab& a) {
@@ -166,6 +168,10 @@ struct OverlayDispatch {
                 return AppEffect::merge(AppEffect::cancel("pullRequests"), AppEffect::cancel("pullRequestChecks"));
             case Overlay::Kind::clone:
                 return AppEffect::cancel("cloneRepositories");
+            case Overlay::Kind::stashes:
+                // Its reads stop with their gits; the workspace's list is
+                // read again with the next change or opening.
+                return AppEffect::merge(AppEffect::cancel("stashes"), AppEffect::cancel("stashesMore"));
             default:
                 return AppEffect::none();
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace tarv::features {
 
 // The list of stashes: the first row selected, nothing when there are none.
 struct StashPickerState {
-    // The most stashes listed: a stash log can hold millions of entries,
-    // and only its newest page is read.
+    // The stashes read at a time: a stash log can hold millions of entries;
+    // the next page is read when the selection comes near the end of the
+    // rows loaded.
     static constexpr std::int64_t pageSize = 500;
 
     std::vector<core::StashEntry> entries;
@@ -22,6 +24,11 @@ struct StashPickerState {
     bool isLoading = false;
     // git lists more stashes than `entries` holds.
     bool more = false;
+    // The next page is being read.
+    bool isLoadingMore = false;
+    // The list could not be read: git's reason, as the error describer
+    // words it. The dialog says so and offers nothing to act on.
+    std::optional<std::string> failure;
 
     explicit StashPickerState(std::vector<core::StashEntry> entries)
         : entries(std::move(entries)),

@@ -35,11 +35,12 @@ using Repository = std::shared_ptr<core::GitRepositoryClient>;
 // One write of the stash family, given the repository and its path.
 using StashWrite = std::function<void(core::GitRepositoryClient&, const std::string&)>;
 
-AppEffect stashJob(Repository repository, std::string path, StashWrite write, core::Text done) {
+// `shown`: the rows of the stash list on screen, read again after the write.
+AppEffect stashJob(Repository repository, std::string path, StashWrite write, core::Text done, std::int64_t shown) {
     std::string lane = AppReducer::writeLane(path);
     return AppEffect::write("stash", std::move(lane),
                             [repository = std::move(repository), path = std::move(path), write = std::move(write),
-                             done = std::move(done)](AppEffect::Send send, std::stop_token stop) {
+                             done = std::move(done), shown](AppEffect::Send send, std::stop_token stop) {
         std::optional<std::string> failure;
         std::exception_ptr error;
         std::string warnings;
@@ -60,7 +61,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
             return;
         }
         try {
-            send(StashPage::read(*repository, path, std::stop_token()));
+            send(StashPage::read(*repository, path, std::stop_token(), shown));
         } catch (...) {
             // The outcome reloads the list once more.
         }
@@ -81,6 +82,17 @@ const core::StashEntry* actionableEntry(const AppState& state, const StashPicker
     return &picker.entries[static_cast<std::size_t>(selected)];
 }
 
+// The open stash picker; null when another overlay or none is open.
+StashPickerState* openPicker(AppState& state) {
+    return state.overlay ? std::get_if<StashPickerState>(&state.overlay->value) : nullptr;
+}
+
+// The rows the open stash picker shows; 0 when it is closed.
+std::int64_t shownRows(AppState& state) {
+    const StashPickerState* picker = openPicker(state);
+    return picker ? static_cast<std::int64_t>(picker->entries.size()) : 0;
+}
+
 }  // namespace
 
 AppEffect AppReducer::stashChanges(AppState& state) const {
@@ -94,13 +106,14 @@ AppEffect AppReducer::stashChanges(AppState& state) const {
         [message = std::move(message)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.stash(path, message, std::stop_token());
         },
-        core::Text::toastStashed()));
+        core::Text::toastStashed(), shownRows(state)));
 }
 
 AppEffect AppReducer::restoreSelectedStash(AppState& state, const StashPickerState& picker) const {
     const core::StashEntry* entry = actionableEntry(state, picker);
     if (!entry) return AppEffect::none();
     std::string commit = entry->commit;
+    const std::int64_t shown = static_cast<std::int64_t>(picker.entries.size());
     state.overlay.reset();
     state.workspace->isStashing = true;
     return namedWrite(*state.workspace, core::Text::writeRunningStashRestore(), stashJob(
@@ -108,7 +121,7 @@ AppEffect AppReducer::restoreSelectedStash(AppState& state, const StashPickerSta
         [commit = std::move(commit)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.restoreStash(path, commit, std::stop_token());
         },
-        core::Text::toastStashRestored()));
+        core::Text::toastStashRestored(), shown));
 }
 
 AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState& picker) const {
@@ -118,32 +131,95 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
     // The row leaves the open picker at once; the selection stays on its
     // row, or the new last one.
     const auto row = static_cast<std::size_t>(*picker.list.selected);
-    std::vector<core::StashEntry> remaining = picker.entries;
-    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(row));
-    StashPickerState shown(std::move(remaining));
-    if (!shown.entries.empty()) shown.list.selected = static_cast<std::int64_t>(std::min(row, shown.entries.size() - 1));
-    if (state.overlay && state.overlay->kind() == Overlay::Kind::stashes) state.overlay = std::move(shown);
+    // A page on its way no longer follows the rows shown: the list read
+    // after the drop brings it.
+    StashPickerState shown = picker;
+    shown.entries.erase(shown.entries.begin() + static_cast<std::ptrdiff_t>(row));
+    shown.list.selected = shown.entries.empty() ? std::nullopt
+                                                : std::optional<std::int64_t>(std::min(row, shown.entries.size() - 1));
+    shown.isLoadingMore = false;
+    if (openPicker(state)) state.overlay = shown;
     state.workspace->isStashing = true;
-    return namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
+    return AppEffect::merge(AppEffect::cancel("stashesMore"),
+                            namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
         dependencies_.repository, state.workspace->path,
         [commit = std::move(commit)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.dropStash(path, commit, std::stop_token());
         },
-        core::Text::toastStashDropped()));
+        core::Text::toastStashDropped(), static_cast<std::int64_t>(picker.entries.size()))));
 }
 
-void AppReducer::stashesLoaded(AppState& state, std::vector<core::StashEntry> entries, bool more) const {
-    auto* picker = state.overlay ? std::get_if<StashPickerState>(&state.overlay->value) : nullptr;
-    if (picker) {
-        keepSelection(picker->list, picker->entries, entries, [](const core::StashEntry& each) { return each.commit; },
-                      state.viewports.picker);
-        picker->entries = entries;
-        picker->isLoading = false;
-        picker->more = more;
+AppEffect AppReducer::stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const {
+    StashPickerState* picker = openPicker(state);
+    if (loaded.skip > 0) {
+        // A further page, only the one the picker waits for: one asked for
+        // before the list was read again belongs to another list.
+        const bool awaited = picker && picker->isLoadingMore && !picker->failure &&
+                             loaded.skip == static_cast<std::int64_t>(picker->entries.size());
+        if (!awaited) return AppEffect::none();
+        picker->isLoadingMore = false;
+        picker->more = loaded.more;
+        picker->entries.insert(picker->entries.end(), std::make_move_iterator(loaded.entries.begin()),
+                               std::make_move_iterator(loaded.entries.end()));
+        // The selection may be near the end again.
+        return loadMoreStashesIfNeeded(state);
     }
-    state.workspace->stashes = std::move(entries);
+    AppEffect stale = AppEffect::none();
+    if (picker) {
+        keepSelection(picker->list, picker->entries, loaded.entries,
+                      [](const core::StashEntry& each) { return each.commit; }, state.viewports.picker);
+        picker->entries = loaded.entries;
+        picker->isLoading = false;
+        picker->more = loaded.more;
+        picker->failure.reset();
+        // A page still on its way continues the old list.
+        if (picker->isLoadingMore) stale = AppEffect::cancel("stashesMore");
+        picker->isLoadingMore = false;
+    }
+    // The workspace keeps the first page, which the picker opens with.
+    constexpr auto page = static_cast<std::size_t>(StashPickerState::pageSize);
+    state.workspace->moreStashes = loaded.more || loaded.entries.size() > page;
+    if (loaded.entries.size() > page) loaded.entries.resize(page);
+    state.workspace->stashes = std::move(loaded.entries);
     state.workspace->stashesRead = true;
-    state.workspace->moreStashes = more;
+    return stale;
+}
+
+AppEffect AppReducer::stashesFailed(AppState& state, std::string message) const {
+    StashPickerState* picker = openPicker(state);
+    if (!picker) return AppEffect::none();
+    // No row stays to act on: what it showed may no longer be so.
+    picker->entries.clear();
+    picker->list = core::ListScroll{};
+    picker->isLoading = false;
+    picker->more = false;
+    const bool pageAwaited = std::exchange(picker->isLoadingMore, false);
+    picker->failure = std::move(message);
+    return pageAwaited ? AppEffect::cancel("stashesMore") : AppEffect::none();
+}
+
+AppEffect AppReducer::loadMoreStashesIfNeeded(AppState& state) const {
+    StashPickerState* picker = openPicker(state);
+    if (!picker || !state.workspace || !picker->more || picker->isLoadingMore || picker->failure) {
+        return AppEffect::none();
+    }
+    const auto loaded = static_cast<std::int64_t>(picker->entries.size());
+    if (loaded == 0) return AppEffect::none();
+    // As the history list: within a few rows of the end of the rows loaded,
+    // by the selection or by what the list shows.
+    const std::int64_t reach = std::max(picker->list.selected.value_or(0) + 10,
+                                        picker->list.offset + state.viewports.picker);
+    if (reach < loaded - 5) return AppEffect::none();
+    picker->isLoadingMore = true;
+    return AppEffect::run("stashesMore", [repository = dependencies_.repository, path = state.workspace->path, loaded,
+                                          boundary = picker->entries.back().commit](AppEffect::Send send,
+                                                                                    std::stop_token stop) {
+        try {
+            send(StashPage::readAfter(*repository, path, loaded, boundary, stop));
+        } catch (...) {
+            if (!stop.stop_requested()) send(WorkspaceAction::StashesFailed{ErrorText::describe(std::current_exception())});
+        }
+    });
 }
 
 AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {
@@ -153,14 +229,14 @@ AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::
     if (!warnings.empty()) {
         state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
-    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadStashes(workspace.path));
+    return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadStashes(workspace.path, shownRows(state)));
 }
 
 AppEffect AppReducer::stashOperationFailed(AppState& state, const std::string& message) const {
     state.workspace->isStashing = false;
     state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
     // A restore that failed part-way may have changed files.
-    return AppEffect::merge(reloadStatus(*state.workspace), loadStashes(state.workspace->path));
+    return AppEffect::merge(reloadStatus(*state.workspace), loadStashes(state.workspace->path, shownRows(state)));
 }
 
 }  // namespace tarv::features

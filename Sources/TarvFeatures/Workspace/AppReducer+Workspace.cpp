@@ -128,10 +128,8 @@ struct Dispatch {
         return AppEffect::none();
     }
     AppEffect operator()(WA::RemoteLoaded& a) { return reducer.remoteLoaded(state, std::move(a.url)); }
-    AppEffect operator()(WA::StashesLoaded& a) {
-        reducer.stashesLoaded(state, std::move(a.entries), a.more);
-        return AppEffect::none();
-    }
+    AppEffect operator()(WA::StashesLoaded& a) { return reducer.stashesLoaded(state, std::move(a)); }
+    AppEffect operator()(WA::StashesFailed& a) { return reducer.stashesFailed(state, std::move(a.message)); }
     AppEffect operator()(WA::TagsLoaded& a) {
         reducer.tagsLoaded(state, std::move(a.tags));
         return AppEffect::none();
@@ -493,7 +491,11 @@ AppEffect AppReducer::reloadOpenDialog(const AppState& state) const {
     switch (state.overlay->kind()) {
         // A stash made, popped or dropped elsewhere moves refs/stash. A
         // stash job of this program reads the list itself once it is done.
-        case Overlay::Kind::stashes: return workspace.isStashing ? AppEffect::none() : loadStashes(workspace.path);
+        case Overlay::Kind::stashes: {
+            if (workspace.isStashing) return AppEffect::none();
+            const auto& picker = std::get<StashPickerState>(state.overlay->value);
+            return loadStashes(workspace.path, static_cast<std::int64_t>(picker.entries.size()));
+        }
         case Overlay::Kind::worktrees: return reloadWorktrees(workspace.path);
         default: return AppEffect::none();
     }

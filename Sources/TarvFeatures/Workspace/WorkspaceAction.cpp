@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 110);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 111);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -17,6 +17,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::StatusFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::BranchesLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::RemoteLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::StashesLoaded);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::StashesFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::TagsLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreesLoaded);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::WorktreeChanged);

@@ -78,11 +78,20 @@ struct WorkspaceAction {
         std::optional<std::string> url;
         bool operator==(const RemoteLoaded&) const = default;
     };
-    // The first page of the stash list; `more` when git lists more.
+    // Stashes of the list; `more` when git lists more after them. `skip`
+    // 0: the list from its top, which replaces the one shown; otherwise the
+    // page that follows the first `skip` entries shown.
     struct StashesLoaded {
         std::vector<core::StashEntry> entries;
         bool more = false;
+        std::int64_t skip = 0;
         bool operator==(const StashesLoaded&) const = default;
+    };
+    // The stash list could not be read: git's reason, as the error
+    // describer words it.
+    struct StashesFailed {
+        std::string message;
+        bool operator==(const StashesFailed&) const = default;
     };
     struct TagsLoaded {
         std::vector<core::Tag> tags;
@@ -643,7 +652,7 @@ struct WorkspaceAction {
         bool operator==(const ConflictHandled&) const = default;
     };
 
-    using Value = std::variant<StatusLoaded, StatusFailed, BranchesLoaded, RemoteLoaded, StashesLoaded, TagsLoaded,
+    using Value = std::variant<StatusLoaded, StatusFailed, BranchesLoaded, RemoteLoaded, StashesLoaded, StashesFailed, TagsLoaded,
         WorktreesLoaded, WorktreeChanged, WorktreeChecked, WorktreesFailed, CreateTag, StashOperationDone, StashOperationFailed, SetTab, Focus,
         CycleFocus, Scroll, ScrollDiffHorizontally, BeginDiffTextSelection, ExtendDiffTextSelection,
         EndDiffTextSelection, SelectFile, MoveFileSelection, ToggleInclude, SetFilterFocused, ToggleLine, ToggleHunk,

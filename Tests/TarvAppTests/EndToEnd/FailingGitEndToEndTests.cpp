@@ -126,5 +126,61 @@ TEST(FailingGitEndToEnd, AGitASignalEndsAtStartIsSaidSoWithTheSignalsName) {
     }
 }
 
+// The stash dialog of a repository whose stash list git cannot read (exit
+// 128): the dialog says so with git's words and offers nothing to act on,
+// never "Loading…" for ever; once git reads it again, the next change of the
+// repository shows the list.
+TEST(FailingGitEndToEnd, AStashListGitCannotReadIsToldAndReadAgainOnAChange) {
+    if (!tarv::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    TarvInTmux t;
+    t.writeFile("draft.txt", "a draft\n");
+    t.writeFile("kept.txt", "kept\n");
+    t.git({"add", "kept.txt"});
+    t.git({"stash", "push", "-q", "-m", "kept for later", "--", "kept.txt"});
+    const std::string broken = t.home + "/stash-list-broken";
+    const std::string git = t.home + "/git";
+    tarv::testing::processWriteFile(broken, "");
+    tarv::testing::processWriteFile(git,
+                                    "#!/bin/sh\n"
+                                    "case \"$*\" in *'stash list'*)\n"
+                                    "  if [ -e '" + broken + "' ]; then\n"
+                                    "    echo 'fatal: wrapper: the stash log is unreadable' >&2; exit 128\n"
+                                    "  fi;;\n"
+                                    "esac\n"
+                                    "exec /usr/bin/git \"$@\"\n",
+                                    true);
+    t.start({}, {{"TARV_GIT", git}});
+    ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
+    t.tmux->sendKeys({"C-p"});
+    ASSERT_TRUE(t.tmux->waitForText("Commands")) << t.tmux->capture();
+    t.tmux->sendLiteral("View stashes");
+    ASSERT_TRUE(t.tmux->waitForText("⌕ View stashes")) << t.tmux->capture();
+    t.tmux->sendKeys({"Enter"});
+    const std::string unreadable = core::Text::stashListUnreadable().english();
+    ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
+        const std::string shown = words(screen);
+        return shown.find(unreadable) != std::string::npos &&
+               shown.find("fatal: wrapper: the stash log is unreadable") != std::string::npos;
+    })) << t.tmux->capture();
+    std::string shown = words(t.tmux->capture());
+    EXPECT_EQ(shown.find(core::Text::loading().english()), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("restore"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(core::Text::stashUnreadableHint().english()), std::string::npos) << shown;
+
+    // git reads the list again; the next change of the repository shows it.
+    std::filesystem::remove(broken);
+    t.writeFile("another.txt", "a change\n");
+    ASSERT_TRUE(t.tmux->waitForText("kept for later")) << t.tmux->capture();
+    shown = words(t.tmux->capture());
+    EXPECT_EQ(shown.find(unreadable), std::string::npos) << shown;
+    EXPECT_NE(shown.find("restore"), std::string::npos) << shown;
+    t.tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(t.tmux->waitForScreen([](const std::string& screen) {
+        return screen.find("Stashes") == std::string::npos;
+    })) << t.tmux->capture();
+    t.tmux->sendKeys({"C-c"});
+    t.expectExitedCleanly();
+}
+
 }  // namespace
 }  // namespace tarv::app

@@ -282,6 +282,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoNotStarted, 378, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
     {Text::Plain::worktreeFolderGoneLocked, 379, "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it", "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan"},
     {Text::Plain::worktreeListFailed, 380, "The worktrees could not be read:", "No se pudieron leer los worktrees:"},
+    {Text::Plain::stashListUnreadable, 381, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
+    {Text::Plain::stashUnreadableHint, 382, "Esc close", "Esc cerrar"},
 };
 
 template <typename Item>

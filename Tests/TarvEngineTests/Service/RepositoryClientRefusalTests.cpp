@@ -212,6 +212,8 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
            "refs/tags"}}},
         {"stashes", [](auto& c) { c.stashes(repo, 501, none); },
          {{"stash", "list", "-z", "--max-count=501", "--format=%gd%x1f%H%x1f%ct%x1f%gs"}}},
+        {"a further page of stashes", [](auto& c) { c.stashPage(repo, 499, 502, none); },
+         {{"stash", "list", "-z", "--skip=499", "--max-count=502", "--format=%gd%x1f%H%x1f%ct%x1f%gs"}}},
         {"worktrees", [](auto& c) { c.worktrees(repo, none); }, {{"worktree", "list", "--porcelain"}}},
     };
     // The git folder, where a restore keeps its record while it runs.

@@ -637,27 +637,32 @@ TEST_F(BranchTest, DroppingAStashKeepsABackup) {
 
 // git removes a stash from the list by its place. Another copy saves a
 // stash just before this one's removal runs: git takes the new stash from
-// that place. It was not in the list read before, so it is not put back
-// but kept under the left-stash backup; the stash shown stays, and the
-// write says so; a drop takes its own backup back.
+// that place. It goes back into the list with its own message; the stash
+// shown stays, and the write says so; a drop takes its own backup back.
 TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
     struct Case {
         const char* name;
-        std::function<void(const GitWriteCommands&, const std::string&)> write;
+        // What the write said: a drop's refusal, a restore's notice.
+        std::function<std::string(const GitWriteCommands&, const std::string&)> write;
         const char* said;
     };
     const std::vector<Case> cases = {
-        {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); },
-         "Otro programa cambió la lista de stashes mientras se borraba y el stash sigue en la lista; lo que git quitó "
-         "en su lugar se guarda en refs/tarv/backups/stashes/left. No se ha borrado nada; vuelve a intentarlo."},
-        {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); },
-         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: el stash aplicado "
-         "sigue en la lista, y lo que git quitó en su lugar se guarda en refs/tarv/backups/stashes/left."},
+        {"drop", [&](const auto& w, const auto& shown) { return refusal([&] { w.dropStash(repo.path(), shown, none); }); },
+         "Otro programa cambió la lista de stashes justo antes del borrado, y git quitó otro stash en su lugar; ese "
+         "stash se ha devuelto a la lista, arriba del todo. El stash elegido sigue en la lista; vuelve a intentarlo."},
+        {"restore",
+         [&](const auto& w, const auto& shown) {
+             return testing::notice([&] { w.restoreStash(repo.path(), shown, none); });
+         },
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
+         "quitarlo, y git quitó otro stash en su lugar; ese stash se ha devuelto a la lista, arriba del todo. El "
+         "stash aplicado sigue en la lista."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         repo.git({"stash", "clear"});
         repo.git({"reset", "-q", "--hard"});
+        repo.git({"clean", "-q", "-f"});
         repo.writeFile("a.txt", "shown\n");
         writes.stash(repo.path(), "shown", none);
         const std::string shown = repo.revParse("stash@{0}");
@@ -672,9 +677,11 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
                 repo.git({"stash", "push", "-q", "--include-untracked", "-m", "elsewhere"});
                 saved = repo.revParse("stash@{0}");
             })};
-        EXPECT_EQ(refusal([&] { c.write(racing, shown); }), c.said);
-        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), shown + "\n");
-        EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::leftStashBackup)), saved);
+        EXPECT_EQ(c.write(racing, shown), c.said);
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), saved + "\n" + shown + "\n");
+        EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: elsewhere\nOn main: tarv: shown\n");
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::leftStashBackup)}).exitCode,
+                  1);
         EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", std::string(GitWriteCommands::droppedStashBackup)}).exitCode,
                   1);
     }
@@ -725,26 +732,23 @@ TEST_F(BranchTest, ARemovalIsJudgedByTheListNotByTheIdGitPrints) {
 }
 
 // Another program removes an older stash just before this one's removal
-// runs: both left the list. The stash shown is removed (its backup kept),
-// the other is kept under the left-stash backup and not put back, and the
-// write says so.
-TEST_F(BranchTest, AnotherStashThatLeftBesideTheRemovedOneIsKeptAndSaid) {
+// runs: both left the list. The stash shown is removed (its backup kept);
+// the other stays removed, as that program meant, and is neither kept nor
+// blamed on this write.
+TEST_F(BranchTest, AnotherStashThatLeftBesideTheRemovedOneStaysRemoved) {
     struct Case {
         const char* name;
         std::function<void(const GitWriteCommands&, const std::string&)> write;
-        std::string command;
     };
     const std::vector<Case> cases = {
-        {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); }, "git stash drop"},
-        {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); },
-         "git stash apply "},
+        {"drop", [&](const auto& w, const auto& shown) { w.dropStash(repo.path(), shown, none); }},
+        {"restore", [&](const auto& w, const auto& shown) { w.restoreStash(repo.path(), shown, none); }},
     };
     const std::string left(GitWriteCommands::leftStashBackup);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         repo.git({"stash", "clear"});
         repo.git({"reset", "-q", "--hard"});
-        repo.git({"update-ref", "-d", left});
         std::vector<std::string> made;
         for (const char* content : {"oldest\n", "middle\n", "shown\n"}) {
             repo.writeFile("a.txt", content);
@@ -755,16 +759,9 @@ TEST_F(BranchTest, AnotherStashThatLeftBesideTheRemovedOneIsKeptAndSaid) {
             repo,
             [](const auto& command) { return command.size() > 1 && command[0] == "stash" && command[1] == "drop"; },
             [&] { repo.git({"stash", "drop", "-q", "stash@{2}"}); })};
-        try {
-            c.write(racing, made[0]);
-            ADD_FAILURE() << "the other stash that left was not said";
-        } catch (const core::WriteWarnings& warnings) {
-            EXPECT_EQ(warnings.command.substr(0, c.command.size()), c.command);
-            EXPECT_NE(warnings.englishSaid.find("Other stashes left the list"), std::string::npos);
-            EXPECT_NE(warnings.said.find("refs/tarv/backups/stashes/left"), std::string::npos);
-        }
+        EXPECT_EQ(testing::notice([&] { c.write(racing, made[0]); }), "no notice");
         EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), made[1] + "\n");
-        EXPECT_EQ(repo.revParse(left), made[2]);
+        EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", left}).exitCode, 1);
     }
 }
 
@@ -796,6 +793,37 @@ TEST_F(BranchTest, AStashLogOfManyEntriesIsReadAPageAtATime) {
     writes.dropStash(repo.path(), real, none);
     EXPECT_EQ(entries(), before - 1);
     EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), real);
+}
+
+// A stash far down a long list, reached in the picker page by page: a page
+// further down keeps each entry's place in the whole list, and a drop finds
+// the stash past the first window it reads and removes only it.
+TEST_F(BranchTest, AStashFarDownALongListIsReachedAndDropped) {
+    repo.writeFile("a.txt", "deep\n");
+    writes.stash(repo.path(), "deep", none);
+    const std::string deep = repo.revParse("stash@{0}");
+    repo.writeFile("a.txt", "pad\n");
+    writes.stash(repo.path(), "pad", none);
+    const std::string pad = repo.revParse("stash@{0}");
+    // 1500 newer entries, all naming the padding stash, above the deep one.
+    const std::string log = repo.readFile(".git/logs/refs/stash");
+    const std::string deepLine = log.substr(0, log.find('\n') + 1);
+    {
+        std::ofstream out(repo.path() + "/.git/logs/refs/stash", std::ios::trunc);
+        out << deepLine;
+        for (int i = 0; i < 1500; ++i) out << deep << ' ' << pad << " A <a@example.com> 1600000000 +0000\tOn main: pad\n";
+    }
+    const auto page = reads.stashes(repo.path(), 1499, 2, none);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].reference, "stash@{1499}");
+    EXPECT_EQ(page[1].reference, "stash@{1500}");
+    EXPECT_EQ(page[1].commit, deep);
+
+    writes.dropStash(repo.path(), deep, none);
+    const std::string after = repo.git({"stash", "list", "--format=%H"});
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1500);
+    EXPECT_EQ(after.find(deep), std::string::npos);
+    EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), deep);
 }
 
 // Another program writes between two gits of one write: between a
@@ -833,9 +861,10 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
                 elsewhere = repo.revParse("stash@{0}");
             }
         })};
-        EXPECT_EQ(refusal([&] { racing.restoreStash(repo.path(), shown, none); }),
-                  "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes: git quitó "
-                  "otro stash, que se ha devuelto a la lista. El stash aplicado sigue en la lista.");
+        EXPECT_EQ(testing::notice([&] { racing.restoreStash(repo.path(), shown, none); }),
+                  "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
+                  "quitarlo, y git quitó otro stash en su lugar; ese stash se ha devuelto a la lista, arriba del "
+                  "todo. El stash aplicado sigue en la lista.");
         EXPECT_EQ(keptWhileApplying, shown);
         EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer + "\n" + elsewhere + "\n" + shown + "\n");
         EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}),

@@ -293,7 +293,7 @@ TEST(OverlayReducerTest, DismissingClosesTheOverlayAndCancelsExactlyTheJobsThatF
         {"branch picker", BranchPickerState(BranchPickerState::Mode::rebase), {"pullRequests", "pullRequestChecks"}},
         {"clone form", ClonePromptState("/home"), {"cloneRepositories"}},
         {"palette", PaletteState(), {}},
-        {"stash picker", StashPickerState(threeStashes()), {}},
+        {"stash picker", StashPickerState(threeStashes()), {"stashes", "stashesMore"}},
         {"help", Overlay::Help{}, {}},
         {"message", Overlay::message(core::Text::raw("t"), core::Text::raw("b")), {}},
     };

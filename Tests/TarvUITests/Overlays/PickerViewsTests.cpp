@@ -160,9 +160,11 @@ TEST(StashPickerViewTests, HeightsAndListRows) {
 }
 
 // An empty list not read yet says it is loading, not that there are no
-// stashes; a list with more stashes than it shows says so below its rows,
-// in both languages, within an 80-column screen.
-TEST(StashPickerViewTests, LoadingAndMoreAreSaid) {
+// stashes; a list with more stashes than it shows reads them as the
+// selection nears its end, and claims no stash is out of reach: the row
+// between the list and the hint stays empty, in both languages, within an
+// 80-column screen.
+TEST(StashPickerViewTests, LoadingIsSaidAndMoreIsNotClaimedOutOfReach) {
     struct Case {
         const char* name;
         int count;
@@ -170,15 +172,14 @@ TEST(StashPickerViewTests, LoadingAndMoreAreSaid) {
         bool more;
         core::Language language;
         std::optional<core::Text> listRow;
-        bool noteShown;
     };
     const Case cases[] = {
-        {"read and empty", 0, false, false, core::Language::en, core::Text::stashEmpty(), false},
-        {"not read yet", 0, true, false, core::Language::en, core::Text::loading(), false},
-        {"not read yet, Spanish", 0, true, false, core::Language::es, core::Text::loading(), false},
-        {"a first page and more", 3, false, true, core::Language::en, std::nullopt, true},
-        {"a first page and more, Spanish", 3, false, true, core::Language::es, std::nullopt, true},
-        {"all of it", 3, false, false, core::Language::en, std::nullopt, false},
+        {"read and empty", 0, false, false, core::Language::en, core::Text::stashEmpty()},
+        {"not read yet", 0, true, false, core::Language::en, core::Text::loading()},
+        {"not read yet, Spanish", 0, true, false, core::Language::es, core::Text::loading()},
+        {"a first page and more", 3, false, true, core::Language::en, std::nullopt},
+        {"a first page and more, Spanish", 3, false, true, core::Language::es, std::nullopt},
+        {"all of it", 3, false, false, core::Language::en, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,10 +195,58 @@ TEST(StashPickerViewTests, LoadingAndMoreAreSaid) {
         if (c.listRow) {
             EXPECT_NE(row(frame, box.minY() + 1).find(c.listRow->render(c.language)), std::string::npos);
         }
-        const std::string more = core::Text::stashListMore().render(c.language);
-        EXPECT_EQ(row(frame, box.maxY() - 3).find(more) != std::string::npos, c.noteShown) << row(frame, box.maxY() - 3);
+        const std::string emptyRow = "   │" + std::string(72, ' ') + "│   ";
+        EXPECT_EQ(row(frame, box.maxY() - 3), emptyRow);
         EXPECT_NE(row(frame, box.maxY() - 2).find(core::Text::stashHint().render(c.language).substr(0, 8)),
                   std::string::npos);
+    }
+}
+
+// A list git could not read: the dialog says so with git's reason (made
+// inert, wrapped to the box) in place of the rows, offers only closing it,
+// and registers no row to press.
+TEST(StashPickerViewTests, GoldenUnreadableListAt80Columns) {
+    const struct {
+        core::Language language;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {core::Language::en,
+         {
+             "   ╭─ Stashes ──────────────────────────────────────────────────────────────╮   ",
+             "   │ The stash list could not be read:                                      │   ",
+             "   │ git stash list failed (exit 128): fatal: bad object refs/stash, and a  │   ",
+             "   │ reason long enough to wrap \\u001B[31m                                  │   ",
+             "   │                                                                        │   ",
+             "   │                                                                        │   ",
+             "   │ Esc close                                                              │   ",
+             "   ╰────────────────────────────────────────────────────────────────────────╯   ",
+         }},
+        {core::Language::es,
+         {
+             "   ╭─ Stashes ──────────────────────────────────────────────────────────────╮   ",
+             "   │ No se pudo leer la lista de stashes:                                   │   ",
+             "   │ git stash list failed (exit 128): fatal: bad object refs/stash, and a  │   ",
+             "   │ reason long enough to wrap \\u001B[31m                                  │   ",
+             "   │                                                                        │   ",
+             "   │                                                                        │   ",
+             "   │ Esc cerrar                                                             │   ",
+             "   ╰────────────────────────────────────────────────────────────────────────╯   ",
+         }},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        frame.language = c.language;
+        features::StashPickerState picker(std::vector<core::StashEntry>{});
+        picker.failure = "git stash list failed (exit 128): fatal: bad object refs/stash, and a reason long enough to "
+                         "wrap \x1b[31m";
+        StashPickerView::draw(frame, state, picker);
+        EXPECT_ROWS(frame, 3, c.rows);
+        const Rect box = overlayBox(frame);
+        for (std::int64_t y = box.minY() + 1; y < box.maxY() - 1; ++y) {
+            EXPECT_TRUE(press(frame, box.minX() + 3, y).empty()) << y;
+        }
+        EXPECT_EQ(cell(frame, box.minX() + 2, box.minY() + 1).style, DialogFrame::error(frame.styles));
     }
 }
 

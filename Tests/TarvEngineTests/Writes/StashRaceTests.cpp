@@ -1,0 +1,176 @@
+// git removes a stash from the list by its place (`git stash drop
+// stash@{N}`); another program that changes the list just before this
+// program's git runs shifts the places. Each case here makes that happen
+// for real: git is a wrapper script that runs the other program's git just
+// before this program's own `stash drop` (or `stash apply`), once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvEngineTests/Writes/WriteTestSupport.hpp"
+
+namespace tarv::engine {
+namespace {
+
+using testing::notice;
+using testing::refusal;
+
+struct StashRace : testing::RealRepository {
+    // The stashes, newest first: "zero", "one", "two".
+    std::vector<std::string> made;
+    // A stash commit that is in no list: what the other program saves.
+    std::string elsewhere;
+    std::string log;
+
+    void SetUp() override {
+        repo.writeFile("a.txt", "a\n");
+        repo.commitAll("base");
+        repo.writeFile("a.txt", "elsewhere\n");
+        repo.git({"stash", "push", "-q", "-m", "elsewhere"});
+        elsewhere = repo.revParse("stash@{0}");
+        repo.git({"stash", "drop", "-q"});
+        for (const char* name : {"two", "one", "zero"}) {
+            repo.writeFile("a.txt", std::string(name) + "\n");
+            repo.git({"stash", "push", "-q", "-m", name});
+            made.insert(made.begin(), repo.revParse("stash@{0}"));
+        }
+        log = repo.home() + "/git-runs";
+    }
+
+    // Write commands whose git, once, runs `other` (arguments of the real
+    // git, in the repository) just before running a command that contains
+    // `at`; every command is written to `log`.
+    GitWriteCommands racing(const std::string& at, const std::string& other) {
+        GitExecutor wrapped = testing::realExecutor(repo);
+        const std::string real = wrapped.installation.path;
+        const std::string wrapper = repo.home() + "/racing-git";
+        const std::string mark = repo.home() + "/raced";
+        std::ofstream(wrapper) << "#!/bin/sh\necho \"$*\" >> '" << log << "'\ncase \"$*\" in *'" << at
+                               << "'*)\n  if [ ! -e '" << mark << "' ]; then : > '" << mark << "'; '" << real
+                               << "' -C '" << repo.path() << "' " << other
+                               << " >/dev/null 2>&1; fi;;\nesac\nexec '" << real << "' \"$@\"\n";
+        ::chmod(wrapper.c_str(), 0755);
+        wrapped.installation.path = wrapper;
+        return GitWriteCommands{wrapped};
+    }
+
+    std::string listed() { return repo.git({"stash", "list", "--format=%gs"}); }
+    std::string ranGits() {
+        std::ifstream file(log);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    bool absent(std::string_view ref) {
+        return repo.run({"rev-parse", "--verify", "-q", std::string(ref)}).exitCode == 1;
+    }
+};
+
+// Only what this program's git removed besides the stash chosen goes back
+// into the list, with its own message, at the top; what the other program
+// removed stays removed; the words say what happened.
+TEST_F(StashRace, WhatThisProgramsGitTookGoesBackAndWhatAnotherRemovedStaysRemoved) {
+    struct Case {
+        const char* name;
+        bool restore;
+        std::size_t chosen;  // index into `made`
+        const char* at;
+        std::string other;
+        // The refusal (a drop that did not happen) or the notice (a write
+        // done with something to say), in Spanish.
+        std::string said;
+        bool refused;
+        std::string listAfter;
+        // The working file after: the restored stash's, or the one before.
+        std::string file;
+    };
+    const std::string store = "stash store -m 'On main: elsewhere' " + elsewhere;
+    const std::string putBack = "; ese stash se ha devuelto a la lista, arriba del todo.";
+    const std::vector<Case> cases = {
+        {"drop: the other program dropped the chosen stash just before", false, 1, "stash drop",
+         "stash drop -q 'stash@{1}'",
+         "Otro programa quitó ese stash de la lista justo antes del borrado, y git quitó otro stash en su lugar" +
+             putBack + " El stash elegido se guarda en refs/tarv/backups/stashes/dropped.",
+         false, "On main: two\nOn main: zero\n", "a\n"},
+        {"restore: the other program dropped the chosen stash just before", true, 1, "stash drop",
+         "stash drop -q 'stash@{1}'",
+         "Los cambios del stash se han aplicado, pero otro programa lo quitó de la lista justo antes, y git quitó "
+         "otro stash en su lugar" + putBack,
+         false, "On main: two\nOn main: zero\n", "one\n"},
+        {"drop: the other program saved a stash just before", false, 0, "stash drop", store,
+         "Otro programa cambió la lista de stashes justo antes del borrado, y git quitó otro stash en su lugar" +
+             putBack + " El stash elegido sigue en la lista; vuelve a intentarlo.",
+         true, "On main: elsewhere\nOn main: zero\nOn main: one\nOn main: two\n", "a\n"},
+        {"restore: the other program saved a stash just before", true, 0, "stash drop", store,
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
+         "quitarlo, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
+         false, "On main: elsewhere\nOn main: zero\nOn main: one\nOn main: two\n", "zero\n"},
+        {"drop: the other program dropped the newest, the second chosen", false, 1, "stash drop",
+         "stash drop -q 'stash@{0}'",
+         "Otro programa cambió la lista de stashes justo antes del borrado, y git quitó otro stash en su lugar" +
+             putBack + " El stash elegido sigue en la lista; vuelve a intentarlo.",
+         true, "On main: two\nOn main: one\n", "a\n"},
+        {"restore: the other program dropped the newest, the second chosen", true, 1, "stash drop",
+         "stash drop -q 'stash@{0}'",
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
+         "quitarlo, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
+         false, "On main: two\nOn main: one\n", "one\n"},
+        {"restore: the other program dropped the chosen stash while it was applied", true, 1, "stash apply",
+         "stash drop -q 'stash@{1}'",
+         "Los cambios del stash se han aplicado; otro programa ya lo había quitado de la lista.", false,
+         "On main: zero\nOn main: two\n", "one\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string chosen = made[c.chosen];
+        const GitWriteCommands racingWrites = racing(c.at, c.other);
+        const auto write = [&] {
+            if (c.restore) {
+                racingWrites.restoreStash(repo.path(), chosen, none);
+            } else {
+                racingWrites.dropStash(repo.path(), chosen, none);
+            }
+        };
+        if (c.refused) {
+            EXPECT_EQ(refusal(write), c.said);
+        } else {
+            EXPECT_EQ(notice(write), c.said);
+        }
+        EXPECT_EQ(listed(), c.listAfter);
+        EXPECT_EQ(repo.readFile("a.txt"), c.file);
+        EXPECT_TRUE(absent(GitWriteCommands::leftStashBackup)) << "what git took went back, not aside";
+        // A drop keeps the chosen stash's backup while the stash is out of
+        // the list; a restore's, and a drop that did not happen, go.
+        const bool chosenGone = c.listAfter.find("On main: " + std::string(c.chosen == 0 ? "zero" : "one")) ==
+                                std::string::npos;
+        if (!c.restore && chosenGone) {
+            EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), chosen);
+        } else {
+            EXPECT_TRUE(absent(GitWriteCommands::droppedStashBackup));
+        }
+        if (std::string(c.at) == "stash apply") {
+            EXPECT_EQ(ranGits().find("stash drop"), std::string::npos) << "a stash already gone is not dropped";
+        }
+
+        // The next case starts from the same three stashes.
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        for (const auto& ref : {GitWriteCommands::droppedStashBackup, GitWriteCommands::leftStashBackup}) {
+            repo.run({"update-ref", "-d", std::string(ref)});
+        }
+        for (auto stash = made.rbegin(); stash != made.rend(); ++stash) {
+            const std::string subject = repo.git({"show", "-s", "--format=%s", *stash});
+            repo.git({"stash", "store", "-m", subject.substr(0, subject.size() - 1), *stash});
+        }
+        std::filesystem::remove(repo.home() + "/raced");
+        std::filesystem::remove(log);
+    }
+}
+
+}  // namespace
+}  // namespace tarv::engine
