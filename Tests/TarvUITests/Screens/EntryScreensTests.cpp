@@ -254,12 +254,21 @@ TEST(OnboardingScreenTests, AFailureStaysInsideItsBoxAndACutOneEndsWithAnEllipsi
     for (int i = 0; i < 400; ++i) wide += "設定ファイルが壊れています ";
     std::string controls;
     for (int i = 0; i < 400; ++i) controls += "bad\x1b[2J\r\tline\x07\x7f\u202E ";
+    // Every byte value, lone lead and continuation bytes, broken and
+    // overlong sequences, in a fixed pseudo-random order.
+    std::string noise(1 << 20, '\0');
+    std::uint32_t seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
     const struct {
         const char* name;
         std::string message;
         bool cut;
     } cases[] = {
         {"short", "fatal: bad config line 1", false},
+        {"any bytes", noise, true},
         {"long ASCII", longAscii, true},
         {"10 MB of invalid bytes", std::string(10 * 1024 * 1024, '\xff'), true},
         {"wide characters", wide, true},
