@@ -262,6 +262,8 @@ TEST(OnboardingScreenTests, AFailureStaysInsideItsBoxAndACutOneEndsWithAnEllipsi
         seed = seed * 1103515245u + 12345u;
         byte = static_cast<char>(seed >> 16);
     }
+    std::string replaced;
+    for (int i = 0; i < 1024 * 1024; ++i) replaced += "\uFFFD";
     const struct {
         const char* name;
         std::string message;
@@ -271,6 +273,7 @@ TEST(OnboardingScreenTests, AFailureStaysInsideItsBoxAndACutOneEndsWithAnEllipsi
         {"any bytes", noise, true},
         {"long ASCII", longAscii, true},
         {"10 MB of invalid bytes", std::string(10 * 1024 * 1024, '\xff'), true},
+        {"the replacement characters git's words arrive with", replaced, true},
         {"wide characters", wide, true},
         {"control characters", controls, true},
     };
