@@ -483,10 +483,6 @@ Text Text::doctorGitFailing(std::string path, std::string said) {
     return Text(Value(std::in_place_type<DoctorGitFailing>, DoctorGitFailing{std::move(path), std::move(said)}));
 }
 
-Text Text::changedFilesShown(std::int64_t shown, std::int64_t total) {
-    return Text(Value(std::in_place_type<ChangedFilesShown>, ChangedFilesShown{shown, total}));
-}
-
 Text Text::filterHidesChanges(std::int64_t count, std::string filter) {
     return Text(Value(std::in_place_type<FilterHidesChanges>, FilterHidesChanges{count, std::move(filter)}));
 }

@@ -29,8 +29,8 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 383;
-    static constexpr std::size_t payloadCaseCount = 116;
+    static constexpr std::size_t caseCount = 382;
+    static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -909,14 +909,6 @@ struct Text {
         bool operator==(const DoctorGitFailing&) const = default;
     };
 
-    // The count of the Changes list while its filter hides some of the
-    // changed files: how many it shows of how many there are.
-    struct ChangedFilesShown {
-        std::int64_t shown;
-        std::int64_t total;
-        bool operator==(const ChangedFilesShown&) const = default;
-    };
-
     // How many changed files the Changes filter hides, and the filter.
     struct FilterHidesChanges {
         std::int64_t count;
@@ -1077,7 +1069,6 @@ struct Text {
         DeleteBranchRefused,
         GitFolderWithoutWorkingTree,
         DoctorGitFailing,
-        ChangedFilesShown,
         FilterHidesChanges,
         FilterClearHint,
         CredentialsSshHostKeyAsks,
@@ -1192,7 +1183,6 @@ struct Text {
     // `path` is a bare repository or lies in a repository's git folder.
     static Text gitFolderWithoutWorkingTree(std::string path);
     static Text doctorGitFailing(std::string path, std::string said);
-    static Text changedFilesShown(std::int64_t shown, std::int64_t total);
     static Text filterHidesChanges(std::int64_t count, std::string filter);
     static Text filterClearHint(std::optional<std::string> key);
     static Text credentialsSshHostKeyAsks(std::optional<std::string> host);

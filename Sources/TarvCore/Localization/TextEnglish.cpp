@@ -531,9 +531,6 @@ struct English {
     std::string operator()(const Text::DoctorGitFailing& t) const {
         return "git          " + t.path + " fails as soon as it starts: " + t.said;
     }
-    std::string operator()(const Text::ChangedFilesShown& t) const {
-        return decimal(t.shown) + " of " + Text::plural(t.total, "changed file", "changed files") + " shown";
-    }
     std::string operator()(const Text::FilterHidesChanges& t) const {
         return Text::plural(t.count, "changed file", "changed files") + " hidden by the filter \u201C" + t.filter +
                "\u201D";

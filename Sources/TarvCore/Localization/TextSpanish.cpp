@@ -527,9 +527,6 @@ struct Spanish {
     std::string operator()(const Text::DoctorGitFailing& t) const {
         return "git          " + t.path + " falla nada más arrancar: " + t.said;
     }
-    std::string operator()(const Text::ChangedFilesShown& t) const {
-        return decimal(t.shown) + " de " + Text::plural(t.total, "archivo", "archivos") + " a la vista";
-    }
     std::string operator()(const Text::FilterHidesChanges& t) const {
         return Text::plural(t.count, "archivo cambiado oculto", "archivos cambiados ocultos") + " por el filtro \u00AB" +
                t.filter + "\u00BB";

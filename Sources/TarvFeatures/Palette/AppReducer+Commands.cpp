@@ -2,6 +2,7 @@
 // button. The palette closes first, whatever the command; the commands of the
 // welcome screen work without a repository; every other one needs the open
 // workspace and does nothing without it (or without what it acts on).
+#include <algorithm>
 #include <utility>
 
 #include "TarvCore/Models/RemoteURL.hpp"
@@ -51,6 +52,18 @@ const core::FileChange* changesFile(const WorkspaceState& workspace) {
 }
 
 bool isConflicted(const core::FileChange& file) { return file.kind == core::ChangeKind::conflicted; }
+
+// Asks to confirm a discard of `files`; one of submodules alone is refused
+// at once, as the discard itself would refuse it (their changes are inside
+// them), rather than after a confirmation that promises a copy and an undo.
+void confirmDiscard(AppState& state, std::vector<core::FileChange> files) {
+    if (files.empty()) return;
+    if (std::all_of(files.begin(), files.end(), [](const core::FileChange& file) { return file.isSubmodule; })) {
+        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
+        return;
+    }
+    state.overlay = Overlay::ConfirmDiscard{std::move(files)};
+}
 
 // Where a command is carried out: without a repository (`anywhere`), on the
 // selected file, path or commit, in the workspace, or on its lists and web
@@ -217,7 +230,7 @@ std::optional<AppEffect> AppReducer::performOnSelection(AppState& state, AppComm
             return reduceWorkspace(state, WA::Ignore{*file});
         case AppCommand::discardSelected:
             if (const core::FileChange* selected = workspace.changes.selectedFile(workspace.status))
-                state.overlay = Overlay::ConfirmDiscard{{*selected}};
+                confirmDiscard(state, {*selected});
             return AppEffect::none();
         case AppCommand::openInEditor:
         case AppCommand::openInVim:
@@ -313,7 +326,7 @@ AppEffect AppReducer::performInWorkspace(AppState& state, AppCommand command) co
             return AppEffect::none();
         case AppCommand::toggleAllFiles: return reduceWorkspace(state, WorkspaceAction::ToggleAll{});
         case AppCommand::discardAll:
-            if (!workspace.status.files.empty()) state.overlay = Overlay::ConfirmDiscard{workspace.status.files};
+            confirmDiscard(state, workspace.status.files);
             return AppEffect::none();
         case AppCommand::undo: return undo(state);
         case AppCommand::stashChanges: return stashChanges(state);

@@ -118,11 +118,11 @@ std::optional<std::string> filterKey(const UIFrame& frame, const features::Chang
     return std::nullopt;
 }
 
-// What the filter hides, from row `top` of the list down: how many changed
-// files and by which filter, then (after a blank row) how to show them all,
-// both wrapped and cut at the list's bottom.
-void drawHidden(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, std::int64_t top,
-                std::int64_t hidden) {
+// In place of an empty list: how many changed files the filter hides and
+// by which filter, then (after a blank row) how to show them all, both
+// wrapped and cut at the list's bottom.
+void drawHidden(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, std::int64_t hidden) {
+    const std::int64_t top = rect.minY() + 1;
     const Style dim = onSurface(frame.styles, frame.styles.dim);
     const std::int64_t width = std::max<std::int64_t>(rect.size.width - 4, 1);
     const std::string filter = core::trimmed(ws.changes.filter.text());
@@ -201,12 +201,8 @@ Rect drawHeader(UIFrame& frame, const features::WorkspaceState& ws, const Rect& 
                                      : inclusion == features::VisibleFiles::Inclusion::some ? "\u25EA"
                                                                                  : "\u2610";
         canvas.draw(box, Point{rect.minX() + 1, y}, Style{s.theme.accent.color(), s.theme.surface.color(), {}});
-        // While the filter hides changed files the count says so: they are
-        // still in the commit when included.
-        const auto total = static_cast<std::int64_t>(ws.status.files.size());
-        const core::Text count = rows.size() < total ? core::Text::changedFilesShown(rows.size(), total)
-                                                     : core::Text::changedFiles(rows.size());
-        canvas.draw(frame.text(count), Point{rect.minX() + 3, y}, onSurface(s, s.bold), rect.size.width - 4);
+        canvas.draw(frame.text(core::Text::changedFiles(rows.size())), Point{rect.minX() + 3, y}, onSurface(s, s.bold),
+                    rect.size.width - 4);
         frame.hits.add(Rect(rect.minX(), y, rect.size.width, 1), HitRegion::pressing(actions(WorkspaceAction::ToggleAll{})));
         canvas.horizontalLine(rect.minY() + 2, rect.minX(), rect.size.width, onSurface(s, s.border));
     });
@@ -220,11 +216,12 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, 
     frame.hits.add(rect, HitRegion::scrolling(features::Pane::files));
     frame.canvas.withClip(rect, [&](terminal::Canvas& canvas) {
         const auto rows = ws.changes.visibleFiles(ws.status);
-        const std::int64_t hidden = static_cast<std::int64_t>(ws.status.files.size()) - rows.size();
         if (rows.empty()) {
             canvas.fill(rect, s.surface);
+            // A filter that hides every changed file: not "No local changes".
+            const auto hidden = static_cast<std::int64_t>(ws.status.files.size());
             if (hidden > 0) {
-                drawHidden(frame, ws, rect, rect.minY() + 1, hidden);
+                drawHidden(frame, ws, rect, hidden);
             } else {
                 drawEmpty(frame, ws, rect);
             }
@@ -242,7 +239,6 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, 
         }
         const std::int64_t end = rect.minY() + (range.upperBound - range.lowerBound);
         canvas.fill(Rect(rect.minX(), end, rect.size.width, rect.maxY() - end), s.surface);
-        if (hidden > 0 && !scrolls) drawHidden(frame, ws, rect, end + 1, hidden);
         if (scrolls) {
             terminal::ScrollBar::draw(canvas, rect.maxX() - 1, rect.minY(), rect.size.height, list.offset, rows.size(),
                                       rect.size.height, onSurface(s, s.border), onSurface(s, s.dim));

@@ -11,9 +11,9 @@ struct WorkspaceState;
 // the include-all box and the count of changed files, and below it one row
 // per changed file with its include box, its path (cut in the middle) and a
 // glyph for the kind of change. Only the rows on screen are measured and
-// drawn. While the filter hides changed files, the count says how many it
-// shows of how many, and below the rows (in place of them when it hides
-// every one) the list says how many it hides and how to show them.
+// drawn. The count is of the files the list shows; a filter that hides
+// every changed file leaves, in place of the rows, how many it hides and how
+// to show them (never "No local changes").
 namespace tarv::ui::FileListView {
 
 // The part of `rect` below the three header rows, where the list goes.

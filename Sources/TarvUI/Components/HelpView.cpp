@@ -5,7 +5,6 @@
 
 #include "TarvCore/Models/KeyHelpItem.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
-#include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvTerminal/Widgets/ScrollBar.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
@@ -47,15 +46,9 @@ void addLabel(Group& group, const std::string& label) {
     keys.push_back(label);
 }
 
-struct Entry {
-    std::string text;
-    std::vector<std::string> keys;  // none for a header
-    bool isHeader = false;
-};
-
-void section(std::vector<Entry>& out, const UIFrame& frame, const core::Text& title,
+void section(std::vector<Row>& out, const UIFrame& frame, const core::Text& title,
              std::initializer_list<Binding::Scope> scopes) {
-    out.push_back(Entry{frame.text(title), {}, true});
+    out.push_back(Row{"", frame.text(title), true});
     std::vector<Group> groups;
     for (const auto& binding : frame.keymap.bindings()) {
         if (std::find(scopes.begin(), scopes.end(), binding.scope) == scopes.end()) continue;
@@ -67,37 +60,20 @@ void section(std::vector<Entry>& out, const UIFrame& frame, const core::Text& ti
         }
         addLabel(*group, binding.display);
     }
-    for (auto& group : groups) out.push_back(Entry{std::move(group.text), std::move(group.keys), false});
-}
-
-// The sections in order: each group of keys with its description.
-std::vector<Entry> entries(const UIFrame& frame) {
-    std::vector<Entry> out;
-    using Scope = Binding::Scope;
-    section(out, frame, core::Text::helpSectionGeneral(), {Scope::global});
-    out.push_back(Entry{frame.text(core::Text::keyHelp(KeyHelpItem::suspend)), {"\u2303Z"}, false});
-    section(out, frame, core::Text::helpSectionFiles(), {Scope::files, Scope::historyList, Scope::historyFiles});
-    section(out, frame, core::Text::helpSectionDiff(), {Scope::diff});
-    out.push_back(Entry{frame.text(core::Text::helpSectionMouse()), {}, true});
-    for (const auto item : {KeyHelpItem::mouseClick, KeyHelpItem::mouseDoubleClick, KeyHelpItem::mouseRightClick,
-                            KeyHelpItem::mouseWheel, KeyHelpItem::selectionHint}) {
-        out.push_back(Entry{frame.text(core::Text::keyHelp(item)), {"\u00B7"}, false});
+    // The first line of keys carries the description; the keys of one
+    // description that take more lines continue below it, with none.
+    for (const auto& group : groups) {
+        const auto lines = wrap(group.keys);
+        for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(Row{lines[i], i == 0 ? group.text : "", false});
     }
-    return out;
-}
-
-std::int64_t oneLineWidth(const std::vector<std::string>& keys) {
-    std::int64_t total = 0;
-    for (const auto& key : keys) total += (total > 0 ? 1 : 0) + width(key);
-    return total;
 }
 
 }  // namespace
 
-std::vector<std::string> wrap(const std::vector<std::string>& keys, std::int64_t keyWidth) {
+std::vector<std::string> wrap(const std::vector<std::string>& keys) {
     std::vector<std::string> lines;
     for (const auto& key : keys) {
-        if (lines.empty() || width(lines.back()) + 1 + width(key) > keyWidth) {
+        if (lines.empty() || width(lines.back()) + 1 + width(key) > keyColumns) {
             lines.push_back(key);
         } else {
             lines.back() += " " + key;
@@ -106,26 +82,17 @@ std::vector<std::string> wrap(const std::vector<std::string>& keys, std::int64_t
     return lines;
 }
 
-std::int64_t keyWidth(const UIFrame& frame, std::int64_t columnWidth) {
-    std::int64_t widest = 0;
-    for (const Entry& entry : entries(frame)) widest = std::max(widest, oneLineWidth(entry.keys));
-    const std::int64_t most = std::max<std::int64_t>(keyColumns, (columnWidth - 3) / 2);
-    return std::clamp<std::int64_t>(widest, keyColumns, most);
-}
-
-std::vector<Row> rows(const UIFrame& frame, std::int64_t keyWidth) {
+std::vector<Row> rows(const UIFrame& frame) {
     std::vector<Row> out;
-    for (const Entry& entry : entries(frame)) {
-        if (entry.isHeader) {
-            out.push_back(Row{"", entry.text, true});
-            continue;
-        }
-        // Every line of keys carries the description: keys that need more
-        // than one line repeat it rather than stand alone. A label wider
-        // than the column is shortened.
-        for (const auto& line : wrap(entry.keys, keyWidth)) {
-            out.push_back(Row{terminal::TextTruncation::tail(line, keyWidth), entry.text, false});
-        }
+    using Scope = Binding::Scope;
+    section(out, frame, core::Text::helpSectionGeneral(), {Scope::global});
+    out.push_back(Row{"\u2303Z", frame.text(core::Text::keyHelp(KeyHelpItem::suspend)), false});
+    section(out, frame, core::Text::helpSectionFiles(), {Scope::files, Scope::historyList, Scope::historyFiles});
+    section(out, frame, core::Text::helpSectionDiff(), {Scope::diff});
+    out.push_back(Row{"", frame.text(core::Text::helpSectionMouse()), true});
+    for (const auto item : {KeyHelpItem::mouseClick, KeyHelpItem::mouseDoubleClick, KeyHelpItem::mouseRightClick,
+                            KeyHelpItem::mouseWheel, KeyHelpItem::selectionHint}) {
+        out.push_back(Row{"\u00B7", frame.text(core::Text::keyHelp(item)), false});
     }
     return out;
 }
@@ -160,9 +127,8 @@ void draw(UIFrame& frame, const features::Overlay::Help& help) {
     const terminal::Size screen = frame.canvas.bounds().size;
     const std::int64_t columns = columnCount(screen);
     const std::int64_t columnWidth = HelpView::columnWidth(screen);
-    const std::int64_t keys = keyWidth(frame, columnWidth);
-    const std::int64_t textWidth = columnWidth - keys - 3;
-    const auto all = lines(rows(frame, keys), textWidth);
+    const std::int64_t textWidth = columnWidth - keyColumns - 3;
+    const auto all = lines(rows(frame), textWidth);
     const auto n = static_cast<std::int64_t>(all.size());
     // Rows per column: all of them when they fit, else every row the box
     // holds on the screen, so that no row stays blank while more wait.
@@ -187,8 +153,8 @@ void draw(UIFrame& frame, const features::Overlay::Help& help) {
         if (row.isHeader) {
             frame.canvas.draw(row.text, at, keyStyle, columnWidth - 2);
         } else {
-            frame.canvas.draw(row.keys, at, keyStyle, keys);
-            frame.canvas.draw(row.text, Point{at.x + keys + 1, at.y}, s.popover, textWidth);
+            frame.canvas.draw(row.keys, at, keyStyle, keyColumns);
+            frame.canvas.draw(row.text, Point{at.x + keyColumns + 1, at.y}, s.popover, textWidth);
         }
     }
     // When not every line shows, the right edge is a scroll bar, so that

@@ -28,24 +28,18 @@ struct Row {
 std::int64_t columnCount(terminal::Size screen);
 std::int64_t columnWidth(terminal::Size screen);
 
-// The width of the key column in a column `columnWidth` wide: the widest
-// group of keys of one description on one line, at least 12 columns and at
-// most half the column less the gaps (but never below 12).
-std::int64_t keyWidth(const UIFrame& frame, std::int64_t columnWidth);
-
 // The rows in order, from the keymap's bindings, with the keys of each
-// description packed into lines of `keyWidth` columns; each line of keys
-// carries its description (keys that take several lines repeat it), and a
-// label wider than the key column is shortened with "…".
-std::vector<Row> rows(const UIFrame& frame, std::int64_t keyWidth = 12);
+// description packed into lines of 12 columns: the first line carries the
+// description, the lines after it none.
+std::vector<Row> rows(const UIFrame& frame);
 
 // The rows as drawn in a column whose descriptions are `textWidth` wide: a
 // longer description goes on in the following lines (without keys).
 std::vector<Row> lines(const std::vector<Row>& rows, std::int64_t textWidth);
 
-// Key labels packed into lines of at most `keyWidth` columns (a wider label
-// gets a line of its own).
-std::vector<std::string> wrap(const std::vector<std::string>& keys, std::int64_t keyWidth = 12);
+// Key labels packed into lines of at most 12 columns (a wider label gets a
+// line of its own).
+std::vector<std::string> wrap(const std::vector<std::string>& keys);
 
 void draw(UIFrame& frame, const features::Overlay::Help& help = {});
 

@@ -7,6 +7,7 @@
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/Onboarding/OnboardingState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
+#include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PopoverView.hpp"
@@ -63,6 +64,15 @@ void gitMissing(UIFrame& frame, const Rect& c) {
     frame.canvas.draw("sudo apt install git", Point{c.minX(), c.minY() + n + 3}, colored(frame, s.theme.accent),
                       c.size.width);
     buttons(frame, c, core::Text::onboardingRetry(), OnboardingAction::RetryTapped{});
+}
+
+// What failed, in git's own words, which can hold anything: drawn inert
+// (controls and bytes that are no UTF-8 as their marks), wrapped inside the
+// box, at most five rows, the last ending with "…" when more is left.
+void failure(UIFrame& frame, const std::string& message, const Rect& c) {
+    const std::string shown = terminal::TextSlicing::withVisibleControlsByLine(DialogFrame::bounded(message));
+    DialogFrame::drawWrapped(frame, shown, Point{c.minX(), c.minY() + 1}, c.size.width, 5,
+                             colored(frame, frame.styles.theme.danger));
 }
 
 struct FormRow {
@@ -144,7 +154,7 @@ void draw(UIFrame& frame, const OnboardingState& state) {
         buttons(frame, c, core::Text::onboardingContinue(), OnboardingAction::ContinueAnywayTapped{},
                 std::pair{core::Text::onboardingRetry(), OnboardingAction(OnboardingAction::RetryTapped{})});
     } else if (const auto* failed = std::get_if<Step::Failed>(&step)) {
-        lines(frame, wrap(DialogFrame::bounded(failed->message), c.size.width), c, 1, 5, colored(frame, s.theme.danger));
+        failure(frame, failed->message, c);
         buttons(frame, c, core::Text::onboardingRetry(), OnboardingAction::RetryTapped{});
     } else if (std::holds_alternative<Step::GitMissing>(step)) {
         gitMissing(frame, c);

@@ -142,7 +142,7 @@ TEST_F(Workflow, AFilterThatHidesEveryChangeSaysSoAndHowToShowThem) {
     t->tmux->sendKeys({"Escape"});
     ASSERT_TRUE(t->tmux->waitForScreen([](const std::string& s) {
         return s.find("2 changed files hidden by") != std::string::npos &&
-               s.find("0 of 2 changed files shown") != std::string::npos &&
+               s.find("0 changed files") != std::string::npos &&
                s.find("Press / and erase the") != std::string::npos;
     })) << t->tmux->capture();
     EXPECT_EQ(t->tmux->capture().find("No local changes"), std::string::npos) << t->tmux->capture();

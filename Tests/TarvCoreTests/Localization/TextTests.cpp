@@ -123,7 +123,6 @@ std::vector<Text> payloadSamples() {
         Text::branchMovedNotDeleted("topic"),
         Text::gitFolderWithoutWorkingTree("/srv/r.git"),
         Text::doctorGitFailing("/usr/bin/git", "fatal: bad config line 1 in file /home/ada/.gitconfig"),
-        Text::changedFilesShown(0, 2),
         Text::filterHidesChanges(2, "zzz"),
         Text::filterClearHint("/"),
         Text::credentialsSshHostKeyAsks("github.com"),
@@ -166,7 +165,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 321u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 320u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -267,8 +266,6 @@ std::vector<Rendered> renderedSamples() {
          "«Completar merge». También puedes abortar el merge desde la paleta (Ctrl+P)."},
         {Text::changedFiles(2), "2 changed files", "2 archivos cambiados"},
         {Text::filesChangedCount(1), "1 changed file", "1 archivo cambiado"},
-        {Text::changedFilesShown(0, 2), "0 of 2 changed files shown", "0 de 2 archivos a la vista"},
-        {Text::changedFilesShown(0, 1), "0 of 1 changed file shown", "0 de 1 archivo a la vista"},
         {Text::filterHidesChanges(2, "zzz"), "2 changed files hidden by the filter “zzz”",
          "2 archivos cambiados ocultos por el filtro «zzz»"},
         {Text::filterHidesChanges(1, "src"), "1 changed file hidden by the filter “src”",

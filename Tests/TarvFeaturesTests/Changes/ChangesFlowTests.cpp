@@ -538,14 +538,16 @@ TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     EXPECT_EQ(ws(h).amendTarget, std::nullopt);
 }
 
-// A made commit's outcome (the box emptied, its toast) waits for the status
-// read it asked for: a read asked before it (here by the watcher) that
-// lands first still lists the committed files, and neither releases the
-// outcome nor loses it. A read that does not say which it is counts as the
-// newest.
+// A write's outcome waits for the status read it asked for: a made
+// commit's (the box emptied, its toast), an ended write's name in the status
+// bar (with its toast), an ended sync's button and counts (with its toast).
+// A read asked before it (here by the watcher) that lands first still lists
+// the files from before, and neither releases the outcome nor loses it. A
+// read that does not say which it is counts as the newest.
 TEST(CommitTest, TheOutcomeWaitsForItsOwnStatusRead) {
+    enum class Outcome { commit, writeName, syncEnd };
     struct Read {
-        int after;  // reads after the commit's own (-1: the one before it); none below
+        int after;  // reads after the outcome's own (-1: the one before it); none below
         bool numbered;
         bool failed;
         bool releases;
@@ -553,23 +555,60 @@ TEST(CommitTest, TheOutcomeWaitsForItsOwnStatusRead) {
     struct Case {
         const char* name;
         std::vector<Read> reads;
+        Outcome outcome = Outcome::commit;
     };
     const Case cases[] = {
         {"an earlier read lands first", {{-1, true, false, false}, {0, true, false, true}}},
         {"an earlier read fails first", {{-1, true, true, false}, {0, true, false, true}}},
         {"its own read fails", {{0, true, true, true}}},
         {"a read that does not say which", {{0, false, false, true}}},
+        {"a write's name: an earlier read lands first", {{-1, true, false, false}, {0, true, false, true}},
+         Outcome::writeName},
+        {"a sync's end: an earlier read lands first", {{-1, true, false, false}, {0, true, false, true}},
+         Outcome::syncEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withFiles({changed("a")});
         state.workspace->summary.setText("fix");
+        if (c.outcome == Outcome::syncEnd) {
+            state.workspace->remoteURL = "https://example.com/o/r.git";
+            state.workspace->status.branch.head = "main";
+            state.workspace->status.branch.upstream = "origin/main";
+        }
         AppStoreHarness h(std::move(state));
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::FilesChanged{}), (Ids{"status"}));
-        sendWorkspace(h, WorkspaceAction::Commit{});
-        ASSERT_TRUE(h.runJob("commit"));
-        h.drain();
-        ASSERT_TRUE(ws(h).madeCommit);
+        core::Text toast = core::Text::toastCommitted("fix");
+        switch (c.outcome) {
+            case Outcome::commit:
+                sendWorkspace(h, WorkspaceAction::Commit{});
+                ASSERT_TRUE(h.runJob("commit"));
+                h.drain();
+                ASSERT_TRUE(ws(h).madeCommit);
+                break;
+            case Outcome::writeName:
+                sendWorkspace(h, WorkspaceAction::DiscardConfirmed{{changed("a")}});
+                ASSERT_TRUE(h.runJob("discard"));
+                h.drain();
+                ASSERT_EQ(ws(h).runningWrites.size(), 1u);
+                ASSERT_TRUE(ws(h).runningWrites[0].endsWithStatus);
+                toast = core::Text::toastDiscarded();
+                break;
+            case Outcome::syncEnd:
+                sendWorkspace(h, WorkspaceAction::Sync{core::SyncAction::fetch});
+                sendWorkspace(h, WorkspaceAction::SyncFinished{core::SyncAction::fetch, false});
+                ASSERT_TRUE(ws(h).sync.shownActivity());
+                toast = core::Text::toastFetched();
+                break;
+        }
+        const auto released = [&] {
+            switch (c.outcome) {
+                case Outcome::commit: return !ws(h).isCommitting && ws(h).summary.isEmpty();
+                case Outcome::writeName: return ws(h).runningWrites.empty();
+                case Outcome::syncEnd: return !ws(h).sync.shownActivity().has_value();
+            }
+            return false;
+        };
         const std::int64_t own = ws(h).statusReadsAsked;
         for (const auto& read : c.reads) {
             const std::optional<std::int64_t> number =
@@ -580,16 +619,19 @@ TEST(CommitTest, TheOutcomeWaitsForItsOwnStatusRead) {
                 const Paths listed = read.after < 0 ? Paths{"a"} : Paths{};
                 sendWorkspace(h, WorkspaceAction::StatusLoaded{statusOf(listed), std::nullopt, number});
             }
-            EXPECT_EQ(ws(h).isCommitting, !read.releases);
-            EXPECT_EQ(ws(h).summary.isEmpty(), read.releases);
+            EXPECT_EQ(released(), read.releases) << "after read " << read.after;
+            if (c.outcome == Outcome::commit) {
+                EXPECT_EQ(ws(h).isCommitting, !read.releases);
+                EXPECT_EQ(ws(h).summary.isEmpty(), read.releases);
+            }
             if (!read.releases) {
-                EXPECT_TRUE(!h.state().toast || h.state().toast->text != core::Text::toastCommitted("fix"));
+                EXPECT_TRUE(!h.state().toast || h.state().toast->text != toast);
             }
         }
-        // The commit's toast is on screen, or follows the one there.
-        const bool shown = h.state().toast && h.state().toast->text == core::Text::toastCommitted("fix");
+        // The outcome's toast is on screen, or follows the one there.
+        const bool shown = h.state().toast && h.state().toast->text == toast;
         const bool waits = std::any_of(h.state().toastsWaiting.begin(), h.state().toastsWaiting.end(),
-                                       [](const Toast& t) { return t.text == core::Text::toastCommitted("fix"); });
+                                       [&](const Toast& t) { return t.text == toast; });
         EXPECT_TRUE(shown || waits);
     }
 }

@@ -124,6 +124,45 @@ TEST(CommandTest, CommandsThatOpenAnOverlay) {
     }
 }
 
+// A submodule's changes are inside it: a discard of submodules alone is
+// refused before any confirmation (which would promise a copy and an undo),
+// in the words the discard itself refuses with. Beside other files the
+// confirmation opens, and the discard then leaves the submodules out.
+TEST(CommandTest, ADiscardOfSubmodulesAloneIsRefusedBeforeItIsConfirmed) {
+    core::FileChange dirty = file("sub");
+    dirty.isSubmodule = true;
+    core::FileChange moved = file("sub2");
+    moved.isSubmodule = true;
+    moved.submoduleCommitChanged = true;
+    const Overlay refused = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
+    struct Case {
+        const char* name;
+        std::vector<core::FileChange> files;
+        std::string selected;
+        AppCommand command;
+        Overlay overlay;
+    };
+    const Case cases[] = {
+        {"the selected dirty submodule", {file("a.txt"), dirty}, "sub", AppCommand::discardSelected, refused},
+        {"the selected submodule on another commit", {moved}, "sub2", AppCommand::discardSelected, refused},
+        {"all of submodules alone", {dirty, moved}, "sub", AppCommand::discardAll, refused},
+        {"the selected file beside a submodule", {file("a.txt"), dirty}, "a.txt", AppCommand::discardSelected,
+         Overlay(Overlay::ConfirmDiscard{{file("a.txt")}})},
+        {"all of a file and a submodule", {file("a.txt"), dirty}, "a.txt", AppCommand::discardAll,
+         Overlay(Overlay::ConfirmDiscard{{file("a.txt"), dirty}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = workspaceState();
+        state.workspace->status.files = c.files;
+        state.workspace->changes.selectedPath = c.selected;
+        AppStoreHarness h(state);
+        send(h, c.command);
+        EXPECT_TRUE(h.state().overlay == c.overlay);
+        EXPECT_TRUE(h.lastJobIds().empty());
+    }
+}
+
 TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
     struct Case {
         const char* name;

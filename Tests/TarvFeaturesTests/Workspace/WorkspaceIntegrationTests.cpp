@@ -267,6 +267,38 @@ TEST(WorkspaceIntegrationTest, DiscardingAndUndoingGivesTheFilesBackByteForByte)
     EXPECT_EQ(road.count<WorkspaceAction::UndoneCommit>(), 0u);
 }
 
+// A submodule with edits inside it, as git reports it: asking to discard it
+// (selected, or all the changes when it is the only one) is refused at
+// once in the discard's own words, with no confirmation that would promise
+// a copy and an undo, and nothing inside it changes.
+TEST(WorkspaceIntegrationTest, DiscardingADirtySubmoduleIsRefusedBeforeAnyConfirmation) {
+    Road road;
+    road.repo.writeFile("x.txt", "x\n");
+    road.repo.git({"init", "-q", road.repo.path() + "/sub"});
+    road.repo.writeFile("sub/i.txt", "i\n");
+    road.repo.git({"add", "i.txt"}, road.repo.path() + "/sub");
+    road.repo.git({"commit", "-q", "-m", "inner"}, road.repo.path() + "/sub");
+    road.repo.commitAll("outer with a submodule");
+    road.repo.writeFile("sub/i.txt", "changed inside\n");
+    road.start("");
+    ASSERT_TRUE(road.refresh());
+    ASSERT_EQ(road.workspace().status.files.size(), 1u);
+    ASSERT_NE(road.file("sub"), nullptr);
+    ASSERT_TRUE(road.file("sub")->isSubmodule);
+
+    const Overlay refused = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
+    for (const core::AppCommand command : {core::AppCommand::discardSelected, core::AppCommand::discardAll}) {
+        SCOPED_TRACE(std::string(core::identifier(command)));
+        road.send(WorkspaceAction::SelectFile{"sub"});
+        road.store->send(AppAction(AppAction::Command{command}));
+        EXPECT_TRUE(road.store->state().overlay == refused);
+        road.store->send(AppAction(OverlayAction::Dismiss{}));
+        EXPECT_FALSE(road.store->state().overlay);
+    }
+    EXPECT_EQ(road.count<WorkspaceAction::Discarded>(), 0u);
+    EXPECT_EQ(road.repo.readFile("sub/i.txt"), "changed inside\n");
+}
+
 // `story.txt` conflicted in a merge: two blocks, "mine" against "theirs".
 void conflictedStory(testing::TempGitRepo& repo) {
     const std::string base = "alpha\nkeep 1\nkeep 2\nkeep 3\nkeep 4\nomega\n";

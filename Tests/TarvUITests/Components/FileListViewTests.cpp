@@ -97,12 +97,12 @@ TEST(FileListView, EmptyList) {
     EXPECT_EQ(fixtures::row(drawList(ws, 24, 9), 1), " ☐ 0 changed files      ");
 }
 
-// A filter that hides changed files never reads as if there were none:
-// the count says how many of how many show, and the list says how many the
-// filter hides and how to show them, with the key that reaches the filter
-// (none while the filter is being typed in). A commit takes the hidden
-// files that are included all the same.
-TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
+// The count is of the files the list shows. A filter that hides every
+// changed file never reads as if there were none: in place of the rows the
+// list says how many the filter hides and how to show them, with the key
+// that reaches the filter (none while the filter is being typed in). Under
+// a list that shows files nothing more is said.
+TEST(FileListView, AFilterThatHidesEveryChangeSaysHowManyAndHowToShowThem) {
     const struct {
         const char* name;
         std::string filter;
@@ -112,7 +112,7 @@ TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
     } cases[] = {
         {"hides every change", "zzz", false, core::Language::en, {
             " ⌕ zzz                        ",
-            " ☐ 0 of 3 changed files shown ",
+            " ☐ 0 changed files            ",
             "──────────────────────────────",
             "                              ",
             "  3 changed files hidden by   ",
@@ -126,21 +126,21 @@ TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
         }},
         {"hides one of three", "src", false, core::Language::en, {
             " ⌕ src                        ",
-            " ☑ 2 of 3 changed files shown ",
+            " ☑ 2 changed files            ",
             "──────────────────────────────",
             " ☑ src/a.c                  ◼ ",
             " ☑ src/b.c                  ◼ ",
             "                              ",
-            "  1 changed file hidden by    ",
-            "  the filter “src”            ",
             "                              ",
-            "  Press / and erase the       ",
-            "  filter to show every file.  ",
+            "                              ",
+            "                              ",
+            "                              ",
+            "                              ",
             "                              ",
         }},
         {"typed in", "zzz", true, core::Language::en, {
             " ⌕ zzz                        ",
-            " ☐ 0 of 3 changed files shown ",
+            " ☐ 0 changed files            ",
             "──────────────────────────────",
             "                              ",
             "  3 changed files hidden by   ",
@@ -154,7 +154,7 @@ TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
         }},
         {"hides every change, Spanish", "zzz", false, core::Language::es, {
             " ⌕ zzz                        ",
-            " ☐ 0 de 3 archivos a la vista ",
+            " ☐ 0 archivos cambiados       ",
             "──────────────────────────────",
             "                              ",
             "  3 archivos cambiados        ",
@@ -168,17 +168,17 @@ TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
         }},
         {"hides one of three, Spanish", "src", false, core::Language::es, {
             " ⌕ src                        ",
-            " ☑ 2 de 3 archivos a la vista ",
+            " ☑ 2 archivos cambiados       ",
             "──────────────────────────────",
             " ☑ src/a.c                  ◼ ",
             " ☑ src/b.c                  ◼ ",
             "                              ",
-            "  1 archivo cambiado oculto   ",
-            "  por el filtro «src»         ",
             "                              ",
-            "  Pulsa / y borra el filtro   ",
-            "  para ver todos los          ",
-            "  archivos.                   ",
+            "                              ",
+            "                              ",
+            "                              ",
+            "                              ",
+            "                              ",
         }},
     };
     for (const auto& c : cases) {
@@ -195,16 +195,16 @@ TEST(FileListView, AFilterThatHidesChangesSaysHowManyAndHowToShowThem) {
     }
 }
 
-// A list that scrolls has no room below its rows: the count alone says
-// that the filter hides some.
-TEST(FileListView, AScrollingListLeavesTheHiddenCountToTheHeader) {
+// A list that scrolls under a filter counts the files it shows, not those
+// on screen nor those the filter hides.
+TEST(FileListView, AScrollingListUnderAFilterCountsTheFilesItShows) {
     auto state = fixtures::stateWith({fixtures::file("a1"), fixtures::file("a2"), fixtures::file("a3"),
                                       fixtures::file("b")});
     state.workspace->changes.filter.setText("a");
     const UIFrame frame = drawList(*state.workspace, 30, 5);
     EXPECT_ROWS(frame, 0, {
         " ⌕ a                          ",
-        " ☑ 3 of 4 changed files shown ",
+        " ☑ 3 changed files            ",
         "──────────────────────────────",
         " ☑ a1                      ◼ ┃",
         " ☑ a2                      ◼ │",
@@ -268,8 +268,8 @@ TEST(FileListView, IncludeGlyphs) {
         {"one", {"b.c"}, false, "", "◪ 2 changed files", "☐", "☑"},
         {"none", {}, false, "", "☐ 2 changed files", "☐", "☐"},
         {"partial", {"a.c", "b.c"}, true, "", "◪ 2 changed files", "☑", "◪"},
-        {"filtered to an included file", {"a.c"}, false, "A.", "☑ 1 of 2 changed f", "☑", ""},
-        {"filtered to nothing", {"a.c", "b.c"}, false, "zzz", "☐ 0 of 2 changed f", "", ""},
+        {"filtered to an included file", {"a.c"}, false, "A.", "☑ 1 changed file", "☑", ""},
+        {"filtered to nothing", {"a.c", "b.c"}, false, "zzz", "☐ 0 changed files", "", ""},
     };
     for (const auto& c : cases) {
         auto state = fixtures::stateWith({fixtures::file("a.c"), fixtures::file("b.c")});

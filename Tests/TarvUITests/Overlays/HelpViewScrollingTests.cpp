@@ -1,6 +1,7 @@
 // The help on the off-screen grid: on any screen every row can be scrolled
-// into view, each key row has its description beside it, and a description
-// too long for its column goes on in the next line instead of being cut.
+// into view, each first line of keys has its description beside it (keys
+// that go on in the next lines have none there), and a description too long
+// for its column goes on in the next line instead of being cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ std::string screenText(const UIFrame& frame) {
 const Size sizes[] = {Size{80, 24}, Size{80, 14}, Size{60, 14}, Size{60, 40}, Size{88, 20},
                       Size{120, 40}, Size{130, 16}, Size{200, 50}};
 
-TEST(HelpViewScrolling, EveryRowCanBeScrolledIntoViewWithItsDescription) {
+TEST(HelpViewScrolling, EveryRowCanBeScrolledIntoView) {
     for (const Size size : sizes) {
         for (const auto language : {core::Language::en, core::Language::es}) {
             SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
@@ -44,17 +45,16 @@ TEST(HelpViewScrolling, EveryRowCanBeScrolledIntoViewWithItsDescription) {
             const std::int64_t last = std::max<std::int64_t>(first.viewports.helpLines - first.viewports.picker, 0);
             std::string seen;
             for (std::int64_t offset = 0; offset <= last; ++offset) seen += screenText(helpAt(size, offset, language));
-            const std::int64_t keys = HelpView::keyWidth(first, HelpView::columnWidth(size));
-            for (const HelpView::Row& row : HelpView::rows(first, keys)) {
+            for (const HelpView::Row& row : HelpView::rows(first)) {
                 if (row.isHeader) {
                     EXPECT_NE(seen.find(row.text), std::string::npos) << row.text;
                     continue;
                 }
-                // Every line of keys, whole, has its description beside it.
-                ASSERT_FALSE(row.text.empty()) << row.keys;
+                // Each line of keys, whole, in the 12-column key column, with
+                // the first word of its description (if any) one column on.
                 const std::string padded =
                     row.keys +
-                    std::string(static_cast<std::size_t>(keys + 1 - terminal::DisplayWidth::width(row.keys)), ' ');
+                    std::string(static_cast<std::size_t>(13 - terminal::DisplayWidth::width(row.keys)), ' ');
                 EXPECT_NE(seen.find(padded + row.text.substr(0, row.text.find(' '))), std::string::npos)
                     << row.keys << " " << row.text;
             }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TarvCore/Localization/RelativeTime.hpp"
+#include "TarvCore/Models/KeyHelpItem.hpp"
 #include "TarvCore/Rules/KeyChordParser.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Branches/BranchRows.hpp"
@@ -58,37 +59,23 @@ TEST(HelpViewTests, LabelsGroupByHelpTextAndPackIntoTwelveColumns) {
     EXPECT_NE(suspend, rows.end());
 }
 
-// The key column widens to hold the keys of one description on one line
-// (12 columns at least, half the column at most); keys that still take
-// several lines repeat their description, and a label wider than the key
-// column is shortened: no row is keys without a description.
-TEST(HelpViewTests, EveryLineOfKeysHasItsDescription) {
+// Keys of one description that do not fit in the 12-column key column go
+// on in the following rows with an empty description.
+TEST(HelpViewTests, KeysThatDoNotFitInTwelveColumnsContinueWithoutADescription) {
     UIFrame frame = fixtures::frame(Size{80, 60});
-    const std::int64_t wide = HelpView::keyWidth(frame, HelpView::columnWidth(Size{80, 60}));
-    EXPECT_GT(wide, 12);
-    for (const auto& r : HelpView::rows(frame, wide)) {
-        if (!r.isHeader) {
-            EXPECT_FALSE(r.text.empty()) << r.keys;
-        }
-    }
-    const auto narrow = HelpView::rows(frame, 12);
-    const auto home = std::find_if(narrow.begin(), narrow.end(), [](const auto& r) { return r.keys == "Home End"; });
-    ASSERT_NE(home, narrow.end());
-    EXPECT_EQ(home->text, std::prev(home)->text);
+    const auto rows = HelpView::rows(frame);
+    const auto home = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.keys == "Home End"; });
+    ASSERT_NE(home, rows.end());
+    EXPECT_EQ(home->text, "");
+    EXPECT_FALSE(home->isHeader);
     EXPECT_EQ(std::prev(home)->keys, "\u2191\u2193 PgUp PgDn");
+    EXPECT_EQ(std::prev(home)->text, frame.text(core::Text::keyHelp(core::KeyHelpItem::moveInLists)));
 
-    std::vector<core::KeyChord> chords;
-    for (const char* chord : {"ctrl+alt+pagedown", "ctrl+alt+pageup", "ctrl+alt+home", "ctrl+alt+end"}) {
-        chords.push_back(core::KeyChordParser::parse(chord).value());
-    }
-    const Keymap many(Keymap::Overrides{{AppCommand::quit, chords}});
-    UIFrame custom = fixtures::frame(Size{80, 60}, 0, 0, many);
-    for (const auto& r : HelpView::rows(custom, 12)) {
-        EXPECT_LE(terminal::DisplayWidth::width(r.keys), 12) << r.keys;
-        if (!r.isHeader) {
-            EXPECT_FALSE(r.text.empty()) << r.keys;
-        }
-    }
+    // So in the diff's section, where the keys take two lines too.
+    const auto more = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.keys == "\u2303U \u2303D End"; });
+    ASSERT_NE(more, rows.end());
+    EXPECT_EQ(more->text, "");
+    EXPECT_EQ(std::prev(more)->text, frame.text(core::Text::keyHelp(core::KeyHelpItem::moveInLists)));
 }
 
 TEST(HelpViewTests, OnAShortScreenRowsThatDoNotFitAreNotDrawn) {

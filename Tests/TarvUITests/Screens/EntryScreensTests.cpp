@@ -2,6 +2,7 @@
 
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Repositories/RepositoryRows.hpp"
+#include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvUI/Components/CloneView.hpp"
 #include "TarvUI/Components/PublishRepositoryView.hpp"
 #include "TarvUI/Components/RepositoryPickerView.hpp"
@@ -240,6 +241,68 @@ TEST(OnboardingScreenTests, AFailureShowsAtMostFiveLinesAndTheBoxTogglesTheFlag)
                                                   AppAction(OnboardingAction::StoreCredentialsToggled{false})};
     }
     EXPECT_TRUE(toggles);
+}
+
+// git that fails as soon as it starts says anything, of any size: its
+// words stay inside the box on every screen the program draws (every row
+// as wide as the screen, the box's borders and padding untouched), and
+// words cut to the five rows end with "…".
+TEST(OnboardingScreenTests, AFailureStaysInsideItsBoxAndACutOneEndsWithAnEllipsis) {
+    std::string longAscii;
+    while (longAscii.size() < 10000) longAscii += "fatal: bad config line 1 in file /home/ada/.gitconfig ";
+    std::string wide;
+    for (int i = 0; i < 400; ++i) wide += "設定ファイルが壊れています ";
+    std::string controls;
+    for (int i = 0; i < 400; ++i) controls += "bad\x1b[2J\r\tline\x07\x7f\u202E ";
+    // Every byte value, lone lead and continuation bytes, broken and
+    // overlong sequences, in a fixed pseudo-random order.
+    std::string noise(1 << 20, '\0');
+    std::uint32_t seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    std::string replaced;
+    for (int i = 0; i < 1024 * 1024; ++i) replaced += "\uFFFD";
+    const struct {
+        const char* name;
+        std::string message;
+        bool cut;
+    } cases[] = {
+        {"short", "fatal: bad config line 1", false},
+        {"any bytes", noise, true},
+        {"long ASCII", longAscii, true},
+        {"10 MB of invalid bytes", std::string(10 * 1024 * 1024, '\xff'), true},
+        {"the replacement characters git's words arrive with", replaced, true},
+        {"wide characters", wide, true},
+        {"control characters", controls, true},
+    };
+    for (const auto& c : cases) {
+        for (const Size size : {Size{50, 14}, Size{66, 20}, Size{80, 24}, Size{200, 50}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            OnboardingState failed;
+            failed.step = OnboardingState::Step::failed(c.message);
+            UIFrame frame = fixtures::frame(size);
+            OnboardingScreen::draw(frame, failed);
+            const Rect box = region(frame, 0);
+            for (std::int64_t y = 0; y < size.height; ++y) {
+                EXPECT_EQ(terminal::DisplayWidth::width(row(frame, y)), size.width) << "row " << y;
+            }
+            for (std::int64_t y = box.minY() + 1; y < box.maxY() - 1; ++y) {
+                EXPECT_EQ(cell(frame, box.minX(), y).character, "│") << "row " << y;
+                EXPECT_EQ(cell(frame, box.minX() + 1, y).character, " ") << "row " << y;
+                EXPECT_EQ(cell(frame, box.maxX() - 2, y).character, " ") << "row " << y;
+                EXPECT_EQ(cell(frame, box.maxX() - 1, y).character, "│") << "row " << y;
+            }
+            // The message's rows are the second to the sixth of the box.
+            const std::string last = columns(frame, box.minX() + 2, box.minY() + 6, box.size.width - 4);
+            const std::string shown = last.substr(0, last.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown.ends_with("\u2026"), c.cut) << shown;
+            EXPECT_EQ(columns(frame, box.minX() + 2, box.minY() + 7, box.size.width - 4).find_first_not_of(' '),
+                      std::string::npos)
+                << "no sixth row";
+        }
+    }
 }
 
 TEST(SignInViewTests, TheCodeIsSpacedAndCentred) {
