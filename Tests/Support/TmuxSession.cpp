@@ -243,7 +243,7 @@ bool TmuxSession::waitForScreen(const std::function<bool(const std::string&)>& d
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (done(capture())) return true;
-        if (timeout && std::chrono::steady_clock::now() - start >= *timeout) return false;
+        if (std::chrono::steady_clock::now() - start >= timeout.value_or(defaultWait)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -258,7 +258,7 @@ bool TmuxSession::waitForDisplay(const std::string& format, const std::string& v
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (display(format) == value) return true;
-        if (timeout && std::chrono::steady_clock::now() - start >= *timeout) return false;
+        if (std::chrono::steady_clock::now() - start >= timeout.value_or(defaultWait)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -61,9 +61,11 @@ public:
     // A pane format such as "#{alternate_on}".
     std::string display(const std::string& format);
 
-    // Polls the screen until `done` holds; false once `timeout` has passed,
-    // when one is given (without one a screen that never comes is the test's
-    // own timeout to catch).
+    // Polls the screen until `done` holds; false once `timeout` has passed
+    // (without one, `defaultWait`: far past any loaded machine's pace, yet
+    // short of the test's own timeout, so a screen that never comes fails
+    // its test by name with the screen it shows).
+    static constexpr std::chrono::milliseconds defaultWait{150'000};
     bool waitForScreen(const std::function<bool(const std::string&)>& done,
                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     bool waitForText(const std::string& text, std::optional<std::chrono::milliseconds> timeout = std::nullopt);

@@ -136,7 +136,10 @@ int TarvInTmux::findPid() const {
 }
 
 int TarvInTmux::waitForExit(std::optional<std::chrono::milliseconds> limit) {
-    if (!tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(pid_); }, limit)) return -1;
+    if (!tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(pid_); },
+                                         limit.value_or(tarv::testing::TmuxSession::defaultWait))) {
+        return -1;
+    }
     // The shell then says on the screen that it has run the line (the
     // marker printed differs from the line typed): waiting for the files
     // themselves would never end where the shell could not write them (a

@@ -19,6 +19,7 @@
 #include "Support/FileLockHolder.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/RegistryLockError.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
 
 namespace tarv::features {
@@ -381,8 +382,8 @@ TEST(RegistryFlowTest, AFailedWriteIsSaidByItsReason) {
         {"no permission", fileError(EACCES), {Reason::readOnly, std::nullopt, "/s"}},
         {"a lock held", std::make_exception_ptr(core::RegistryLockError({Reason::lockHeld, 7, "/s/l"})),
          {Reason::lockHeld, 7, "/s/l"}},
-        {"anything else", std::make_exception_ptr(std::runtime_error("disk on fire")),
-         {Reason::other, std::nullopt, "disk on fire"}},
+        {"anything else, in the describer's words", std::make_exception_ptr(std::runtime_error("disk on fire")),
+         {Reason::other, std::nullopt, ErrorText::describe(std::make_exception_ptr(std::runtime_error("disk on fire")))}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
