@@ -16,27 +16,7 @@ namespace {
 
 using testing::TarvInTmux;
 
-// The screen's words, inside frames or not, joined by single blanks: a
-// sentence wrapped over several rows reads whole again.
-std::string words(const std::string& screen) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < screen.size()) {
-        // Frame lines (│ ╭ ╮ ╰ ╯ ─) and blanks separate words.
-        if (screen.compare(i, 3, "\u2502") == 0 || screen.compare(i, 3, "\u256D") == 0 ||
-            screen.compare(i, 3, "\u256E") == 0 || screen.compare(i, 3, "\u2570") == 0 ||
-            screen.compare(i, 3, "\u256F") == 0 || screen.compare(i, 3, "\u2500") == 0) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-            i += 3;
-        } else if (screen[i] == ' ' || screen[i] == '\n') {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-            ++i;
-        } else {
-            out += screen[i++];
-        }
-    }
-    return out;
-}
+using testing::screenWords;
 
 // At start, a git that fails is told one way whatever its exit code and
 // words: that git fails as soon as it starts, in its words, with Retry; never
@@ -73,9 +53,9 @@ TEST(FailingGitEndToEnd, AtStartIsToldOneWayAndRetryOpensTheStartRepository) {
         t.start({}, {{"TARV_GIT", git}});
         const std::string told = "git (" + git + ") fails as soon as it starts: " + c.said;
         ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
-            return words(screen).find(told) != std::string::npos;
+            return screenWords(screen).find(told) != std::string::npos;
         })) << t.tmux->capture();
-        const std::string shown = words(t.tmux->capture());
+        const std::string shown = screenWords(t.tmux->capture());
         EXPECT_NE(shown.find(retry), std::string::npos) << shown;
         EXPECT_EQ(shown.find(identityForm), std::string::npos) << shown;
         EXPECT_EQ(shown.find("GitError"), std::string::npos) << shown;
@@ -116,9 +96,9 @@ TEST(FailingGitEndToEnd, AGitASignalEndsAtStartIsSaidSoWithTheSignalsName) {
         t.start({"--lang", c.language}, {{"TARV_GIT", git}});
         const std::string told = "git (" + git + c.fails + c.signal;
         ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
-            return words(screen).find(told) != std::string::npos;
+            return screenWords(screen).find(told) != std::string::npos;
         })) << t.tmux->capture();
-        const std::string shown = words(t.tmux->capture());
+        const std::string shown = screenWords(t.tmux->capture());
         EXPECT_EQ(shown.find(c.status), std::string::npos) << shown;
         EXPECT_EQ(shown.find("139"), std::string::npos) << shown;
         t.tmux->sendKeys({"C-c"});
@@ -158,11 +138,11 @@ TEST(FailingGitEndToEnd, AStashListGitCannotReadIsToldAndReadAgainOnAChange) {
     t.tmux->sendKeys({"Enter"});
     const std::string unreadable = core::Text::stashListUnreadable().english();
     ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
-        const std::string shown = words(screen);
+        const std::string shown = screenWords(screen);
         return shown.find(unreadable) != std::string::npos &&
                shown.find("fatal: wrapper: the stash log is unreadable") != std::string::npos;
     })) << t.tmux->capture();
-    std::string shown = words(t.tmux->capture());
+    std::string shown = screenWords(t.tmux->capture());
     EXPECT_EQ(shown.find(core::Text::loading().english()), std::string::npos) << shown;
     EXPECT_EQ(shown.find("restore"), std::string::npos) << shown;
     EXPECT_NE(shown.find(core::Text::stashUnreadableHint().english()), std::string::npos) << shown;
@@ -171,7 +151,7 @@ TEST(FailingGitEndToEnd, AStashListGitCannotReadIsToldAndReadAgainOnAChange) {
     std::filesystem::remove(broken);
     t.writeFile("another.txt", "a change\n");
     ASSERT_TRUE(t.tmux->waitForText("kept for later")) << t.tmux->capture();
-    shown = words(t.tmux->capture());
+    shown = screenWords(t.tmux->capture());
     EXPECT_EQ(shown.find(unreadable), std::string::npos) << shown;
     EXPECT_NE(shown.find("restore"), std::string::npos) << shown;
     t.tmux->sendKeys({"Escape"});
