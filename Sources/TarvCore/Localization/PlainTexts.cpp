@@ -524,8 +524,6 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "No graphical session to open a file manager in";
     case Text::Plain::revealNoOpener:
         return "xdg-open was not found to open the file manager";
-    case Text::Plain::stashListMore:
-        return "There are more stashes: only the newest are listed";
     case Text::Plain::worktreeMissingLocked:
         return "missing, locked (git worktree unlock, prune)";
     case Text::Plain::worktreeMissing:
@@ -1068,8 +1066,6 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No hay sesión gráfica donde abrir un gestor de archivos";
     case Text::Plain::revealNoOpener:
         return "No se encontró xdg-open para abrir el gestor de archivos";
-    case Text::Plain::stashListMore:
-        return "Hay más stashes: solo se listan los más recientes";
     case Text::Plain::worktreeMissingLocked:
         return "no existe, bloqueado (git worktree unlock, prune)";
     case Text::Plain::worktreeMissing:

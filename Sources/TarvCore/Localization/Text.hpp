@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 382;
+    static constexpr std::size_t caseCount = 381;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -292,7 +292,6 @@ struct Text {
         doctorHelperUnreadable,
         revealNoDesktop,
         revealNoOpener,
-        stashListMore,
         worktreeMissingLocked,
         worktreeMissing,
         worktreeFolderGone,
@@ -1498,7 +1497,6 @@ struct Text {
     static Text doctorHelperUnreadable() { return Text(Plain::doctorHelperUnreadable); }
     static Text revealNoDesktop() { return Text(Plain::revealNoDesktop); }
     static Text revealNoOpener() { return Text(Plain::revealNoOpener); }
-    static Text stashListMore() { return Text(Plain::stashListMore); }
     static Text worktreeMissingLocked() { return Text(Plain::worktreeMissingLocked); }
     static Text worktreeMissing() { return Text(Plain::worktreeMissing); }
     static Text worktreeFolderGone() { return Text(Plain::worktreeFolderGone); }

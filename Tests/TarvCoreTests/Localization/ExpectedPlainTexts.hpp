@@ -275,15 +275,14 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::doctorHelperUnreadable, 370, "credentials  can't be read while git fails to start (see git's reason above)", "credenciales no se pueden leer mientras git no arranque (su motivo, arriba)"},
     {Text::Plain::revealNoDesktop, 371, "No graphical session to open a file manager in", "No hay sesión gráfica donde abrir un gestor de archivos"},
     {Text::Plain::revealNoOpener, 372, "xdg-open was not found to open the file manager", "No se encontró xdg-open para abrir el gestor de archivos"},
-    {Text::Plain::stashListMore, 373, "There are more stashes: only the newest are listed", "Hay más stashes: solo se listan los más recientes"},
-    {Text::Plain::worktreeMissingLocked, 374, "missing, locked (git worktree unlock, prune)", "no existe, bloqueado (git worktree unlock, prune)"},
-    {Text::Plain::worktreeMissing, 375, "missing (git worktree prune)", "no existe (git worktree prune)"},
-    {Text::Plain::worktreeFolderGone, 376, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
-    {Text::Plain::undoNotStarted, 377, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
-    {Text::Plain::worktreeFolderGoneLocked, 378, "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it", "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan"},
-    {Text::Plain::worktreeListFailed, 379, "The worktrees could not be read:", "No se pudieron leer los worktrees:"},
-    {Text::Plain::stashListUnreadable, 380, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
-    {Text::Plain::stashUnreadableHint, 381, "Esc close", "Esc cerrar"},
+    {Text::Plain::worktreeMissingLocked, 373, "missing, locked (git worktree unlock, prune)", "no existe, bloqueado (git worktree unlock, prune)"},
+    {Text::Plain::worktreeMissing, 374, "missing (git worktree prune)", "no existe (git worktree prune)"},
+    {Text::Plain::worktreeFolderGone, 375, "That worktree's folder is gone; git worktree prune removes it", "La carpeta de ese worktree ya no existe; git worktree prune lo quita"},
+    {Text::Plain::undoNotStarted, 376, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
+    {Text::Plain::worktreeFolderGoneLocked, 377, "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it", "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan"},
+    {Text::Plain::worktreeListFailed, 378, "The worktrees could not be read:", "No se pudieron leer los worktrees:"},
+    {Text::Plain::stashListUnreadable, 379, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
+    {Text::Plain::stashUnreadableHint, 380, "Esc close", "Esc cerrar"},
 };
 
 template <typename Item>
