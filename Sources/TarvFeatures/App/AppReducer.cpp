@@ -1,8 +1,11 @@
 #include "TarvFeatures/App/AppReducer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <iterator>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -119,8 +122,15 @@ std::int64_t clampedDiffOffset(std::int64_t offset, std::int64_t rows, std::int6
                     std::max<std::int64_t>(0, offset));
 }
 
-bool listsWorktrees(const AppState& state) {
-    return state.overlay && std::holds_alternative<WorktreePickerState>(state.overlay->value);
+// The reads that fill the open picker's list of repository state, by job
+// id; none for any other overlay.
+std::span<const std::string_view> listReadsOfPicker(const AppState& state) {
+    static constexpr std::array<std::string_view, 1> worktrees{"worktrees"};
+    static constexpr std::array<std::string_view, 2> stashes{"stashes", "stashesMore"};
+    if (!state.overlay) return {};
+    if (std::holds_alternative<WorktreePickerState>(state.overlay->value)) return worktrees;
+    if (std::holds_alternative<StashPickerState>(state.overlay->value)) return stashes;
+    return {};
 }
 
 }  // namespace
@@ -135,13 +145,15 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     // answered with nothing here, so git never waits on a prompt nobody sees.
     std::optional<std::int64_t> unanswered = CredentialQueue::shownPrompt(state);
     if (unanswered && CredentialQueue::answersShownPrompt(action)) unanswered.reset();
-    const bool listedWorktrees = listsWorktrees(state);
+    const std::span<const std::string_view> listReads = listReadsOfPicker(state);
     AppEffect effect = std::visit(Dispatch{*this, state}, action.value);
-    // The worktree list is read for its picker alone: however the picker
-    // went (closed, chosen from, replaced), its read is stopped with its
-    // git, so a git that never ends is not left behind.
-    if (listedWorktrees && !listsWorktrees(state)) {
-        effect = AppEffect::merge(std::move(effect), AppEffect::cancel("worktrees"));
+    // A picker's list is read for it alone: however the picker went
+    // (closed, chosen from, replaced), its reads are stopped with their
+    // gits, so a git that never ends is not left behind.
+    if (!listReads.empty() && listReadsOfPicker(state).data() != listReads.data()) {
+        for (const std::string_view id : listReads) {
+            effect = AppEffect::merge(std::move(effect), AppEffect::cancel(std::string(id)));
+        }
     }
     AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
     if (answers.isEmpty()) return effect;

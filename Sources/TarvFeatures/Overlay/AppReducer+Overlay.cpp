@@ -168,10 +168,6 @@ struct OverlayDispatch {
                 return AppEffect::merge(AppEffect::cancel("pullRequests"), AppEffect::cancel("pullRequestChecks"));
             case Overlay::Kind::clone:
                 return AppEffect::cancel("cloneRepositories");
-            case Overlay::Kind::stashes:
-                // Its reads stop with their gits; the workspace's list is
-                // read again with the next change or opening.
-                return AppEffect::merge(AppEffect::cancel("stashes"), AppEffect::cancel("stashesMore"));
             default:
                 return AppEffect::none();
         }
