@@ -148,8 +148,11 @@ TEST_F(Workflow, AFilterThatHidesEveryChangeSaysSoAndHowToShowThem) {
     EXPECT_EQ(t->tmux->capture().find("No local changes"), std::string::npos) << t->tmux->capture();
     t->tmux->sendLiteral("/");
     t->tmux->sendKeys({"C-u", "Escape"});
+    // The list's hint is back once Escape has left the filter: an Escape
+    // still unread would join the ctrl-C after it into one Alt chord.
     ASSERT_TRUE(t->tmux->waitForScreen([](const std::string& s) {
-        return s.find("draft.txt") != std::string::npos && s.find("hidden by") == std::string::npos;
+        return s.find("draft.txt") != std::string::npos && s.find("hidden by") == std::string::npos &&
+               s.find("Space include") != std::string::npos;
     })) << t->tmux->capture();
     t->tmux->sendKeys({"C-c"});
     t->expectExitedCleanly();
