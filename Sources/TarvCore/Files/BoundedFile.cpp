@@ -87,32 +87,66 @@ std::optional<std::string> readQuietly(const std::string& path, std::size_t limi
     }
 }
 
-std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit) {
+namespace {
+
+// The regular file at `path` (its last name not followed, no wait on a FIFO
+// or a device) open for reading, with its size; -1 when nothing is there or
+// it is refused.
+int openRegular(const std::string& path, std::uintmax_t& size) {
     struct stat before {};
-    if (::lstat(path.c_str(), &before) != 0 || refusal(before) != 0) return std::nullopt;
+    if (::lstat(path.c_str(), &before) != 0 || refusal(before) != 0) return -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return -1;
     struct stat opened {};
-    std::optional<Tail> tail;
-    if (::fstat(fd, &opened) == 0 && refusal(opened) == 0) {
-        const auto size = static_cast<std::uintmax_t>(opened.st_size > 0 ? opened.st_size : 0);
-        const std::uintmax_t start = size > limit ? size - limit : 0;
-        Tail read{std::string(static_cast<std::size_t>(size - start), '\0'), start == 0};
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < read.bytes.size()) {
-            const ssize_t n = ::pread(fd, read.bytes.data() + got, read.bytes.size() - got,
-                                      static_cast<off_t>(start + got));
-            if (n < 0 && errno == EINTR) continue;
-            failed = n < 0;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        read.bytes.resize(got);
-        if (!failed) tail = std::move(read);
+    if (::fstat(fd, &opened) != 0 || refusal(opened) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uintmax_t>(opened.st_size > 0 ? opened.st_size : 0);
+    return fd;
+}
+
+// Reads `bytes.size()` bytes at `start` of `fd` (fewer where the file ends
+// first); whether no read failed.
+bool readAt(int fd, std::string& bytes, std::uintmax_t start) {
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(start + got));
+        if (n < 0 && errno == EINTR) continue;
+        failed = n < 0;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return !failed;
+}
+
+}  // namespace
+
+std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit) {
+    std::uintmax_t size = 0;
+    const int fd = openRegular(path, size);
+    if (fd < 0) return std::nullopt;
+    const std::uintmax_t start = size > limit ? size - limit : 0;
+    Tail read{std::string(static_cast<std::size_t>(size - start), '\0'), start == 0, start};
+    const bool done = readAt(fd, read.bytes, start);
+    ::close(fd);
+    if (!done) return std::nullopt;
+    return read;
+}
+
+std::optional<std::string> fromQuietly(const std::string& path, std::uintmax_t from, std::size_t limit) {
+    std::uintmax_t size = 0;
+    const int fd = openRegular(path, size);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> read;
+    if (size >= from && size - from <= limit) {
+        std::string bytes(static_cast<std::size_t>(size - from), '\0');
+        if (readAt(fd, bytes, from) && bytes.size() == size - from) read = std::move(bytes);
     }
     ::close(fd);
-    return tail;
+    return read;
 }
 
 }  // namespace tarv::core::BoundedFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,11 +46,19 @@ std::optional<std::string> readQuietly(const std::string& path, std::size_t limi
 // wait on a FIFO or a device), at most `limit` bytes of it, for a file that
 // only grows at its end (a reflog): `whole` says it is the whole file. None
 // when nothing is there or the file is refused or cannot be read. Never
-// throws.
+// throws. `start`: the offset in the file where `bytes` begin.
 struct Tail {
     std::string bytes;
     bool whole = true;
+    std::uintmax_t start = 0;
 };
 std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit);
+
+// The bytes of that file from the offset `from` to its end, opened as
+// `tailQuietly` opens it: for the part of a reflog written after a known
+// length. None when the file is shorter than `from`, holds more than `limit`
+// bytes past it, nothing is there, or it is refused or cannot be read.
+// Never throws.
+std::optional<std::string> fromQuietly(const std::string& path, std::uintmax_t from, std::size_t limit);
 
 }  // namespace tarv::core::BoundedFile

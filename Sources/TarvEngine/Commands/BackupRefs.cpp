@@ -115,6 +115,24 @@ void BackupRefs::withdrawWhereKept(const std::string& repository, const std::str
     }
 }
 
+void BackupRefs::withdrawHolding(const std::string& repository, const std::string& backup,
+                                 const std::function<bool(const std::string&)>& withdrawn) const {
+    const auto isOurs = [&](std::string_view ref) {
+        if (ref == backup) return true;
+        if (!ref.starts_with(backup) || ref.size() < backup.size() + 2 || ref[backup.size()] != '-') return false;
+        return ref.find_first_not_of("0123456789", backup.size() + 1) == std::string_view::npos;
+    };
+    try {
+        const std::string folder = backup.substr(0, backup.rfind('/') + 1);
+        std::string lines;
+        for (const auto& [ref, commit] : heldIn(executor, repository, folder, std::stop_token{})) {
+            if (isOurs(ref) && withdrawn(commit)) lines += "delete " + ref + " " + commit + "\n";
+        }
+        if (!lines.empty()) write(repository, "start\n" + lines, std::stop_token{});
+    } catch (...) {
+    }
+}
+
 void BackupRefs::withdrawQuietly(const std::string& repository, const std::string& lines) const {
     try {
         withdraw(repository, lines, std::stop_token{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -68,6 +69,13 @@ struct BackupRefs {
     // `withdraw` for a write git refused. Never fails and is not
     // cancellable: a backup too many is harmless.
     void withdrawQuietly(const std::string& repository, const std::string& lines) const;
+
+    // Takes away, in one ref transaction, the backups under `backup` and its
+    // numbered names ("<backup>-1", ...) whose commit `withdrawn` picks,
+    // each only while it still holds that commit. Never fails and is not
+    // cancellable: a backup too many is harmless.
+    void withdrawHolding(const std::string& repository, const std::string& backup,
+                         const std::function<bool(const std::string&)>& withdrawn) const;
 
     // `withdrawQuietly` when `revision` still resolves to `commit` (what the
     // backup kept is still where it was; anything else keeps the backup).

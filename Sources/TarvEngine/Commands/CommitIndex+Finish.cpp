@@ -104,6 +104,29 @@ bool isIdList(std::string_view text) {
     return text.find_first_not_of("0123456789abcdef ") == std::string_view::npos;
 }
 
+// A commit's first line where it kept where the ref's reflog ended:
+// "reflog amend <end>" or "reflog commit <end>" (ReflogEnd::text).
+constexpr std::string_view reflogAmendWord = "reflog amend ";
+constexpr std::string_view reflogCommitWord = "reflog commit ";
+
+std::string reflogLine(const Record& record) {
+    if (!record.reflogEnd || record.undo) return {};
+    return std::string(record.amend ? reflogAmendWord : reflogCommitWord) + record.reflogEnd->text() + "\n";
+}
+
+// Takes the reflog line off `rest` into `record`; false when it is there
+// but not so shaped.
+bool takeReflogLine(std::string_view& rest, Record& record) {
+    record.amend = rest.starts_with(reflogAmendWord);
+    if (!record.amend && !rest.starts_with(reflogCommitWord)) return true;
+    const auto end = rest.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::size_t word = (record.amend ? reflogAmendWord : reflogCommitWord).size();
+    record.reflogEnd = ReflogEnd::parse(rest.substr(word, end - word));
+    rest.remove_prefix(end + 1);
+    return record.reflogEnd.has_value();
+}
+
 // The record in `bytes` (see `writeRecord`); none when it is not one.
 std::optional<Record> parseRecord(std::string bytes) {
     Record record;
@@ -111,6 +134,8 @@ std::optional<Record> parseRecord(std::string bytes) {
     if (rest.starts_with(undoLine)) {
         record.undo = true;
         rest.remove_prefix(undoLine.size());
+    } else if (!takeReflogLine(rest, record)) {
+        return std::nullopt;
     }
     for (std::string* field : {&record.ref, &record.tip, &record.parents}) {
         const auto end = rest.find('\n');
@@ -149,6 +174,7 @@ std::optional<Record> readRecord(int fd) {
 
 void writeRecord(const std::string& repository, const std::string& index, const Record& record) {
     std::string text(record.undo ? undoLine : std::string_view());
+    text += reflogLine(record);
     ((((text += record.ref) += '\n') += record.tip) += '\n') += record.parents;
     text += '\n';
     text += record.overlay;
@@ -159,6 +185,14 @@ void writeRecord(const std::string& repository, const std::string& index, const 
 bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
     const std::string now = commitOf(executor, repository, record.ref, stop);
     if (record.undo) return now == record.parents;
+    if (record.reflogEnd) {
+        // The entry git's commit wrote, not the commit the ref is at now:
+        // git may have committed on a tip another program put there just
+        // before, and a hook may have amended again since.
+        if (const auto entries = record.reflogEnd->appended(executor, repository, record.ref, stop)) {
+            return ReflogEnd::firstCommit(*entries, record.amend).has_value();
+        }
+    }
     return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
 }
 

@@ -450,6 +450,10 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
         record.parents = *head_;
     }
     parents_ = record.parents;
+    // Read under the lock, before git runs: the entry git's commit writes
+    // is the first after it.
+    record.amend = amend;
+    record.reflogEnd = ReflogEnd::read(executor_, repository_, branch_, stop);
     writeRecord(repository_, path_, record);
     record_ = std::move(record);
 }

@@ -111,6 +111,9 @@ public:
 
     // The parents the commit gets (space-separated), once `prepare` ran.
     const std::string& parents() const noexcept { return parents_; }
+    // Where the ref's reflog ended before git ran, once `prepare` ran; none
+    // when it could not be read.
+    std::optional<ReflogEnd> reflogEnd() const { return record_ ? record_->reflogEnd : std::nullopt; }
 
     // Once the selection is staged, before git commits: takes the user's
     // entries of every path where the user's index differs from `head()` and

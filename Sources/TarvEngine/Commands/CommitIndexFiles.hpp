@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TarvCore/Models/MarkHolder.hpp"
+#include "TarvEngine/Commands/ReflogEnd.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 
@@ -52,12 +53,17 @@ inline constexpr std::size_t recordLimit = std::size_t{32} << 20;
 // commit (`undo`): the ref moves from `tip` back to `parents` (its one
 // parent; empty: the branch's first commit, and the ref goes), and the
 // user's index becomes the private index as it was built (`overlay` empty).
+// For a commit (`amend`: one that replaces the tip's), where the ref's
+// reflog ended before git ran (`reflogEnd`; none when it could not be
+// read): the entry git's commit writes is the first after it.
 struct Record {
     std::string ref;
     std::string tip;
     std::string parents;
     std::string overlay;
     bool undo = false;
+    bool amend = false;
+    std::optional<ReflogEnd> reflogEnd = std::nullopt;
 };
 
 // What finishing a commit found: whether the commit was made and, when it
@@ -112,9 +118,12 @@ std::optional<Record> readRecord(int fd);
 // record, is GitError::invalidArgument naming the file.
 void writeRecord(const std::string& repository, const std::string& index, const Record& record);
 
-// Whether the commit `record` tells of was made: its ref moved from the tip
-// to a commit with the recorded parents (for an undo: back to the parent,
-// or gone).
+// Whether the commit `record` tells of was made: a commit's entry was
+// written to its ref's reflog after the end recorded (whatever commit git
+// found there: another program may have moved the ref just before);
+// where that reflog tells nothing (none recorded, or cut since), its ref
+// moved from the tip to a commit with the recorded parents. For an undo:
+// the ref is back at the parent, or gone.
 bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop);
 
 // How the git of a commit ended, as far as its finisher can tell: with

@@ -211,6 +211,35 @@ bool putBack(const GitExecutor& executor, const std::string& repository, const L
     return true;
 }
 
+// The stashes git may take in place of `commit` when another program
+// changes the list just before git runs: those next to its place (a stash
+// dropped above it moves the one below up into it, one saved moves the one
+// above down).
+std::vector<ListedStash> besideChosen(const ListRead& before, const std::string& commit) {
+    std::vector<ListedStash> beside;
+    const std::size_t place = *before.place;
+    for (const std::size_t at : {place - 1, place + 1}) {
+        if (at < before.stashes.size() && before.stashes[at].commit != commit) beside.push_back(before.stashes[at]);
+    }
+    return beside;
+}
+
+// Once a removal is judged: the left-stash backups whose stash is in the
+// list (`after`, read once git had ended) go, those of a program stopped
+// before it could judge its removal included; so do those kept of
+// `beside` before git ran, but for what is still to be kept (`kept`: a
+// stash this program's git took that could not be put back).
+void withdrawLeft(const GitExecutor& executor, const std::string& repository, const std::vector<ListedStash>& after,
+                  const std::vector<ListedStash>& beside, const std::vector<ListedStash>& kept) {
+    const auto among = [](const std::vector<ListedStash>& stashes, const std::string& commit) {
+        return std::ranges::find(stashes, commit, &ListedStash::commit) != stashes.end();
+    };
+    BackupRefs{executor}.withdrawHolding(
+        repository, std::string(GitWriteCommands::leftStashBackup), [&](const std::string& commit) {
+            return among(after, commit) || (among(beside, commit) && !among(kept, commit));
+        });
+}
+
 // What a removal from the list came to.
 enum class Removal {
     // git removed the stash chosen. Stashes another program removed
@@ -245,6 +274,10 @@ RemovalOutcome dropListed(const GitExecutor& executor, const std::string& reposi
                           std::stop_token stop) {
     const ListRead before = listedDownTo(executor, repository, commit, stop);
     if (!before.place) return {Removal::goneBefore};
+    // What git may take instead is kept before it runs, so that a program
+    // stopped before it could judge the removal leaves it reachable.
+    const std::vector<ListedStash> beside = besideChosen(before, commit);
+    keepLeft(executor, repository, beside);
     const auto dropped =
         executor.run({"stash", "drop", before.stashes[*before.place].reference}, repository, write::writing(), stop);
     // From here on a stash that left the list has no other name: nothing
@@ -252,20 +285,25 @@ RemovalOutcome dropListed(const GitExecutor& executor, const std::string& reposi
     const std::stop_token keepGoing;
     const std::vector<ListedStash> after =
         listedStashes(executor, repository, before.limit + GitWriteCommands::stashListMargin, keepGoing);
-    if (onlyThatLeft(before, *before.place, after)) return {Removal::removed};
+    const auto judged = [&](RemovalOutcome outcome, const std::vector<ListedStash>& kept) {
+        withdrawLeft(executor, repository, after, beside, kept);
+        return outcome;
+    };
+    if (onlyThatLeft(before, *before.place, after)) return judged({Removal::removed}, {});
     const std::optional<ListedStash> taken = takenByGit(
         executor, repository, before, after, droppedId(core::text::trimmedView(dropped.stdoutBytes())));
     const bool chosenListed = timesListed(after, commit) > 0;
-    if (taken && taken->commit == commit) return {Removal::removed};
+    if (taken && taken->commit == commit) return judged({Removal::removed}, {});
     if (taken) {
         const bool back = putBack(executor, repository, *taken);
-        return {chosenListed ? Removal::tookAnother : Removal::tookAnotherChosenGone, back};
+        const Removal removal = chosenListed ? Removal::tookAnother : Removal::tookAnotherChosenGone;
+        return judged({removal, back}, back ? std::vector<ListedStash>{} : std::vector<ListedStash>{*taken});
     }
     // git's words do not tell: the list alone does.
     std::vector<ListedStash> left = leftTheList(before.stashes, after);
-    if (std::ranges::find(left, commit, &ListedStash::commit) != left.end()) return {Removal::removed};
+    if (std::ranges::find(left, commit, &ListedStash::commit) != left.end()) return judged({Removal::removed}, {});
     keepLeft(executor, repository, left);
-    return {Removal::unclear};
+    return judged({Removal::unclear}, left);
 }
 
 // `first`, then what became of the stash git took in its place, then

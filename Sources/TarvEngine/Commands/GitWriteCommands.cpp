@@ -10,10 +10,10 @@
 #include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RemoteFailure.hpp"
-#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Commands/ReflogEnd.hpp"
 #include "TarvEngine/Execution/ConfigRead.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
@@ -201,31 +201,16 @@ void reportMovedBranch(const GitExecutor& executor, const std::string& repositor
     throw core::WriteWarnings("git commit", text(true), text(false));
 }
 
-// How much of a reflog's end is read for the entry an amend just wrote.
-constexpr std::size_t reflogTail = 64 << 10;
-constexpr std::string_view amendReflogPrefix = "commit (amend)";
-
-// The newest entry of `ref`'s reflog that a `git commit --amend` wrote,
-// when it made the commit `ref` is at now (an older one, where git wrote
-// none, tells nothing of this amend); none where the reflog is not there
-// or holds none near its end.
-std::optional<ReflogParser::Entry> newestAmendEntry(const GitExecutor& executor, const std::string& repository,
-                                                    const std::string& ref, std::stop_token stop) {
-    auto located = executor.run({"rev-parse", "--git-path", "logs/" + ref, "--verify", "-q", ref + "^{commit}"},
-                                repository, write::reading({0, 1, 128}), stop);
-    const auto lines = core::text::split(located.stdoutBytes(), '\n');
-    if (located.exitCode != 0 || lines.size() < 2) return std::nullopt;
-    const std::string tip(lines[1]);
-    fs::path path{std::string(lines[0])};
-    if (path.is_relative()) path = fs::path(repository) / path;
-    const auto tail = core::BoundedFile::tailQuietly(path.string(), reflogTail);
-    if (!tail) return std::nullopt;
-    for (auto& entry : ReflogParser::newestFirst(tail->bytes, tail->whole)) {
-        if (!entry.message.starts_with(amendReflogPrefix)) continue;
-        if (entry.after != tip) return std::nullopt;
-        return std::move(entry);
-    }
-    return std::nullopt;
+// The entry this amend's git wrote to the branch's reflog: the first
+// amend's after where the reflog ended before git ran (a hook that amends
+// again writes another after it; an amend that gave the same commit id
+// writes none). None where the reflog tells nothing of it.
+std::optional<ReflogParser::Entry> amendEntry(const GitExecutor& executor, const std::string& repository,
+                                              const CommitIndex& index, std::stop_token stop) {
+    const auto end = index.reflogEnd();
+    if (!end) return std::nullopt;
+    const auto entries = end->appended(executor, repository, index.ref(), stop);
+    return entries ? ReflogEnd::firstCommit(*entries, true) : std::nullopt;
 }
 
 // The commits of `parents` (space-separated) as a notice names them: the
@@ -246,7 +231,7 @@ std::string parentsNamed(std::string_view parents, const std::string& loaded, co
 }
 
 // After git amended: what it replaced is read from the branch's reflog (the
-// entry git's amend wrote). When that is not the commit whose message the
+// entry git's amend wrote, see `amendEntry`). When that is not the commit whose message the
 // amend loaded (`index.head()`: something that takes no index lock moved
 // the branch before git read HEAD), the replaced commit is kept under
 // `amendReplacedBackup` and the amend is reported as made, with a notice
@@ -256,7 +241,7 @@ void reportAmendReplaced(const GitExecutor& executor, const std::string& reposit
                          const std::optional<std::string>& parents, std::stop_token stop) {
     if (!index.head()) return;
     const std::string& loaded = *index.head();
-    const auto entry = newestAmendEntry(executor, repository, index.ref(), stop);
+    const auto entry = amendEntry(executor, repository, index, stop);
     if (entry ? entry->before == loaded : (!parents || *parents == index.parents())) return;
     const std::string sitsOn = entry ? CommitIndexFiles::parentsOf(executor, repository, entry->after, stop) : *parents;
     const std::string backup(GitWriteCommands::amendReplacedBackup);

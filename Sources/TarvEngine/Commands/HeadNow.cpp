@@ -42,8 +42,9 @@ void HeadNow::refuseAmend(const core::ShownHead& loaded, const std::optional<std
         const auto command = [spanish](core::AppCommand named) {
             return spanish ? core::Text::spanishCommand(named) : core::Text::englishCommand(named);
         };
-        return said + pick(M::amendWaysOn) + command(core::AppCommand::cancelAmend) + pick(M::amendWaysAgain) +
-               command(core::AppCommand::amendCommit) + pick(M::amendWaysAfter);
+        said += pick(M::amendWaysOn) + command(core::AppCommand::cancelAmend);
+        if (commit.empty()) return said + pick(M::amendWaysCancelOnly);
+        return said + pick(M::amendWaysAgain) + command(core::AppCommand::amendCommit) + pick(M::amendWaysAfter);
     };
     throw core::GitError::invalidArgument(text(true), text(false));
 }

@@ -138,9 +138,8 @@ inline constexpr Refusal amendSitsOn{", y el commit modificado queda sobre ", ",
 inline constexpr Refusal amendTheLoaded{"el commit cargado", "the loaded commit"};
 inline constexpr Refusal amendParentsJoin{" y ", " and "};
 inline constexpr Refusal amendReview{
-    ". Tiene los archivos del commit cargado con los cambios elegidos, sin lo que trajo el reemplazado: revísalo.",
-    ". It holds the loaded commit's files with the chosen changes, without what the replaced one brought: review "
-    "it."};
+    ". Se hizo con los archivos del commit cargado y los cambios elegidos: revísalo.",
+    ". It was made from the loaded commit's files with the chosen changes: review it."};
 inline constexpr Refusal amendUnknown{"git no reemplazó el commit cuyo mensaje se cargó (",
                                       "git did not replace the commit whose message was loaded ("};
 inline constexpr Refusal amendLookInReflog{
@@ -233,7 +232,9 @@ inline constexpr Refusal nothingTouched{". No se ha tocado nada.", ". Nothing wa
 // amendBranchNow + name + amendIsNowAt + id; detached: amendHeadNowAt + id;
 // another branch: amendLoadedOn + name + amendSwitchedNow + name +
 // amendSwitchedAt + id), then the ways on: amendWaysOn + the palette's
-// command to cancel + amendWaysAgain + its command to amend + amendWaysAfter.
+// command to cancel + amendWaysAgain + its command to amend + amendWaysAfter
+// (the amend command is offered once amending is cancelled); where HEAD
+// has no commit, only the cancel: amendWaysOn + it + amendWaysCancelOnly.
 inline constexpr Refusal amendNotMade{"No se modificó el commit: se había cargado el mensaje de ",
                                       "The amend was not made: it loaded the message of "};
 inline constexpr Refusal amendBranchNow{", y la rama ", ", and the branch "};
@@ -244,8 +245,11 @@ inline constexpr Refusal amendSwitchedNow{", y ahora estás en ", ", and you are
 inline constexpr Refusal amendSwitchedAt{", en ", " at "};
 inline constexpr Refusal amendWaysOn{". No se ha tocado nada. Para seguir, cancela la modificación (\u00AB",
                                      ". Nothing was touched. To go on, cancel amending (\u201C"};
-inline constexpr Refusal amendWaysAgain{"\u00BB en la paleta de comandos) o vuelve a modificar (\u00AB",
-                                        "\u201D in the command palette), or amend again (\u201C"};
+inline constexpr Refusal amendWaysAgain{"\u00BB en la paleta de comandos) y luego vuelve a modificar (\u00AB",
+                                        "\u201D in the command palette), then amend again (\u201C"};
+// Where HEAD now has no commit there is nothing to amend again.
+inline constexpr Refusal amendWaysCancelOnly{"\u00BB en la paleta de comandos).",
+                                             "\u201D in the command palette)."};
 inline constexpr Refusal amendWaysAfter{"\u00BB) para cargar el mensaje del commit donde está ahora.",
                                         "\u201D) to load the message of the commit it is at now."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
@@ -262,10 +266,10 @@ inline constexpr Refusal stashDropGoneMoved{
     "Another program removed that stash from the list just before the drop, and git removed another stash in its "
     "place"};
 inline constexpr Refusal stashAppliedMoved{
-    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de quitarlo, y "
-    "git quitó otro stash en su lugar",
-    "The stash's changes were applied, but another program changed the stash list just before it was to leave it, "
-    "and git removed another stash in its place"};
+    "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de que el stash "
+    "aplicado se borrara de ella, y git quitó otro stash en su lugar",
+    "The stash's changes were applied, but another program changed the stash list just before the applied stash was "
+    "to be dropped from it, and git removed another stash in its place"};
 inline constexpr Refusal stashAppliedGoneMoved{
     "Los cambios del stash se han aplicado, pero otro programa lo quitó de la lista justo antes, y git quitó otro "
     "stash en su lugar",

@@ -390,7 +390,7 @@ public:
     AppEffect reloadOpenDialog(const AppState& state) const;
     AppEffect worktreeChanged(AppState& state, core::Text text) const;
     AppEffect createTag(AppState& state, const std::string& name, const std::string& at) const;
-    AppEffect stashOperationDone(AppState& state, core::Text text, std::string warnings) const;
+    AppEffect stashOperationDone(AppState& state, core::Text text, std::string warnings, bool ownNotice) const;
     AppEffect stashOperationFailed(AppState& state, const std::string& message) const;
     AppEffect merge(AppState& state, const std::string& branch) const;
     AppEffect mergeFinished(AppState& state, const std::string& branch, const core::MergeResult& result,

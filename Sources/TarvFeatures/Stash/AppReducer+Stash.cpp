@@ -44,11 +44,13 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
         std::optional<std::string> failure;
         std::exception_ptr error;
         std::string warnings;
+        bool ownNotice = false;
         try {
             GivenUp::unlessGivenUp(stop);
             write(*repository, path);
         } catch (const core::WriteWarnings& reported) {
             warnings = ErrorText::describe(reported);
+            ownNotice = !reported.englishSaid.empty();
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             error = std::current_exception();
@@ -68,7 +70,7 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
         if (failure) {
             send(GivenUp::reported(path, error, WorkspaceAction::StashOperationFailed{std::move(*failure)}));
         } else {
-            send(WorkspaceAction::StashOperationDone{done, std::move(warnings)});
+            send(WorkspaceAction::StashOperationDone{done, std::move(warnings), ownNotice});
         }
     });
 }
@@ -128,25 +130,16 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
     const core::StashEntry* entry = actionableEntry(state, picker);
     if (!entry) return AppEffect::none();
     std::string commit = entry->commit;
-    // The row leaves the open picker at once; the selection stays on its
-    // row, or the new last one.
-    const auto row = static_cast<std::size_t>(*picker.list.selected);
-    // A page on its way no longer follows the rows shown: the list read
-    // after the drop brings it.
-    StashPickerState shown = picker;
-    shown.entries.erase(shown.entries.begin() + static_cast<std::ptrdiff_t>(row));
-    shown.list.selected = shown.entries.empty() ? std::nullopt
-                                                : std::optional<std::int64_t>(std::min(row, shown.entries.size() - 1));
-    shown.isLoadingMore = false;
-    if (openPicker(state)) state.overlay = shown;
+    // The row stays until the list read after the drop says it left: git
+    // may take another stash (another program changed the list just
+    // before), and the picker never shows gone what is still listed.
     state.workspace->isStashing = true;
-    return AppEffect::merge(AppEffect::cancel("stashesMore"),
-                            namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
+    return namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
         dependencies_.repository, state.workspace->path,
         [commit = std::move(commit)](core::GitRepositoryClient& repository, const std::string& path) {
             repository.dropStash(path, commit, std::stop_token());
         },
-        core::Text::toastStashDropped(), static_cast<std::int64_t>(picker.entries.size()))));
+        core::Text::toastStashDropped(), static_cast<std::int64_t>(picker.entries.size())));
 }
 
 AppEffect AppReducer::stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const {
@@ -222,12 +215,15 @@ AppEffect AppReducer::loadMoreStashesIfNeeded(AppState& state) const {
     });
 }
 
-AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings) const {
+AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings,
+                                         bool ownNotice) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isStashing = false;
     AppEffect toast = showToast(state, std::move(text), false);
     if (!warnings.empty()) {
-        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+        // git's own lines, or this program's notice, each under its title.
+        core::Text title = ownNotice ? core::Text::writeNoticeTitle() : core::Text::writeWarningsTitle();
+        state.overlay = Overlay::message(std::move(title), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadStashes(workspace.path, shownRows(state)));
 }

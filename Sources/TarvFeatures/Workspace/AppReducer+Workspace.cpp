@@ -431,7 +431,7 @@ struct Dispatch {
     }
     AppEffect operator()(WA::CreateTag& a) { return reducer.createTag(state, a.name, a.at); }
     AppEffect operator()(WA::StashOperationDone& a) {
-        return reducer.stashOperationDone(state, std::move(a.text), std::move(a.warnings));
+        return reducer.stashOperationDone(state, std::move(a.text), std::move(a.warnings), a.ownNotice);
     }
     AppEffect operator()(WA::StashOperationFailed& a) { return reducer.stashOperationFailed(state, a.message); }
     AppEffect operator()(WA::Merge& a) { return reducer.merge(state, a.branch); }

@@ -131,6 +131,9 @@ struct WorkspaceAction {
         // git's "error:"/"warning:" lines when it reported problems on the
         // way; empty when it did not.
         std::string warnings{};
+        // `warnings` holds this program's own notice (what it did about a
+        // change another program made meanwhile), not git's lines.
+        bool ownNotice = false;
         bool operator==(const StashOperationDone&) const = default;
     };
     struct StashOperationFailed {

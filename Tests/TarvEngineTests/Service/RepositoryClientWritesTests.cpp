@@ -81,7 +81,7 @@ TEST_F(RepositoryClientWrites, AnAmendRewritesOnlyTheCommitWhoseMessageItLoaded)
                   "The amend was not made: it loaded the message of " + second.substr(0, 7) +
                       ", and the branch main is now at " + outside.substr(0, 7) +
                       ". Nothing was touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the "
-                      "command palette), or amend again (\u201CAmend the last commit\u201D) to load the message of "
+                      "command palette), then amend again (\u201CAmend the last commit\u201D) to load the message of "
                       "the commit it is at now.");
     }
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "Important outside work\nsecond\nfirst\n");

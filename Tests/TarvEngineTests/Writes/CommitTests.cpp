@@ -338,7 +338,7 @@ TEST_F(CommitTest, AnAmendReplacesOnlyTheCommitShown) {
               "No se modificó el commit: se había cargado el mensaje de " + shown.substr(0, 7) +
                   ", y la rama main ahora está en " + theirs.substr(0, 7) +
                   ". No se ha tocado nada. Para seguir, cancela la modificación (\u00ABCancelar la modificación del "
-                  "commit\u00BB en la paleta de comandos) o vuelve a modificar (\u00ABModificar el último "
+                  "commit\u00BB en la paleta de comandos) y luego vuelve a modificar (\u00ABModificar el último "
                   "commit\u00BB) para cargar el mensaje del commit donde está ahora.");
     EXPECT_EQ(repo.revParse("HEAD"), theirs);
     EXPECT_EQ(repo.git({"log", "--format=%s"}), "theirs\nshown\n");
@@ -634,8 +634,7 @@ TEST_F(CommitTest, AnAmendGitMadeOnAnotherCommitKeepsWhatItReplacedAndSaysWhich)
             EXPECT_EQ(english, "The commit was amended, but the branch moved before git began: git replaced " +
                                    outside.substr(0, 7) + ", not the commit whose message was loaded (" +
                                    loaded.substr(0, 7) + "). The replaced one is kept as " + backup + sitsOn +
-                                   ". It holds the loaded commit's files with the chosen changes, without what the "
-                                   "replaced one brought: review it.");
+                                   ". It was made from the loaded commit's files with the chosen changes: review it.");
             EXPECT_NE(spanish.find("git reemplazó " + outside.substr(0, 7) + ", no el commit cuyo mensaje se cargó (" +
                                    loaded.substr(0, 7) + ")"),
                       std::string::npos)
@@ -655,6 +654,114 @@ TEST_F(CommitTest, AnAmendGitMadeOnAnotherCommitKeepsWhatItReplacedAndSaysWhich)
     }
 }
 
+// An amend is judged by the entry its own git wrote to the branch's reflog,
+// the first after where the reflog ended before git ran: a post-commit hook
+// that amends again writes a newer one, and an amend that gives the very
+// commit it replaced writes none while an older amend's entry made that
+// commit. Neither is taken for a branch that moved: no notice, no backup.
+TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
+    const tarv::testing::EnvironmentScope authored("GIT_AUTHOR_DATE", "1700009000 +0000");
+    const tarv::testing::EnvironmentScope committed("GIT_COMMITTER_DATE", "1700009000 +0000");
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    struct Case {
+        const char* name;
+        // Makes the commit the amend loads and the rest of the scene; the
+        // summary it amends with.
+        std::function<std::string(CommitTest&)> scene;
+        CommitSelection selection;
+        std::string headAfter;  // HEAD's "%s %P"; the parent is "first"
+    };
+    const Case cases[] = {
+        {"a post-commit hook amends again",
+         [](CommitTest& t) {
+             t.repo.writeFile(".git/hooks/post-commit",
+                              "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
+                              "-m \"$(git log -1 --format=%s) by hook\"\n");
+             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             t.repo.writeFile("a.txt", "edited\n");
+             return std::string("Amended");
+         },
+         CommitSelection{{"a.txt"}}, "Amended by hook"},
+        {"the amend gives the commit it replaced",
+         [](CommitTest& t) {
+             // The commit loaded was itself made by an amend: its entry is
+             // the newest amend's in the reflog.
+             t.repo.git({"commit", "-q", "--amend", "-m", "loaded"});
+             return std::string("loaded");
+         },
+         CommitSelection{}, "loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.writeFile("a.txt", "a\n");
+        repo.git({"add", "a.txt"});
+        repo.git({"commit", "-q", "-m", "first"});
+        const std::string first = repo.revParse("HEAD");
+        repo.writeFile("b.txt", "b\n");
+        repo.git({"add", "b.txt"});
+        repo.git({"commit", "-q", "-m", "second"});
+        const std::string summary = c.scene(*this);
+        const std::string loaded = repo.revParse("HEAD");
+        CommitSelection selection = c.selection;
+        selection.shownHead = core::ShownHead{"main", loaded};
+        EXPECT_EQ(testing::notice([&] { writes.commit(repo.path(), message(summary), selection, true, none); }),
+                  "no notice");
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P"}), c.headAfter + " " + first + "\n");
+        if (c.selection.isEmpty()) {
+            EXPECT_EQ(repo.revParse("HEAD"), loaded) << "not the same commit id";
+        }
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
+        std::filesystem::remove_all(repo.path() + "/.git");
+        repo.init("main");
+    }
+}
+
+// Git is ended by a signal once it has amended (its post-commit hook kills
+// it): git's keeper then judges whether the amend was made, by the entry
+// git wrote after where the reflog ended. Made, whether or not another
+// program moved the branch just before git read HEAD: the user's index
+// follows the amend, and a branch that moved is said as when git succeeds.
+TEST_F(CommitTest, AnAmendEndedByASignalOnceMadeIsMadeEvenWhereTheBranchMovedBeforeIt) {
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    repo.writeFile("a.txt", "a\n");
+    repo.commitAll("first");
+    repo.writeFile("b.txt", "b\n");
+    const std::string loaded = repo.commitAll("second");
+    repo.writeFile(".git/hooks/post-commit", "#!/bin/sh\nkill -9 $PPID\n");
+    ::chmod((repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "the branch moved just before git" : "nothing moved");
+        repo.git({"reset", "-q", "--hard", loaded});
+        repo.run({"update-ref", "-d", backup});
+        std::string outside = repo.git({"commit-tree", "-p", loaded, "-m", "outside", loaded + "^{tree}"});
+        outside.pop_back();
+        const GitWriteCommands racing{testing::executorWithWriteBefore(
+            repo,
+            [moved](const auto& command) {
+                return moved && command[0] == "commit" &&
+                       std::find(command.begin(), command.end(), "--amend") != command.end();
+            },
+            [&] { repo.git({"update-ref", "refs/heads/main", outside}); })};
+        repo.writeFile("a.txt", "edited\n");
+        CommitSelection selection{{"a.txt"}};
+        selection.shownHead = core::ShownHead{"main", loaded};
+        const std::string said =
+            testing::notice([&] { racing.commit(repo.path(), message("Amended"), selection, true, none); });
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "Amended\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "") << "the index follows the amend";
+        if (moved) {
+            EXPECT_EQ(said.find("Se modificó el commit, pero la rama se movió antes de que git empezara: git "
+                                "reemplazó " + outside.substr(0, 7)),
+                      0u)
+                << said;
+            EXPECT_EQ(repo.revParse(backup), outside);
+        } else {
+            EXPECT_EQ(said, "no notice");
+            EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
+        }
+    }
+}
+
 // An amend whose loaded commit is no longer HEAD is refused before anything
 // is written, and the words name the commit whose message it loaded, where
 // HEAD is now and how to go on.
@@ -665,7 +772,7 @@ TEST_F(CommitTest, AnAmendWhoseLoadedCommitIsNoLongerHeadIsRefusedNamingItAndThe
     const std::string now = repo.commitAll("now");
     const std::string ways =
         ". Nothing was touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the command "
-        "palette), or amend again (\u201CAmend the last commit\u201D) to load the message of the commit it is at now.";
+        "palette), then amend again (\u201CAmend the last commit\u201D) to load the message of the commit it is at now.";
     const std::string loadedText = "The amend was not made: it loaded the message of " + loaded.substr(0, 7);
     struct Case {
         const char* name;

@@ -5,6 +5,8 @@
 // before this program's own `stash drop` (or `stash apply`), once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -46,8 +49,9 @@ struct StashRace : testing::RealRepository {
 
     // Write commands whose git, once, runs `other` (arguments of the real
     // git, in the repository) just before running a command that contains
-    // `at`; every command is written to `log`.
-    GitWriteCommands racing(const std::string& at, const std::string& other) {
+    // `at`, and the shell's `afterwards` once that command has run; every
+    // command is written to `log`.
+    GitWriteCommands racing(const std::string& at, const std::string& other, const std::string& afterwards = ":") {
         GitExecutor wrapped = testing::realExecutor(repo);
         const std::string real = wrapped.installation.path;
         const std::string wrapper = repo.home() + "/racing-git";
@@ -55,7 +59,8 @@ struct StashRace : testing::RealRepository {
         std::ofstream(wrapper) << "#!/bin/sh\necho \"$*\" >> '" << log << "'\ncase \"$*\" in *'" << at
                                << "'*)\n  if [ ! -e '" << mark << "' ]; then : > '" << mark << "'; '" << real
                                << "' -C '" << repo.path() << "' " << other
-                               << " >/dev/null 2>&1; fi;;\nesac\nexec '" << real << "' \"$@\"\n";
+                               << " >/dev/null 2>&1\n    '" << real << "' \"$@\"; status=$?; " << afterwards
+                               << "; exit $status; fi;;\nesac\nexec '" << real << "' \"$@\"\n";
         ::chmod(wrapper.c_str(), 0755);
         wrapped.installation.path = wrapper;
         return GitWriteCommands{wrapped};
@@ -68,6 +73,18 @@ struct StashRace : testing::RealRepository {
     }
     bool absent(std::string_view ref) {
         return repo.run({"rev-parse", "--verify", "-q", std::string(ref)}).exitCode == 1;
+    }
+    // The commits the left-stash backups hold, one a line, sorted.
+    std::string leftKept() {
+        std::string held;
+        const std::string refs =
+            repo.git({"for-each-ref", "--format=%(refname) %(objectname)", "refs/tarv/backups/stashes/"});
+        for (const auto& line : core::text::split(refs, '\n')) {
+            if (line.starts_with(std::string(GitWriteCommands::leftStashBackup))) {
+                (held += line.substr(line.rfind(' ') + 1)) += '\n';
+            }
+        }
+        return held;
     }
 };
 
@@ -107,8 +124,8 @@ TEST_F(StashRace, WhatThisProgramsGitTookGoesBackAndWhatAnotherRemovedStaysRemov
              putBack + " El stash elegido sigue en la lista; vuelve a intentarlo.",
          true, "On main: elsewhere\nOn main: zero\nOn main: one\nOn main: two\n", "a\n"},
         {"restore: the other program saved a stash just before", true, 0, "stash drop", store,
-         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
-         "quitarlo, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de que "
+         "el stash aplicado se borrara de ella, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
          false, "On main: elsewhere\nOn main: zero\nOn main: one\nOn main: two\n", "zero\n"},
         {"drop: the other program dropped the newest, the second chosen", false, 1, "stash drop",
          "stash drop -q 'stash@{0}'",
@@ -117,8 +134,8 @@ TEST_F(StashRace, WhatThisProgramsGitTookGoesBackAndWhatAnotherRemovedStaysRemov
          true, "On main: two\nOn main: one\n", "a\n"},
         {"restore: the other program dropped the newest, the second chosen", true, 1, "stash drop",
          "stash drop -q 'stash@{0}'",
-         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
-         "quitarlo, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de que "
+         "el stash aplicado se borrara de ella, y git quitó otro stash en su lugar" + putBack + " El stash aplicado sigue en la lista.",
          false, "On main: two\nOn main: one\n", "one\n"},
         {"restore: the other program dropped the chosen stash while it was applied", true, 1, "stash apply",
          "stash drop -q 'stash@{1}'",
@@ -170,6 +187,40 @@ TEST_F(StashRace, WhatThisProgramsGitTookGoesBackAndWhatAnotherRemovedStaysRemov
         std::filesystem::remove(repo.home() + "/raced");
         std::filesystem::remove(log);
     }
+}
+
+// The program is killed once its git has dropped, before it can judge what
+// git took: another program dropped the chosen stash just before, so git
+// took the next one. That one was kept before git ran, and stays reachable
+// under the left-stash backup. Once it is back in the list, the next drop
+// withdraws that backup, and keeps none of its own.
+TEST_F(StashRace, AStashGitTookStaysKeptWhenTheProgramIsKilledAndLeavesTheBackupOnceListed) {
+    const std::string pidFile = repo.home() + "/program";
+    const GitWriteCommands racingWrites =
+        racing("stash drop", "stash drop -q 'stash@{0}'", "kill -9 $(cat '" + pidFile + "')");
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        std::ofstream(pidFile) << ::getpid() << '\n';
+        try {
+            racingWrites.dropStash(repo.path(), made[0], none);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the program was to be killed after its git";
+    EXPECT_EQ(listed(), "On main: two\n");
+    EXPECT_EQ(leftKept(), made[1] + "\n") << "the stash git took, and only that one";
+    EXPECT_EQ(repo.revParse(std::string(GitWriteCommands::droppedStashBackup)), made[0]);
+
+    // The user puts it back; the next drop, of another stash, withdraws
+    // the backup of a stash listed again, and those it keeps itself.
+    repo.git({"stash", "store", "-m", "On main: one", made[1]});
+    EXPECT_EQ(notice([&] { writes.dropStash(repo.path(), made[2], none); }), "no notice");
+    EXPECT_EQ(listed(), "On main: one\n");
+    EXPECT_EQ(leftKept(), "");
 }
 
 }  // namespace

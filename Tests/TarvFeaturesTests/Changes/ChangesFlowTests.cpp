@@ -17,6 +17,7 @@
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/Palette/PaletteCommands.hpp"
 
 namespace tarv::features {
 namespace {
@@ -488,9 +489,9 @@ public:
 // An amend is bound to the commit whose message it loaded ("c1"): a commit
 // made outside meanwhile ("c2", which the list already shows) is not what
 // it rewrites. The write refuses, the reason is shown, and the box keeps
-// its text and its amend mode; the ways on it names both work: amending
-// again loads the message of the commit the branch is at now, and
-// cancelling leaves amend mode.
+// its text and its amend mode; the ways on it names work, through the
+// palette as it is then: cancelling leaves amend mode, and amending again
+// then loads the message of the commit the branch is at now.
 TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     tarv::testing::FakePorts fakes;
     auto repository = std::make_shared<AmendWatchingRepository>();
@@ -512,7 +513,7 @@ TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     sendWorkspace(h, WorkspaceAction::StatusLoaded{moved});
     const std::string refused =
         "The amend was not made: it loaded the message of c1, and the branch main is now at c2. Nothing was "
-        "touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the command palette), or "
+        "touched. To go on, cancel amending (\u201CCancel amending the commit\u201D in the command palette), then "
         "amend again (\u201CAmend the last commit\u201D) to load the message of the commit it is at now.";
     repository->fail("amend", core::GitError::invalidArgument(refused, refused));
     EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Commit{}), (Ids{"commit"}));
@@ -525,17 +526,28 @@ TEST(CommitTest, AnAmendNamesTheCommitWhoseMessageItLoaded) {
     EXPECT_EQ(ws(h).summary.text(), "second");
     EXPECT_TRUE(ws(h).isAmending);
 
+    // The ways on, as the palette offers them now: cancel amending (amend
+    // is not offered while an amend is loaded), then amend again.
+    const auto offered = [&](AppCommand command) {
+        const auto commands = PaletteCommands::available(h.state());
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+    h.send(OverlayAction::Dismiss{});
+    EXPECT_FALSE(h.state().overlay);
+    EXPECT_TRUE(offered(AppCommand::cancelAmend));
+    EXPECT_FALSE(offered(AppCommand::amendCommit));
+    h.send(AppAction::Command{AppCommand::cancelAmend});
+    EXPECT_FALSE(ws(h).isAmending);
+    EXPECT_EQ(ws(h).amendTarget, std::nullopt);
+    ASSERT_TRUE(offered(AppCommand::amendCommit));
+
     repository->answers.headMessage = core::HeadMessage{"c2", core::CommitMessage{"outside", ""}};
-    sendWorkspace(h, WorkspaceAction::BeginAmend{});
+    h.send(AppAction::Command{AppCommand::amendCommit});
     ASSERT_TRUE(h.runJob("amend"));
     h.drain();
+    EXPECT_TRUE(ws(h).isAmending);
     EXPECT_EQ(ws(h).amendTarget, "c2");
     EXPECT_EQ(ws(h).summary.text(), "outside");
-
-    // Leaving amend mode forgets the commit; a plain commit goes on the tip
-    // the list shows.
-    sendWorkspace(h, WorkspaceAction::CancelAmend{});
-    EXPECT_EQ(ws(h).amendTarget, std::nullopt);
 }
 
 // A write's outcome waits for the status read it asked for: a made

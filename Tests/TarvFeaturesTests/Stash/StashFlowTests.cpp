@@ -10,6 +10,7 @@
 #include "DirectReducer.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
+#include "TarvFeatures/App/ErrorText.hpp"
 
 namespace tarv::features {
 namespace {
@@ -174,23 +175,43 @@ TEST(StashOutcomeTest, SuccessRefreshesStatusAndListFailureShowsTheMessageAndRel
     }
 }
 
-// git restored the stash but reported a problem on the way: the restore is
-// told as done, and git's words follow in a message.
-TEST(StashOutcomeTest, ARestoreGitReportsProblemsInIsDoneAndItsWordsFollow) {
-    const std::string said = "warning: unable to rmdir 'mod': Directory not empty";
-    DirectReducer d(withStashPicker(threeStashes(), 0));
-    d.fakes.repository->fail("restoreStash", core::WriteWarnings("git stash pop stash@{0}", said));
-    const Actions sent = DirectReducer::run(d.reducer.restoreSelectedStash(d.state, *openPicker(d.state)));
-    const AppAction done = WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said};
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), done);
+// The restore was done with something to say: git's own lines about
+// problems on the way, titled as such, or this program's notice of what it
+// did about another program's change to the list (git reported nothing),
+// titled as a notice.
+TEST(StashOutcomeTest, ARestoreWithSomethingToSayIsDoneAndTheWordsFollowUnderTheirTitle) {
+    struct Case {
+        const char* name;
+        core::WriteWarnings said;
+        bool ownNotice;
+        core::Text title;
+    };
+    const Case cases[] = {
+        {"git's words", core::WriteWarnings("git stash pop stash@{0}", "warning: unable to rmdir 'mod': Directory not empty"),
+         false, core::Text::writeWarningsTitle()},
+        {"the program's notice",
+         core::WriteWarnings("git stash apply c-first", "Los cambios del stash se han aplicado; otro programa ya lo "
+                                                        "había quitado de la lista.",
+                             "The stash's changes were applied; another program had already removed it from the "
+                             "list."),
+         true, core::Text::writeNoticeTitle()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectReducer d(withStashPicker(threeStashes(), 0));
+        d.fakes.repository->fail("restoreStash", c.said);
+        const Actions sent = DirectReducer::run(d.reducer.restoreSelectedStash(d.state, *openPicker(d.state)));
+        const std::string words = ErrorText::describe(c.said);
+        const WorkspaceAction::StashOperationDone done{core::Text::toastStashRestored(), words, c.ownNotice};
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), AppAction(done));
 
-    tarv::testing::AppStoreHarness h(withStashPicker(threeStashes(), 0));
-    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::StashOperationDone{core::Text::toastStashRestored(), said}),
-              (Ids{"status", "stashes"}));
-    ASSERT_TRUE(heldToast(*h.state().workspace));
-    EXPECT_EQ(heldToast(*h.state().workspace)->text, core::Text::toastStashRestored());
-    EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), said));
+        tarv::testing::AppStoreHarness h(withStashPicker(threeStashes(), 0));
+        EXPECT_EQ(sendWorkspace(h, done), (Ids{"status", "stashes"}));
+        ASSERT_TRUE(heldToast(*h.state().workspace));
+        EXPECT_EQ(heldToast(*h.state().workspace)->text, core::Text::toastStashRestored());
+        EXPECT_TRUE(h.state().overlay == Overlay::message(c.title, core::Text::raw(""), words));
+    }
 }
 
 TEST(StashPickerActionTest, RestoreAndDropActOnlyOnASelectedRowOfAnOpenRepositoryWhileNoStashRuns) {
@@ -226,20 +247,32 @@ TEST(StashPickerActionTest, RestoreAndDropActOnlyOnASelectedRowOfAnOpenRepositor
     }
 }
 
-TEST(StashDropTest, TheDroppedRowLeavesTheOpenPickerAtOnce) {
+// The row of a stash being dropped stays while the drop runs; it leaves
+// when the list read after the drop says it left. Where git took another
+// stash (another program changed the list just before) the chosen one is
+// still listed, and its row stays, selected.
+TEST(StashDropTest, TheDroppedRowLeavesWhenTheListReadAfterTheDropSaysItLeft) {
     struct Case {
         const char* name;
         std::vector<core::StashEntry> entries;
         std::int64_t selected;
         std::string dropped;
+        std::vector<core::StashEntry> listAfter;
         std::vector<std::string> shown;
         std::optional<std::int64_t> selectedAfter;
     };
     const Case cases[] = {
-        {"the first of three", threeStashes(), 0, "c-first", {"stash@{1}", "stash@{2}"}, 0},
-        {"the middle one", threeStashes(), 1, "c-second", {"stash@{0}", "stash@{2}"}, 1},
-        {"the last of three: the new last row", threeStashes(), 2, "c-third", {"stash@{0}", "stash@{1}"}, 1},
-        {"the only one: nothing selected", {entry(0, "only")}, 0, "c-only", {}, std::nullopt},
+        {"the first of three", threeStashes(), 0, "c-first", {entry(0, "second"), entry(1, "third")},
+         {"stash@{0}", "stash@{1}"}, 0},
+        {"the middle one", threeStashes(), 1, "c-second", {entry(0, "first"), entry(1, "third")},
+         {"stash@{0}", "stash@{1}"}, 1},
+        {"the last of three: the new last row", threeStashes(), 2, "c-third", {entry(0, "first"), entry(1, "second")},
+         {"stash@{0}", "stash@{1}"}, 1},
+        {"the only one: nothing selected", {entry(0, "only")}, 0, "c-only", {}, {}, std::nullopt},
+        {"git took another stash: the chosen stays", threeStashes(), 1, "c-second",
+         {entry(0, "first"), entry(1, "second"), entry(2, "third")}, {"stash@{0}", "stash@{1}", "stash@{2}"}, 1},
+        {"another program dropped the newest, git took the third: the chosen stays", threeStashes(), 1, "c-second",
+         {entry(0, "third"), entry(1, "second")}, {"stash@{0}", "stash@{1}"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,13 +281,17 @@ TEST(StashDropTest, TheDroppedRowLeavesTheOpenPickerAtOnce) {
         const AppEffect effect = d.reducer.dropSelectedStash(d.state, picker);
         EXPECT_EQ(DirectReducer::ids(effect), Ids{"stash"});
         ASSERT_TRUE(openPicker(d.state));
+        EXPECT_EQ(*openPicker(d.state), picker) << "nothing is shown gone before the drop's result";
+        EXPECT_TRUE(d.state.workspace->isStashing);
+
+        d.fakes.repository->answers.stashes = c.listAfter;
+        const Actions sent = DirectReducer::run(effect);
+        EXPECT_EQ(d.fakes.repository->calls(), (std::vector<std::string>{"dropStash /r " + c.dropped, "stashes /r"}));
+        ASSERT_FALSE(sent.empty());
+        d.reduce({sent.front()});
+        ASSERT_TRUE(openPicker(d.state));
         EXPECT_EQ(references(*openPicker(d.state)), c.shown);
         EXPECT_EQ(openPicker(d.state)->list.selected, c.selectedAfter);
-        EXPECT_TRUE(d.state.workspace->isStashing);
-        EXPECT_EQ(DirectReducer::run(effect),
-                  (Actions{WorkspaceAction::StashesLoaded{{}},
-                           WorkspaceAction::StashOperationDone{core::Text::toastStashDropped()}}));
-        EXPECT_EQ(d.fakes.repository->calls(), (std::vector<std::string>{"dropStash /r " + c.dropped, "stashes /r"}));
     }
 }
 
@@ -267,9 +304,9 @@ TEST(StashDropTest, AQuickSecondDropNeverHitsAStashThatMovedIntoTheDroppedPositi
     const AppEffect first = d.reducer.dropSelectedStash(d.state, *openPicker(d.state));
     ASSERT_EQ(DirectReducer::ids(first), Ids{"stash"});
 
-    // The picker shows "second" on row 0 with its old reference: both a drop
-    // and a restore of it wait.
-    EXPECT_EQ(openPicker(d.state)->entries[0].message, "second");
+    // The picker still shows "first" on row 0 while its drop runs: both a
+    // drop and a restore wait.
+    EXPECT_EQ(openPicker(d.state)->entries[0].message, "first");
     EXPECT_TRUE(d.reducer.dropSelectedStash(d.state, *openPicker(d.state)).isEmpty());
     EXPECT_TRUE(d.reducer.restoreSelectedStash(d.state, *openPicker(d.state)).isEmpty());
     EXPECT_TRUE(openPicker(d.state));
@@ -283,7 +320,7 @@ TEST(StashDropTest, AQuickSecondDropNeverHitsAStashThatMovedIntoTheDroppedPositi
 
     // Now the row the user sees is dropped under the reference git uses.
     const AppEffect second = d.reducer.dropSelectedStash(d.state, *openPicker(d.state));
-    EXPECT_EQ(openPicker(d.state)->entries[0].message, "third");
+    EXPECT_EQ(openPicker(d.state)->entries[0].message, "second");
     d.fakes.repository->answers.stashes = {entry(0, "third")};
     d.reduce(DirectReducer::run(second));
     EXPECT_EQ(d.fakes.repository->calls("dropStash"),
