@@ -420,15 +420,21 @@ TEST(OverlayReducerTest, DroppingAStashDropsTheSelectedEntryAndKeepsThePicker) {
     AppStoreHarness h(std::move(state));
     h.send(AppAction(OverlayAction::DropSelection{}));
     EXPECT_EQ(h.lastJobIds(), (Ids{"stash"}));
-    // The dropped row leaves the open picker at once.
+    // The dropped row stays in the open picker until the list read after
+    // the drop says it left.
     ASSERT_TRUE(h.state().overlay);
     const auto* shown = std::get_if<StashPickerState>(&h.state().overlay->value);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->entries.size(), 2U);
+    EXPECT_EQ(shown->entries.size(), 3U);
     // git lists what is left after the drop.
-    h.fakes.repository->answers.stashes = shown->entries;
+    std::vector<core::StashEntry> left = shown->entries;
+    left.erase(left.begin() + 1);
+    h.fakes.repository->answers.stashes = left;
     ASSERT_TRUE(h.runJob("stash"));
     h.drain();
+    shown = std::get_if<StashPickerState>(&h.state().overlay->value);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->entries, left);
     EXPECT_EQ(h.fakes.repository->calls("dropStash"), (Ids{"dropStash /r c-b"}));
     EXPECT_TRUE(h.lastOutcome().action ==
                 AppAction(WorkspaceAction::StashOperationDone{core::Text::toastStashDropped()}));
