@@ -158,6 +158,40 @@ TEST(BoundedFile, TheTailOfARegularFileWithinTheBound) {
         if (!tail) continue;
         EXPECT_EQ(tail->bytes, c.expected->first);
         EXPECT_EQ(tail->whole, c.expected->second);
+        EXPECT_EQ(tail->start, (c.expected->second ? 0u : 14u - c.bound));
+    }
+}
+
+// What a file that grows at its end holds past a known length: none when
+// it is shorter now (cut or rewritten), holds more than the bound past it,
+// or is no regular file.
+TEST(BoundedFile, ThePartOfARegularFilePastAKnownLength) {
+    ScratchFolder scratch;
+    const std::string small = scratch.write("small", "one\ntwo\n");
+    std::filesystem::create_symlink(small, scratch / "link");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::uintmax_t from;
+        std::size_t bound;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {small, 4, 64, "two\n"},
+        {small, 0, 8, "one\ntwo\n"},
+        {small, 8, 0, ""},
+        {small, 9, 64, std::nullopt},
+        {small, 0, 7, std::nullopt},
+        {scratch / "none", 0, 64, std::nullopt},
+        {scratch / "link", 0, 64, std::nullopt},
+        {scratch / "fifo", 0, 64, std::nullopt},
+        {"/dev/zero", 0, 64, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " from " + std::to_string(c.from));
+        std::optional<std::string> read;
+        EXPECT_TRUE(testing::endsWithoutAWriter(c.path, [&] { read = BoundedFile::fromQuietly(c.path, c.from, c.bound); }));
+        EXPECT_EQ(read, c.expected);
     }
 }
 

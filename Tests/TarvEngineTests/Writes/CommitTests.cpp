@@ -658,7 +658,8 @@ TEST_F(CommitTest, AnAmendGitMadeOnAnotherCommitKeepsWhatItReplacedAndSaysWhich)
 // the first after where the reflog ended before git ran: a post-commit hook
 // that amends again writes a newer one, and an amend that gives the very
 // commit it replaced writes none while an older amend's entry made that
-// commit. Neither is taken for a branch that moved: no notice, no backup.
+// commit, and another program may append an amend's line after git's.
+// None is taken for a branch that moved: no notice, no backup.
 TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
     const tarv::testing::EnvironmentScope authored("GIT_AUTHOR_DATE", "1700009000 +0000");
     const tarv::testing::EnvironmentScope committed("GIT_COMMITTER_DATE", "1700009000 +0000");
@@ -682,6 +683,17 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
              return std::string("Amended");
          },
          CommitSelection{{"a.txt"}}, "Amended by hook"},
+        {"another program appends an amend's line after git's",
+         [](CommitTest& t) {
+             t.repo.writeFile(".git/hooks/post-commit",
+                              "#!/bin/sh\nprintf '%s %s Other <o@example.com> 1700009999 +0000\\tcommit (amend): "
+                              "other\\n' \"$(git rev-parse HEAD~1)\" \"$(git rev-parse HEAD)\" >> \"$(git rev-parse "
+                              "--git-path logs/refs/heads/main)\"\n");
+             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             t.repo.writeFile("a.txt", "edited\n");
+             return std::string("Amended");
+         },
+         CommitSelection{{"a.txt"}}, "Amended"},
         {"the amend gives the commit it replaced",
          [](CommitTest& t) {
              // The commit loaded was itself made by an amend: its entry is
