@@ -654,9 +654,9 @@ TEST_F(BranchTest, ARemovalThatGitTookAnotherStashForPutsItBack) {
          [&](const auto& w, const auto& shown) {
              return testing::notice([&] { w.restoreStash(repo.path(), shown, none); });
          },
-         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
-         "quitarlo, y git quitó otro stash en su lugar; ese stash se ha devuelto a la lista, arriba del todo. El "
-         "stash aplicado sigue en la lista."},
+         "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de que "
+         "el stash aplicado se borrara de ella, y git quitó otro stash en su lugar; ese stash se ha devuelto a la "
+         "lista, arriba del todo. El stash aplicado sigue en la lista."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -863,8 +863,8 @@ TEST_F(BranchTest, AnotherProgramsWriteBetweenTheGitsOfAWriteLosesNothing) {
         })};
         EXPECT_EQ(testing::notice([&] { racing.restoreStash(repo.path(), shown, none); }),
                   "Los cambios del stash se han aplicado, pero otro programa cambió la lista de stashes justo antes de "
-                  "quitarlo, y git quitó otro stash en su lugar; ese stash se ha devuelto a la lista, arriba del "
-                  "todo. El stash aplicado sigue en la lista.");
+                  "que el stash aplicado se borrara de ella, y git quitó otro stash en su lugar; ese stash se ha "
+                  "devuelto a la lista, arriba del todo. El stash aplicado sigue en la lista.");
         EXPECT_EQ(keptWhileApplying, shown);
         EXPECT_EQ(repo.git({"stash", "list", "--format=%H"}), newer + "\n" + elsewhere + "\n" + shown + "\n");
         EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}),

@@ -170,6 +170,8 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch", "--pathspec-from-file=-",
                                "--pathspec-file-nul"},
                               {"diff-index", "--cached", "-z", "--no-renames", "--raw", "abc123"},
+                              // Where the branch's reflog ends, before git commits.
+                              {"rev-parse", "--git-path", "logs/refs/heads/main"},
                               {"commit", "-q", "-F", "-"},
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                               // The index it installs gets the repository's sharing mode.
@@ -179,23 +181,23 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
     EXPECT_TRUE(privateIndex.starts_with(folder.path() + "/.git/tarv-commit-index-")) << privateIndex;
-    for (std::size_t i : {3, 6, 7, 9}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
-    for (std::size_t i : {5, 8}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
+    for (std::size_t i : {3, 6, 7, 10}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
+    for (std::size_t i : {5, 8, 9}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
     EXPECT_EQ(specs[6].stdin, core::toBytes(listed));
     EXPECT_EQ(specs[6].environment.at("GIT_LITERAL_PATHSPECS"), "1");
     EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
     EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
-    EXPECT_EQ(specs[9].stdin, core::toBytes("Fix\n\nBody"));
+    EXPECT_EQ(specs[10].stdin, core::toBytes("Fix\n\nBody"));
     // Every git from the lock on that writes holds the owner mark (a read
     // ends with the program, which holds it meanwhile); git's commit (and
     // so its hooks) leaves its upkeep to other commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        const bool writes = i == 4 || i == 6 || i == 7 || i == 9;
+        const bool writes = i == 4 || i == 6 || i == 7 || i == 10;
         EXPECT_EQ(specs[i].inheritedDescriptors.size(), writes ? 1u : 0u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_OPTIONAL_LOCKS"), writes ? 0u : 1u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), 0u) << i;
     }
-    EXPECT_EQ(specs[9].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
+    EXPECT_EQ(specs[10].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
@@ -214,6 +216,7 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"read-tree", "--empty"},
                                                   {"hash-object", "-t", "tree", "/dev/null"},
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
+                                                  {"rev-parse", "--git-path", "logs/refs/heads/main"},
                                                   {"commit", "-q", "--amend", "-F", "-"},
                                                   {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                                                   {"-c", "tarv.configread=yes", "config", "-z", "--get-regexp",
