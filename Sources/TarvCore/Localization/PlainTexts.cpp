@@ -536,6 +536,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it";
     case Text::Plain::worktreeListFailed:
         return "The worktrees could not be read:";
+    case Text::Plain::worktreesUnreadableHint:
+        return "n new · Esc close";
     case Text::Plain::stashListUnreadable:
         return "The stash list could not be read:";
     case Text::Plain::stashUnreadableHint:
@@ -1078,6 +1080,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan";
     case Text::Plain::worktreeListFailed:
         return "No se pudieron leer los worktrees:";
+    case Text::Plain::worktreesUnreadableHint:
+        return "n nuevo · Esc cerrar";
     case Text::Plain::stashListUnreadable:
         return "No se pudo leer la lista de stashes:";
     case Text::Plain::stashUnreadableHint:

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 381;
+    static constexpr std::size_t caseCount = 382;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -298,6 +298,7 @@ struct Text {
         undoNotStarted,
         worktreeFolderGoneLocked,
         worktreeListFailed,
+        worktreesUnreadableHint,
         stashListUnreadable,
         stashUnreadableHint,
     };
@@ -1503,6 +1504,7 @@ struct Text {
     static Text undoNotStarted() { return Text(Plain::undoNotStarted); }
     static Text worktreeFolderGoneLocked() { return Text(Plain::worktreeFolderGoneLocked); }
     static Text worktreeListFailed() { return Text(Plain::worktreeListFailed); }
+    static Text worktreesUnreadableHint() { return Text(Plain::worktreesUnreadableHint); }
     static Text stashListUnreadable() { return Text(Plain::stashListUnreadable); }
     static Text stashUnreadableHint() { return Text(Plain::stashUnreadableHint); }
 

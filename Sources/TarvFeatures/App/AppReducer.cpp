@@ -125,7 +125,7 @@ std::int64_t clampedDiffOffset(std::int64_t offset, std::int64_t rows, std::int6
 // The reads that fill the open picker's list of repository state, by job
 // id; none for any other overlay.
 std::span<const std::string_view> listReadsOfPicker(const AppState& state) {
-    static constexpr std::array<std::string_view, 1> worktrees{"worktrees"};
+    static constexpr std::array<std::string_view, 2> worktrees{"worktrees", "worktreesFollow"};
     static constexpr std::array<std::string_view, 2> stashes{"stashes", "stashesMore"};
     if (!state.overlay) return {};
     if (std::holds_alternative<WorktreePickerState>(state.overlay->value)) return worktrees;

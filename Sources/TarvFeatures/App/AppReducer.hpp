@@ -372,10 +372,13 @@ public:
     // History/AppReducer+Operations.cpp).
     // Fresh lists of worktrees, stashes and tags: an open picker of that list
     // shows them and keeps the row it had selected (by path, commit, name).
-    void worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
-    // A list read that failed: an open picker says why, in place of the list
-    // it waited for (or below the one it has).
-    void worktreesFailed(AppState& state, const std::string& message) const;
+    // More worktrees than the file watcher follows one by one are read
+    // again on a timer while the picker shows them.
+    AppEffect worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
+    // A list read that failed: an open picker says why in place of its rows,
+    // which go (what they showed may no longer be so); the next change reads
+    // the list again.
+    AppEffect worktreesFailed(AppState& state, std::string message) const;
     // A further page is appended only while the open picker waits for it.
     AppEffect stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const;
     // The open picker says the list could not be read, and offers nothing.
@@ -516,6 +519,10 @@ public:
     AppEffect loadTags(const std::string& path) const;         // job "tags"
     // Job "worktrees", stopped with its git when the picker closes.
     AppEffect reloadWorktrees(const std::string& path) const;
+    // The timer "worktreesFollow" that reads the list again for a picker
+    // whose worktrees the file watcher does not all follow; stopped, read
+    // and all, when the picker closes.
+    AppEffect followWorktrees(const AppState& state) const;
     AppEffect deleteSelectedTag(AppState& state, const TagPickerState& picker) const;
     AppEffect jumpToTag(AppState& state, const TagPickerState& picker) const;
     AppEffect removeSelectedWorktree(AppState& state, const WorktreePickerState& picker) const;

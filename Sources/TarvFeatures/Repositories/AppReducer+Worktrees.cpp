@@ -8,19 +8,25 @@
 // is locked, git's unlock first (prune leaves a locked worktree listed).
 // The list is read by "worktrees" only for an open picker, and stopped,
 // git and all, when the picker closes (AppReducer::reduce); a read that
-// fails says why in the picker.
+// fails says why in the picker, which then shows no row to act on. The
+// watcher tells of changes inside a bounded number of worktrees; a longer
+// list is read again on a timer ("worktreesFollow") while the picker shows
+// it, so a change to any worktree shows within about two seconds.
 // The main worktree and the one open here are never removed. "Open here" is
 // decided on the folder, not on its spelling: the reducer refuses a path
 // that only differs by "/", "." or ".." at once, and the job compares the
 // canonical paths (symbolic links resolved) before git runs. Adding and
 // removing run as "worktreeChange" and are never stopped half-way.
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <utility>
 #include <variant>
 
 #include "TarvCore/Ports/FileStore.hpp"
+#include "TarvCore/Ports/FileWatching.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -54,42 +60,59 @@ core::Text folderGone(bool locked) {
     return locked ? core::Text::worktreeFolderGoneLocked() : core::Text::worktreeFolderGone();
 }
 
-// The describer's words on one row: its lines joined, the ends trimmed.
-std::string oneLine(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return core::trimmed(text);
-}
+// How long a list the watcher does not wholly follow waits between reads:
+// with the read's own time, a change shows within about two seconds.
+constexpr auto followInterval = std::chrono::seconds(1);
 
 const WorktreePickerState* openPicker(const AppState& state) {
     return state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
 }
 
-}  // namespace
-
-AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
-    return AppEffect::run("worktrees", [repository = dependencies_.repository, path](AppEffect::Send send,
-                                                                                    std::stop_token stop) {
+// Reads the list and sends it, or why it could not be read.
+AppEffect::Work listWorktrees(std::shared_ptr<core::GitRepositoryClient> repository, std::string path) {
+    return [repository = std::move(repository), path = std::move(path)](AppEffect::Send send, std::stop_token stop) {
         try {
             send(WorkspaceAction::WorktreesLoaded{repository->worktrees(path, stop)});
         } catch (...) {
             if (stop.stop_requested()) return;
             send(WorkspaceAction::WorktreesFailed{ErrorText::describe(std::current_exception())});
         }
-    });
+    };
 }
 
-void AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const {
+}  // namespace
+
+AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
+    return AppEffect::run("worktrees", listWorktrees(dependencies_.repository, path));
+}
+
+AppEffect AppReducer::followWorktrees(const AppState& state) const {
+    const WorktreePickerState* picker = openPicker(state);
+    if (!picker || !picker->readOnTimer || !state.workspace) return AppEffect::none();
+    return AppEffect::after("worktreesFollow", followInterval,
+                            listWorktrees(dependencies_.repository, state.workspace->path));
+}
+
+AppEffect AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const {
     auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
-    if (!picker) return;
+    if (!picker) return AppEffect::none();
     keepSelection(picker->list, picker->worktrees, worktrees, [](const core::Worktree& each) { return each.path; },
                   state.viewports.picker);
     picker->worktrees = std::move(worktrees);
     picker->failure.reset();
+    picker->readOnTimer = picker->worktrees.size() > core::FileWatching::worktreesFollowedSingly;
+    return followWorktrees(state);
 }
 
-void AppReducer::worktreesFailed(AppState& state, const std::string& message) const {
+AppEffect AppReducer::worktreesFailed(AppState& state, std::string message) const {
     auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
-    if (picker) picker->failure = oneLine(message);
+    if (!picker) return AppEffect::none();
+    // No row stays to open or remove: what it showed may no longer be so.
+    // A list read on a timer goes on being read so.
+    picker->worktrees.clear();
+    picker->list = core::ListScroll{};
+    picker->failure = std::move(message);
+    return followWorktrees(state);
 }
 
 AppEffect AppReducer::openWorktree(const AppState& state, const core::Worktree& worktree) const {

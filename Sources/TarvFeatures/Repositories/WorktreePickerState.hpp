@@ -16,9 +16,12 @@ struct WorktreePickerState {
     // In the order the port returned them.
     std::vector<core::Worktree> worktrees;
     core::ListScroll list;
-    // Why the last read of the list failed, as the error describer says it;
-    // none once a read succeeds.
+    // Why the last read of the list failed, as the error describer says it
+    // (no row is shown meanwhile); none once a read succeeds.
     std::optional<std::string> failure = std::nullopt;
+    // The last list held more worktrees than the file watcher follows one by
+    // one: it is read again on a timer while the picker is open.
+    bool readOnTimer = false;
 
     WorktreePickerState() = default;
     // Offset 0; row 0 selected, nothing when there are no worktrees.

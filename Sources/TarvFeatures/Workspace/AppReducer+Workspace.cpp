@@ -135,13 +135,9 @@ struct Dispatch {
         return AppEffect::none();
     }
     AppEffect operator()(WA::WorktreesLoaded& a) {
-        reducer.worktreesLoaded(state, std::move(a.worktrees));
-        return AppEffect::none();
+        return reducer.worktreesLoaded(state, std::move(a.worktrees));
     }
-    AppEffect operator()(WA::WorktreesFailed& a) {
-        reducer.worktreesFailed(state, a.message);
-        return AppEffect::none();
-    }
+    AppEffect operator()(WA::WorktreesFailed& a) { return reducer.worktreesFailed(state, std::move(a.message)); }
     AppEffect operator()(WA::HistoryLoaded& a) {
         return reducer.historyLoaded(workspace, std::move(a.commits), a.skip);
     }

@@ -57,6 +57,16 @@ std::optional<GitFolders> GitFolders::named(const std::string& root) {
     return GitFolders{*own, common.value_or(*own)};
 }
 
+std::optional<std::string> GitFolders::workingTreeOf(const std::string& own) {
+    // The path of the worktree's ".git" file, absolute or (as newer gits
+    // may write it) relative to `own`.
+    auto dotGit = pointedPath(own + "/gitdir", "");
+    if (!dotGit || !dotGit->ends_with("/.git")) return std::nullopt;
+    dotGit->resize(dotGit->size() - 5);
+    if (dotGit->empty()) return "/";
+    return dotGit->front() == '/' ? *dotGit : own + "/" + *dotGit;
+}
+
 void GitFolders::visitEntries(const std::string& common, const EntryVisitor& visit) {
     const std::string folder = common + "/worktrees";
     DIR* listing = ::opendir(folder.c_str());
@@ -64,16 +74,7 @@ void GitFolders::visitEntries(const std::string& common, const EntryVisitor& vis
     while (const dirent* entry = ::readdir(listing)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         const std::string own = folder + "/" + entry->d_name;
-        // The path of the worktree's ".git" file, absolute or (as newer
-        // gits may write it) relative to `own`.
-        auto dotGit = pointedPath(own + "/gitdir", "");
-        std::optional<std::string> workingTree;
-        if (dotGit && dotGit->ends_with("/.git")) {
-            dotGit->resize(dotGit->size() - 5);
-            if (dotGit->empty()) dotGit = "/";
-            workingTree = dotGit->front() == '/' ? *dotGit : own + "/" + *dotGit;
-        }
-        if (!visit(own, workingTree)) break;
+        if (!visit(own, workingTreeOf(own))) break;
     }
     ::closedir(listing);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <poll.h>
+#include <set>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -65,6 +66,10 @@ struct WatchSession {
         bool listed = false;  // its "gitdir" names a working tree that is there
     };
     std::unordered_map<std::string, SingleWorktree> singleWorktrees;
+    // Whether an entry under "worktrees" may be there that is not watched
+    // singly (the budget was full when it was seen, or it was let go for
+    // one that git lists).
+    bool entriesLeftOut = false;
     bool limitReached = false;
     // A change of refs or configuration read and not reported yet.
     bool refsChanged = false;
@@ -79,10 +84,11 @@ struct WatchSession {
     // `path` as the relevance rules see it: a path in the git folders
     // `root`/.git names moved to `root`/.git, so they count as the main
     // folder's would. Of the common folder its refs, packed refs and
-    // configuration, the stash's log, the worktrees' list and the main
+    // configuration, the stash's log, the worktrees' list, the main
     // worktree's HEAD (what the lists of branches, stashes and worktrees
-    // show) count; its index and the rest of the main worktree's own state
-    // are none of this working tree's.
+    // show) and the exclude file every worktree follows count; its index
+    // and the rest of the main worktree's own state are none of this
+    // working tree's.
     std::optional<std::string> asWatched(const std::string& path) const {
         if (!gitFolders) return path;
         if (const auto rest = below(path, gitFolders->own)) return root + "/.git" + std::string(*rest);
@@ -90,7 +96,8 @@ struct WatchSession {
         if (!rest) return path;
         const bool shared = rest->empty() || *rest == "/packed-refs" || *rest == "/config" || *rest == "/HEAD" ||
                             *rest == "/refs" || startsWith(*rest, "/refs/") || *rest == "/logs" ||
-                            startsWith(*rest, "/logs/") || *rest == "/worktrees" || startsWith(*rest, "/worktrees/");
+                            startsWith(*rest, "/logs/") || *rest == "/worktrees" || startsWith(*rest, "/worktrees/") ||
+                            *rest == "/info" || *rest == "/info/exclude";
         if (!shared) return std::nullopt;
         return root + "/.git" + std::string(*rest);
     }
@@ -98,16 +105,37 @@ struct WatchSession {
     // The git folder the worktrees of the repository share.
     std::string commonFolder() const { return gitFolders ? gitFolders->common : root + "/.git"; }
 
-    // Whether a changed path (as watched) may add, move or drop a linked
-    // worktree: the folder "worktrees" (made with its first entry inside),
-    // an entry's folder there or the "gitdir" naming where it is.
-    bool movesWorktrees(std::string_view watched) const {
-        const std::string prefix = root + "/.git/" + std::string(worktreesFolder);
-        if (watched.size() + 1 == prefix.size() && startsWith(prefix, watched)) return true;
-        if (!startsWith(watched, prefix)) return false;
-        const std::string_view rest = watched.substr(prefix.size());
-        const auto slash = rest.find('/');
-        return slash == std::string_view::npos || rest.substr(slash) == "/gitdir";
+    // The folder under which the shared git folder keeps its worktrees.
+    std::string worktreesRoot() const { return commonFolder() + "/worktrees"; }
+
+    // What a changed path (as read, not as watched) says of the entries
+    // under "worktrees": the entry it names when it may add, move or drop a
+    // linked worktree (the entry's folder itself, its "gitdir", or anything
+    // written in the folder of an entry that names no working tree yet);
+    // `everyEntry` when the folder "worktrees" itself came or went.
+    std::optional<std::string> entryNamed(const std::string& path, bool& everyEntry) const {
+        const std::string top = worktreesRoot();
+        const auto rest = below(path, top);
+        if (!rest) return std::nullopt;
+        if (rest->empty()) {
+            everyEntry = true;
+            return std::nullopt;
+        }
+        const auto slash = rest->find('/', 1);
+        const std::string own = top + std::string(rest->substr(0, slash));
+        if (gitFolders && own == gitFolders->own) return std::nullopt;
+        if (slash == std::string_view::npos || rest->substr(slash) == "/gitdir") return own;
+        const auto single = singleWorktrees.find(own);
+        if (single != singleWorktrees.end() && !single->second.listed) return own;
+        return std::nullopt;
+    }
+
+    // The entries whose working tree is watched by `wd` (removed or moved
+    // by hand).
+    void entriesWatching(int wd, std::set<std::string>& named) const {
+        for (const auto& [own, single] : singleWorktrees) {
+            if (single.workingTree == wd) named.insert(own);
+        }
     }
 
     // Watches the other linked worktrees singly, within a fixed budget
@@ -120,48 +148,140 @@ struct WatchSession {
     // name none yet, by their folder alone, so that a worktree being made
     // is listed once its "gitdir" is written. Past the budget nothing more
     // is watched singly, quietly: the folder "worktrees" itself still tells
-    // of every worktree added, removed or renamed.
+    // of every worktree added, removed or renamed. Reads every entry, so it
+    // runs when the watch starts and when the folder "worktrees" itself
+    // came or went; an event naming entries reads those alone
+    // (`reviewEntry`).
     void watchOtherWorktrees() {
         const std::size_t budget = InotifyWatcher::worktreesWatchedSingly;
         std::vector<std::pair<std::string, std::string>> listed;  // folder, working tree
         std::vector<std::string> unlisted;
+        std::size_t seen = 0;
+        bool stoppedEarly = false;
         GitFolders::visitEntries(commonFolder(), [&](const std::string& own,
                                                      const std::optional<std::string>& workingTree) {
             if (gitFolders && own == gitFolders->own) return true;
+            ++seen;
             if (workingTree && isFolder(*workingTree)) {
                 listed.emplace_back(own, *workingTree);
             } else if (unlisted.size() < budget) {
                 unlisted.push_back(own);
             }
-            return listed.size() < budget;  // the budget holds listed ones only: no need to read on
+            // The budget holds listed ones only: no need to read on.
+            stoppedEarly = listed.size() >= budget;
+            return !stoppedEarly;
         });
         unlisted.resize(std::min(unlisted.size(), budget - listed.size()));
         std::unordered_map<std::string, std::optional<std::string>> chosen;
         for (auto& [own, tree] : listed) chosen.emplace(std::move(own), std::move(tree));
         for (auto& own : unlisted) chosen.emplace(std::move(own), std::nullopt);
+        entriesLeftOut = stoppedEarly || seen > chosen.size();
         for (auto it = singleWorktrees.begin(); it != singleWorktrees.end();) {
-            const auto kept = chosen.find(it->first);
-            if (kept == chosen.end()) {
-                dropWorktreeFolder(it->second);
-                dropWorkingTree(it->second);
-                it = singleWorktrees.erase(it);
-                continue;
-            }
-            // A worktree moved elsewhere (or gone): its old place is not it.
-            if (it->second.workingTree >= 0) {
-                const auto at = directories.find(it->second.workingTree);
-                if (!kept->second || at == directories.end() || at->second != *kept->second) {
-                    dropWorkingTree(it->second);
-                }
-            }
-            ++it;
+            it = chosen.count(it->first) ? std::next(it) : untrack(it);
         }
-        for (const auto& [own, workingTree] : chosen) {
-            SingleWorktree& single = singleWorktrees[own];
-            single.listed = workingTree.has_value();
-            if (single.folder < 0) single.folder = addSingleWatch(own, watchFlags);
-            if (workingTree && single.workingTree < 0) single.workingTree = watchWorkingTree(*workingTree);
+        for (const auto& [own, workingTree] : chosen) track(own, workingTree);
+    }
+
+    // Watches the entry `own` singly, as a worktree git lists when it names
+    // `workingTree` (a folder that is there), else by its folder alone.
+    void track(const std::string& own, const std::optional<std::string>& workingTree) {
+        SingleWorktree& single = singleWorktrees[own];
+        // A worktree moved elsewhere (or gone): its old place is not it.
+        if (single.workingTree >= 0) {
+            const auto at = directories.find(single.workingTree);
+            if (!workingTree || at == directories.end() || at->second != *workingTree) dropWorkingTree(single);
         }
+        single.listed = workingTree.has_value();
+        if (single.folder < 0) single.folder = addSingleWatch(own, watchFlags);
+        if (workingTree && single.workingTree < 0) single.workingTree = watchWorkingTree(*workingTree);
+    }
+
+    using SingleWorktrees = std::unordered_map<std::string, SingleWorktree>;
+
+    SingleWorktrees::iterator untrack(SingleWorktrees::iterator it) {
+        dropWorktreeFolder(it->second);
+        dropWorkingTree(it->second);
+        return singleWorktrees.erase(it);
+    }
+
+    // The working tree the entry `own` names while it is there.
+    static std::optional<std::string> listedTree(const std::string& own) {
+        auto tree = GitFolders::workingTreeOf(own);
+        if (tree && !isFolder(*tree)) tree.reset();
+        return tree;
+    }
+
+    // Brings the entry `own`, which an event named, up to date with what is
+    // on disk, reading its "gitdir" alone: a new one is watched singly while
+    // the budget allows (one git lists takes the place of one it does not),
+    // one gone is let go. Whether one watched singly went.
+    bool reviewEntry(const std::string& own) {
+        const auto known = singleWorktrees.find(own);
+        if (!isFolder(own)) {
+            if (known == singleWorktrees.end()) return false;
+            untrack(known);
+            return true;
+        }
+        const auto tree = listedTree(own);
+        if (known == singleWorktrees.end() && singleWorktrees.size() >= InotifyWatcher::worktreesWatchedSingly) {
+            entriesLeftOut = true;
+            if (!tree || !letGoUnlisted()) return false;
+        }
+        track(own, tree);
+        return false;
+    }
+
+    // Lets go one entry watched singly that git does not list; false when
+    // there is none.
+    bool letGoUnlisted() {
+        const auto unlisted = std::find_if(singleWorktrees.begin(), singleWorktrees.end(),
+                                           [](const auto& entry) { return !entry.second.listed; });
+        if (unlisted == singleWorktrees.end()) return false;
+        untrack(unlisted);
+        return true;
+    }
+
+    // After entries watched singly went, the places they left go to entries
+    // left out before, read one by one until the budget is full (those git
+    // lists first among the ones read), so that while there are no more
+    // worktrees than the budget holds, every one is watched singly. Reads
+    // the names under "worktrees" and at most twice the budget of entries.
+    void refill() {
+        const std::size_t budget = InotifyWatcher::worktreesWatchedSingly;
+        if (!entriesLeftOut || singleWorktrees.size() >= budget) return;
+        const std::string top = worktreesRoot();
+        DIR* listing = ::opendir(top.c_str());
+        if (listing == nullptr) {
+            entriesLeftOut = false;
+            return;
+        }
+        bool everyOneRead = true;
+        std::size_t reads = 0;
+        std::vector<std::string> unlisted;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            std::string own = top + "/" + entry->d_name;
+            if ((gitFolders && own == gitFolders->own) || singleWorktrees.count(own)) continue;
+            if (singleWorktrees.size() >= budget || reads >= 2 * budget) {
+                everyOneRead = false;
+                break;
+            }
+            ++reads;
+            if (const auto tree = listedTree(own)) {
+                track(own, tree);
+            } else {
+                unlisted.push_back(std::move(own));
+            }
+        }
+        ::closedir(listing);
+        for (const auto& own : unlisted) {
+            if (singleWorktrees.size() >= budget) {
+                everyOneRead = false;
+                break;
+            }
+            track(own, std::nullopt);
+        }
+        entriesLeftOut = !everyOneRead;
     }
 
     static bool isFolder(const std::string& path) {
@@ -234,15 +354,6 @@ struct WatchSession {
             if (single.folder == wd) single.folder = -1;
             if (single.workingTree == wd) single.workingTree = -1;
         }
-    }
-
-    // Whether an event on `wd` is in the folder of a worktree being made:
-    // what is written there may list it.
-    bool awaitsListing(int wd) const {
-        for (const auto& [own, single] : singleWorktrees) {
-            if (single.folder == wd && !single.listed) return true;
-        }
-        return false;
     }
 
     // What follows `folder` in `path` ("" for the folder itself, else from
@@ -340,7 +451,10 @@ struct WatchSession {
         alignas(inotify_event) char buffer[64 * 1024];
         bool relevant = false;
         bool rescan = false;
-        bool worktreesMoved = false;
+        // The entries under "worktrees" the events named; all of them when
+        // the folder itself came or went.
+        std::set<std::string> namedEntries;
+        bool everyEntry = false;
         for (;;) {
             const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
             if (length < 0) {
@@ -366,7 +480,7 @@ struct WatchSession {
                     continue;
                 }
                 if (found == directories.end()) continue;
-                if (awaitsListing(event->wd)) worktreesMoved = true;
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) entriesWatching(event->wd, namedEntries);
                 std::string path = found->second;
                 if (event->len > 0) {
                     if (path != "/") path += '/';
@@ -376,17 +490,21 @@ struct WatchSession {
                     if (event->mask & IN_MOVED_FROM) unwatchTree(path);
                     if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && worthWatching(path)) watchTree(path);
                 }
+                if (auto entry = entryNamed(path, everyEntry)) namedEntries.insert(std::move(*entry));
                 const auto watched = asWatched(path);
                 if (!watched) continue;
-                if (movesWorktrees(*watched)) worktreesMoved = true;
                 if (!relevant && InotifyWatcher::isRelevant(*watched)) relevant = true;
                 if (!refsChanged && InotifyWatcher::changesRefs(*watched, root)) refsChanged = true;
             }
         }
         if (rescan) {
             watchEverything();
-        } else if (worktreesMoved) {
+        } else if (everyEntry) {
             watchOtherWorktrees();
+        } else if (!namedEntries.empty()) {
+            bool letGo = false;
+            for (const auto& own : namedEntries) letGo = reviewEntry(own) || letGo;
+            if (letGo) refill();
         }
         return relevant;
     }
@@ -467,6 +585,9 @@ bool InotifyWatcher::isRelevant(std::string_view path) {
     }
     if (endsWith(rest, ".lock")) return false;
     if (rest == "HEAD" || rest == "index" || rest == "packed-refs" || rest == "config") return true;
+    // The repository's own exclude file leaves files out as a ".gitignore"
+    // does; its folder counts too, as the file may come with it.
+    if (rest == "info" || rest == "info/exclude") return true;
     if (startsWith(rest, modulesFolder)) return changesSubmodule(rest.substr(modulesFolder.size()));
     // A stash dropped from the middle rewrites only the stash's log; a
     // worktree added or removed only its folder under "worktrees".
@@ -528,10 +649,11 @@ bool InotifyWatcher::isWorthWatching(std::string_view path) {
         }
         return true;
     }
-    // Of the logs only the folder that holds the stash's log, and of the
-    // other worktrees' folders only the one that lists them: each one's own
-    // folder is watched singly, within a budget, not as part of the tree.
-    if (rest == "logs" || rest == "logs/refs" || rest == "worktrees") return true;
+    // Of the logs only the folder that holds the stash's log, of the
+    // other worktrees' folders only the one that lists them (each one's own
+    // folder is watched singly, within a budget, not as part of the tree),
+    // and the folder of the exclude file.
+    if (rest == "logs" || rest == "logs/refs" || rest == "worktrees" || rest == "info") return true;
     return rest == "refs" || startsWith(rest, "refs/");
 }
 

@@ -41,7 +41,13 @@ namespace tarv::system {
 // removed or renamed), and singly, for at most `worktreesWatchedSingly` of
 // them, each one's folder there and its working tree, those that git lists
 // (their "gitdir" names a working tree that is there) first. Past that
-// budget nothing more is watched singly, quietly, as at the watch limit.
+// budget nothing more is watched singly, quietly, as at the watch limit;
+// places let go are taken by entries left out. Only the watch's start (and
+// the folder "worktrees" coming or going) reads every entry: an event reads
+// the entries it names alone, so its cost does not grow with their number.
+//
+// The repository's own exclude file (info/exclude in the shared git folder)
+// is followed as a ".gitignore" is: a file it leaves out leaves the status.
 class InotifyWatcher final : public core::FileWatching {
 public:
     using Change = core::WatchedChange;
@@ -55,7 +61,7 @@ public:
     };
 
     // The other linked worktrees watched singly (two watches each).
-    static constexpr std::size_t worktreesWatchedSingly = 32;
+    static constexpr std::size_t worktreesWatchedSingly = core::FileWatching::worktreesFollowedSingly;
 
     InotifyWatcher() = default;
     explicit InotifyWatcher(Options options) : options_(options) {}
@@ -66,7 +72,8 @@ public:
 
     // Whether a changed path matters to the working tree's status or to the
     // lists read from the repository. Inside a git directory only its
-    // top-level HEAD, index, packed-refs and config, anything under refs/,
+    // top-level HEAD, index, packed-refs and config, info/exclude (and its
+    // folder), anything under refs/,
     // the stash's log, the folders under worktrees/ with their HEAD and
     // gitdir, and a submodule's HEAD, index and refs under modules/ (a
     // commit made in the submodule) count, and never a lock file.
@@ -80,7 +87,7 @@ public:
     // Whether the directory at `path` is watched as part of the tree;
     // folders where events cannot be relevant (objects, logs and everything
     // else of a git directory except refs/, the stash log's folders,
-    // worktrees/, and the submodules' git directories under modules/, whose
+    // worktrees/, info/, and the submodules' git directories under modules/, whose
     // own objects, logs, lfs, hooks and info are left out too) are not. The
     // folders below worktrees/ are watched singly, within a budget.
     static bool isWorthWatching(std::string_view path);

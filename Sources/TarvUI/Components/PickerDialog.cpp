@@ -18,9 +18,6 @@ Rect open(UIFrame& frame, const Layout& layout) {
     frame.viewports.picker = std::max<std::int64_t>(list.size.height, 1);
     DialogFrame::listArea(frame, list);
     if (layout.count == 0) frame.canvas.draw(layout.empty, list.origin, frame.styles.popoverDim, c.size.width);
-    if (!layout.note.empty() && c.size.height >= 2) {
-        frame.canvas.draw(layout.note, Point{c.minX(), c.maxY() - 2}, frame.styles.popoverDim, c.size.width);
-    }
     frame.canvas.draw(layout.hint, Point{c.minX(), c.maxY() - 1}, frame.styles.popoverDim, c.size.width);
     return list;
 }

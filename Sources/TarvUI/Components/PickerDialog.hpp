@@ -12,8 +12,7 @@
 // The list dialogs of the overlays (tags, worktrees, stashes): a titled box
 // near the top of the screen, as wide as `maxWidth` allows (leaving `margin`
 // columns), tall enough for up to 12 rows, the list with its viewport, a
-// message when it is empty, a note below the list (when there is one) and
-// the hint on the last row.
+// message when it is empty and the hint on the last row.
 namespace tarv::ui::PickerDialog {
 
 struct Layout {
@@ -23,8 +22,6 @@ struct Layout {
     std::int64_t count = 0;
     std::int64_t maxWidth = 0;
     std::int64_t margin = 2;
-    // Drawn on the row between the list and the hint; nothing when empty.
-    std::string note = {};
 };
 
 // Draws the dialog with its empty message and hint, registers the list's

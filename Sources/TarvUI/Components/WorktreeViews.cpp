@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Geometry/Layout.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
+#include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
 
@@ -34,21 +36,45 @@ std::string marks(const UIFrame& frame, const features::AppState& state, const c
     return text;
 }
 
+constexpr std::int64_t maxWidth = 90;
+constexpr std::int64_t margin = 4;
+
+// A list git could not read: the dialog says so where the rows would be,
+// with git's whole reason below (made inert, wrapped to the box), and
+// offers only a new worktree, which needs no row, and closing (no rows, no
+// row regions).
+void drawFailure(UIFrame& frame, const std::string& failure) {
+    const std::int64_t screenWidth = frame.canvas.bounds().size.width;
+    const std::int64_t width = std::min(screenWidth - margin, maxWidth) - 4;
+    std::vector<std::string> lines{frame.text(core::Text::worktreeListFailed())};
+    for (auto& line : terminal::TextWrapping::wrap(terminal::TextSlicing::withVisibleControlsByLine(failure), width)) {
+        lines.push_back(std::move(line));
+    }
+    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()),
+                                      std::string(),
+                                      frame.text(core::Text::worktreesUnreadableHint()),
+                                      static_cast<std::int64_t>(lines.size()),
+                                      maxWidth,
+                                      margin};
+    const Rect area = PickerDialog::open(frame, layout);
+    const auto shown = std::min<std::int64_t>(area.size.height, static_cast<std::int64_t>(lines.size()));
+    for (std::int64_t i = 0; i < shown; ++i) {
+        const terminal::Style style = i == 0 ? DialogFrame::error(frame.styles) : frame.styles.popover;
+        frame.canvas.draw(lines[static_cast<std::size_t>(i)], terminal::Point{area.minX(), area.minY() + i}, style,
+                          area.size.width);
+    }
+}
+
 }  // namespace
 
 void picker(UIFrame& frame, const features::AppState& state, const features::WorktreePickerState& picker) {
-    // A read that failed says so where the list shows: in its place before
-    // any list came, below the list it could not refresh.
-    const std::string failure =
-        picker.failure ? frame.text(core::Text::worktreeListFailed()) + " " +
-                             terminal::TextSlicing::withVisibleControls(*picker.failure)
-                       : std::string();
-    const bool listed = !picker.worktrees.empty();
-    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()),
-                                      failure.empty() ? frame.text(core::Text::loading()) : failure,
+    if (picker.failure) {
+        drawFailure(frame, *picker.failure);
+        return;
+    }
+    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()), frame.text(core::Text::loading()),
                                       frame.text(core::Text::worktreesHint()),
-                                      static_cast<std::int64_t>(picker.worktrees.size()), 90, 4,
-                                      listed ? failure : std::string()};
+                                      static_cast<std::int64_t>(picker.worktrees.size()), maxWidth, margin};
     PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& worktree = picker.worktrees[static_cast<std::size_t>(i)];
         const std::string right = marks(frame, state, worktree);

@@ -281,8 +281,9 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoNotStarted, 376, "Undo did not start; nothing changed · u tries again", "El deshacer no empezó; nada cambió · u lo vuelve a intentar"},
     {Text::Plain::worktreeFolderGoneLocked, 377, "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it", "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan"},
     {Text::Plain::worktreeListFailed, 378, "The worktrees could not be read:", "No se pudieron leer los worktrees:"},
-    {Text::Plain::stashListUnreadable, 379, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
-    {Text::Plain::stashUnreadableHint, 380, "Esc close", "Esc cerrar"},
+    {Text::Plain::worktreesUnreadableHint, 379, "n new · Esc close", "n nuevo · Esc cerrar"},
+    {Text::Plain::stashListUnreadable, 380, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
+    {Text::Plain::stashUnreadableHint, 381, "Esc close", "Esc cerrar"},
 };
 
 template <typename Item>

@@ -376,7 +376,7 @@ TEST(ActivationTest, AWorktreeRowClosesThePickerAndOpensThatFolderUnlessItIsOpen
         h.fakes.repository->answers.missingRepositories = {"/r-gone", "/r-stick"};
         h.send(activate);
         EXPECT_FALSE(h.state().overlay);
-        EXPECT_EQ(h.lastCancelledIDs(), Strings{"worktrees"});
+        EXPECT_EQ(h.lastCancelledIDs(), (Strings{"worktrees", "worktreesFollow"}));
         if (c.selected == 0) {
             EXPECT_TRUE(h.lastJobIds().empty());
         } else {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "../Stash/DirectReducer.hpp"
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Ports/FileWatching.hpp"
 
 namespace tarv::features {
 namespace {
@@ -78,27 +80,130 @@ TEST(WorktreeListTest, TheListingJobReportsTheListOrItsFailure) {
     }
 }
 
-// A failed read is told in the picker, in place of "Loading…" (its lines on
-// one row), until a read succeeds; with the picker closed it is dropped.
-TEST(WorktreeListTest, AFailedReadIsToldInThePickerUntilAReadSucceeds) {
+AppState withPicker(std::vector<core::Worktree> rows, std::optional<std::int64_t> selected,
+                    std::optional<std::string> failure = std::nullopt) {
     AppState state = withWorkspace();
-    state.overlay = WorktreePickerState();
-    tarv::testing::AppStoreHarness h(std::move(state));
-    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::WorktreesFailed{"fatal: not a git repository\n  (or any parent)\n"}),
-              Ids{});
-    ASSERT_TRUE(openPicker(h.state()));
-    EXPECT_EQ(openPicker(h.state())->failure, "fatal: not a git repository   (or any parent)");
-    sendWorkspace(h, WorkspaceAction::WorktreesLoaded{worktrees(2)});
-    EXPECT_EQ(openPicker(h.state())->failure, std::nullopt);
-    EXPECT_EQ(openPicker(h.state())->worktrees, worktrees(2));
+    WorktreePickerState picker(std::move(rows));
+    picker.list.selected = selected;
+    picker.failure = std::move(failure);
+    state.overlay = std::move(picker);
+    return state;
+}
 
-    tarv::testing::AppStoreHarness closed(withWorkspace());
-    sendWorkspace(closed, WorkspaceAction::WorktreesFailed{"fatal"});
-    EXPECT_FALSE(closed.state().overlay);
+// The delay of the effect's job `id`; none when it has no such job, zero
+// when that job is no timer.
+std::optional<std::chrono::milliseconds> delayOf(const AppEffect& effect, const std::string& id) {
+    for (const auto& job : effect.jobs) {
+        if (job.id == id) return job.delay;
+    }
+    return std::nullopt;
+}
+
+const std::string reason =
+    "git worktree list failed (exit 128): fatal: not a git repository\n  (or any parent up to mount point /)";
+
+// What a failed read leaves in the open picker: git's whole reason in place
+// of the rows, none of which stays to open or remove (what it showed may no
+// longer be so); n still opens the new-worktree dialog, which needs no row;
+// a change of the repository reads the list again, and a read that works
+// shows the rows; with the picker closed nothing opens.
+TEST(WorktreeListTest, AFailedReadLeavesNothingToActOnUntilAReadWorks) {
+    struct Case {
+        const char* name;
+        AppState given;
+        AppAction action;
+        // The overlay after (none: closed), the picker's failure and rows.
+        std::optional<Overlay::Kind> overlay;
+        std::optional<std::string> failure;
+        std::size_t rows;
+        std::optional<std::int64_t> selected;
+        Ids jobs;
+    };
+    const AppState failed = withPicker({}, std::nullopt, reason);
+    const Case cases[] = {
+        {"a failed read: the rows shown before go", withPicker(worktrees(3), 2), WorkspaceAction::WorktreesFailed{reason},
+         Overlay::Kind::worktrees, reason, 0, std::nullopt, {}},
+        {"a failed first read", withPicker({}, std::nullopt), WorkspaceAction::WorktreesFailed{reason},
+         Overlay::Kind::worktrees, reason, 0, std::nullopt, {}},
+        {"a failed read with no picker open", withWorkspace(), WorkspaceAction::WorktreesFailed{reason}, std::nullopt,
+         std::nullopt, 0, std::nullopt, {}},
+        {"Enter opens nothing", failed, OverlayAction::ActivateSelection{}, Overlay::Kind::worktrees, reason, 0,
+         std::nullopt, {}},
+        {"d removes nothing", failed, OverlayAction::DropSelection{}, Overlay::Kind::worktrees, reason, 0, std::nullopt,
+         {}},
+        {"n opens the new-worktree dialog", failed, AppAction::Command{core::AppCommand::newWorktree},
+         Overlay::Kind::newWorktree, std::nullopt, 0, std::nullopt, {}},
+        {"a change reads the list again", failed, WorkspaceAction::FilesChanged{std::chrono::steady_clock::now(), true},
+         Overlay::Kind::worktrees, reason, 0, std::nullopt, {"status", "branches", "remote", "worktrees"}},
+        {"a read that works shows the rows", failed, WorkspaceAction::WorktreesLoaded{worktrees(2)},
+         Overlay::Kind::worktrees, std::nullopt, 2, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectReducer d(c.given);
+        const AppEffect effect = d.reducer.reduce(d.state, c.action);
+        ASSERT_EQ(d.state.overlay ? std::optional(d.state.overlay->kind()) : std::nullopt, c.overlay);
+        if (const WorktreePickerState* picker = openPicker(d.state)) {
+            EXPECT_EQ(picker->failure, c.failure);
+            EXPECT_EQ(picker->worktrees.size(), c.rows);
+            EXPECT_EQ(picker->list.selected, c.selected);
+        }
+        EXPECT_EQ(DirectReducer::ids(effect), c.jobs);
+        EXPECT_TRUE(d.fakes.repository->calls().empty());
+    }
+}
+
+// The file watcher follows a bounded number of worktrees one by one; a
+// picker listing more reads its list again on a timer for as long as it is
+// open, a read that fails included, so a change to any worktree shows
+// within about two seconds. Closing the picker stops the timer with its
+// read.
+TEST(WorktreeListTest, AListLongerThanTheWatcherFollowsIsReadAgainOnATimer) {
+    constexpr int followed = static_cast<int>(core::FileWatching::worktreesFollowedSingly);
+    struct Case {
+        const char* name;
+        AppState given;
+        AppAction action;
+        bool timer;
+        Ids cancelled;
+    };
+    AppState following = withPicker(worktrees(followed + 8), 0);
+    std::get<WorktreePickerState>(following.overlay->value).readOnTimer = true;
+    const Case cases[] = {
+        {"as many as the watcher follows", withPicker({}, std::nullopt),
+         WorkspaceAction::WorktreesLoaded{worktrees(followed)}, false, {}},
+        {"more than the watcher follows", withPicker({}, std::nullopt),
+         WorkspaceAction::WorktreesLoaded{worktrees(followed + 1)}, true, {}},
+        {"100 worktrees", withPicker({}, std::nullopt), WorkspaceAction::WorktreesLoaded{worktrees(100)}, true, {}},
+        {"a list read on a timer that became short", following, WorkspaceAction::WorktreesLoaded{worktrees(3)}, false,
+         {}},
+        {"a list read on a timer whose read failed", following, WorkspaceAction::WorktreesFailed{reason}, true, {}},
+        {"a list that fits whose read failed", withPicker(worktrees(3), 0), WorkspaceAction::WorktreesFailed{reason},
+         false, {}},
+        {"no picker open", withWorkspace(), WorkspaceAction::WorktreesLoaded{worktrees(100)}, false, {}},
+        {"the picker closed", following, OverlayAction::Dismiss{}, false, {"worktrees", "worktreesFollow"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectReducer d(c.given);
+        d.fakes.repository->answers.worktrees = worktrees(followed + 8);
+        const AppEffect effect = d.reducer.reduce(d.state, c.action);
+        const auto delay = delayOf(effect, "worktreesFollow");
+        ASSERT_EQ(delay.has_value(), c.timer);
+        EXPECT_EQ(effect.cancelledIDs, c.cancelled);
+        if (!delay) continue;
+        EXPECT_GT(*delay, std::chrono::milliseconds(0));
+        EXPECT_LE(*delay, std::chrono::seconds(1));
+        // Its time come, the timer reads the list.
+        AppEffect timer = effect;
+        std::erase_if(timer.jobs, [](const auto& job) { return job.id != "worktreesFollow"; });
+        EXPECT_EQ(DirectReducer::run(timer), Actions{WorkspaceAction::WorktreesLoaded{worktrees(followed + 8)}});
+    }
 }
 
 // The list read feeds the picker alone: however the picker goes, the read
-// ("worktrees") is cancelled, which stops its git; closing another dialog
+// ("worktrees") and its timer ("worktreesFollow") are cancelled, which stops
+// their git; closing another dialog
 // leaves it alone.
 TEST(WorktreeListTest, ThePickerGoingCancelsItsListRead) {
     struct Case {
@@ -108,9 +213,9 @@ TEST(WorktreeListTest, ThePickerGoingCancelsItsListRead) {
         Ids cancelled;
     };
     const Case cases[] = {
-        {"Esc", WorktreePickerState(worktrees(2)), OverlayAction::Dismiss{}, {"worktrees"}},
+        {"Esc", WorktreePickerState(worktrees(2)), OverlayAction::Dismiss{}, {"worktrees", "worktreesFollow"}},
         {"n opens the new-worktree dialog in its place", WorktreePickerState(worktrees(2)),
-         AppAction::Command{core::AppCommand::newWorktree}, {"worktrees"}},
+         AppAction::Command{core::AppCommand::newWorktree}, {"worktrees", "worktreesFollow"}},
         {"the list moving keeps it", WorktreePickerState(worktrees(2)), OverlayAction::MoveSelection{1}, {}},
         {"another dialog closing", TagPickerState(std::vector<core::Tag>{}), OverlayAction::Dismiss{}, {}},
     };

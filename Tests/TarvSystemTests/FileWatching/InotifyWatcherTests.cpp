@@ -83,6 +83,12 @@ TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInside
         {"/repo/.git/packed-refs.lock", false},
         {"/repo/.git/refs", false},
         {"/repo/.git", false},
+        // The repository's own exclude file, as a .gitignore; nothing else
+        // of info/.
+        {"/repo/.git/info/exclude", true},
+        {"/repo/.git/info", true},
+        {"/repo/.git/info/exclude.lock", false},
+        {"/repo/.git/info/attributes", false},
         {"/repo/vendor/lib/.git/HEAD", true},  // the first git directory on the path decides
         // A submodule's git directory: a commit made in it, as git status
         // shows it in the superproject; names may hold slashes.
@@ -161,7 +167,7 @@ TEST(InotifyWatcherRelevance, OnlyFoldersThatCanHoldRelevantPathsAreWatched) {
         {"/repo/.git/logs/refs", true}, {"/repo/.git/logs/refs/heads", false},
         {"/repo/.git/worktrees", true}, {"/repo/.git/worktrees/x", false},  // watched singly
         {"/repo/.git/worktrees/x/logs", false}, {"/repo/.git/worktrees/x/refs", false},
-        {"/repo/.git/hooks", false},
+        {"/repo/.git/hooks", false}, {"/repo/.git/info", true},
         {"/repo/.git/modules", true}, {"/repo/.git/modules/vendor/lib", true},
         {"/repo/.git/modules/sub/refs/heads", true}, {"/repo/.git/modules/sub/objects", false},
         {"/repo/.git/modules/sub/objects/ab", false}, {"/repo/.git/modules/sub/logs", false},
@@ -731,6 +737,37 @@ TEST(InotifyWatcher, EveryWorktreeSeesTheWorktreesAndStashesChangeWhereverItHapp
     }
 }
 
+// The repository's own exclude file is followed as a .gitignore is: from
+// the main worktree, from a linked one (git reads the file in the shared
+// git folder), and when its folder is made afresh. Each case starts from a
+// scene of its own.
+TEST(InotifyWatcher, AnEditOfTheRepositorysExcludeFileIsSeen) {
+    struct Case {
+        const char* name;
+        bool fromLinked;
+        bool folderMadeAfresh;
+    };
+    const Case cases[] = {
+        {"from the main worktree", false, false},
+        {"from a linked worktree", true, false},
+        {"its folder made afresh", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorktreeScene scene;
+        const std::string info = scene.repo.path() + "/.git/info";
+        if (c.folderMadeAfresh) std::filesystem::remove_all(info);
+        const std::string watched = c.fromLinked ? scene.linked : scene.repo.path();
+        const WatchProbe probe([&] { return InotifyWatcher().changes(watched); });
+        std::filesystem::create_directories(info);
+        std::ofstream(info + "/exclude", std::ios::app) << "file.txt\n";
+        ASSERT_TRUE(probe.waitUntilIdle());
+        const auto change = nextWithin(*probe.stream);
+        ASSERT_TRUE(change);
+        EXPECT_FALSE(change->refsChanged);
+    }
+}
+
 // A git folder may hold any number of entries under "worktrees" (made by
 // anyone who can write there); they cost a bounded number of watches,
 // however many there are and whatever their "gitdir" names, and the
@@ -777,6 +814,43 @@ TEST(InotifyWatcher, ManyWorktreeEntriesCostABoundedNumberOfWatches) {
         ASSERT_TRUE(probe.waitUntilIdle());
         EXPECT_TRUE(nextWithin(*probe.stream).has_value()) << "a worktree added";
         EXPECT_LE(probe.watchCount(), plain + 2 * InotifyWatcher::worktreesWatchedSingly);
+        // The worktree added takes the place of an entry git does not list.
+        if (!decoysListed) {
+            scene.repo.git({"switch", "-c", "on-added"}, scene.repo.root() + "/added");
+            ASSERT_TRUE(probe.waitUntilIdle());
+            EXPECT_TRUE(nextWithin(*probe.stream).has_value()) << "a branch switched in the worktree added";
+            EXPECT_LE(probe.watchCount(), plain + 2 * InotifyWatcher::worktreesWatchedSingly);
+        }
+    }
+}
+
+// With more worktrees than are watched singly, the places of those removed
+// go to those left out: once no more are left than the budget holds, a
+// branch switched in any of them is seen, however the folder orders them.
+TEST(InotifyWatcher, PlacesLetGoAreTakenByWorktreesLeftOut) {
+    tarv::testing::TempGitRepo repo;
+    repo.writeFile("file.txt", "one\n");
+    repo.commitAll("first");
+    const int count = static_cast<int>(InotifyWatcher::worktreesWatchedSingly) + 8;
+    for (int i = 0; i < count; ++i) {
+        repo.git({"worktree", "add", "-q", "-b", "b" + std::to_string(i), repo.root() + "/w" + std::to_string(i)});
+    }
+    // In the folder's own order, which decides who is watched first.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(repo.path() + "/.git/worktrees")) {
+        names.push_back(entry.path().filename());
+    }
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(count));
+    const WatchProbe probe([&] { return InotifyWatcher().changes(repo.path()); });
+    const std::size_t removed = 20;
+    for (std::size_t i = 0; i < removed; ++i) repo.git({"worktree", "remove", repo.root() + "/" + names[i]});
+    ASSERT_TRUE(probe.waitUntilIdle());
+    ASSERT_TRUE(nextWithin(*probe.stream).has_value());
+    for (std::size_t i = removed; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        repo.git({"switch", "-q", "--detach"}, repo.root() + "/" + names[i]);
+        ASSERT_TRUE(probe.waitUntilIdle());
+        EXPECT_TRUE(nextWithin(*probe.stream).has_value());
     }
 }
 

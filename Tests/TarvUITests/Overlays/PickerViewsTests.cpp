@@ -450,46 +450,54 @@ TEST(WorktreeViewsTests, GoldenRowsAt80Columns) {
     }
 }
 
-// A read that failed is told where the list shows: in place of "Loading…"
-// before any list came, on the row above the hint below a list it could not
-// refresh.
-TEST(WorktreeViewsTests, AFailedReadIsToldInTheDialog) {
+// A list git could not read, at 80 columns in either language: the dialog
+// says so with git's whole reason (made inert, its lines kept, each wrapped
+// to the box) in place of the rows, offers only a new worktree and closing,
+// and registers no row to press.
+TEST(WorktreeViewsTests, GoldenUnreadableListAt80Columns) {
     AppState state = fixtures::stateWith({});
-    features::WorktreePickerState failed;
-    failed.failure = "fatal: boom";
-    features::WorktreePickerState stale({core::Worktree{"/repo", "main", "abc", true}});
-    stale.failure = "fatal: boom";
     const struct {
-        const char* name;
-        features::WorktreePickerState picker;
+        core::Language language;
         std::vector<std::string> rows;
     } cases[] = {
-        {"nothing listed yet",
-         failed,
+        {core::Language::en,
          {
              "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
-             "  │ The worktrees could not be read: fatal: boom                             │  ",
+             "  │ The worktrees could not be read:                                         │  ",
+             "  │ git worktree list failed (exit 128): fatal: not a git repository:        │  ",
+             "  │ /work/repo/.git/worktrees/feature-login                                  │  ",
+             "  │ (or any parent up to mount point /) \\u001B]0;t\\u0007                     │  ",
              "  │                                                                          │  ",
              "  │                                                                          │  ",
-             "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
+             "  │ n new · Esc close                                                        │  ",
              "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
          }},
-        {"a list it could not refresh",
-         stale,
+        {core::Language::es,
          {
              "  ╭─ Worktrees ──────────────────────────────────────────────────────────────╮  ",
-             "  │  /repo                                             ⎇ main · main · open  │  ",
+             "  │ No se pudieron leer los worktrees:                                       │  ",
+             "  │ git worktree list failed (exit 128): fatal: not a git repository:        │  ",
+             "  │ /work/repo/.git/worktrees/feature-login                                  │  ",
+             "  │ (or any parent up to mount point /) \\u001B]0;t\\u0007                     │  ",
              "  │                                                                          │  ",
-             "  │ The worktrees could not be read: fatal: boom                             │  ",
-             "  │ ⏎ open · n new · d remove · Esc close                                    │  ",
+             "  │                                                                          │  ",
+             "  │ n nuevo · Esc cerrar                                                     │  ",
              "  ╰──────────────────────────────────────────────────────────────────────────╯  ",
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         UIFrame frame = fixtures::frame(Size{80, 24});
-        WorktreeViews::picker(frame, state, c.picker);
+        frame.language = c.language;
+        features::WorktreePickerState picker;
+        picker.failure = "git worktree list failed (exit 128): fatal: not a git repository: "
+                         "/work/repo/.git/worktrees/feature-login\n  (or any parent up to mount point /) \x1b]0;t\x07";
+        WorktreeViews::picker(frame, state, picker);
         EXPECT_ROWS(frame, 3, c.rows);
+        const Rect box = overlayBox(frame);
+        for (std::int64_t y = box.minY() + 1; y < box.maxY() - 1; ++y) {
+            EXPECT_TRUE(press(frame, box.minX() + 3, y).empty()) << y;
+        }
+        EXPECT_EQ(cell(frame, box.minX() + 2, box.minY() + 1).style, DialogFrame::error(frame.styles));
     }
 }
 
