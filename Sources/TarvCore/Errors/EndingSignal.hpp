@@ -15,8 +15,9 @@ std::optional<int> endingSignal(const GitError::CommandFailed& failed);
 // The same told by a process's exit code alone.
 std::optional<int> endingSignal(std::int32_t exitCode);
 
-// The name a signal is known by ("SIGKILL"); "signal N" for a number the
-// system has no name for.
+// The name a signal is known by ("SIGKILL"; a real-time one from the ends
+// of its range, "SIGRTMIN+6", "SIGRTMAX-2"); the number alone ("99") for a
+// number the system has no name for, so that "the signal …" names it once.
 std::string signalName(int signal);
 
 }  // namespace tarv::core

@@ -427,7 +427,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::clipboardToolMissing:
         return "No clipboard tool: install wl-copy, xclip or xsel";
     case Text::Plain::openInEditorNoDesktop:
-        return "No graphical session to open an editor in (set TARV_EDITOR) · v opens the file in the terminal";
+        return "No graphical session (set TARV_EDITOR) · v opens the file in the terminal";
     case Text::Plain::openInEditorNoOpener:
         return "xdg-open was not found to open the editor · v opens the file in the terminal";
     case Text::Plain::undoKeptEditsTitle:
@@ -440,7 +440,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::toastOperationAbortedKept:
         return "Operation aborted (uncommitted changes kept first in refs/tarv/snapshots)";
     case Text::Plain::lineSelectionDropped:
-        return "This file changed and its chosen lines could not be kept: it is no longer included";
+        return "The file changed: its chosen lines were not kept; it is no longer included";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Changes discarded; submodules left as they were · u to undo";
     case Text::Plain::toastNothingLeftToDiscard:
@@ -454,7 +454,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::writeWarningsTitle:
         return "Done, but git reported problems";
     case Text::Plain::toastSwitchedKeepingDetached:
-        return "Branch switched; the commits of the detached HEAD are kept in refs/tarv/backups/detached";
+        return "Branch switched; the detached commits are kept in refs/tarv/backups/detached";
     case Text::Plain::toastSyncCancelled:
         return "Sync cancelled";
     case Text::Plain::syncCancelHint:
@@ -464,13 +464,13 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::stopWaitingHint:
         return "stop waiting";
     case Text::Plain::toastInterruptedCommitFinished:
-        return "A commit left unfinished when Tarv last stopped was completed; the changes were reloaded";
+        return "A commit the last run left unfinished was completed; the changes were reloaded";
     case Text::Plain::remoteChangeTitle:
         return "Change the remote?";
     case Text::Plain::cloneFolderNameRefused:
         return "A repository can't be cloned into a folder named .git, . or ..";
     case Text::Plain::toastUndoWaits:
-        return "Undo waits for the discard or commit that is running and takes it back once it ends";
+        return "Undo waits for the running discard or commit and takes it back once it ends";
     case Text::Plain::undoFailedKeptEdits:
         return "Edits made since the discard were kept first in this recovery point:";
     case Text::Plain::unfinishedCommitUndoFound:
@@ -533,7 +533,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::undoNotStarted:
         return "Undo did not start; nothing changed · u tries again";
     case Text::Plain::worktreeFolderGoneLocked:
-        return "That worktree's folder is gone and it is locked; git worktree unlock, then git worktree prune, removes it";
+        return "Locked worktree's folder is gone; git worktree unlock, then prune, remove it";
     case Text::Plain::worktreeListFailed:
         return "The worktrees could not be read:";
     case Text::Plain::worktreesUnreadableHint:
@@ -970,9 +970,9 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::clipboardToolMissing:
         return "No hay herramienta de portapapeles: instala wl-copy, xclip o xsel";
     case Text::Plain::openInEditorNoDesktop:
-        return "No hay sesión gráfica donde abrir un editor (define TARV_EDITOR) · v abre el archivo en la terminal";
+        return "No hay sesión gráfica (define TARV_EDITOR) · v abre el archivo en la terminal";
     case Text::Plain::openInEditorNoOpener:
-        return "No se encontró xdg-open para abrir el editor · v abre el archivo en la terminal";
+        return "No se encontró xdg-open para el editor · v abre el archivo en la terminal";
     case Text::Plain::undoKeptEditsTitle:
         return "Cambios recuperados; antes se guardaron las ediciones posteriores";
     case Text::Plain::undoKeptEditsBody:
@@ -984,7 +984,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::toastOperationAbortedKept:
         return "Operación abortada (cambios sin confirmar guardados en refs/tarv/snapshots)";
     case Text::Plain::lineSelectionDropped:
-        return "Este archivo cambió y no se pudieron conservar sus líneas elegidas: ya no está incluido";
+        return "El archivo cambió: no se conservaron sus líneas elegidas; ya no está incluido";
     case Text::Plain::toastDiscardedSubmodulesKept:
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
     case Text::Plain::toastNothingLeftToDiscard:
@@ -998,7 +998,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::writeWarningsTitle:
         return "Hecho, pero git informó de problemas";
     case Text::Plain::toastSwitchedKeepingDetached:
-        return "Rama cambiada; los commits del HEAD sin rama se guardaron en refs/tarv/backups/detached";
+        return "Rama cambiada; los commits sin rama se guardaron en refs/tarv/backups/detached";
     case Text::Plain::toastSyncCancelled:
         return "Sincronización cancelada";
     case Text::Plain::syncCancelHint:
@@ -1008,7 +1008,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::stopWaitingHint:
         return "dejar de esperar";
     case Text::Plain::toastInterruptedCommitFinished:
-        return "Se completó un commit que quedó a medias la última vez que Tarv se cerró; los cambios se recargaron";
+        return "Se completó un commit que la última sesión dejó a medias; cambios recargados";
     case Text::Plain::remoteChangeTitle:
         return "¿Cambiar el remoto?";
     case Text::Plain::cloneFolderNameRefused:
@@ -1077,7 +1077,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::undoNotStarted:
         return "El deshacer no empezó; nada cambió · u lo vuelve a intentar";
     case Text::Plain::worktreeFolderGoneLocked:
-        return "La carpeta de ese worktree ya no existe y está bloqueado; git worktree unlock y después git worktree prune lo quitan";
+        return "Worktree bloqueado y sin carpeta: git worktree unlock y luego prune lo quitan";
     case Text::Plain::worktreeListFailed:
         return "No se pudieron leer los worktrees:";
     case Text::Plain::worktreesUnreadableHint:

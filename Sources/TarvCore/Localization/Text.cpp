@@ -599,9 +599,11 @@ Text Text::deleteBranchBody(std::string branch, std::optional<std::string> keptI
     return Text(Value(std::in_place_type<DeleteBranchBody>, DeleteBranchBody{std::move(branch), std::move(keptIn)}));
 }
 
-Text Text::deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn) {
+Text Text::deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn,
+                                 std::optional<std::string> unmergedInto, std::optional<std::string> heldBy) {
     return Text(Value(std::in_place_type<DeleteBranchForceBody>,
-                      DeleteBranchForceBody{std::move(branch), std::move(keptIn)}));
+                      DeleteBranchForceBody{std::move(branch), std::move(keptIn), std::move(unmergedInto),
+                                            std::move(heldBy)}));
 }
 
 Text Text::toastBranchRenamed(std::string branch) {

@@ -692,9 +692,14 @@ struct Text {
         bool operator==(const DeleteBranchBody&) const = default;
     };
 
+    // `heldBy`: another branch holds the tip, so the commits are not in
+    // this branch alone; the branch is then said to be not merged into
+    // `unmergedInto` ("HEAD": the current branch).
     struct DeleteBranchForceBody {
         std::string branch;
         std::optional<std::string> keptIn;
+        std::optional<std::string> unmergedInto;
+        std::optional<std::string> heldBy;
         bool operator==(const DeleteBranchForceBody&) const = default;
     };
 
@@ -1212,7 +1217,9 @@ struct Text {
     static Text renameBranchTitle(std::string branch);
     static Text deleteBranchTitle(std::string branch);
     static Text deleteBranchBody(std::string branch, std::optional<std::string> keptIn = std::nullopt);
-    static Text deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn = std::nullopt);
+    static Text deleteBranchForceBody(std::string branch, std::optional<std::string> keptIn = std::nullopt,
+                                      std::optional<std::string> unmergedInto = std::nullopt,
+                                      std::optional<std::string> heldBy = std::nullopt);
     static Text toastBranchRenamed(std::string branch);
     static Text toastBranchDeleted(std::string branch, std::optional<std::string> keptIn = std::nullopt);
     static Text newBranchWillBe(std::string name);

@@ -264,10 +264,9 @@ struct English {
     }
     std::string operator()(const Text::ToastReset& t) const {
         if (t.mode == ResetMode::soft) {
-            return "Branch moved to " + t.target +
-                   "; the changes were kept staged. Backup: refs/tarv/backups/pre-reset";
+            return "Moved to " + t.target + ", changes kept staged; backup: refs/tarv/backups/pre-reset";
         }
-        return "Branch moved to " + t.target + "; the changes were kept unstaged. Backup: refs/tarv/backups/pre-reset";
+        return "Moved to " + t.target + ", changes kept unstaged; backup: refs/tarv/backups/pre-reset";
     }
     std::string operator()(const Text::ToastRebased& t) const {
         return "Rebase onto " + t.onto + " completed";
@@ -305,12 +304,12 @@ struct English {
         return "Worktree removed: " + t.path;
     }
     std::string operator()(const Text::ToastRepositoriesMissing& t) const {
+        // The names last: a long one is cut, never the words.
         if (t.paths.size() == 1) {
-            return t.paths.front() +
-                   " is no longer at its path and was removed from the list; add it again if you moved it";
+            return "No longer at its path, removed from the list (add it again if moved): " + t.paths.front();
         }
         return decimal(static_cast<std::int64_t>(t.paths.size())) +
-               " repositories are no longer at their path and were removed from the list: " + joined(t.paths, ", ");
+               " repositories no longer at their path were removed from the list: " + joined(t.paths, ", ");
     }
     std::string operator()(const Text::NewTagTitle& t) const {
         return "New tag on " + t.commit;
@@ -396,7 +395,7 @@ struct English {
         for (const WriteKind write : t.writes) names.push_back(writeName(write));
         const std::string what = names.empty() ? std::string("The waiting write") : "The waiting " + listed(names);
         const std::string was = names.size() > 1 ? " were" : " was";
-        if (t.left) return what + " in " + *t.left + was + " given up as you left it: nothing was done";
+        if (t.left) return what + was + " given up, nothing done, as you left " + *t.left;
         return what + was + " given up: nothing was done";
     }
     std::string operator()(const Text::DeleteBranchRefused& t) const {
@@ -488,6 +487,13 @@ struct English {
                " in case you need it back.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
+        if (t.heldBy) {
+            const std::string into = !t.unmergedInto || *t.unmergedInto == "HEAD" ? std::string("the current branch")
+                                                                                  : *t.unmergedInto;
+            return "Branch “" + t.branch + "” is not merged into " + into + ", but its commits are in " + *t.heldBy +
+                   ". Its last commit is also kept in " + t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) +
+                   ". Delete it anyway?";
+        }
         return "Branch “" + t.branch +
                "” has commits that are in no other branch. Deleting it may lose them from your visible history "
                "(they stay in " +
@@ -497,7 +503,8 @@ struct English {
         return "Branch renamed to " + t.branch;
     }
     std::string operator()(const Text::ToastBranchDeleted& t) const {
-        if (t.keptIn) return "Branch " + t.branch + " deleted (backup in " + *t.keptIn + ")";
+        // The backup's name holds the branch's.
+        if (t.keptIn) return "Branch deleted, backup: " + *t.keptIn;
         return "Branch " + t.branch + " deleted";
     }
     std::string operator()(const Text::NewBranchWillBe& t) const {
@@ -599,10 +606,10 @@ struct English {
         return "Published to " + std::string(HostingDefaults::webHost) + "/" + t.fullName;
     }
     std::string operator()(const Text::ToastIgnored& t) const {
-        return t.path + " added to .gitignore";
+        return "Added to .gitignore: " + t.path;
     }
     std::string operator()(const Text::ToastIgnoredUntracked& t) const {
-        return t.path + " added to .gitignore and removed from tracking";
+        return "Added to .gitignore and removed from tracking: " + t.path;
     }
     std::string operator()(const Text::SyncFetch& t) const {
         return "Fetch " + t.remote;

@@ -259,10 +259,9 @@ struct Spanish {
     }
     std::string operator()(const Text::ToastReset& t) const {
         if (t.mode == ResetMode::soft) {
-            return "Rama movida a " + t.target +
-                   "; los cambios quedaron preparados. Respaldo: refs/tarv/backups/pre-reset";
+            return "Movida a " + t.target + ", cambios preparados; respaldo: refs/tarv/backups/pre-reset";
         }
-        return "Rama movida a " + t.target + "; los cambios quedaron sin preparar. Respaldo: refs/tarv/backups/pre-reset";
+        return "Movida a " + t.target + ", cambios sin preparar; respaldo: refs/tarv/backups/pre-reset";
     }
     std::string operator()(const Text::ToastRebased& t) const {
         return "Rebase sobre " + t.onto + " completado";
@@ -300,8 +299,9 @@ struct Spanish {
         return "Worktree eliminado: " + t.path;
     }
     std::string operator()(const Text::ToastRepositoriesMissing& t) const {
+        // The names last: a long one is cut, never the words.
         if (t.paths.size() == 1) {
-            return t.paths.front() + " ya no está en su ruta y se quitó de la lista; agrégalo de nuevo si lo moviste";
+            return "Ya no está en su ruta, se quitó de la lista (agrégalo si lo moviste): " + t.paths.front();
         }
         return decimal(static_cast<std::int64_t>(t.paths.size())) +
                " repositorios ya no están en su ruta y se quitaron de la lista: " + joined(t.paths, ", ");
@@ -391,7 +391,7 @@ struct Spanish {
         const std::string what =
             names.empty() ? std::string("La escritura que esperaba") : capitalized(listed(names)) + " en espera";
         const std::string was = names.size() > 1 ? " se abandonaron" : " se abandonó";
-        if (t.left) return what + " en " + *t.left + was + " al dejarlo: no se hizo nada";
+        if (t.left) return what + was + " sin hacer nada al dejar " + *t.left;
         return what + was + ": no se hizo nada";
     }
     std::string operator()(const Text::DeleteBranchRefused& t) const {
@@ -484,6 +484,13 @@ struct Spanish {
                " por si necesitas recuperarla.";
     }
     std::string operator()(const Text::DeleteBranchForceBody& t) const {
+        if (t.heldBy) {
+            const std::string into = !t.unmergedInto || *t.unmergedInto == "HEAD" ? std::string("la rama actual")
+                                                                                  : *t.unmergedInto;
+            return "La rama «" + t.branch + "» no está fusionada en " + into + ", pero sus commits están en " +
+                   *t.heldBy + ". Su último commit queda guardado también en " +
+                   t.keptIn.value_or(BackupNames::deletedBranch(t.branch)) + ". ¿Eliminarla de todos modos?";
+        }
         return "La rama «" + t.branch +
                "» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu historial "
                "visible (quedan guardados en " +
@@ -493,7 +500,8 @@ struct Spanish {
         return "Rama renombrada a " + t.branch;
     }
     std::string operator()(const Text::ToastBranchDeleted& t) const {
-        if (t.keptIn) return "Rama " + t.branch + " eliminada (respaldo en " + *t.keptIn + ")";
+        // The backup's name holds the branch's.
+        if (t.keptIn) return "Rama eliminada, respaldo: " + *t.keptIn;
         return "Rama " + t.branch + " eliminada";
     }
     std::string operator()(const Text::NewBranchWillBe& t) const {
@@ -597,10 +605,10 @@ struct Spanish {
         return "Publicado en " + std::string(HostingDefaults::webHost) + "/" + t.fullName;
     }
     std::string operator()(const Text::ToastIgnored& t) const {
-        return t.path + " agregado al .gitignore";
+        return "Agregado al .gitignore: " + t.path;
     }
     std::string operator()(const Text::ToastIgnoredUntracked& t) const {
-        return t.path + " agregado al .gitignore y retirado del seguimiento";
+        return "Agregado al .gitignore y retirado del seguimiento: " + t.path;
     }
     std::string operator()(const Text::SyncFetch& t) const {
         return "Fetch " + t.remote;

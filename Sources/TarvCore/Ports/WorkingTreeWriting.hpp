@@ -115,7 +115,8 @@ public:
                               std::stop_token stop) = 0;
     // Deletes the branch only where it still holds the tip read first;
     // refuses with core::BranchNotDeleted when it is not fully merged (not
-    // `force`) or moved meanwhile. Returns the ref that keeps its tip
+    // `force`; naming another branch that holds its tip, if one does) or
+    // moved meanwhile. Returns the ref that keeps its tip
     // (BackupNames::deletedBranch(name) unless that clashed with a backup
     // already there).
     virtual std::string deleteBranch(const std::string& repository, const std::string& name, bool force,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TarvCore/Rules/BackupNames.hpp"
+#include "TarvCore/Text/Split.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
@@ -131,6 +132,27 @@ std::optional<std::string> BranchDeletionChecks::unmergedInto(const std::string&
                                write::reading({0, 1, 128}), stop);
     if (merged.exitCode == 0) return std::nullopt;
     return "HEAD";
+}
+
+std::optional<std::string> BranchDeletionChecks::heldElsewhere(const std::string& repository, const Branch& branch,
+                                                               std::stop_token stop) const {
+    // Sorted by name, so the local branches come before the remote-tracking
+    // ones; a symbolic ref ("origin/HEAD") only repeats the branch it names.
+    auto holders = executor.run({"for-each-ref", "--contains", branch.tip, "--format=%(refname)%00%(symref)",
+                                 "refs/heads/", "refs/remotes/"},
+                                repository, write::reading({0}), stop);
+    const std::string own = "refs/heads/" + branch.name;
+    const std::string listed = holders.stdoutString();
+    for (const std::string_view line : core::text::split(listed, '\n')) {
+        const std::size_t cut = line.find('\0');
+        if (cut == std::string_view::npos || cut + 1 != line.size()) continue;
+        const std::string_view ref = line.substr(0, cut);
+        if (ref == own) continue;
+        for (const std::string_view folder : {std::string_view("refs/heads/"), std::string_view("refs/remotes/")}) {
+            if (ref.starts_with(folder)) return std::string(ref.substr(folder.size()));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarv::engine

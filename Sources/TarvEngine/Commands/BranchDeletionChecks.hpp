@@ -54,6 +54,13 @@ struct BranchDeletionChecks {
     // user ("origin/topic", "HEAD"); none when the tip is in it.
     std::optional<std::string> unmergedInto(const std::string& repository, const Branch& branch,
                                             std::stop_token stop) const;
+
+    // Another branch, local or remote-tracking, whose history holds the
+    // branch's tip (so its commits are not in it alone), as shown to the
+    // user ("main", "origin/main"), a local one first; none when no other
+    // branch does. One `for-each-ref --contains`.
+    std::optional<std::string> heldElsewhere(const std::string& repository, const Branch& branch,
+                                             std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

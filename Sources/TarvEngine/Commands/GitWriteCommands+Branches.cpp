@@ -152,7 +152,9 @@ std::string GitWriteCommands::deleteBranch(const std::string& repository, const 
             text(WriteMessages::branchInUsePrefix.english, WriteMessages::branchInUseAt.english));
     }
     if (!force) {
-        if (auto into = checks.unmergedInto(repository, branch, stop)) throw core::BranchNotDeleted(name, std::move(into));
+        if (auto into = checks.unmergedInto(repository, branch, stop)) {
+            throw core::BranchNotDeleted(name, std::move(into), checks.heldElsewhere(repository, branch, stop));
+        }
     }
 
     // One ref transaction keeps the tip and deletes the branch, all or

@@ -147,8 +147,9 @@ struct GitWriteCommands {
     // name moves to a numbered name (see BackupRefs). It makes first the checks
     // `git branch` makes: not the current branch, not in use in a worktree
     // (refused naming it), and unless `force`, merged into its upstream or
-    // else HEAD (core::BranchNotDeleted otherwise), read in one git (two for
-    // an unforced deletion of a branch without an upstream). The backup and
+    // else HEAD (core::BranchNotDeleted otherwise, with another branch that
+    // holds its tip, read by one more git), read in one git (two for an
+    // unforced deletion of a branch without an upstream). The backup and
     // the deletion are one ref transaction, all or nothing, and the branch
     // goes only at the tip read: when it moved meanwhile (a commit landed on
     // it) nothing is written and core::BranchNotDeleted says so; a backup

@@ -155,6 +155,11 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
             effect = AppEffect::merge(std::move(effect), AppEffect::cancel(std::string(id)));
         }
     }
+    // A notice that waited for the overlay shows once the overlay is gone.
+    if (!state.overlay && !state.messagesWaiting.empty()) {
+        state.overlay = Overlay(std::move(state.messagesWaiting.front()));
+        state.messagesWaiting.erase(state.messagesWaiting.begin());
+    }
     AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
     if (answers.isEmpty()) return effect;
     return AppEffect::merge(std::move(effect), std::move(answers));
@@ -183,6 +188,15 @@ AppEffect AppReducer::showToastsInTurn(AppState& state, std::vector<Toast> toast
     state.toastsWaiting.insert(state.toastsWaiting.end(), std::make_move_iterator(rest),
                                std::make_move_iterator(toasts.end()));
     return shown;
+}
+
+void AppReducer::showNotice(AppState& state, core::Text title, core::Text body) const {
+    Overlay::Message message{std::move(title), std::move(body), {}};
+    if (state.overlay) {
+        state.messagesWaiting.push_back(std::move(message));
+    } else {
+        state.overlay = Overlay(std::move(message));
+    }
 }
 
 void AppReducer::clampLists(AppState& state) const {

@@ -68,6 +68,12 @@ public:
     // (`toastsWaiting`). Their ids tell their age; each gets a new id as it
     // shows.
     AppEffect showToastsInTurn(AppState& state, std::vector<Toast> toasts) const;
+    // A notice that a toast cannot carry (a path or a reason to be read
+    // whole, more than one row of words): shown as a message dialog, which
+    // wraps, at once when no overlay is open, else once the open one is gone
+    // (`messagesWaiting`), so it never takes the place of a dialog the user
+    // is in.
+    void showNotice(AppState& state, core::Text title, core::Text body) const;
     // Copies the drawn sizes into the open workspace and pulls its lists and
     // diff offsets back inside them.
     void clampLists(AppState& state) const;
@@ -413,7 +419,7 @@ public:
     // `keptIn`: the backup its confirmation named, when not the usual one.
     AppEffect deleteBranch(AppState& state, const std::string& name, bool force,
                            const std::optional<std::string>& keptIn) const;
-    AppEffect deleteNeedsForce(AppState& state, const std::string& branch) const;
+    AppEffect deleteNeedsForce(AppState& state, const WorkspaceAction::DeleteNeedsForce& refused) const;
     // Job "deletionBackup": reads where deleting `branch` would keep its tip
     // (for its confirmation, which names that place) and sends
     // `deletionBackupRead`; a failed read sends nothing (the confirmation

@@ -56,6 +56,9 @@ struct AppState {
     // (timed out or dismissed): what a newer toast must not cover, and
     // what follows a write's outcome (a failed read after it).
     std::vector<Toast> toastsWaiting;
+    // Notices too long for a toast that show next as message dialogs, in
+    // order, each once no overlay is open.
+    std::vector<Overlay::Message> messagesWaiting;
     core::Language language = core::Language::en;
     // Sizes of the scrolled regions as last drawn.
     Viewports viewports;

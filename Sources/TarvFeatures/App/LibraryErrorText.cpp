@@ -48,7 +48,7 @@ constexpr Reason reasons[] = {
     {EFBIG, {"es demasiado grande", "it is too large"}},
     {EINVAL, {"el nombre no es válido aquí", "the name is not valid here"}},
     {EXDEV, {"está en otro sistema de archivos", "it is on another file system"}},
-    {EAGAIN, {"está ocupado; vuelva a intentarlo", "it is busy; try again"}},
+    {EAGAIN, {"está ocupado; vuelve a intentarlo", "it is busy; try again"}},
     {ENOMEM, {"no hay memoria suficiente", "there is not enough memory"}},
 };
 

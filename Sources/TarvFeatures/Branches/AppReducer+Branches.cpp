@@ -63,7 +63,7 @@ AppEffect AppReducer::branchJob(WorkspaceState& workspace, core::Text done, Bran
             send(WorkspaceAction::BranchOperationDone{done, ErrorText::describe(warnings)});
         } catch (const core::BranchNotDeleted& refused) {
             if (unforcedDelete && refused.unmergedInto) {
-                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete});
+                send(WorkspaceAction::DeleteNeedsForce{*unforcedDelete, refused.unmergedInto, refused.heldBy});
             } else {
                 send(WorkspaceAction::BranchOperationFailed{ErrorText::describe(refused)});
             }
@@ -154,9 +154,9 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
         force ? std::nullopt : std::optional<std::string>(name));
 }
 
-AppEffect AppReducer::deleteNeedsForce(AppState& state, const std::string& branch) const {
-    state.overlay = DeleteBranchState{branch, true};
-    return readDeletionBackup(state.workspace->path, branch);
+AppEffect AppReducer::deleteNeedsForce(AppState& state, const WorkspaceAction::DeleteNeedsForce& refused) const {
+    state.overlay = DeleteBranchState{refused.branch, true, std::nullopt, refused.unmergedInto, refused.heldBy};
+    return readDeletionBackup(state.workspace->path, refused.branch);
 }
 
 AppEffect AppReducer::readDeletionBackup(const std::string& path, const std::string& branch) const {

@@ -15,6 +15,11 @@ struct DeleteBranchState {
     // clashes with a backup already there), read as the confirmation
     // opened (job "deletionBackup").
     std::optional<std::string> keptIn = std::nullopt;
+    // For the forced form, what git's rule refused: the branch is not merged
+    // into `unmergedInto` ("HEAD" or its upstream), while another branch,
+    // `heldBy`, holds its tip (none: its commits are in no other branch).
+    std::optional<std::string> unmergedInto = std::nullopt;
+    std::optional<std::string> heldBy = std::nullopt;
 
     bool operator==(const DeleteBranchState&) const = default;
 };

@@ -169,14 +169,18 @@ AppEffect AppReducer::registrySaved(AppState& state, std::vector<core::Repositor
     unsaved.erase(unsaved.begin(), unsaved.begin() + std::min<std::int64_t>(newlyStored, std::ssize(unsaved)));
     showStoredList(state, std::move(entries));
     state.registryFailure.reset();
-    if (!keptAside) return AppEffect::none();
-    return showToast(state, core::Text::repositoryListKeptAside(std::move(*keptAside)), false);
+    // The file kept aside is named whole: a toast would cut it.
+    if (keptAside) showNotice(state, core::Text::repositoriesTitle(), core::Text::repositoryListKeptAside(*keptAside));
+    return AppEffect::none();
 }
 
 AppEffect AppReducer::registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const {
     if (through <= changesStored(state) || state.registryFailure) return AppEffect::none();
     state.registryFailure = failure;
-    return showToast(state, core::Text::repositoryListNotSaved(std::move(failure), false), true);
+    // Its reason (a process, a folder) and that nothing is lost are read
+    // whole.
+    showNotice(state, core::Text::errorTitle(), core::Text::repositoryListNotSaved(std::move(failure), false));
+    return AppEffect::none();
 }
 
 AppEffect AppReducer::closeGoneWorkspace(AppState& state) const {

@@ -98,7 +98,9 @@ AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const 
                     // left out, but git would keep it as it is (and print it
                     // raw later): only an address that shows as itself is set.
                     if (!core::text::showsAsItIs(value.url)) {
-                        return showToast(state, core::Text::remoteAddressUnshowable(), true);
+                        // What to do instead is a command to read whole.
+                        showNotice(state, core::Text::errorTitle(), core::Text::remoteAddressUnshowable());
+                        return AppEffect::none();
                     }
                     if (!confirmed) {
                         state.overlay = remoteChangeConfirmation(workspace.remoteURL, value.url);

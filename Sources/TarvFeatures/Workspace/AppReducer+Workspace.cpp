@@ -449,7 +449,7 @@ struct Dispatch {
     }
     AppEffect operator()(WA::RenameBranch& a) { return reducer.renameBranch(state, a.from, a.to); }
     AppEffect operator()(WA::DeleteBranch& a) { return reducer.deleteBranch(state, a.name, a.force, a.keptIn); }
-    AppEffect operator()(WA::DeleteNeedsForce& a) { return reducer.deleteNeedsForce(state, a.branch); }
+    AppEffect operator()(WA::DeleteNeedsForce& a) { return reducer.deleteNeedsForce(state, a); }
     AppEffect operator()(WA::DeletionBackupRead& a) { return reducer.deletionBackupRead(state, a.branch, a.backup); }
     AppEffect operator()(WA::SwitchBranch& a) { return reducer.switchBranch(state, a.branch); }
     AppEffect operator()(WA::CreateBranch& a) { return reducer.createBranch(state, a.name, a.from); }

@@ -488,9 +488,12 @@ struct WorkspaceAction {
         bool operator==(const DeleteBranch&) const = default;
     };
     // An unforced deletion git's rule refused: the branch is not fully
-    // merged, and the forced confirmation opens.
+    // merged into `unmergedInto`, and the forced confirmation opens; it says
+    // so when another branch, `heldBy`, holds its tip.
     struct DeleteNeedsForce {
         std::string branch;
+        std::optional<std::string> unmergedInto = std::nullopt;
+        std::optional<std::string> heldBy = std::nullopt;
         bool operator==(const DeleteNeedsForce&) const = default;
     };
     struct SwitchBranch {

@@ -81,7 +81,7 @@ void confirmDeleteBranch(UIFrame& frame, const features::DeleteBranchState& prom
     // Shown as every name in a text is (UIFrame::text).
     const std::string& name = prompt.name;
     const core::Text body =
-        prompt.needsForce ? core::Text::deleteBranchForceBody(name, prompt.keptIn)
+        prompt.needsForce ? core::Text::deleteBranchForceBody(name, prompt.keptIn, prompt.unmergedInto, prompt.heldBy)
                           : core::Text::deleteBranchBody(name, prompt.keptIn);
     const auto lines = wrap(frame.text(body), std::min<std::int64_t>(screen.width - 8, 62));
     const auto lineCount = static_cast<std::int64_t>(lines.size());

@@ -113,7 +113,7 @@ TEST_F(Interface, AWorktreeMovedAwayGivesTheWelcomeScreenAtOnce) {
         EXPECT_TRUE(t->tmux->waitForScreen(
             [](const std::string& screen) {
                 return screen.find("Pick a repository to get started") != std::string::npos &&
-                       screen.find("no longer at its path") != std::string::npos;
+                       screen.find("No longer at its path") != std::string::npos;
             },
             30s))
             << t->tmux->capture();

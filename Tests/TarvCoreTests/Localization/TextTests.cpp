@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/SpanishRegister.hpp"
 #include "TarvCoreTests/Localization/ExpectedPlainTexts.hpp"
 #include "TarvCore/Localization/Text.hpp"
 
@@ -150,6 +151,17 @@ TEST(Text, EveryCaseHasItsPositionAndRendersInBothLanguages) {
     }
 }
 
+// Every Spanish text speaks to the user as "tú" ("vuelve a intentarlo").
+TEST(Text, SpanishTextsUseTheInformalRegister) {
+    std::vector<Text> all = payloadSamples();
+    for (std::size_t i = 0; i < Text::caseCount - Text::payloadCaseCount; ++i) {
+        all.emplace_back(static_cast<Text::Plain>(i));
+    }
+    for (const Text& text : all) {
+        EXPECT_EQ(testing::formalWordIn(text.spanish()), "") << text.spanish();
+    }
+}
+
 TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
     ASSERT_EQ(expectedPlainTexts.size(), Text::caseCount - Text::payloadCaseCount);
     for (std::size_t i = 0; i < expectedPlainTexts.size(); ++i) {
@@ -230,11 +242,27 @@ std::vector<Rendered> renderedSamples() {
          "history (they stay in refs/tarv/backups/deleted/team/x). Delete it anyway?",
          "La rama «team/x» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu "
          "historial visible (quedan guardados en refs/tarv/backups/deleted/team/x). ¿Eliminarla de todos modos?"},
+        // Another branch holds the tip: only "not merged" is true.
+        {Text::deleteBranchForceBody("side", std::nullopt, "HEAD", "main"),
+         "Branch “side” is not merged into the current branch, but its commits are in main. Its last commit is also "
+         "kept in refs/tarv/backups/deleted/side. Delete it anyway?",
+         "La rama «side» no está fusionada en la rama actual, pero sus commits están en main. Su último commit queda "
+         "guardado también en refs/tarv/backups/deleted/side. ¿Eliminarla de todos modos?"},
+        {Text::deleteBranchForceBody("side", "refs/tarv/backups/deleted/side-1", "origin/side", "origin/main"),
+         "Branch “side” is not merged into origin/side, but its commits are in origin/main. Its last commit is also "
+         "kept in refs/tarv/backups/deleted/side-1. Delete it anyway?",
+         "La rama «side» no está fusionada en origin/side, pero sus commits están en origin/main. Su último commit "
+         "queda guardado también en refs/tarv/backups/deleted/side-1. ¿Eliminarla de todos modos?"},
+        // Not merged, in no other branch: the question as before.
+        {Text::deleteBranchForceBody("side", std::nullopt, "HEAD"),
+         "Branch “side” has commits that are in no other branch. Deleting it may lose them from your visible "
+         "history (they stay in refs/tarv/backups/deleted/side). Delete it anyway?",
+         "La rama «side» tiene commits que no están en ninguna otra rama. Si la eliminas pueden perderse de tu "
+         "historial visible (quedan guardados en refs/tarv/backups/deleted/side). ¿Eliminarla de todos modos?"},
         {Text::toastBranchDeleted("a"), "Branch a deleted", "Rama a eliminada"},
         // A backup that had to go elsewhere than the confirmation said.
         {Text::toastBranchDeleted("a", "refs/tarv/backups/deleted/a%"),
-         "Branch a deleted (backup in refs/tarv/backups/deleted/a%)",
-         "Rama a eliminada (respaldo en refs/tarv/backups/deleted/a%)"},
+         "Branch deleted, backup: refs/tarv/backups/deleted/a%", "Rama eliminada, respaldo: refs/tarv/backups/deleted/a%"},
         {Text::onboardingGitTooOld("2.20.1", "2.30.0"),
          "Your git (2.20.1) is older than the recommended minimum (2.30.0). You can continue, but update with: sudo "
          "apt install git",
@@ -350,13 +378,13 @@ std::vector<Rendered> renderedSamples() {
          "nuevo. (GitHub: nope)"},
         // Lists of strings.
         {Text::toastRepositoriesMissing({"/src/a"}),
-         "/src/a is no longer at its path and was removed from the list; add it again if you moved it",
-         "/src/a ya no está en su ruta y se quitó de la lista; agrégalo de nuevo si lo moviste"},
+         "No longer at its path, removed from the list (add it again if moved): /src/a",
+         "Ya no está en su ruta, se quitó de la lista (agrégalo si lo moviste): /src/a"},
         {Text::toastRepositoriesMissing({"/src/a", "/src/b"}),
-         "2 repositories are no longer at their path and were removed from the list: /src/a, /src/b",
+         "2 repositories no longer at their path were removed from the list: /src/a, /src/b",
          "2 repositorios ya no están en su ruta y se quitaron de la lista: /src/a, /src/b"},
         {Text::toastRepositoriesMissing({}),
-         "0 repositories are no longer at their path and were removed from the list: ",
+         "0 repositories no longer at their path were removed from the list: ",
          "0 repositorios ya no están en su ruta y se quitaron de la lista: "},
         {Text::coAuthorsLine({"Ada <a@x.org>", "Bo <b@x.org>"}), "Co-authors: Ada <a@x.org>, Bo <b@x.org>",
          "Coautores: Ada <a@x.org>, Bo <b@x.org>"},
@@ -448,15 +476,15 @@ std::vector<Rendered> renderedSamples() {
         {Text::writesGivenUp({WriteKind::commit}, std::nullopt), "The waiting commit was given up: nothing was done",
          "El commit en espera se abandonó: no se hizo nada"},
         {Text::writesGivenUp({WriteKind::discard, WriteKind::pull}, "web"),
-         "The waiting discard and pull in web were given up as you left it: nothing was done",
-         "El descarte y el pull en espera en web se abandonaron al dejarlo: no se hizo nada"},
+         "The waiting discard and pull were given up, nothing done, as you left web",
+         "El descarte y el pull en espera se abandonaron sin hacer nada al dejar web"},
         // Reset modes.
         {Text::toastReset(ResetMode::soft, "abc1234"),
-         "Branch moved to abc1234; the changes were kept staged. Backup: refs/tarv/backups/pre-reset",
-         "Rama movida a abc1234; los cambios quedaron preparados. Respaldo: refs/tarv/backups/pre-reset"},
+         "Moved to abc1234, changes kept staged; backup: refs/tarv/backups/pre-reset",
+         "Movida a abc1234, cambios preparados; respaldo: refs/tarv/backups/pre-reset"},
         {Text::toastReset(ResetMode::mixed, "abc1234"),
-         "Branch moved to abc1234; the changes were kept unstaged. Backup: refs/tarv/backups/pre-reset",
-         "Rama movida a abc1234; los cambios quedaron sin preparar. Respaldo: refs/tarv/backups/pre-reset"},
+         "Moved to abc1234, changes kept unstaged; backup: refs/tarv/backups/pre-reset",
+         "Movida a abc1234, cambios sin preparar; respaldo: refs/tarv/backups/pre-reset"},
         // Items rendered by their own renderers.
         {Text::hint(HintItem::copySHA), "copy SHA", "copiar SHA"},
         {Text::keyHelp(KeyHelpItem::selectionHint), "To select terminal text hold Shift",

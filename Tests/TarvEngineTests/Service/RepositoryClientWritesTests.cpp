@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/BranchNotDeleted.hpp"
@@ -243,6 +244,53 @@ TEST_F(RepositoryClientWrites, BranchesAreCreatedRenamedSwitchedAndDeletedWithAB
     std::vector<std::string> names;
     for (const auto& branch : client->branches(path, none)) names.push_back(branch.name);
     EXPECT_EQ(names.size(), 2u);
+}
+
+// git refuses to delete a branch that is not merged into the current one;
+// the refusal names another branch that holds its tip, if any does, so the
+// question does not claim its commits are in no other branch.
+TEST_F(RepositoryClientWrites, AnUnmergedBranchIsToldWhetherAnotherBranchHoldsItsTip) {
+    repo.writeFile("a.txt", "one\n");
+    const std::string first = repo.commitAll("First");
+    repo.writeFile("a.txt", "two\n");
+    repo.commitAll("Second");
+    repo.git({"branch", "side"});
+    repo.git({"branch", "alone", first});
+    repo.git({"switch", "-q", "alone"});
+    repo.writeFile("a.txt", "only on alone\n");
+    const std::string lone = repo.commitAll("Only on alone");
+    repo.git({"branch", "fetched", lone});
+    repo.git({"switch", "-q", "-c", "other", first});
+    const auto refused = [&](const std::string& name) -> std::optional<core::BranchNotDeleted> {
+        try {
+            client->deleteBranch(path, name, false, none);
+        } catch (const core::BranchNotDeleted& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    // "side" is main's tip: not merged into "other", but in main.
+    auto side = refused("side");
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->unmergedInto, "HEAD");
+    EXPECT_EQ(side->heldBy, "main");
+
+    // "alone" holds a commit that only "fetched" has too; once "fetched" is
+    // gone, only a remote-tracking branch holds it, and once that is gone,
+    // no branch does.
+    EXPECT_EQ(refused("alone")->heldBy, "fetched");
+    repo.git({"update-ref", "refs/remotes/origin/alone", lone});
+    repo.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/alone"});
+    repo.git({"branch", "-D", "fetched"});
+    EXPECT_EQ(refused("alone")->heldBy, "origin/alone");
+    repo.git({"update-ref", "-d", "refs/remotes/origin/alone"});
+    repo.git({"symbolic-ref", "--delete", "refs/remotes/origin/HEAD"});
+    auto alone = refused("alone");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->unmergedInto, "HEAD");
+    EXPECT_EQ(alone->heldBy, std::nullopt);
+    EXPECT_EQ(repo.revParse("refs/heads/alone"), lone) << "a refusal writes nothing";
 }
 
 TEST_F(RepositoryClientWrites, WorktreesAreAddedForNewAndExistingBranchesAndRemoved) {

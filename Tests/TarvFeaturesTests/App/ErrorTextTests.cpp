@@ -32,7 +32,9 @@
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Localization/Text.hpp"
+#include "Support/SpanishRegister.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/App/LibraryErrorText.hpp"
 
 namespace tarv::features {
 namespace {
@@ -313,6 +315,16 @@ TEST(ErrorTextTests, NoLibrarysOwnWordingIsShown) {
             }
         }
     }
+}
+
+// The reasons of failed system calls speak to the user as "tú" too ("vuelve
+// a intentarlo").
+TEST(ErrorTextTests, SystemReasonsUseTheInformalRegister) {
+    for (int error = 0; error < 140; ++error) {
+        const std::string said = LibraryErrorText::reason(error, core::Language::es);
+        EXPECT_EQ(testing::formalWordIn(said), "") << error << ": " << said;
+    }
+    EXPECT_EQ(LibraryErrorText::reason(EAGAIN, core::Language::es), "está ocupado; vuelve a intentarlo");
 }
 
 TEST(ErrorTextTests, JobsDescribeInTheLanguageSetAtStartUp) {

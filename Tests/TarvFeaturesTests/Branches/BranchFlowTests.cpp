@@ -305,11 +305,16 @@ TEST(BranchFlowTest, AFailedDeleteOfAnUnmergedBranchAsksToForceOnlyWhenNotForced
         return Overlay::message(core::Text::errorTitle(), core::Text::raw(ErrorText::describe(error)));
     };
     const auto unmerged = std::make_exception_ptr(core::BranchNotDeleted("topic", "HEAD"));
+    const auto held = std::make_exception_ptr(core::BranchNotDeleted("topic", "origin/topic", "main"));
     const auto moved = std::make_exception_ptr(core::BranchNotDeleted("topic", std::nullopt));
     const auto gitWords = std::make_exception_ptr(gitSays("error: the branch 'topic' is not fully merged."));
     const auto missing = std::make_exception_ptr(gitSays("fatal: branch 'topic' not found"));
     const Case cases[] = {
-        {"unforced, not fully merged", false, unmerged, Overlay(DeleteBranchState{"topic", true}), std::nullopt,
+        {"unforced, not fully merged", false, unmerged,
+         Overlay(DeleteBranchState{"topic", true, std::nullopt, "HEAD"}), std::nullopt, Ids{"deletionBackup"}},
+        // The question then says where the commits are.
+        {"unforced, not merged but in another branch", false, held,
+         Overlay(DeleteBranchState{"topic", true, std::nullopt, "origin/topic", "main"}), std::nullopt,
          Ids{"deletionBackup"}},
         {"forced, not fully merged", true, unmerged, told(unmerged), std::nullopt, Ids{"status"}},
         {"unforced, moved meanwhile", false, moved, told(moved), std::nullopt, Ids{"status"}},
@@ -336,7 +341,7 @@ TEST(BranchFlowTest, ConfirmingTheForcedDeletionDeletesWithForce) {
     sendWorkspace(h, WorkspaceAction::DeleteBranch{"topic", false});
     h.runJob("branch");
     h.drain();
-    ASSERT_TRUE(h.state().overlay == Overlay(DeleteBranchState{"topic", true}));
+    ASSERT_TRUE(h.state().overlay == Overlay(DeleteBranchState{"topic", true, std::nullopt, "HEAD"}));
 
     h.fakes.repository->succeed("deleteBranch");
     sendWorkspace(h, WorkspaceAction::DeleteBranch{"topic", true});
@@ -389,7 +394,8 @@ TEST(BranchFlowTest, OpeningTheDeleteConfirmationReadsWhereTheBackupGoes) {
     h.runJob("deletionBackup");
     h.drain();
     EXPECT_EQ(h.fakes.repository->calls("deletedBranchBackup"), (Paths{"deletedBranchBackup /r a/b"}));
-    ASSERT_TRUE(h.state().overlay == Overlay(DeleteBranchState{"a/b", true, "refs/tarv/backups/deleted/a%2Fb"}));
+    ASSERT_TRUE(h.state().overlay ==
+                Overlay(DeleteBranchState{"a/b", true, "refs/tarv/backups/deleted/a%2Fb", "HEAD"}));
     EXPECT_NE(core::Text::deleteBranchForceBody("a/b", "refs/tarv/backups/deleted/a%2Fb")
                   .render(core::Language::en)
                   .find("(they stay in refs/tarv/backups/deleted/a%2Fb)"),

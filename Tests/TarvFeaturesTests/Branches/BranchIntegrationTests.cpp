@@ -90,7 +90,7 @@ TEST(BranchIntegrationTest, CreateSwitchMergeWithAConflictAbortAndDeleteWithABac
     // Delete: git refuses the unmerged branch, the forced confirmation
     // follows, and the forced delete keeps a backup of the tip.
     ASSERT_TRUE(live.run<WorkspaceAction::DeleteNeedsForce>(WorkspaceAction::DeleteBranch{"topic", false}));
-    EXPECT_TRUE(live.state().overlay == Overlay(DeleteBranchState{"topic", true}));
+    EXPECT_TRUE(live.state().overlay == Overlay(DeleteBranchState{"topic", true, std::nullopt, "HEAD"}));
     EXPECT_TRUE(live.hasRef("refs/heads/topic"));
     ASSERT_TRUE(live.run<WorkspaceAction::BranchOperationDone>(WorkspaceAction::DeleteBranch{"topic", true}));
     EXPECT_FALSE(live.hasRef("refs/heads/topic"));

@@ -290,7 +290,8 @@ TEST(RegistryFlowTest, ThePickersReadWaitsForTheChangesBeingStored) {
 // What a registry write or read reports, on a state that asked three
 // changes, the last of which (`unsaved`) are not known stored: the changes
 // that stay unsaved, the list in memory (the stored list with them made
-// over it) and the toast, said once per run of failures.
+// over it) and the notice, said once per run of failures in a message
+// dialog (its reason and the kept file are read whole, never cut).
 TEST(RegistryFlowTest, ResultsKeepTheChangesNotYetStoredAndSayAFailureOnce) {
     using Reason = core::RegistryFailure::Reason;
     using Record = core::RegistryChange::Record;
@@ -308,7 +309,7 @@ TEST(RegistryFlowTest, ResultsKeepTheChangesNotYetStoredAndSayAFailureOnce) {
         AppAction action;
         Entries repositories;
         std::size_t unsavedLeft;
-        std::optional<core::Text> toast;
+        std::optional<core::Text> notice;
         std::optional<core::RegistryFailure> said;
     };
     const Case cases[] = {
@@ -352,18 +353,48 @@ TEST(RegistryFlowTest, ResultsKeepTheChangesNotYetStoredAndSayAFailureOnce) {
         EXPECT_EQ(h.state().repositories, c.repositories);
         EXPECT_EQ(h.state().registryUnsaved.size(), c.unsavedLeft);
         EXPECT_EQ(h.state().registryFailure, c.said);
-        if (c.toast) {
-            ASSERT_TRUE(h.state().toast);
-            EXPECT_EQ(h.state().toast->text, *c.toast);
-            EXPECT_EQ(h.state().toast->isError, c.said.has_value());
-            EXPECT_EQ(h.lastJobIds(), Ids{"toast"});
+        EXPECT_FALSE(h.state().toast);
+        if (c.notice) {
+            const core::Text title = c.said ? core::Text::errorTitle() : core::Text::repositoriesTitle();
+            EXPECT_TRUE(h.state().overlay == Overlay::message(title, *c.notice));
         } else {
-            EXPECT_FALSE(h.state().toast);
+            EXPECT_FALSE(h.state().overlay);
         }
     }
 }
 
-// Why a write failed, as the toast says it: the file store's errors by
+// A notice never takes the place of a dialog the user is in: one that comes
+// while the picker is open shows once the picker is gone, after any that
+// came before it.
+TEST(RegistryFlowTest, ANoticeWaitsForTheOpenDialogToClose) {
+    using Reason = core::RegistryFailure::Reason;
+    const core::RegistryFailure held{Reason::lockHeld, 123456, "/s/repositories.json.lock"};
+    AppState state;
+    state.repositories = {entry("a", 1)};
+    state.registryChangesAsked = 2;
+    state.registryUnsaved = {removal("a")};
+    state.overlay = RepositoryPickerState();
+    AppStoreHarness h(std::move(state));
+    h.send(AppAction::RegistryNotSaved{held, 2});
+    h.send(AppAction::RegistrySaved{{entry("b", 2)}, 2, "/s/repositories.json.unreadable-7"});
+    EXPECT_EQ(h.state().overlay ? std::optional(h.state().overlay->kind()) : std::nullopt,
+              Overlay::Kind::repositories);
+    EXPECT_EQ(h.state().messagesWaiting.size(), 2u);
+    EXPECT_FALSE(h.state().toast);
+
+    h.send(AppAction(OverlayAction::Dismiss{}));
+    EXPECT_TRUE(h.state().overlay ==
+                Overlay::message(core::Text::errorTitle(), core::Text::repositoryListNotSaved(held, false)));
+    h.send(AppAction(OverlayAction::Dismiss{}));
+    EXPECT_TRUE(h.state().overlay ==
+                Overlay::message(core::Text::repositoriesTitle(),
+                                 core::Text::repositoryListKeptAside("/s/repositories.json.unreadable-7")));
+    h.send(AppAction(OverlayAction::Dismiss{}));
+    EXPECT_FALSE(h.state().overlay);
+    EXPECT_TRUE(h.state().messagesWaiting.empty());
+}
+
+// Why a write failed, as the notice says it: the file store's errors by
 // their error number, anything else in its own words.
 TEST(RegistryFlowTest, AFailedWriteIsSaidByItsReason) {
     using Reason = core::RegistryFailure::Reason;
@@ -392,15 +423,15 @@ TEST(RegistryFlowTest, AFailedWriteIsSaidByItsReason) {
         h.send(AppAction::RepositoryChecked{"/work/p3", true});
         ASSERT_TRUE(h.runJob("registry"));
         h.drain();
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, core::Text::repositoryListNotSaved(c.expected, false));
+        EXPECT_TRUE(h.state().overlay ==
+                    Overlay::message(core::Text::errorTitle(), core::Text::repositoryListNotSaved(c.expected, false)));
         EXPECT_EQ(h.state().registryUnsaved.size(), 1u);
     }
 }
 
 // Another running copy holds the registry's lock (a forked process, as
 // stuck as a copy can be): adding p3 opens it and the change is not stored,
-// said once in a toast that names the holder; the picker, which reads the
+// said once in a message that names the holder; the picker, which reads the
 // stored list when it opens, still lists p3; a second change while the
 // lock is held is kept too and not said again. Once the lock is free, the
 // next change stores all three.
@@ -431,9 +462,8 @@ TEST(RegistryFlowTest, ChangesNotStoredUnderAHeldLockStayListedAndAreStoredWithT
     h.drain();
     const core::Text said = core::Text::repositoryListNotSaved(
         core::RegistryFailure{core::RegistryFailure::Reason::lockHeld, holder.pid(), registry->path() + ".lock"}, false);
-    ASSERT_TRUE(h.state().toast);
-    EXPECT_EQ(h.state().toast->text, said);
-    const std::int64_t toastShown = h.state().toast->id;
+    EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::errorTitle(), said));
+    h.send(AppAction(OverlayAction::Dismiss{}));
 
     h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
     ASSERT_TRUE(h.runJob("registryRead"));
@@ -443,7 +473,8 @@ TEST(RegistryFlowTest, ChangesNotStoredUnderAHeldLockStayListedAndAreStoredWithT
     h.send(AppAction::RepositoryChecked{"/work/p4", true});
     ASSERT_TRUE(h.runJob("registry"));
     h.drain();
-    EXPECT_EQ(h.state().toast->id, toastShown);
+    EXPECT_FALSE(h.state().toast);
+    EXPECT_TRUE(h.state().messagesWaiting.empty()) << "said once";
     EXPECT_EQ(listed(), (Ids{"/work/p1", "/work/p3", "/work/p4"}));
     EXPECT_EQ(registry->load({}).size(), 1u);
 

@@ -240,8 +240,9 @@ TEST(FailureFixTest, AnAddressWithCharactersThatCannotBeShownIsNeverSet) {
                                                       core::Text::remoteChangeBody(current, url, std::nullopt), {fix})}) {
             AppStoreHarness h(showing(from));
             h.send(OverlayAction::ApplyFix{fix});
-            EXPECT_FALSE(h.state().overlay.has_value());
-            EXPECT_EQ(h.state().toast, (Toast{1, core::Text::remoteAddressUnshowable(), true}));
+            EXPECT_EQ(h.state().overlay,
+                      Overlay::message(core::Text::errorTitle(), core::Text::remoteAddressUnshowable()));
+            EXPECT_FALSE(h.state().toast.has_value());
             EXPECT_TRUE(h.fakes.repository->calls().empty());
             EXPECT_EQ(h.state().workspace->remoteURL, current);
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TarvCore/Rules/KeyChordParser.hpp"
 #include "TarvUI/Components/HintBar.hpp"
 #include "TarvUITests/FrameFixtures.hpp"
@@ -268,6 +271,140 @@ TEST(HintBar, LeftoverAndFileManagerToastsAt80Columns) {
         AppState state = threeFiles();
         state.toast = features::Toast{1, c.text, true};
         EXPECT_EQ(fixtures::row(drawHints(state, 80, Keymap::standard(), c.language), 13), c.row);
+    }
+}
+
+// Every text the program shows as a toast says its point within one row of
+// 80 columns, in both languages, with its data at a real size (a process
+// number of six digits, a long folder, names as long as people give them).
+// Only a name, a summary or an address the text ends with may be cut, after
+// the whole point (`cut`: those last words); a notice whose path or reason
+// must be read whole is a message dialog instead (the list of repositories
+// not saved or kept aside, a server's address that cannot be shown).
+TEST(HintBar, EveryToastSaysItsPointAt80Columns) {
+    using core::Text;
+    const std::string folder = "/home/alexandra-maria/projects/customer-portal/services/authentication-gateway";
+    const std::string branch = "feature/payment-retries";
+    const std::string summary = "Retry declined payments once before telling the customer";
+    const struct Row {
+        Text text;
+        std::string cut = {};
+    } rows[] = {
+        // Changes and commits.
+        {Text::copied()},
+        {Text::lineSelectionDropped()},
+        {Text::resolveConflictsFirst()},
+        {Text::toastNothingLeftToDiscard()},
+        {Text::toastDiscarded()},
+        {Text::toastDiscardedSubmodulesKept()},
+        {Text::toastUndoWaits()},
+        {Text::toastNothingToUndo()},
+        {Text::toastUndoNotAllowed()},
+        {Text::toastAmendNotAllowed()},
+        {Text::toastRestored()},
+        {Text::toastUndoneCommit()},
+        {Text::toastUndoneCommitDraftKept()},
+        {Text::toastIgnored(folder + "/build/reports/coverage/summary.json"),
+         folder + "/build/reports/coverage/summary.json"},
+        {Text::toastIgnoredUntracked(folder + "/build/reports/coverage/summary.json"),
+         folder + "/build/reports/coverage/summary.json"},
+        {Text::toastConflictResolved()},
+        {Text::toastCommitted(summary), summary},
+        {Text::toastAmended(summary), summary},
+        {Text::toastInterruptedCommitFinished()},
+        {Text::messageKeptWhileCommitting()},
+        {Text::clearedCommitRecord(folder + "/.git/tarv-commit-index-0123456789abcdef-record")},
+        {Text::unsettledCommit({}, "", true, "", 123456)},
+        {Text::unsettledCommit({}, "", true, "", 123456, "alexandra")},
+        {Text::writesGivenUp({core::WriteKind::commit}, std::nullopt)},
+        {Text::writesGivenUp({core::WriteKind::commit, core::WriteKind::discard, core::WriteKind::stash},
+                             std::nullopt)},
+        {Text::writesGivenUp({core::WriteKind::commit, core::WriteKind::discard}, "authentication-gateway"),
+         "authentication-gateway"},
+        {Text::openInEditorUnavailable()},
+        {Text::externalEditorFailed()},
+        {Text::clipboardToolMissing()},
+        {Text::openInEditorNoDesktop()},
+        {Text::openInEditorNoOpener()},
+        {Text::revealNoDesktop()},
+        {Text::revealNoOpener()},
+        {Text::keymapNotice(1)},
+        {Text::keymapNotice(123456)},
+        // Branches, history and tags.
+        {Text::toastCannotDeleteCurrentBranch()},
+        {Text::toastBranchSwitched(branch), branch},
+        {Text::toastSwitchedKeepingDetached()},
+        {Text::toastBranchCreated(branch)},
+        {Text::toastBranchRenamed(branch), branch},
+        {Text::toastBranchDeleted(branch)},
+        {Text::toastBranchDeleted(branch, "refs/tarv/backups/deleted/" + branch + "-1")},
+        {Text::toastPullRequestCheckedOut(branch), branch},
+        {Text::toastMerged(branch), branch},
+        {Text::toastMergeUpToDate()},
+        {Text::toastRebased(branch)},
+        {Text::toastReset(core::ResetMode::soft, "1234567")},
+        {Text::toastReset(core::ResetMode::mixed, "1234567")},
+        {Text::toastSquashed()},
+        {Text::toastReordered()},
+        {Text::toastReverted()},
+        {Text::toastCherryPicked()},
+        {Text::toastOperationCompleted()},
+        {Text::toastOperationAborted()},
+        {Text::toastOperationAbortedKept()},
+        {Text::toastEmptyCommitSkipped()},
+        {Text::tagCommitNotLoaded()},
+        {Text::toastTagCreated("v12.4.0-rc.1")},
+        {Text::toastTagDeleted("v12.4.0-rc.1")},
+        // Stashes.
+        {Text::nothingToStash()},
+        {Text::toastStashed()},
+        {Text::toastStashRestored()},
+        {Text::toastStashDropped()},
+        // Sync, the remote and the session.
+        {Text::toastFetched()},
+        {Text::toastPulled()},
+        {Text::toastPushed()},
+        {Text::toastPublished(branch)},
+        {Text::toastPublishBranchFirst()},
+        {Text::toastPublishedRepository("alexandra-maria/authentication-gateway"),
+         "alexandra-maria/authentication-gateway"},
+        {Text::syncNoBranch()},
+        {Text::syncNoBranchDuringOperation()},
+        {Text::toastSyncCancelled()},
+        {Text::toastRemoteChanged("git@github.com:alexandra-maria/authentication-gateway.git"),
+         "git@github.com:alexandra-maria/authentication-gateway.git"},
+        {Text::toastSignedIn("alexandra-maria"), "alexandra-maria"},
+        {Text::toastSignedOut()},
+        {Text::toastSessionExpired()},
+        // Repositories and worktrees.
+        {Text::toastRepositoriesMissing({"authentication-gateway"}), "authentication-gateway"},
+        {Text::toastRepositoriesMissing({folder}), folder},
+        {Text::toastRepositoriesMissing({"authentication-gateway", "customer-portal", "billing"}),
+         "authentication-gateway, customer-portal, billing"},
+        {Text::toastWorktreeCreated(folder + "-hotfix"), folder + "-hotfix"},
+        {Text::toastWorktreeRemoved(folder + "-hotfix"), folder + "-hotfix"},
+        {Text::worktreeFolderGone()},
+        {Text::worktreeFolderGoneLocked()},
+        {Text::worktreeCannotRemove()},
+    };
+    for (const Row& row : rows) {
+        for (const core::Language language : {core::Language::en, core::Language::es}) {
+            const std::string said = row.text.render(language);
+            SCOPED_TRACE(said);
+            if (!said.ends_with(row.cut)) {
+                ADD_FAILURE() << "the words that may be cut do not end the text";
+                continue;
+            }
+            const std::string point = said.substr(0, said.size() - row.cut.size());
+            AppState state = threeFiles();
+            state.toast = features::Toast{1, row.text, false};
+            const std::string shown = fixtures::row(drawHints(state, 80, Keymap::standard(), language), 13);
+            EXPECT_EQ(shown.rfind(" " + point, 0), 0u) << "the point is cut:\n" << shown;
+            // The words cut, if any, are the last ones, and they start.
+            if (!row.cut.empty()) {
+                EXPECT_EQ(shown.rfind(" " + point + row.cut.front(), 0), 0u) << shown;
+            }
+        }
     }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "TarvCore/Models/RegistryFailure.hpp"
 #include "TarvCore/Rules/CredentialPromptParser.hpp"
 #include "TarvFeatures/Overlay/CoAuthorPromptState.hpp"
 #include "TarvFeatures/Overlay/ContextMenuState.hpp"
@@ -287,6 +291,60 @@ TEST(DialogViewsTests, AnUndoThatWroteNothingAt80Columns) {
     }
 }
 
+// The notices of the list of repositories are message dialogs: at 80
+// columns, in either language, the holder's six-digit number, the kept
+// file's long name and that nothing is lost are all read, wrapped.
+TEST(DialogViewsTests, TheRepositoryListNoticesAreReadWholeAt80Columns) {
+    const std::string folder = "/home/alexandra-maria/.local/state/tarv";
+    const core::RegistryFailure held{core::RegistryFailure::Reason::lockHeld, 123456, folder + "/repositories.json.lock"};
+    const core::RegistryFailure full{core::RegistryFailure::Reason::noSpace, std::nullopt, folder};
+    const std::string kept = folder + "/repositories.json.unreadable-1765765432";
+    const struct {
+        core::Text title;
+        core::Text body;
+        core::Language language;
+        std::vector<std::string> words;
+    } cases[] = {
+        {core::Text::errorTitle(), core::Text::repositoryListNotSaved(held, false), core::Language::en,
+         {"process 123456", "saves them with the next one"}},
+        {core::Text::errorTitle(), core::Text::repositoryListNotSaved(held, false), core::Language::es,
+         {"proceso 123456", "los guarda con el siguiente"}},
+        {core::Text::errorTitle(), core::Text::repositoryListNotSaved(full, false), core::Language::en,
+         {folder, "saves them with the next one"}},
+        {core::Text::repositoriesTitle(), core::Text::repositoryListKeptAside(kept), core::Language::en,
+         {kept, "written again from this copy's list"}},
+        {core::Text::repositoriesTitle(), core::Text::repositoryListKeptAside(kept), core::Language::es,
+         {kept, "con la lista de esta copia"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.english());
+        UIFrame frame = fixtures::frame(Size{80, 24});
+        frame.language = c.language;
+        DialogViews::message(frame, c.title, c.body, {});
+        const Rect box = overlayBox(frame);
+        // The rows inside the border, joined at the wrap's breaks (a path
+        // longer than a row is broken inside it: `tight` joins it back).
+        std::string shown;
+        std::string tight;
+        for (std::int64_t y = box.minY() + 1; y < box.maxY(); ++y) {
+            std::string line = row(frame, y);
+            const std::size_t start = line.find("\u2502");
+            const std::size_t end = line.rfind("\u2502");
+            if (start == std::string::npos || end <= start) continue;
+            line = line.substr(start + 3, end - start - 3);
+            const std::size_t first = line.find_first_not_of(' ');
+            const std::size_t last = line.find_last_not_of(' ');
+            if (first == std::string::npos) continue;
+            shown += (shown.empty() ? "" : " ") + line.substr(first, last - first + 1);
+            tight += line.substr(first, last - first + 1);
+        }
+        for (const std::string& words : c.words) {
+            const bool read = shown.find(words) != std::string::npos || tight.find(words) != std::string::npos;
+            EXPECT_TRUE(read) << words << "\n" << shown;
+        }
+    }
+}
+
 TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     UIFrame frame = fixtures::frame(Size{80, 24});
     DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"topic", true});
@@ -296,6 +354,30 @@ TEST(DialogViewsTests, DeleteBranchWithForceShowsTheForceTexts) {
     EXPECT_NE(row(frame, box.minY() + 2).find(body.substr(0, 10)), std::string::npos);
     const std::string confirm = core::Text::deleteBranchForceConfirm().render(core::Language::en);
     EXPECT_NE(row(frame, box.maxY() - 2).find(confirm), std::string::npos);
+}
+
+// Refused because it is not merged into the current branch while main
+// holds its tip: the question says so, never that its commits are in no
+// other branch.
+TEST(DialogViewsTests, DeleteBranchHeldByAnotherBranchSaysItIsNotMerged) {
+    UIFrame frame = fixtures::frame(Size{80, 24});
+    DialogViews::confirmDeleteBranch(frame, features::DeleteBranchState{"side", true, std::nullopt, "HEAD", "main"});
+    const Rect box = overlayBox(frame);
+    std::vector<std::string> body;
+    for (std::int64_t y = box.minY() + 2; y < box.minY() + 6; ++y) body.push_back(row(frame, y));
+    const auto trimmed = [&](std::string line) {
+        const std::size_t start = line.find_first_not_of(" \u2502");
+        line = line.substr(start == std::string::npos ? line.size() : start);
+        const std::size_t end = line.find_last_not_of(" \u2502");
+        return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+    };
+    std::string joined;
+    for (const auto& line : body) joined += trimmed(line) + "\n";
+    EXPECT_EQ(joined,
+              "Branch “side” is not merged into the current branch, but its\n"
+              "commits are in main. Its last commit is also kept in\n"
+              "refs/tarv/backups/deleted/side. Delete it anyway?\n"
+              "\n");
 }
 
 // A branch named "ma<ZWSP>in" must not be confirmed as if it were "main".
