@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -573,6 +574,11 @@ public:
 
     void append(std::string_view bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
     void finish() override { store_.placeInWorkingTree(root_, path_, bytes_, kind_); }
+    bool finishWithoutReplacing() override {
+        if (store_.readFileInWorkingTree(root_, path_)) return false;
+        finish();
+        return true;
+    }
 
 private:
     const core::FileStore& store_;
@@ -593,6 +599,19 @@ void FakeFileStore::removeFromWorkingTree(const std::string& root, const std::st
     record("removeItem", {root + "/" + path});
     std::lock_guard lock(mutex_);
     files_.erase(root + "/" + path);
+}
+
+bool FakeFileStore::moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                           const std::string& aside) const {
+    record("moveAside", {root + "/" + path, aside});
+    std::lock_guard lock(mutex_);
+    const auto found = files_.find(root + "/" + path);
+    if (found == files_.end()) return false;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? root : root + "/" + path.substr(0, slash);
+    if (!files_.emplace(folder + "/" + aside, found->second).second) throw std::runtime_error("aside exists");
+    files_.erase(found);
+    return true;
 }
 
 bool FakeFileStore::removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const {

@@ -359,6 +359,8 @@ public:
     std::unique_ptr<core::PlacedEntry> startPlacing(const std::string& root, const std::string& path,
                                                     WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
+    bool moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                const std::string& aside) const override;
     // Removes a folder made with createDirectory that holds nothing.
     bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;
     // readFileInWorkingTree, bounded as readFile.

@@ -435,6 +435,11 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::undoKeptEditsBody:
         return "These files had been edited again since the discard. Those edits were "
                "kept in the recovery point below before the discarded versions were written back:";
+    case Text::Plain::undoMetOtherWritesTitle:
+        return "Changes restored; another program's writes left as they were";
+    case Text::Plain::undoLeftOtherWrites:
+        return "Another program wrote these files again while the undo ran. They were left as it wrote them, "
+               "not brought back:";
     case Text::Plain::toastEmptyCommitSkipped:
         return "Done, empty commit skipped (uncommitted changes kept in refs/tarv/snapshots)";
     case Text::Plain::toastOperationAbortedKept:
@@ -445,6 +450,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Changes discarded; submodules left as they were · u to undo";
     case Text::Plain::toastNothingLeftToDiscard:
         return "Nothing left to discard: those changes are already gone";
+    case Text::Plain::discardMetOtherWritesTitle:
+        return "Changes discarded; another program's writes kept";
+    case Text::Plain::discardKeptOtherWrites:
+        return "Another program wrote to these files just before the discard took them. What it wrote is in "
+               "the recovery point below; u brings it back:";
+    case Text::Plain::discardLeftOtherWrites:
+        return "Another program wrote these files again while the discard ran. They were left as it wrote "
+               "them, not discarded:";
     case Text::Plain::unfinishedRestoreTitle:
         return "The last run stopped in the middle";
     case Text::Plain::unfinishedDiscardFound:
@@ -979,6 +992,11 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Estos archivos se habían vuelto a editar después del descarte. Esas "
                "ediciones se guardaron en el punto de recuperación de abajo antes "
                "de reescribir las versiones descartadas:";
+    case Text::Plain::undoMetOtherWritesTitle:
+        return "Cambios recuperados; lo que escribió otro programa quedó como estaba";
+    case Text::Plain::undoLeftOtherWrites:
+        return "Otro programa volvió a escribir estos archivos mientras se deshacía el descarte. Se dejaron como "
+               "los escribió, sin recuperarlos:";
     case Text::Plain::toastEmptyCommitSkipped:
         return "Hecho, commit vacío omitido (cambios sin confirmar en refs/tarv/snapshots)";
     case Text::Plain::toastOperationAbortedKept:
@@ -989,6 +1007,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Cambios descartados; los submódulos quedaron como estaban · u para deshacer";
     case Text::Plain::toastNothingLeftToDiscard:
         return "Nada que descartar: esos cambios ya no están";
+    case Text::Plain::discardMetOtherWritesTitle:
+        return "Cambios descartados; se conservó lo que escribió otro programa";
+    case Text::Plain::discardKeptOtherWrites:
+        return "Otro programa escribió en estos archivos justo antes de que el descarte los tomara. Lo que "
+               "escribió está en el punto de recuperación de abajo; u lo recupera:";
+    case Text::Plain::discardLeftOtherWrites:
+        return "Otro programa volvió a escribir estos archivos mientras corría el descarte. Se dejaron como "
+               "los escribió, sin descartar:";
     case Text::Plain::unfinishedRestoreTitle:
         return "La última ejecución se detuvo a medias";
     case Text::Plain::unfinishedDiscardFound:

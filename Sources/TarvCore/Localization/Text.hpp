@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 382;
+    static constexpr std::size_t caseCount = 387;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -248,11 +248,16 @@ struct Text {
         openInEditorNoOpener,
         undoKeptEditsTitle,
         undoKeptEditsBody,
+        undoMetOtherWritesTitle,
+        undoLeftOtherWrites,
         toastEmptyCommitSkipped,
         toastOperationAbortedKept,
         lineSelectionDropped,
         toastDiscardedSubmodulesKept,
         toastNothingLeftToDiscard,
+        discardMetOtherWritesTitle,
+        discardKeptOtherWrites,
+        discardLeftOtherWrites,
         unfinishedRestoreTitle,
         unfinishedDiscardFound,
         unfinishedUndoFound,
@@ -1461,11 +1466,16 @@ struct Text {
     static Text openInEditorNoOpener() { return Text(Plain::openInEditorNoOpener); }
     static Text undoKeptEditsTitle() { return Text(Plain::undoKeptEditsTitle); }
     static Text undoKeptEditsBody() { return Text(Plain::undoKeptEditsBody); }
+    static Text undoMetOtherWritesTitle() { return Text(Plain::undoMetOtherWritesTitle); }
+    static Text undoLeftOtherWrites() { return Text(Plain::undoLeftOtherWrites); }
     static Text toastEmptyCommitSkipped() { return Text(Plain::toastEmptyCommitSkipped); }
     static Text toastOperationAbortedKept() { return Text(Plain::toastOperationAbortedKept); }
     static Text lineSelectionDropped() { return Text(Plain::lineSelectionDropped); }
     static Text toastDiscardedSubmodulesKept() { return Text(Plain::toastDiscardedSubmodulesKept); }
     static Text toastNothingLeftToDiscard() { return Text(Plain::toastNothingLeftToDiscard); }
+    static Text discardMetOtherWritesTitle() { return Text(Plain::discardMetOtherWritesTitle); }
+    static Text discardKeptOtherWrites() { return Text(Plain::discardKeptOtherWrites); }
+    static Text discardLeftOtherWrites() { return Text(Plain::discardLeftOtherWrites); }
     static Text unfinishedRestoreTitle() { return Text(Plain::unfinishedRestoreTitle); }
     static Text unfinishedDiscardFound() { return Text(Plain::unfinishedDiscardFound); }
     static Text toastUndoWaits() { return Text(Plain::toastUndoWaits); }

@@ -14,6 +14,10 @@ struct SnapshotRestore {
     std::optional<std::string> keptEdits;
     // Those paths, in the order given.
     std::vector<std::string> editedPaths;
+    // Paths another program wrote again while the undo ran, once it had
+    // kept what stood there: left as that program wrote them, not brought
+    // back.
+    std::vector<std::string> standingPaths = {};
 
     bool operator==(const SnapshotRestore&) const = default;
 };

@@ -73,6 +73,15 @@ public:
     // same way; nothing there, or a link on the way (nothing of the tree is
     // there then), is fine; a folder there refuses (EISDIR).
     virtual void removeFromWorkingTree(const std::string& root, const std::string& path) const = 0;
+    // Renames the file or link at `path` (relative to `root`, reached the
+    // same way) to `aside`, a name in the same folder, in one step: a write
+    // to it that comes before is in what moved, one that comes after makes
+    // a new file at `path`. True when it moved; nothing there, a folder
+    // there (it stays), or a link or a file where one of the folders on the
+    // way belongs (nothing of the tree is there then) is false. Never
+    // replaces anything standing at `aside` (the live store: EEXIST).
+    virtual bool moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                        const std::string& aside) const = 0;
     // Removes the folder at `path` (relative to `root`, reached the same
     // way) when it is empty; true when it went. A folder with anything in
     // it, a link or a file there, nothing there, or a link on the way leaves

@@ -17,6 +17,11 @@ public:
     virtual void append(std::string_view bytes) = 0;
     // Puts the entry at its path, replacing whatever file or link is there.
     virtual void finish() = 0;
+    // Puts the entry at its path only where nothing stands there now, in
+    // one step: true when it went there; false when a file, a link or a
+    // folder stands there (made meanwhile by another program), which stays
+    // as it is while what was written goes.
+    virtual bool finishWithoutReplacing() = 0;
 };
 
 }  // namespace tarv::core

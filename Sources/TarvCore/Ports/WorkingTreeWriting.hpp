@@ -42,7 +42,10 @@ public:
     // changes left to discard (nothing is saved or written then). A discard
     // that fails once the snapshot exists, having changed something, throws
     // UnfinishedDiscard, which names it and what it did; one that changed
-    // nothing fails as its cause does, with no undo to offer.
+    // nothing fails as its cause does, with no undo to offer. A discard
+    // that finished while another program wrote to its files throws
+    // DiscardMetOtherWrites, which names the snapshot and those files (kept
+    // in the snapshot, or left as that program wrote them).
     virtual std::string discard(const std::string& repository, const std::vector<FileChange>& files,
                                 std::stop_token stop) = 0;
     // Writes `paths` back from the snapshot `reference` (the undo of a

@@ -9,6 +9,7 @@
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngine/Safety/CheckoutPathRule.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
@@ -63,9 +64,21 @@ void SnapshotCommands::restore(const std::string& repository, const std::string&
 
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
                                const std::vector<std::string>& paths, std::stop_token stop) const {
+    restoreAll(repository, reference, parents, paths, nullptr, stop);
+}
+
+void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
+                               const std::vector<std::string>& paths, std::int64_t now, core::SnapshotRestore& outcome,
+                               std::stop_token stop) const {
+    Guard guard{now, outcome};
+    restoreAll(repository, reference, parents, paths, &guard, stop);
+}
+
+void SnapshotCommands::restoreAll(const std::string& repository, const std::string& reference, const Parents& parents,
+                                  const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const {
     if (paths.empty()) return;
     checkRestorable(paths);
-    restoreWorkingFiles(repository, reference, parents.ownBytes, paths, stop);
+    restoreWorkingFiles(repository, reference, parents.ownBytes, paths, guard, stop);
     // Then the staged versions, when the snapshot kept them, and the index
     // is refreshed so that the files written above count as unchanged where
     // they match them: at those of the paths it holds, when they are few.
@@ -164,7 +177,8 @@ std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string&
 }
 
 void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
-                                           const std::vector<std::string>& paths, std::stop_token stop) const {
+                                           const std::vector<std::string>& paths, Guard* guard,
+                                           std::stop_token stop) const {
     // The snapshot's files and links of the paths, and what it holds inside
     // those that were folders, are written to the working tree: as their
     // own bytes when the snapshot kept them so, otherwise through a
@@ -176,6 +190,31 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
                                           ownBytes ? Entries::listed : Entries::left, Inside::counted);
     checkRecords(entries.records);
     checkRecords(entries.otherRecords);
+    if (ownBytes && guard) {
+        // What the write replaces or removes moves aside first, and what of
+        // it is later work is kept; then nothing is replaced.
+        std::vector<std::string> taken;
+        std::unordered_set<std::string> seen;
+        const auto take = [&](const std::string& path) {
+            if (seen.insert(path).second && presence(repository, path) != Presence::folder) taken.push_back(path);
+        };
+        for (const auto& path : paths) take(path);
+        for (const auto& entry : entries.listed) take(entry.path);
+        const std::vector<AsideFiles::Moved> moved = AsideFiles::move(*files, repository, taken);
+        try {
+            if (!moved.empty()) {
+                keepMovedEdits(repository, reference, paths, AsideFiles::entries(executor, repository, moved, 0, true, stop),
+                               *guard, stop);
+            }
+        } catch (...) {
+            AsideFiles::putBack(*files, repository, moved);
+            throw;
+        }
+        AsideFiles::remove(*files, repository, moved);
+        WorkingFileBytes{executor, files}.writeWhereNothingStands(repository, entries.listed, paths,
+                                                                  guard->outcome.standingPaths, stop);
+        return;
+    }
     if (ownBytes) {
         WorkingFileBytes{executor, files}.write(repository, entries.listed, paths, stop);
     } else if (!entries.records.empty()) {

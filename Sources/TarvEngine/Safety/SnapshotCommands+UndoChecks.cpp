@@ -169,12 +169,18 @@ std::vector<std::string> SnapshotCommands::differFromCheckout(
         output.remove_prefix(std::min(output.size(), end + 1 + static_cast<std::size_t>(*size) + 1));
     }
     // HEAD's version of each, as a checkout writes it there (filters, line
-    // endings and all), one path at a time.
+    // endings and all), one path at a time. One git cannot give (its object
+    // lost, a filter failing) cannot be told apart: it counts as differing,
+    // and so is kept.
     std::vector<std::string> differing;
     for (const auto& path : paths) {
-        const auto written = executor.run({"cat-file", "--filters", "--path=" + path, idOf(left.at(path))},
-                                          repository, stop);
-        if (written.stdoutBytes() != bytesOf.at(path)) differing.push_back(path);
+        try {
+            const auto written = executor.run({"cat-file", "--filters", "--path=" + path, idOf(left.at(path))},
+                                              repository, stop);
+            if (written.stdoutBytes() != bytesOf.at(path)) differing.push_back(path);
+        } catch (const core::GitError&) {
+            differing.push_back(path);
+        }
     }
     return differing;
 }

@@ -11,8 +11,15 @@
 #include <vector>
 
 #include "TarvCore/Models/FileChange.hpp"
+#include "TarvCore/Models/SnapshotRestore.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngine/Safety/WorkingFileBytes.hpp"
+
+namespace tarv::engine::snapshots {
+struct TreeEntries;
+}  // namespace tarv::engine::snapshots
 
 namespace tarv::engine {
 
@@ -149,6 +156,41 @@ struct SnapshotCommands {
     // does).
     void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
                        std::vector<std::string>& done, std::stop_token stop) const;
+    // What another program did to a discard's files while it ran.
+    struct Meanwhile {
+        // Changed after the recovery point was made and before the discard
+        // took them: the recovery point now holds them as they were taken.
+        std::vector<std::string> kept;
+        // Written again once the discard had taken them (before git wrote
+        // HEAD's version, or where the discard removes the file): left as
+        // that program wrote them.
+        std::vector<std::string> standing;
+        bool empty() const { return kept.empty() && standing.empty(); }
+    };
+    // `discardListed` that never writes over or removes anything the
+    // recovery point `reference` (made of these paths just before) does not
+    // hold: every file and link it removes or replaces is first moved aside
+    // in its own folder (AsideFiles), what moved is compared with the
+    // recovery point, and where it differs (another program wrote to it
+    // meanwhile) the recovery point is made again with what moved (same
+    // parents and message, the ref moved only from the commit it named).
+    // git then creates HEAD's versions without replacing anything
+    // ("checkout-index" without "-f"): a file another program made at the
+    // path after the move stays as it is. What moved is removed once git's
+    // writes are done; a discard that fails puts back what git has not
+    // written over (the recovery point holds the rest). `meanwhile` says
+    // what was kept and what stood. Paths of the same kind go through one
+    // git together.
+    void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
+                       const std::string& reference, std::vector<std::string>& done, Meanwhile& meanwhile,
+                       std::stop_token stop) const;
+    // Settles the files moved aside by a discard whose program is gone
+    // (AsideFiles) beside `paths`: one the recovery point `reference` holds
+    // byte for byte at a path of its folder goes back there where nothing
+    // stands, and is removed otherwise; any other stays where it is, for the
+    // user to see. Errors are ignored.
+    void removeAsideLeftovers(const std::string& repository, const std::string& reference,
+                              const std::vector<std::string>& paths, std::stop_token stop) const;
 
     // Writes `paths` back from the snapshot `reference` (the undo of a
     // discard): into the working tree as the snapshot holds them, files,
@@ -193,6 +235,19 @@ struct SnapshotCommands {
     // `restore` of a snapshot whose parents were read already.
     void restore(const std::string& repository, const std::string& reference, const Parents& parents,
                  const std::vector<std::string>& paths, std::stop_token stop) const;
+    // The same that never writes over or removes what it has not kept, for
+    // a snapshot of own bytes (an older one is restored as above): every
+    // file and link it replaces or removes is first moved aside in its own
+    // folder (AsideFiles); what moved that differs from what the discard
+    // left and from what the recovery point holds is kept, in
+    // `outcome.keptEdits` (made again with it; a new recovery point made at
+    // `now` where there is none) and named in `outcome.editedPaths`; then
+    // each entry is put in place only where nothing stands, and a path
+    // another program wrote again meanwhile stays as it wrote it
+    // (`outcome.standingPaths`).
+    void restore(const std::string& repository, const std::string& reference, const Parents& parents,
+                 const std::vector<std::string>& paths, std::int64_t now, core::SnapshotRestore& outcome,
+                 std::stop_token stop) const;
 
     // Whether each of `paths` (a few) still stands exactly as the discard
     // that made a snapshot on `parents` left it: a regular file holding,
@@ -277,8 +332,45 @@ private:
                          std::vector<std::string>& done, std::stop_token stop) const;
     void discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
                        std::vector<std::string>& done, std::stop_token stop) const;
+    // Moves `paths` aside and keeps in the recovery point `reference` what
+    // of them differs from it (`meanwhile.kept`); returns what moved, still
+    // aside. What moved goes back when that fails (see the guarded
+    // `discardListed`).
+    std::vector<AsideFiles::Moved> takeAside(const std::string& repository, const std::string& reference,
+                                             const std::vector<std::string>& paths, Meanwhile& meanwhile,
+                                             std::stop_token stop) const;
+    // The untracked folders cleaned and the added files (`removed`: those
+    // that were files, already taken) out of the index.
+    void removeTaken(const std::string& repository, const DiscardGroups& groups,
+                     const std::vector<std::string>& removed, std::vector<std::string>& done,
+                     std::stop_token stop) const;
+    // The toRestore part of the guarded `discardListed`, once their files
+    // moved aside: HEAD's entries (`head`) into the index (unless it holds
+    // them already) and out to the working tree where nothing stands.
+    void restoreMoved(const std::string& repository, const snapshots::TreeEntries& head, bool indexAsHead,
+                      std::vector<std::string>& done, Meanwhile& meanwhile, std::stop_token stop) const;
+    // Makes the recovery point `reference` again with `entries` in place of
+    // what it holds at their paths (see the guarded `discardListed`).
+    void keepInRecoveryPoint(const std::string& repository, const std::string& reference,
+                             const std::vector<WorkingFileBytes::Entry>& entries, std::stop_token stop) const;
+    // What a guarded restore is given and tells (see `restore`).
+    struct Guard {
+        std::int64_t now;
+        core::SnapshotRestore& outcome;
+    };
+    void restoreAll(const std::string& repository, const std::string& reference, const Parents& parents,
+                    const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
-                             const std::vector<std::string>& paths, std::stop_token stop) const;
+                             const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const;
+    // Keeps what moved aside before a guarded restore of `paths` from
+    // `reference` wrote, where it is a later edit (see `restore`).
+    void keepMovedEdits(const std::string& repository, const std::string& reference,
+                        const std::vector<std::string>& paths, const std::vector<WorkingFileBytes::Entry>& moved,
+                        Guard& guard, std::stop_token stop) const;
+    // A new recovery point of HEAD's tree with `entries` in place (own
+    // bytes; the index taken as HEAD), made at `now`; its ref.
+    std::string makeOfEntries(const std::string& repository, const std::vector<WorkingFileBytes::Entry>& entries,
+                              std::int64_t now, std::stop_token stop) const;
     // Refreshes the index's file stats at `paths` (the whole index when
     // they are many), waiting for another process's lock as `discard` does.
     void refreshIndex(const std::string& repository, const std::vector<std::string>& paths,

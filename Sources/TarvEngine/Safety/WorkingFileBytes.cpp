@@ -92,8 +92,8 @@ void writing(const std::string& path, Step step) {
 class BlobWriter {
 public:
     BlobWriter(const core::FileStore& files, const std::string& repository,
-               const std::vector<WorkingFileBytes::Entry>& entries)
-        : files_(files), repository_(repository), entries_(entries) {}
+               const std::vector<WorkingFileBytes::Entry>& entries, std::vector<std::string>* standing)
+        : files_(files), repository_(repository), entries_(entries), standing_(standing) {}
 
     void take(std::string_view piece) {
         while (!piece.empty()) {
@@ -116,7 +116,13 @@ public:
             }
             if (piece.front() != '\n') refuse();
             piece.remove_prefix(1);
-            writing(entries_[next_].path, [&] { placing_->finish(); });
+            writing(entries_[next_].path, [&] {
+                if (standing_ == nullptr) {
+                    placing_->finish();
+                } else if (!placing_->finishWithoutReplacing()) {
+                    standing_->push_back(entries_[next_].path);
+                }
+            });
             placing_.reset();
             left_.reset();
             ++next_;
@@ -148,6 +154,7 @@ private:
     const core::FileStore& files_;
     const std::string& repository_;
     const std::vector<WorkingFileBytes::Entry>& entries_;
+    std::vector<std::string>* standing_;          // none: an entry replaces what stands
     std::size_t next_ = 0;                        // the entry whose blob comes next
     std::string header_;                          // its header line, as far as it came
     std::optional<std::size_t> left_;             // its bytes still to come, once the header is read
@@ -266,6 +273,18 @@ std::vector<std::string> WorkingFileBytes::ids(const std::string& repository, co
 
 void WorkingFileBytes::write(const std::string& repository, const std::vector<Entry>& entries,
                              const std::vector<std::string>& replaceable, std::stop_token stop) const {
+    place(repository, entries, replaceable, nullptr, stop);
+}
+
+void WorkingFileBytes::writeWhereNothingStands(const std::string& repository, const std::vector<Entry>& entries,
+                                               const std::vector<std::string>& replaceable,
+                                               std::vector<std::string>& standing, std::stop_token stop) const {
+    place(repository, entries, replaceable, &standing, stop);
+}
+
+void WorkingFileBytes::place(const std::string& repository, const std::vector<Entry>& entries,
+                             const std::vector<std::string>& replaceable, std::vector<std::string>* standing,
+                             std::stop_token stop) const {
     const std::unordered_set<std::string> mayGo(replaceable.begin(), replaceable.end());
     std::unordered_set<std::string> folders;
     std::unordered_set<std::string> inTheWay;
@@ -291,7 +310,7 @@ void WorkingFileBytes::write(const std::string& repository, const std::vector<En
     }
     GitExecutor::Options options;
     options.stdin = std::move(input);
-    BlobWriter writer(*files, repository, entries);
+    BlobWriter writer(*files, repository, entries, standing);
     executor.runStreamed({"cat-file", "--batch"}, repository, options,
                          [&](std::string_view piece) { writer.take(piece); }, stop);
     writer.finish();

@@ -63,6 +63,14 @@ struct WorkingFileBytes {
     // or number (on a runner that streams; see GitExecutor::runStreamed).
     void write(const std::string& repository, const std::vector<Entry>& entries,
                const std::vector<std::string>& replaceable, std::stop_token stop) const;
+    // The same, never replacing anything: each entry goes to its path only
+    // where nothing stands there when it is put in place
+    // (PlacedEntry::finishWithoutReplacing); the paths where something
+    // stood (made by another program meanwhile) stay as they are and are
+    // added to `standing`.
+    void writeWhereNothingStands(const std::string& repository, const std::vector<Entry>& entries,
+                                 const std::vector<std::string>& replaceable, std::vector<std::string>& standing,
+                                 std::stop_token stop) const;
 
     // Removes what a `write` stopped between the two steps of placing an
     // entry (see FileStore::placeInWorkingTree) left beside `paths` and
@@ -71,6 +79,12 @@ struct WorkingFileBytes {
     // record); errors are ignored.
     static void removeLeftovers(const core::FileStore& files, const std::string& repository,
                                 const std::vector<std::string>& paths);
+
+private:
+    // `write`, into `standing` when given.
+    void place(const std::string& repository, const std::vector<Entry>& entries,
+               const std::vector<std::string>& replaceable, std::vector<std::string>* standing,
+               std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -5,6 +5,7 @@
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/RestoreNotStarted.hpp"
+#include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
@@ -278,8 +279,10 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         const std::unordered_set<std::string> present = presentOf(repository, paths);
         const std::unordered_map<std::string, core::FileChange> before = byPath(status.files);
         std::vector<std::string> done;
+        SnapshotCommands::Meanwhile meanwhile;
         try {
-            SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, done, stop);
+            SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, reference, done,
+                                                                               meanwhile, stop);
         } catch (...) {
             const std::exception_ptr cause = std::current_exception();
             // A discard whose every change is gone by now is a discard that
@@ -303,6 +306,10 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             journal.leave();
         } else {
             journal.end();
+        }
+        // Done; what another program wrote meanwhile is kept, and said.
+        if (!meanwhile.empty()) {
+            throw core::DiscardMetOtherWrites(reference, std::move(meanwhile.kept), std::move(meanwhile.standing));
         }
         return reference;
     });
@@ -341,7 +348,9 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
             // paths: its record stays, and the next start offers to finish it.
             writing = true;
             try {
-                snapshots.restore(repository, reference, start.parents, paths, stop);
+                // What another program writes meanwhile is kept too, or
+                // left standing: the outcome says which.
+                snapshots.restore(repository, reference, start.parents, paths, now, start.outcome, stop);
             } catch (...) {
                 // What it kept stays, and the failure says where.
                 const auto& kept = start.outcome.keptEdits;
@@ -371,7 +380,8 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
             if (found.step == core::UnfinishedRestore::Step::commitUndo) {
                 return settleCommitUndo(executor, repository, journal, found, stop);
             }
-            // What its write left half-made in the working tree goes.
+            // What its write left half-made in the working tree goes, and so
+            // does what it moved aside that its recovery point holds.
             WorkingFileBytes::removeLeftovers(*files_, repository, found.paths);
             // Only a recovery point that is still there can finish it.
             if (executor.run({"rev-parse", "--verify", "-q", found.reference + "^{commit}"}, repository,
@@ -379,6 +389,7 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
                     .exitCode != 0) {
                 return false;
             }
+            SnapshotCommands{executor, files_}.removeAsideLeftovers(repository, found.reference, found.paths, stop);
             // A discard whose git ran to its end after the program stopped
             // is whole: it is said so, not taken for one done in part.
             // Told by reads of every path, which no time limit cuts short:

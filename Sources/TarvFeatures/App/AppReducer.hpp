@@ -301,7 +301,12 @@ public:
     // Discards the files behind a snapshot; a submodule is left out (its
     // changes are inside it), and a list of submodules only says so.
     AppEffect discard(AppState& state, std::vector<core::FileChange> files) const;
-    AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept) const;
+    // `keptMeanwhile` and `standingMeanwhile`: files another program wrote
+    // to while the discard ran (see core::DiscardMetOtherWrites), said in a
+    // message in place of the toast.
+    AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept,
+                        const std::vector<std::string>& keptMeanwhile = {},
+                        const std::vector<std::string>& standingMeanwhile = {}) const;
     AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
                             const std::vector<std::string>& discarded) const;
     // Restores the last discard, else undoes the last unpushed commit; a

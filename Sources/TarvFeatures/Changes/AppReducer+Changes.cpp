@@ -16,6 +16,7 @@
 
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/RestoreNotStarted.hpp"
+#include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -46,13 +47,37 @@ std::string lastComponent(const std::string& path) {
     return name.empty() ? path : std::string(name);
 }
 
+// Adds the first of `paths` to `body`, a line each.
+void listPaths(std::string& body, const std::vector<std::string>& paths) {
+    constexpr std::size_t listed = 10;
+    for (std::size_t i = 0; i < paths.size() && i < listed; ++i) body += "\n" + paths[i];
+    if (paths.size() > listed) body += "\n…";
+}
+
 // The words, the recovery point and the first of the paths that an undo
 // kept before writing over them.
 std::string keptEditsBody(core::Language language, const core::SnapshotRestore& outcome) {
-    constexpr std::size_t listed = 10;
     std::string body = core::Text::undoKeptEditsBody().render(language) + "\n\n" + outcome.keptEdits.value_or("") + "\n";
-    for (std::size_t i = 0; i < outcome.editedPaths.size() && i < listed; ++i) body += "\n" + outcome.editedPaths[i];
-    if (outcome.editedPaths.size() > listed) body += "\n…";
+    listPaths(body, outcome.editedPaths);
+    return body;
+}
+
+// The words, the recovery point and the first of the paths another
+// program wrote to while a discard ran: those kept in the recovery point,
+// then those left as it wrote them.
+std::string otherWritesBody(core::Language language, const std::string& reference,
+                            const std::vector<std::string>& kept, const std::vector<std::string>& standing) {
+    const auto list = listPaths;
+    std::string body;
+    if (!kept.empty()) {
+        body += core::Text::discardKeptOtherWrites().render(language) + "\n\n" + reference + "\n";
+        list(body, kept);
+    }
+    if (!standing.empty()) {
+        if (!body.empty()) body += "\n\n";
+        body += core::Text::discardLeftOtherWrites().render(language) + "\n";
+        list(body, standing);
+    }
     return body;
 }
 
@@ -117,6 +142,9 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
             std::string reference = repository->discard(path, files, std::stop_token());
             send(WorkspaceAction::Discarded{DiscardRecord{std::move(reference), discardedPaths(files)},
                                             submodulesKept});
+        } catch (const core::DiscardMetOtherWrites& met) {
+            send(WorkspaceAction::Discarded{DiscardRecord{met.snapshot, discardedPaths(files)}, submodulesKept,
+                                            met.kept, met.standing});
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
             // Its undo takes back what it did, when that is known.
@@ -142,7 +170,9 @@ void writeReported(WorkspaceState& workspace, bool changedSomething) {
 
 }  // namespace
 
-AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool submodulesKept) const {
+AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool submodulesKept,
+                                const std::vector<std::string>& keptMeanwhile,
+                                const std::vector<std::string>& standingMeanwhile) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
     if (record.reference.empty()) {
@@ -150,6 +180,15 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
         writeReported(workspace, false);
         AppEffect toast = showToast(state, core::Text::toastNothingLeftToDiscard(), false);
         return AppEffect::merge(std::move(toast), reloadStatus(workspace));
+    }
+    if (!keptMeanwhile.empty() || !standingMeanwhile.empty()) {
+        // Another program wrote to some of the files meanwhile: what it
+        // wrote is kept, and the user is told where.
+        state.overlay = Overlay::message(
+            core::Text::discardMetOtherWritesTitle(),
+            core::Text::raw(otherWritesBody(state.language, record.reference, keptMeanwhile, standingMeanwhile)));
+        workspace.lastDiscard = std::move(record);
+        return AppEffect::merge(reloadStatus(workspace), resumeUndo(state));
     }
     workspace.lastDiscard = std::move(record);
     const core::Text said = submodulesKept ? core::Text::toastDiscardedSubmodulesKept() : core::Text::toastDiscarded();
@@ -247,11 +286,19 @@ AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& out
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
     workspace.restoringDiscard.reset();
-    if (outcome.keptEdits) {
+    if (outcome.keptEdits || !outcome.standingPaths.empty()) {
         // The undo wrote over edits made after the discard; they are safe in
-        // a recovery point, and the user is told where.
-        state.overlay = Overlay::message(core::Text::undoKeptEditsTitle(),
-                                         core::Text::raw(keptEditsBody(state.language, outcome)));
+        // a recovery point, and the user is told where. What another program
+        // wrote again while it ran stayed, and is named.
+        std::string body = outcome.keptEdits ? keptEditsBody(state.language, outcome) : std::string();
+        if (!outcome.standingPaths.empty()) {
+            if (!body.empty()) body += "\n\n";
+            body += core::Text::undoLeftOtherWrites().render(state.language) + "\n";
+            listPaths(body, outcome.standingPaths);
+        }
+        state.overlay = Overlay::message(
+            outcome.keptEdits ? core::Text::undoKeptEditsTitle() : core::Text::undoMetOtherWritesTitle(),
+            core::Text::raw(body));
         return reloadStatus(workspace);
     }
     AppEffect toast = showToast(state, core::Text::toastRestored(), false);

@@ -381,7 +381,9 @@ struct Dispatch {
 
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
-    AppEffect operator()(WA::Discarded& a) { return reducer.discarded(state, std::move(a.record), a.submodulesKept); }
+    AppEffect operator()(WA::Discarded& a) {
+        return reducer.discarded(state, std::move(a.record), a.submodulesKept, a.keptMeanwhile, a.standingMeanwhile);
+    }
     AppEffect operator()(WA::DiscardFailed& a) {
         return reducer.discardFailed(state, a.message, std::move(a.record), a.discarded);
     }

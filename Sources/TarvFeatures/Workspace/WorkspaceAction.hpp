@@ -285,6 +285,11 @@ struct WorkspaceAction {
         DiscardRecord record;
         // Submodules were among the chosen files and were left as they were.
         bool submodulesKept = false;
+        // Files another program wrote to meanwhile (see
+        // core::DiscardMetOtherWrites): kept in the recovery point, and
+        // left as it wrote them.
+        std::vector<std::string> keptMeanwhile = {};
+        std::vector<std::string> standingMeanwhile = {};
         bool operator==(const Discarded&) const = default;
     };
     struct DiscardFailed {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -121,6 +122,37 @@ void LocalFileStore::removeFromWorkingTree(const std::string& root, const std::s
     }
     if (::unlinkat(folder->fd(), folder->name().c_str(), 0) == 0 || errno == ENOENT) return;
     throwFileError("remove", folder->fullPath(), errno == EPERM ? EISDIR : errno);
+}
+
+bool LocalFileStore::moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                            const std::string& aside) const {
+    std::optional<WorkingTreeFolder> folder;
+    try {
+        folder.emplace(root, path, false);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (isMissing(error) || error.code() == std::errc::too_many_symbolic_link_levels) return false;
+        throw;
+    }
+    struct stat info {};
+    if (::fstatat(folder->fd(), folder->name().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return false;
+        throwFileError("move aside", folder->fullPath(), errno);
+    }
+    if (S_ISDIR(info.st_mode)) return false;
+    if (::renameat2(folder->fd(), folder->name().c_str(), folder->fd(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == ENOENT) return false;
+    if (errno != EINVAL && errno != ENOSYS) throwFileError("move aside", folder->fullPath(), errno);
+    // No RENAME_NOREPLACE here: a second name, then the first one goes.
+    if (::linkat(folder->fd(), folder->name().c_str(), folder->fd(), aside.c_str(), 0) != 0) {
+        if (errno == ENOENT) return false;
+        throwFileError("move aside", folder->fullPath(), errno);
+    }
+    if (::unlinkat(folder->fd(), folder->name().c_str(), 0) != 0 && errno != ENOENT) {
+        throwFileError("move aside", folder->fullPath(), errno);
+    }
+    return true;
 }
 
 bool LocalFileStore::removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const {

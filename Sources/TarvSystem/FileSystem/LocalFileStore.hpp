@@ -39,6 +39,11 @@ public:
     std::unique_ptr<core::PlacedEntry> startPlacing(const std::string& root, const std::string& path,
                                                     WorkingTreeEntry kind) const override;
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override;
+    // renameat2 with RENAME_NOREPLACE; where the file system lacks it, a
+    // hard link under `aside` and then the unlink of `path` (a write between
+    // the two goes to the same file).
+    bool moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                const std::string& aside) const override;
     bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override;
     // Both working-tree reads read regular files only (see BoundedFile).
     std::optional<core::Bytes> readSmallFileInWorkingTree(const std::string& root, const std::string& path,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 
 #include "TarvSystem/FileSystem/FileErrors.hpp"
@@ -84,7 +85,7 @@ void LocalPlacedEntry::append(std::string_view bytes) {
     }
 }
 
-void LocalPlacedEntry::finish() {
+void LocalPlacedEntry::complete() {
     if (kind_ == Kind::link) {
         if (linkTarget_.find('\0') != std::string::npos) fail(EINVAL);
         temporary_ = madeUnderFreshName(
@@ -96,8 +97,34 @@ void LocalPlacedEntry::finish() {
         fd_ = -1;
         if (closed != 0) fail(errno);
     }
+}
+
+void LocalPlacedEntry::finish() {
+    complete();
     if (::renameat(folder_.fd(), temporary_->c_str(), folder_.fd(), folder_.name().c_str()) != 0) fail(errno);
     finished_ = true;
+}
+
+bool LocalPlacedEntry::finishWithoutReplacing() {
+    complete();
+    const auto standing = [&] {
+        ::unlinkat(folder_.fd(), temporary_->c_str(), 0);
+        temporary_.reset();
+        return false;
+    };
+    if (::renameat2(folder_.fd(), temporary_->c_str(), folder_.fd(), folder_.name().c_str(), RENAME_NOREPLACE) == 0) {
+        finished_ = true;
+        return true;
+    }
+    if (errno == EEXIST) return standing();
+    if (errno != EINVAL && errno != ENOSYS) fail(errno);
+    if (::linkat(folder_.fd(), temporary_->c_str(), folder_.fd(), folder_.name().c_str(), 0) != 0) {
+        if (errno == EEXIST) return standing();
+        fail(errno);
+    }
+    ::unlinkat(folder_.fd(), temporary_->c_str(), 0);
+    finished_ = true;
+    return true;
 }
 
 }  // namespace tarv::system

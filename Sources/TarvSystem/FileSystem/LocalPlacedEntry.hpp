@@ -29,10 +29,17 @@ public:
 
     void append(std::string_view bytes) override;
     void finish() override;
+    // renameat2 with RENAME_NOREPLACE; where the file system lacks it, a
+    // hard link under the entry's name (which fails where one stands), then
+    // the temporary name goes.
+    bool finishWithoutReplacing() override;
 
 private:
     // Throws the error `error` of the write, once what was written went.
     [[noreturn]] void fail(int error);
+    // Ends the writing: the link made under its temporary name, the file
+    // closed.
+    void complete();
 
     WorkingTreeFolder folder_;
     core::FileStore::WorkingTreeEntry kind_;

@@ -37,6 +37,10 @@ public:
     void removeFromWorkingTree(const std::string& root, const std::string& path) const override {
         disk_.removeFromWorkingTree(root, path);
     }
+    bool moveAsideInWorkingTree(const std::string& root, const std::string& path,
+                                const std::string& aside) const override {
+        return disk_.moveAsideInWorkingTree(root, path, aside);
+    }
     bool removeEmptyFolderInWorkingTree(const std::string& root, const std::string& path) const override {
         return disk_.removeEmptyFolderInWorkingTree(root, path);
     }

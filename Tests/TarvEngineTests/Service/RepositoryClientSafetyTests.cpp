@@ -562,7 +562,8 @@ TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsRepo
              repo.setConfig("filter.broken.required", "true");
              repo.writeFile(".git/info/attributes", "b.txt filter=broken\n");
          },
-         real, std::vector<std::string>{"a.txt", "b.txt", "u.txt"}},
+         // The file git could not write is put back as it was.
+         real, std::vector<std::string>{"a.txt", "u.txt"}},
         {"no process can be started from the checkout on", [](TempGitRepo&) {},
          [] { return std::make_shared<FailingRunner>(discardsCheckout, FailingRunner::Failing::fromThenOn); },
          std::vector<std::string>{"u.txt"}},

@@ -14,6 +14,7 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/RestoreNotStarted.hpp"
+#include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
@@ -729,6 +730,39 @@ TEST(DiscardTest, SubmodulesAreLeftOut) {
     EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastDiscardedSubmodulesKept());
 }
 
+// A discard that met another program's writes is done (its undo is kept),
+// but the words say what was kept and where, never the plain toast.
+TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> kept;
+        std::vector<std::string> standing;
+        std::string body;
+    };
+    const std::string kept = core::Text::discardKeptOtherWrites().english() + "\n\nrefs/s/9\n";
+    const std::string left = core::Text::discardLeftOtherWrites().english() + "\n";
+    const Case cases[] = {
+        {"written before the discard took it", {"a"}, {}, kept + "\na"},
+        {"written again once taken", {}, {"u"}, left + "\nu"},
+        {"both", {"a"}, {"u"}, kept + "\na\n\n" + left + "\nu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(withFiles({changed("a"), changed("u", core::ChangeKind::untracked)}));
+        h.fakes.repository->failWith("discard",
+                                     std::make_exception_ptr(core::DiscardMetOtherWrites("refs/s/9", c.kept, c.standing)));
+        sendWorkspace(h, WorkspaceAction::DiscardConfirmed{ws(h).status.files});
+        h.runJob("discard");
+        h.drain();
+        EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/9", {"a", "u"}}));
+        EXPECT_EQ(overlayTitle(h), core::Text::discardMetOtherWritesTitle());
+        EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
+        EXPECT_FALSE(heldToast(ws(h)).has_value()) << "no plain success";
+        EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
+        EXPECT_EQ(ws(h).discardsRunning, 0);
+    }
+}
+
 // Edits inside a submodule leave nothing here to commit (git would refuse
 // with its whole status): the submodule is listed but never included, so the
 // commit's count and the commit leave it out, and including it says why. A
@@ -990,6 +1024,36 @@ TEST(UndoTest, KeptLaterEditsAreShownWithTheirRecoveryPoint) {
                                               "\n\nrefs/tarv/snapshots/9-abcdef0\n\nf0\nf1\nf2\nf3\nf4\nf5\nf6\nf7\nf8\nf9\n…"));
     EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
     EXPECT_FALSE(ws(h).isUndoing);
+}
+
+// An undo that left alone a file another program wrote again while it ran
+// names it, after the edits it kept, if any.
+TEST(UndoTest, FilesAnotherProgramWroteMeanwhileAreNamed) {
+    struct Case {
+        const char* name;
+        core::SnapshotRestore outcome;
+        core::Text title;
+        std::string body;
+    };
+    const std::string left = core::Text::undoLeftOtherWrites().english() + "\n\nb";
+    const Case cases[] = {
+        {"left alone only", {std::nullopt, {}, {"b"}}, core::Text::undoMetOtherWritesTitle(), left},
+        {"kept and left alone", {"refs/tarv/snapshots/9-abcdef0", {"a"}, {"b"}}, core::Text::undoKeptEditsTitle(),
+         core::Text::undoKeptEditsBody().english() + "\n\nrefs/tarv/snapshots/9-abcdef0\n\na\n\n" + left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a", "b"}};
+        AppStoreHarness h(std::move(state));
+        h.fakes.repository->answers.snapshotRestore = c.outcome;
+        sendWorkspace(h, WorkspaceAction::Undo{});
+        h.runJob("undo");
+        h.drain();
+        EXPECT_EQ(overlayTitle(h), c.title);
+        EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
+        EXPECT_FALSE(h.state().toast.has_value()) << "no plain success";
+    }
 }
 
 // An undo that failed after keeping later edits says where they are.
