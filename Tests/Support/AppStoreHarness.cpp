@@ -21,7 +21,7 @@ AppEffect AppStoreHarness::RecordingReducer::reduce(AppState& state, AppAction a
 }
 
 const std::set<std::string>& AppStoreHarness::longLivedJobs() {
-    static const std::set<std::string> ids{"credentials", "watcher", "writeTurn", "autofetch"};
+    static const std::set<std::string> ids{"credentials", "watcher", "writeTurn", "autofetch", "registryFollow"};
     return ids;
 }
 

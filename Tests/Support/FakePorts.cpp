@@ -432,14 +432,19 @@ core::RegistrySaved FakeRegistry::apply(const std::vector<core::RegistryChange>&
     }
     std::string line;
     for (const auto& one : described) line += (line.empty() ? "" : ";") + one;
+    {
+        std::lock_guard lock(mutex_);
+        unstored_.insert(unstored_.end(), changes.begin(), changes.end());
+    }
     record("apply", {line});
     std::lock_guard lock(mutex_);
     std::optional<std::string> aside = std::exchange(answers.keptAside, std::nullopt);
     if (aside) answers.entries = held;
-    for (const auto& change : changes) {
+    for (const auto& change : unstored_) {
         changes_.push_back(change);
         answers.entries = change.appliedTo(std::move(answers.entries));
     }
+    unstored_.clear();
     return {answers.entries, std::move(aside)};
 }
 
@@ -529,6 +534,17 @@ bool FakeFileStore::fileExists(const std::string& path) const {
 
 std::optional<core::Bytes> FakeFileStore::readFile(const std::string& path, std::size_t limit) const {
     record("readFile", {path});
+    std::lock_guard lock(mutex_);
+    auto found = files_.find(path);
+    if (found == files_.end()) return std::nullopt;
+    if (found->second.size() > limit) {
+        throw std::filesystem::filesystem_error("read file", path, std::make_error_code(std::errc::file_too_large));
+    }
+    return found->second;
+}
+
+std::optional<core::Bytes> FakeFileStore::readFileThroughLink(const std::string& path, std::size_t limit) const {
+    record("readFileThroughLink", {path});
     std::lock_guard lock(mutex_);
     auto found = files_.find(path);
     if (found == files_.end()) return std::nullopt;

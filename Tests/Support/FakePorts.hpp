@@ -269,8 +269,9 @@ public:
         std::optional<std::string> keptAside;
     } answers;
     // Every change stored, in order, those of each `apply` call after the
-    // earlier ones' ("apply" records, per change, "record" and the path or
-    // "remove" and the paths, joined by ";").
+    // earlier ones' ("apply" records, per change given, "record" and the
+    // path or "remove" and the paths, joined by ";"). As the port says, the
+    // changes of a call that failed are stored first by the next call.
     std::vector<core::RegistryChange> changes() const;
 
     std::vector<core::RepositoryEntry> load(std::stop_token stop) override;
@@ -281,6 +282,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<core::RegistryChange> changes_;
+    std::vector<core::RegistryChange> unstored_;
 };
 
 // Hands out one stream per `changes` call; the test yields changes into it
@@ -347,6 +349,8 @@ public:
     // More than `limit` bytes throw std::filesystem::filesystem_error with
     // EFBIG.
     std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override;
+    // readFile (the fake has no links), recorded as "readFileThroughLink".
+    std::optional<core::Bytes> readFileThroughLink(const std::string& path, std::size_t limit) const override;
     void writeFile(const std::string& path, const core::Bytes& bytes) const override;
     // The working-tree forms are readFile and writeFile of root + "/" +
     // path (and recorded as those): the fake has no links to refuse.

@@ -13,19 +13,28 @@ namespace tarv::testing {
 // tells whether it got it.
 class FileLockHolder {
 public:
-    explicit FileLockHolder(const std::string& path);
+    // Who holds the lock once it is taken: the child that took it, or a
+    // child of that one to which it handed its descriptor, the taker having
+    // ended (and been waited for) or let its descriptor go and lived on.
+    enum class Holder { taker, childOfEndedTaker, childOfLivingTaker };
+
+    explicit FileLockHolder(const std::string& path, Holder holder = Holder::taker);
     ~FileLockHolder();
     FileLockHolder(const FileLockHolder&) = delete;
     FileLockHolder& operator=(const FileLockHolder&) = delete;
 
     bool held() const { return held_; }
+    // The process that took the lock.
     pid_t pid() const { return pid_; }
-    // Lets the lock go: the child ends, and is waited for.
+    // Lets the lock go: the children end, and the lock is free on return.
     void release();
 
 private:
+    std::string path_;
+    Holder holder_;
     pid_t pid_ = -1;
-    int gate_ = -1;  // closing it lets the child end
+    bool waited_ = false;
+    int gate_ = -1;  // closing it lets the children end
     bool held_ = false;
 };
 

@@ -85,7 +85,8 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
     features::Dependencies dependencies{
         .git = std::make_shared<engine::GitClientLive>(provider),
         .repository = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock),
-        .registry = std::make_shared<storage::JSONRepositoryRegistry>(paths.stateDirectory),
+        .registry = std::make_shared<storage::JSONRepositoryRegistry>(
+            paths.stateDirectory, storage::JSONRepositoryRegistry::Patience(), files),
         .watcher = std::make_shared<system::InotifyWatcher>(),
         .platform = std::make_shared<system::LinuxPlatformServices>(runner, environment),
         .process = runner,

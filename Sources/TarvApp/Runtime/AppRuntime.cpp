@@ -104,6 +104,10 @@ AppRuntime::AppRuntime(features::Dependencies dependencies, RuntimeOptions optio
 int AppRuntime::run(const std::string& startDirectory) {
     const TerminationDeferral deferral;
     const int code = loop_.run(startDirectory);
+    // The changes of the repository list not stored yet (another copy held
+    // its lock) are tried once more, within the quit's bound: the holder may
+    // be gone by now. Asked before the store closes, so that it starts.
+    host_.store().send(features::AppAction::StoreUnsavedRegistry{});
     // Reads were stopped at quit and end at once; a write runs to its end
     // (git is never cut off half-way) and what it reports is still reduced,
     // starting nothing, so that the program can say how a pull or a push

@@ -34,8 +34,9 @@ public:
     // and runs until quit, a terminating signal or the end of input (0), or
     // fails to take the terminal (1). Writes that have not started (waiting
     // for the repository's turn, or queued behind one that waits) are given
-    // up, writing nothing, and said after the end, as is a change to the
-    // repository list that could not be saved; work still running at
+    // up, writing nothing, and said after the end; the changes to the
+    // repository list not saved yet are tried once more within the quit's
+    // bound, and said after the end if they still could not be; work still running at
     // quit is waited for, with a notice on the normal screen (QuitNotice)
     // while the terminal is still there. A hangup (the terminal closed) or SIGTERM
     // ends the loop as quit does; until that work is done, more of them are

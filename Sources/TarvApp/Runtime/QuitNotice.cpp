@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "TarvTerminal/Text/InertText.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
 
 namespace tarv::app::QuitNotice {
@@ -121,7 +122,10 @@ std::optional<std::string> givenUp(const features::AppState& now, std::size_t be
 
 std::optional<std::string> registryNotSaved(const features::AppState& state) {
     if (state.registryUnsaved.empty()) return std::nullopt;
-    return "tarv: " + core::Text::repositoryListNotSaved(state.registryFailure, true).render(state.language);
+    // The reason names paths of the state folder, which may hold anything
+    // a file name can: each is written as the interface draws a name.
+    const core::Text said = core::Text::repositoryListNotSaved(state.registryFailure, true);
+    return "tarv: " + said.withNamesShown(&terminal::InertText::line).value_or(said).render(state.language);
 }
 
 bool interruptStopsPush(const features::AppState& state) {

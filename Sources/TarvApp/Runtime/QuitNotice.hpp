@@ -26,7 +26,8 @@ std::string waiting(const features::AppState& state, bool commitFinishing = fals
 std::optional<std::string> givenUp(const features::AppState& now, std::size_t before);
 
 // That the changes to the repository list this run made were not all
-// saved, and why; none when they were.
+// saved, and why (the reason known last, its paths made inert); none when
+// they were.
 std::optional<std::string> registryNotSaved(const features::AppState& state);
 
 // Whether ctrl-C while waiting stops the push under way (asked once).

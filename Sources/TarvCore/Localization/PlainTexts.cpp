@@ -207,6 +207,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Other";
     case Text::Plain::repositoriesTitle:
         return "Repositories";
+    case Text::Plain::repositoryListUnread:
+        return "The stored list of repositories could not be read: this copy's list is shown";
     case Text::Plain::branchesTitle:
         return "Branches";
     case Text::Plain::pullRequestsTitle:
@@ -763,6 +765,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Otros";
     case Text::Plain::repositoriesTitle:
         return "Repositorios";
+    case Text::Plain::repositoryListUnread:
+        return "No se pudo leer la lista de repositorios guardada: se muestra la de esta copia";
     case Text::Plain::branchesTitle:
         return "Ramas";
     case Text::Plain::pullRequestsTitle:

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 387;
+    static constexpr std::size_t caseCount = 388;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -135,6 +135,7 @@ struct Text {
         recents,
         otherRepositories,
         repositoriesTitle,
+        repositoryListUnread,
         branchesTitle,
         pullRequestsTitle,
         toastPublishBranchFirst,
@@ -1353,6 +1354,9 @@ struct Text {
     static Text recents() { return Text(Plain::recents); }
     static Text otherRepositories() { return Text(Plain::otherRepositories); }
     static Text repositoriesTitle() { return Text(Plain::repositoriesTitle); }
+    // The stored list of repositories could not be read (damaged, or the
+    // read failed): the list shown is this copy's.
+    static Text repositoryListUnread() { return Text(Plain::repositoryListUnread); }
     static Text branchesTitle() { return Text(Plain::branchesTitle); }
     static Text pullRequestsTitle() { return Text(Plain::pullRequestsTitle); }
     static Text toastPublishBranchFirst() { return Text(Plain::toastPublishBranchFirst); }

@@ -34,6 +34,10 @@ public:
     virtual std::optional<Bytes> readFile(const std::string& path, std::size_t limit) const = 0;
     // The bound of readFile for a file of a git folder.
     static constexpr std::size_t gitFileLimit = std::size_t{64} << 20;
+    // readFile for a settings or state file the user may keep as a link (a
+    // dotfiles folder): links are followed to the final target, which must
+    // be a regular file within `limit`; a link to nothing is nothing there.
+    virtual std::optional<Bytes> readFileThroughLink(const std::string& path, std::size_t limit) const = 0;
     virtual void writeFile(const std::string& path, const Bytes& bytes) const = 0;
     // The same for a file of a working tree, named by its path relative to
     // the tree's folder `root`: a symbolic link on the way (the file itself

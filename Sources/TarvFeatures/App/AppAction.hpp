@@ -69,6 +69,21 @@ struct AppAction {
         std::int64_t through = 0;
         bool operator==(const RegistryNotSaved&) const = default;
     };
+    // The stored registry could not be read (what is there cannot be used,
+    // or the read failed): the list in memory stays.
+    struct RegistryUnread {
+        bool operator==(const RegistryUnread&) const = default;
+    };
+    // Time for an open repository picker to read the stored registry again,
+    // so that it follows what other running copies store.
+    struct RegistryFollow {
+        bool operator==(const RegistryFollow&) const = default;
+    };
+    // The program is going: the registry changes not yet stored are tried
+    // once more, within the quit's bound.
+    struct StoreUnsavedRegistry {
+        bool operator==(const StoreUnsavedRegistry&) const = default;
+    };
     // The repository root of the start directory; none when it is not inside
     // a repository. `refusal`: why no repository opens where one is: git
     // found a repository there but refused it (one owned by another user),
@@ -152,7 +167,8 @@ struct AppAction {
     using Value = std::variant<OnboardingAction, Launch, RegistryLoaded, RegistryRefreshed, StartRepositoryResolved,
                                OpenRepository, RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
                                AuthAction, OpenContextMenu, Edit, Pasted, DismissToast, Notice, Viewports,
-                               WindowFocus, ExternalFinished, Tick, Quit, RegistrySaved, RegistryNotSaved>;
+                               WindowFocus, ExternalFinished, Tick, Quit, RegistrySaved, RegistryNotSaved,
+                               RegistryUnread, RegistryFollow, StoreUnsavedRegistry>;
     Value value;
 
     template <CaseOf<Value> Case>

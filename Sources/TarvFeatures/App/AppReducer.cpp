@@ -43,6 +43,9 @@ struct Dispatch {
     AppEffect operator()(AppAction::RegistryNotSaved& action) {
         return reducer.registryNotSaved(state, std::move(action.failure), action.through);
     }
+    AppEffect operator()(AppAction::RegistryUnread&) { return reducer.registryUnread(state); }
+    AppEffect operator()(AppAction::RegistryFollow&) { return reducer.followRegistry(state); }
+    AppEffect operator()(AppAction::StoreUnsavedRegistry&) { return reducer.storeUnsavedRegistry(state); }
     AppEffect operator()(AppAction::StartRepositoryResolved& action) {
         if (action.attempt != state.launchAttempt) return AppEffect::none();
         state.startRepositoryPath = std::move(action.path);
@@ -127,7 +130,9 @@ std::int64_t clampedDiffOffset(std::int64_t offset, std::int64_t rows, std::int6
 std::span<const std::string_view> listReadsOfPicker(const AppState& state) {
     static constexpr std::array<std::string_view, 2> worktrees{"worktrees", "worktreesFollow"};
     static constexpr std::array<std::string_view, 2> stashes{"stashes", "stashesMore"};
+    static constexpr std::array<std::string_view, 2> repositories{"registryRead", "registryFollow"};
     if (!state.overlay) return {};
+    if (std::holds_alternative<RepositoryPickerState>(state.overlay->value)) return repositories;
     if (std::holds_alternative<WorktreePickerState>(state.overlay->value)) return worktrees;
     if (std::holds_alternative<StashPickerState>(state.overlay->value)) return stashes;
     return {};

@@ -178,14 +178,21 @@ public:
     // `repositoryChecked`.
     AppEffect openFromList(const std::string& path) const;
     // Makes `change` to `state.repositories`, adds it to the changes not
-    // yet stored and starts the write that stores them all, in order:
-    // write "registry" of lane "registry", so that writes run one at a time
-    // in the order asked. It sends `registrySaved` (the stored list that
-    // results) or `registryNotSaved` (why nothing was stored). A write given
-    // up at quit waits for the lock at most the registry's short bound.
+    // yet stored and starts the write that stores it: write "registry" of
+    // lane "registry", so that writes run one at a time in the order asked.
+    // The write sends this change alone; the registry stores the ones it
+    // could not store before it, so none is sent twice. It sends
+    // `registrySaved` (the stored list that results) or `registryNotSaved`
+    // (why nothing was stored). A write given up at quit waits for the lock
+    // at most the registry's short bound.
     AppEffect changeRegistry(AppState& state, core::RegistryChange change) const;
-    // Job "registryRead", once the registry's writes have ended: the stored
-    // list, sent as `registryRefreshed` (an unreadable file sends nothing).
+    // At quit: when changes are not stored yet, one write like
+    // `changeRegistry`'s with no change of its own, which tries them once
+    // more (within the quit's bound, as every write given up at quit).
+    AppEffect storeUnsavedRegistry(const AppState& state) const;
+    // Job "registryRead", once the registry's writes have ended or it has
+    // waited `registryReadWait` for them: the stored list, sent as
+    // `registryRefreshed`, or `registryUnread` when it could not be read.
     AppEffect readRegistry(const AppState& state) const;
     // A stored list read while no change was stored meanwhile becomes
     // `state.repositories`, with the changes not yet stored made over it
@@ -193,19 +200,29 @@ public:
     // change was stored is dropped.
     AppEffect registryRefreshed(AppState& state, std::vector<core::RepositoryEntry> entries,
                                 std::int64_t changesStored) const;
+    // The list in memory stays; an open picker says once, until a read
+    // succeeds, that the stored list could not be read.
+    AppEffect registryUnread(AppState& state) const;
+    // While the repository picker is open, the stored registry is read
+    // again every `registryFollowInterval` (timer "registryFollow"), so
+    // that the picker follows other copies' changes.
+    AppEffect followRegistry(const AppState& state) const;
     // The changes up to the `through`th are stored: they leave the unsaved
     // ones, and the stored list with the rest made over it becomes
     // `state.repositories`; a failure said before is over. A stored file
     // that could not be read and was kept aside is said in a toast.
     AppEffect registrySaved(AppState& state, std::vector<core::RepositoryEntry> entries, std::int64_t through,
                             std::optional<std::string> keptAside) const;
-    // The changes stay unsaved (the list in memory keeps them); the first
-    // failure since the last change stored is said in a toast.
+    // The changes stay unsaved (the list in memory keeps them) and
+    // `failure` is the reason known now; the first failure since the last
+    // change stored is said in a toast.
     AppEffect registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const;
-    // Opens the repository picker on the list in memory and reads the
-    // stored registry again (`readRegistry`): other running copies may have
-    // changed it.
+    // Opens the repository picker on the list in memory, reads the stored
+    // registry again (`readRegistry`), as other running copies may have
+    // changed it, and follows it while open (`followRegistry`).
     AppEffect openRepositoryPicker(AppState& state) const;
+    static constexpr std::chrono::milliseconds registryFollowInterval{1000};
+    static constexpr std::chrono::milliseconds registryReadWait{500};
     // Opens the repository, or drops its vanished entry (`changeRegistry`)
     // and says so in a toast; a vanished repository that is open is closed
     // first, which leaves the list of repositories on the screen.

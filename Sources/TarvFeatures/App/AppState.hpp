@@ -39,12 +39,13 @@ struct AppState {
     std::vector<core::RepositoryEntry> repositories;
     // How many registry changes were asked for.
     std::int64_t registryChangesAsked = 0;
-    // The last of them, in order, that are not known stored: each job
-    // stores them all with its own, so a change that could not be stored
-    // (the lock held, no space) is stored with the next one that can be,
-    // and a stored list read is shown with them made over it.
+    // The last of them, in order, that are not known stored: a change that
+    // could not be stored (the lock held, no space, a failed read) is kept
+    // by the registry and stored with the next one that can be, or tried
+    // again at quit; a stored list read is shown with them made over it.
     std::vector<core::RegistryChange> registryUnsaved;
-    // Why a change was not stored, said once since the last one that was.
+    // Why a change was not stored, as last known; said once since the last
+    // change that was stored.
     std::optional<core::RegistryFailure> registryFailure;
     // The open repository; at most one.
     std::optional<WorkspaceState> workspace;

@@ -10,6 +10,9 @@ namespace tarv::features {
 struct RepositoryPickerState {
     core::EditableText filter{};
     core::ListScroll list{.offset = 0, .selected = 0};
+    // That the stored list could not be read was said, since it was last
+    // read.
+    bool unreadSaid = false;
 
     bool operator==(const RepositoryPickerState&) const = default;
 };

@@ -8,15 +8,19 @@
 // Other running copies of the program share the stored registry: each
 // change is made to the stored list as it is then (never a whole list
 // written over it), the list that results replaces the one in memory, and
-// the picker reads the stored list again when it opens. A change that could
-// not be stored (another copy's lock held past the wait, no space, a
-// read-only folder) stays in the list in memory for the run, over every
-// stored list read, is stored with the next change and is said once.
+// the picker reads the stored list when it opens and again every second
+// while it is open. A change that could not be stored (another copy's lock
+// held past the wait, no space, a read-only folder, a read that failed)
+// stays in the list in memory for the run, over every stored list read, is
+// stored with the next change (the registry keeps it; each write sends only
+// its own change) or at quit, and is said once. A stored list that cannot be
+// read never replaces the list in memory: the picker says so.
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -115,14 +119,15 @@ AppEffect AppReducer::repositoryChecked(AppState& state, const std::string& path
                             showToast(state, core::Text::toastRepositoriesMissing({std::move(name)}), false));
 }
 
-AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange change) const {
-    state.repositories = change.appliedTo(std::move(state.repositories));
-    keepPickerSelection(state);
-    state.registryUnsaved.push_back(std::move(change));
-    const std::int64_t through = ++state.registryChangesAsked;
+namespace {
+
+// The write that stores `changes` (and the changes the registry could not
+// store before them), reporting through the `through`th change asked.
+AppEffect registryWrite(std::shared_ptr<core::RepositoryRegistry> registry, std::vector<core::RegistryChange> changes,
+                        std::vector<core::RepositoryEntry> held, std::int64_t through) {
     return AppEffect::write(
         "registry", registryLane,
-        [registry = dependencies_.registry, changes = state.registryUnsaved, held = state.repositories, through](
+        [registry = std::move(registry), changes = std::move(changes), held = std::move(held), through](
             AppEffect::Send send, std::stop_token stop) {
             core::RegistrySaved saved;
             try {
@@ -135,30 +140,71 @@ AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange chang
         });
 }
 
+RepositoryPickerState* openPicker(AppState& state) {
+    return state.overlay ? std::get_if<RepositoryPickerState>(&state.overlay->value) : nullptr;
+}
+
+}  // namespace
+
+AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange change) const {
+    state.repositories = change.appliedTo(std::move(state.repositories));
+    keepPickerSelection(state);
+    state.registryUnsaved.push_back(change);
+    const std::int64_t through = ++state.registryChangesAsked;
+    return registryWrite(dependencies_.registry, {std::move(change)}, state.repositories, through);
+}
+
+AppEffect AppReducer::storeUnsavedRegistry(const AppState& state) const {
+    if (state.registryUnsaved.empty()) return AppEffect::none();
+    return registryWrite(dependencies_.registry, {}, state.repositories, state.registryChangesAsked);
+}
+
 AppEffect AppReducer::readRegistry(const AppState& state) const {
-    return AppEffect::afterWrites("registryRead", registryLane,
-                                  [registry = dependencies_.registry, stored = changesStored(state)](
-                                      AppEffect::Send send, std::stop_token stop) {
-                                      std::vector<core::RepositoryEntry> entries;
-                                      try {
-                                          entries = registry->load(stop);
-                                      } catch (...) {
-                                          return;  // the list in memory stays
-                                      }
-                                      send(AppAction::RegistryRefreshed{std::move(entries), stored});
-                                  });
+    return AppEffect::afterWrites(
+        "registryRead", registryLane,
+        [registry = dependencies_.registry, stored = changesStored(state)](AppEffect::Send send,
+                                                                            std::stop_token stop) {
+            std::vector<core::RepositoryEntry> entries;
+            try {
+                entries = registry->load(stop);
+            } catch (...) {
+                send(AppAction::RegistryUnread{});  // the list in memory stays
+                return;
+            }
+            send(AppAction::RegistryRefreshed{std::move(entries), stored});
+        },
+        registryReadWait);
+}
+
+AppEffect AppReducer::followRegistry(const AppState& state) const {
+    if (!state.overlay || !std::holds_alternative<RepositoryPickerState>(state.overlay->value)) {
+        return AppEffect::none();
+    }
+    return AppEffect::merge(readRegistry(state),
+                            AppEffect::after("registryFollow", registryFollowInterval,
+                                             [](AppEffect::Send send, std::stop_token) {
+                                                 send(AppAction::RegistryFollow{});
+                                             }));
 }
 
 AppEffect AppReducer::openRepositoryPicker(AppState& state) const {
     state.overlay = RepositoryPickerState();
-    return readRegistry(state);
+    return followRegistry(state);
 }
 
 AppEffect AppReducer::registryRefreshed(AppState& state, std::vector<core::RepositoryEntry> entries,
                                         std::int64_t stored) const {
     if (stored != changesStored(state)) return AppEffect::none();
     showStoredList(state, std::move(entries));
+    if (auto* picker = openPicker(state)) picker->unreadSaid = false;
     return AppEffect::none();
+}
+
+AppEffect AppReducer::registryUnread(AppState& state) const {
+    auto* picker = openPicker(state);
+    if (picker == nullptr || picker->unreadSaid) return AppEffect::none();
+    picker->unreadSaid = true;
+    return showToast(state, core::Text::repositoryListUnread(), true);
 }
 
 AppEffect AppReducer::registrySaved(AppState& state, std::vector<core::RepositoryEntry> entries, std::int64_t through,
@@ -175,8 +221,11 @@ AppEffect AppReducer::registrySaved(AppState& state, std::vector<core::Repositor
 }
 
 AppEffect AppReducer::registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const {
-    if (through <= changesStored(state) || state.registryFailure) return AppEffect::none();
+    if (through <= changesStored(state)) return AppEffect::none();
+    // The reason said at quit is the one known last, never an older one.
+    const bool saidBefore = state.registryFailure.has_value();
     state.registryFailure = failure;
+    if (saidBefore) return AppEffect::none();
     // Its reason (a process, a folder) and that nothing is lost are read
     // whole.
     showNotice(state, core::Text::errorTitle(), core::Text::repositoryListNotSaved(std::move(failure), false));

@@ -7,6 +7,8 @@
 #include "TarvSystem/FileSystem/OwnFolder.hpp"
 
 #include "TarvCore/Errors/RegistryLockError.hpp"
+#include "TarvCore/Errors/RegistryUnreadable.hpp"
+#include "TarvSystem/FileSystem/LocalFileStore.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -46,9 +48,31 @@ using Clock = std::chrono::steady_clock;
     throw core::RegistryLockError(core::RegistryFailure{core::RegistryFailure::Reason::lockRefused, std::nullopt, path});
 }
 
+// Whether the process `pid` has the file `file` open now. The process
+// /proc/locks names took the lock; it may have ended since, its number may
+// be another process's by now, or it may have let its descriptor go to a
+// child that holds the lock: only one that still has the file open is
+// named.
+bool holdsOpen(std::int64_t pid, const struct stat& file) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = ::opendir(folder.c_str());
+    if (descriptors == nullptr) return false;
+    bool found = false;
+    for (int seen = 0; !found && seen < 1 << 16; ++seen) {
+        const dirent* entry = ::readdir(descriptors);
+        if (entry == nullptr) break;
+        struct stat opened {};
+        if (::fstatat(::dirfd(descriptors), entry->d_name, &opened, 0) != 0) continue;
+        found = opened.st_dev == file.st_dev && opened.st_ino == file.st_ino;
+    }
+    ::closedir(descriptors);
+    return found;
+}
+
 // The process that holds the flock on the open file `fd`, as /proc/locks
 // tells it ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF",
-// major and minor in hex); none when it does not.
+// major and minor in hex), when it still has the file open; none when it
+// cannot be told.
 std::optional<std::int64_t> lockHolder(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
@@ -64,7 +88,10 @@ std::optional<std::int64_t> lockHolder(int fd) {
         if (kind != "FLOCK" || file != id) continue;  // a waiter's line reads "->" here
         std::int64_t holder = 0;
         const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), holder);
-        if (error == std::errc() && end == pid.data() + pid.size() && holder > 0) return holder;
+        if (error == std::errc() && end == pid.data() + pid.size() && holder > 0) {
+            if (holdsOpen(holder, info)) return holder;
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -122,7 +149,14 @@ JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory
     : JSONRepositoryRegistry(stateDirectory, Patience()) {}
 
 JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory, Patience patience)
-    : directory_(stateDirectory), path_(stateDirectory + "/repositories.json"), patience_(patience) {}
+    : JSONRepositoryRegistry(stateDirectory, patience, std::make_shared<system::LocalFileStore>()) {}
+
+JSONRepositoryRegistry::JSONRepositoryRegistry(const std::string& stateDirectory, Patience patience,
+                                               std::shared_ptr<const core::FileStore> files)
+    : directory_(stateDirectory),
+      path_(stateDirectory + "/repositories.json"),
+      patience_(patience),
+      files_(std::move(files)) {}
 
 void JSONRepositoryRegistry::giveUpWaiting() {
     const auto by = (Clock::now() + patience_.atQuit).time_since_epoch().count();
@@ -211,9 +245,9 @@ std::string JSONRepositoryRegistry::encode(const std::vector<core::RepositoryEnt
 }
 
 std::vector<core::RepositoryEntry> JSONRepositoryRegistry::load(std::stop_token) {
-    const auto bytes = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
-    if (!bytes) return {};
-    return decode(core::byteView(*bytes)).value_or(std::vector<core::RepositoryEntry>{});
+    auto entries = stored();
+    if (!entries) throw core::RegistryUnreadable(path_);
+    return std::move(*entries);
 }
 
 std::string JSONRepositoryRegistry::unusedAsideName() const {
@@ -225,22 +259,36 @@ std::string JSONRepositoryRegistry::unusedAsideName() const {
     return candidate;
 }
 
+namespace {
+
+// Whether a read refused what is there for good: no regular file within
+// the bound (a folder, a FIFO or a device, a file past the bound, links in
+// a loop). Any other failure of a read is no verdict on what is stored.
+bool refusedForGood(const std::error_code& code) {
+    return code == std::errc::is_a_directory || code == std::errc::invalid_argument ||
+           code == std::errc::file_too_large || code == std::errc::too_many_symbolic_link_levels;
+}
+
+}  // namespace
+
 std::optional<std::vector<core::RepositoryEntry>> JSONRepositoryRegistry::stored() const {
+    std::optional<core::Bytes> existing;
     try {
-        const auto existing = core::BoundedFile::readThroughLink(path_, core::BoundedFile::settingsLimit);
-        // Nothing to read but an entry there: a link to nothing, kept too.
-        if (!existing) {
-            if (entryExists(path_)) return std::nullopt;
-            return std::vector<core::RepositoryEntry>{};
-        }
-        return decode(core::byteView(*existing));
+        existing = files_->readFileThroughLink(path_, core::BoundedFile::settingsLimit);
     } catch (const std::filesystem::filesystem_error& error) {
         // Missing or unreachable folders: nothing there to keep.
         if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory) {
             return std::vector<core::RepositoryEntry>{};
         }
-        return std::nullopt;
+        if (refusedForGood(error.code())) return std::nullopt;
+        throw;
     }
+    // Nothing to read but an entry there: a link to nothing, kept too.
+    if (!existing) {
+        if (entryExists(path_)) return std::nullopt;
+        return std::vector<core::RepositoryEntry>{};
+    }
+    return decode(core::byteView(*existing));
 }
 
 mode_t JSONRepositoryRegistry::modeToKeep() const {
@@ -252,6 +300,16 @@ mode_t JSONRepositoryRegistry::modeToKeep() const {
 core::RegistrySaved JSONRepositoryRegistry::apply(const std::vector<core::RegistryChange>& changes,
                                                   const std::vector<core::RepositoryEntry>& held,
                                                   std::stop_token stop) {
+    const std::lock_guard one(applying_);
+    unstored_.insert(unstored_.end(), changes.begin(), changes.end());
+    auto saved = store(unstored_, held, stop);
+    unstored_.clear();
+    return saved;
+}
+
+core::RegistrySaved JSONRepositoryRegistry::store(const std::vector<core::RegistryChange>& changes,
+                                                  const std::vector<core::RepositoryEntry>& held,
+                                                  const std::stop_token& stop) {
     system::OwnFolder::create(directory_);
     const HeldLock taken(lock(stop));
     removeLeftDrafts();

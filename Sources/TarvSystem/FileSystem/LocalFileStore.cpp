@@ -62,6 +62,10 @@ std::optional<core::Bytes> LocalFileStore::readFile(const std::string& path, std
     return core::BoundedFile::read(path, limit);
 }
 
+std::optional<core::Bytes> LocalFileStore::readFileThroughLink(const std::string& path, std::size_t limit) const {
+    return core::BoundedFile::readThroughLink(path, limit);
+}
+
 void LocalFileStore::writeFile(const std::string& path, const core::Bytes& bytes) const {
     createDirectory(parentFolder(path));
     std::optional<mode_t> mode;

@@ -22,6 +22,7 @@ public:
     bool fileExists(const std::string& path) const override;
     // Reads through core::BoundedFile.
     std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override;
+    std::optional<core::Bytes> readFileThroughLink(const std::string& path, std::size_t limit) const override;
     // Creates the missing folders, then replaces the file atomically with
     // the permission bits of the file it replaces (a 0600 file stays 0600 at
     // every moment); a new file gets the default bits.

@@ -11,6 +11,7 @@
 
 #include "TarvCore/Errors/ConfigurationError.hpp"
 #include "TarvCore/Ports/SecretStore.hpp"
+#include "TarvCore/Errors/RegistryUnreadable.hpp"
 #include "TarvHosting/Credentials/AccountStoreLive.hpp"
 #include "TarvStorage/Stores/JSONKeymapStore.hpp"
 #include "TarvStorage/Stores/JSONRepositoryRegistry.hpp"
@@ -49,7 +50,11 @@ private:
 std::string registryLoad(const ScratchFolder& folder, const std::string& text) {
     folder.write("repositories.json", text);
     storage::JSONRepositoryRegistry registry(folder.path());
-    return std::to_string(registry.load({}).size()) + " entries";
+    try {
+        return std::to_string(registry.load({}).size()) + " entries";
+    } catch (const core::RegistryUnreadable&) {
+        return "unreadable";
+    }
 }
 
 std::string registryChange(const ScratchFolder& folder, const std::string& text) {
@@ -99,7 +104,7 @@ TEST(StoredFileNesting, EveryStoredFileTakesItsFallback) {
         std::string expected;
     };
     const std::vector<Reader> readers = {
-        {"registry load", registryLoad, "0 entries"},
+        {"registry load", registryLoad, "unreadable"},
         {"registry change", registryChange, "1 kept aside, 1 entries"},
         {"keymap", keymapLoad, "malformed"},
         {"keychain stand-in", keychainFind,

@@ -452,5 +452,29 @@ TEST_F(Workflow, AQuitIsNotHeldByAStuckHolderOfTheRepositoryListsLock) {
     EXPECT_FALSE(std::filesystem::exists(state + "/tarv/repositories.json"));
 }
 
+
+// The holder lets the lock go after the change gave up on it: the quit
+// tries the change once more, stores it, and says nothing of a holder that
+// is gone.
+TEST_F(Workflow, AChangeGivenUpOnAHeldLockIsStoredAtQuitOnceTheLockIsFree) {
+    const std::string state = t->home + "/state";
+    std::filesystem::create_directories(state + "/tarv");
+    tarv::testing::FileLockHolder holder(state + "/tarv/repositories.json.lock");
+    ASSERT_TRUE(holder.held());
+    const std::string pid = std::to_string(holder.pid());
+    t->start({}, {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
+    // The change gave up: its toast names the holder.
+    ASSERT_TRUE(t->tmux->waitForText(pid)) << t->tmux->capture();
+    holder.release();
+    t->tmux->sendLiteral("q");
+    EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
+    const std::string screen = t->tmux->capture();
+    EXPECT_EQ(screen.find("tarv: The list of repositories was not saved"), std::string::npos) << screen;
+    // The list held nothing before: the repository opened is its entry.
+    const std::string text = processReadFile(state + "/tarv/repositories.json");
+    EXPECT_NE(text.find("\"lastOpened\""), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tarv::app

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "TarvApp/Runtime/QuitNotice.hpp"
 
 namespace tarv::app {
@@ -185,6 +190,56 @@ TEST(QuitNoticeTest, SaysWhenTheRepositoryListWasNotSaved) {
         state.registryUnsaved = c.unsaved;
         state.registryFailure = c.failure;
         EXPECT_EQ(QuitNotice::registryNotSaved(state), c.expected);
+    }
+}
+
+
+// The code points of `text`; none when it is not well-formed UTF-8.
+std::optional<std::vector<char32_t>> codePoints(const std::string& text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return std::nullopt;
+            point = (point << 6) | (next & 0x3f);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+// The exit line names paths of the state folder, which can hold any byte a
+// file name can: escape sequences (a title change among them), bidi
+// controls and line breaks are written as marks, so the line reaches the
+// terminal inert and on one row, whatever the reason names.
+TEST(QuitNoticeTest, TheListNotSavedLineIsInertWhateverThePathHolds) {
+    using Reason = core::RegistryFailure::Reason;
+    const std::string hostile =
+        "/home/u/\x1b]0;owned\x07st\xE2\x80\xAE" "ate\x1b[2J\nrm -rf ~\r\x9b" "31m\xC2\x9b" "0m\xE2\x81\xA6x";
+    const core::RegistryChange opened = core::RegistryChange::Record{"/r", "r", std::nullopt, 1};
+    for (const Reason reason : {Reason::lockRefused, Reason::noSpace, Reason::readOnly, Reason::other}) {
+        for (const core::Language language : {core::Language::en, core::Language::es}) {
+            SCOPED_TRACE(static_cast<int>(reason));
+            AppState state(language);
+            state.registryUnsaved = {opened};
+            state.registryFailure = core::RegistryFailure{reason, std::nullopt, hostile + "/repositories.json.lock"};
+            const auto line = QuitNotice::registryNotSaved(state);
+            ASSERT_TRUE(line);
+            const auto found = codePoints(*line);
+            ASSERT_TRUE(found) << "not UTF-8: " << *line;
+            for (const char32_t point : *found) {
+                const bool control = point < 0x20 || (point >= 0x7f && point <= 0x9f);
+                const bool bidi = (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069) ||
+                                  point == 0x200e || point == 0x200f || point == 0x61c;
+                EXPECT_FALSE(control || bidi) << "U+" << std::hex << static_cast<std::uint32_t>(point);
+            }
+            EXPECT_NE(line->find("owned"), std::string::npos);  // the name is still there, inert
+        }
     }
 }
 

@@ -18,6 +18,9 @@ public:
     std::optional<core::Bytes> readFile(const std::string& path, std::size_t limit) const override {
         return disk_.readFile(path, limit);
     }
+    std::optional<core::Bytes> readFileThroughLink(const std::string& path, std::size_t limit) const override {
+        return disk_.readFileThroughLink(path, limit);
+    }
     void writeFile(const std::string& path, const core::Bytes& bytes) const override { disk_.writeFile(path, bytes); }
     std::optional<core::Bytes> readFileInWorkingTree(const std::string& root, const std::string& path) const override {
         return disk_.readFileInWorkingTree(root, path);

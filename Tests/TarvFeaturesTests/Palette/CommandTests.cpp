@@ -92,7 +92,7 @@ TEST(CommandTest, CommandsThatOpenAnOverlay) {
     StashPickerState unreadStashes({});
     unreadStashes.isLoading = true;
     const Case cases[] = {
-        {AppCommand::openRepositoryPicker, false, Overlay(RepositoryPickerState()), {"registryRead"}},
+        {AppCommand::openRepositoryPicker, false, Overlay(RepositoryPickerState()), {"registryRead", "registryFollow"}},
         {AppCommand::addRepository, false, Overlay(PathPromptState(false)), {}},
         {AppCommand::createRepository, false, Overlay(PathPromptState(true)), {}},
         {AppCommand::help, false, Overlay(Overlay::Help{}), {}},

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -17,6 +20,7 @@
 
 #include "Support/AppStoreHarness.hpp"
 #include "Support/FileLockHolder.hpp"
+#include "Support/LiveStore.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/RegistryLockError.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -255,7 +259,7 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
         h.fakes.registry->answers.entries = c.stored;
         if (c.readFails) h.fakes.registry->fail("load", core::GitError::invalidArgument("permission denied"));
         h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
-        EXPECT_EQ(h.lastJobIds(), Ids{"registryRead"});
+        EXPECT_EQ(h.lastJobIds(), (Ids{"registryRead", "registryFollow"}));
         auto* picker = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
         ASSERT_NE(picker, nullptr);
         // The user moves to the last row while the read runs.
@@ -266,6 +270,9 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
         picker = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->list.selected, std::min<std::int64_t>(2, static_cast<std::int64_t>(c.shown.size()) - 1));
+        // A read that fails says so, once.
+        EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt,
+                  c.readFails ? std::optional(core::Text::repositoryListUnread()) : std::nullopt);
     }
 }
 
@@ -315,8 +322,8 @@ TEST(RegistryFlowTest, ResultsKeepTheChangesNotYetStoredAndSayAFailureOnce) {
     const Case cases[] = {
         {"a failed write keeps its change and says why", {addC}, std::nullopt, AppAction::RegistryNotSaved{held, 3},
          {entry("a", 1), entry("b", 2), c9}, 1, core::Text::repositoryListNotSaved(held, false), held},
-        {"a second failure in a row is not said again", {addC, dropA}, held, AppAction::RegistryNotSaved{full, 3},
-         {entry("b", 2), c9}, 2, std::nullopt, held},
+        {"a second failure in a row is not said again, its reason is kept for the quit", {addC, dropA}, held,
+         AppAction::RegistryNotSaved{full, 3}, {entry("b", 2), c9}, 2, std::nullopt, full},
         {"the next write stores the earlier changes with its own", {addC, dropA}, held,
          AppAction::RegistrySaved{{entry("b", 2), c9, other}, 3, std::nullopt}, {entry("b", 2), c9, other}, 0,
          std::nullopt, std::nullopt},
@@ -489,6 +496,214 @@ TEST(RegistryFlowTest, ChangesNotStoredUnderAHeldLockStayListedAndAreStoredWithT
     EXPECT_TRUE(h.state().registryUnsaved.empty());
     EXPECT_FALSE(h.state().registryFailure);
     std::filesystem::remove_all(state);
+}
+
+
+// The stored registry in a folder of its own, changed by the flows through
+// the real registry (short waits for another copy's lock), and another copy
+// of the program that changes it too.
+struct StoredRegistry {
+    std::string folder;
+    std::shared_ptr<storage::JSONRepositoryRegistry> registry;
+    storage::JSONRepositoryRegistry otherCopy;
+    AppStoreHarness h;
+
+    static std::string made() {
+        char folder[] = "/tmp/tarv-registry-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+        return folder;
+    }
+    static features::Dependencies with(testing::FakePorts& fakes,
+                                       std::shared_ptr<storage::JSONRepositoryRegistry> registry) {
+        features::Dependencies dependencies = fakes.dependencies();
+        dependencies.registry = std::move(registry);
+        return dependencies;
+    }
+    explicit StoredRegistry(testing::FakePorts fakes = testing::FakePorts())
+        : folder(made()),
+          registry(std::make_shared<storage::JSONRepositoryRegistry>(
+              folder, storage::JSONRepositoryRegistry::Patience{std::chrono::milliseconds(50),
+                                                                std::chrono::milliseconds(50)})),
+          otherCopy(folder),
+          h(fakes, with(fakes, registry)) {}
+    ~StoredRegistry() { std::filesystem::remove_all(folder); }
+
+    std::string lock() const { return registry->path() + ".lock"; }
+    // Opens `name` at `second` (recorded in the list), and runs the write.
+    void opens(const std::string& name, std::int64_t second) {
+        h.fakes.clock->setNow(std::chrono::system_clock::time_point(std::chrono::seconds(second)));
+        h.send(AppAction::RepositoryChecked{"/work/" + name, true});
+    }
+    Entries stored() { return otherCopy.load({}); }
+    static Ids paths(const Entries& entries) {
+        Ids found;
+        for (const auto& known : entries) found.push_back(known.path);
+        return found;
+    }
+};
+
+// Each write sends its own change, and a change is stored once: a write
+// made while an earlier one waits does not make the earlier change again
+// when it runs, so what another copy did in between stays (a record rolled
+// back, an entry removed again).
+TEST(RegistryFlowTest, AWriteMadeWhileAnEarlierWaitsDoesNotMakeTheEarlierChangeAgain) {
+    StoredRegistry world;
+    auto& h = world.h;
+    world.opens("p1", 3);
+    world.opens("p2", 4);
+    const auto writes = h.jobsWithID("registry");
+    ASSERT_EQ(writes.size(), 2u);
+    h.executor().runJob(writes[0]);
+    h.drain();
+    // Another copy opens p1 later, under another name.
+    world.otherCopy.apply({core::RegistryChange::Record{"/work/p1", "renamed", std::nullopt, 50}}, {}, {});
+    h.executor().runJob(writes[1]);
+    h.drain();
+    const Entries expected{{"/work/p1", "renamed", std::nullopt, 50, std::nullopt}, entry("p2", 4)};
+    EXPECT_EQ(world.stored(), expected);
+    EXPECT_EQ(h.state().repositories, expected);
+    EXPECT_TRUE(h.state().registryUnsaved.empty());
+}
+
+// A stored list that cannot be read never replaces this copy's list: the
+// picker keeps it and says, once, that the stored list could not be read;
+// the next change writes this copy's entries back with itself, and the
+// damaged file is kept aside.
+TEST(RegistryFlowTest, ADamagedListReadByThePickerKeepsThisCopysListAndTheNextChangeWritesItBack) {
+    StoredRegistry world;
+    auto& h = world.h;
+    world.registry->apply({core::RegistryChange::Record{"/work/p1", "p1", std::nullopt, 1},
+                           core::RegistryChange::Record{"/work/p2", "p2", std::nullopt, 2}},
+                          {}, {});
+    h.send(AppAction::RegistryLoaded{world.registry->load({}), 0});
+    const std::string damaged = R"({"version": 1, "repositories": [{"path": "/work/p1", "na)";
+    { std::ofstream(world.registry->path(), std::ios::binary | std::ios::trunc) << damaged; }
+
+    h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(StoredRegistry::paths(h.state().repositories), (Ids{"/work/p1", "/work/p2"}));
+    ASSERT_TRUE(h.state().toast);
+    EXPECT_EQ(h.state().toast->text, core::Text::repositoryListUnread());
+    const std::int64_t said = h.state().toast->id;
+    // The picker's next read finds it damaged still: not said again.
+    h.send(AppAction::RegistryFollow{});
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(h.state().toast->id, said);
+    EXPECT_EQ(StoredRegistry::paths(h.state().repositories), (Ids{"/work/p1", "/work/p2"}));
+
+    world.opens("p3", 3);
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(StoredRegistry::paths(world.stored()), (Ids{"/work/p1", "/work/p2", "/work/p3"}));
+    ASSERT_TRUE(h.state().toast);
+    const auto* keptAside = std::get_if<core::Text::RepositoryListKeptAside>(&h.state().toast->text.value);
+    ASSERT_NE(keptAside, nullptr);
+    std::ifstream aside(keptAside->path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
+}
+
+// A change given up on a held lock is tried once more at quit (or hangup):
+// the reason kept is the one read then, never a holder that has gone (here
+// the lock passed to a process whose taker has ended, which is not named);
+// once the lock is free, the change is stored and nothing is left to say.
+TEST(RegistryFlowTest, AChangeGivenUpOnAHeldLockIsTriedAgainAtQuitWithTheReasonReadThen) {
+    using Reason = core::RegistryFailure::Reason;
+    using Holder = testing::FileLockHolder::Holder;
+    StoredRegistry world;
+    auto& h = world.h;
+    auto first = std::make_unique<testing::FileLockHolder>(world.lock());
+    ASSERT_TRUE(first->held());
+    world.opens("p1", 3);
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(h.state().registryFailure, (core::RegistryFailure{Reason::lockHeld, first->pid(), world.lock()}));
+
+    // Nothing unsaved: nothing to try.
+    {
+        AppStoreHarness idle;
+        idle.send(AppAction::StoreUnsavedRegistry{});
+        EXPECT_TRUE(idle.lastJobIds().empty());
+    }
+
+    first.reset();
+    testing::FileLockHolder second(world.lock(), Holder::childOfEndedTaker);
+    ASSERT_TRUE(second.held());
+    h.send(AppAction::StoreUnsavedRegistry{});
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(h.state().registryFailure, (core::RegistryFailure{Reason::lockHeld, std::nullopt, world.lock()}));
+    EXPECT_EQ(h.state().registryUnsaved.size(), 1u);
+
+    second.release();
+    h.send(AppAction::StoreUnsavedRegistry{});
+    EXPECT_EQ(h.lastJobIds(), Ids{"registry"});
+    ASSERT_TRUE(h.runJob("registry"));
+    h.drain();
+    EXPECT_EQ(StoredRegistry::paths(world.stored()), Ids{"/work/p1"});
+    EXPECT_TRUE(h.state().registryUnsaved.empty());
+    EXPECT_FALSE(h.state().registryFailure);
+}
+
+// While the picker is open, the stored list is read again every
+// `registryFollowInterval`, so that it follows what other copies store;
+// once the picker goes, its reads and its timer stop, and a tick that
+// comes late reads nothing.
+TEST(RegistryFlowTest, AnOpenPickerReadsTheStoredListAgainUntilItCloses) {
+    AppStoreHarness h;
+    h.fakes.registry->answers.entries = {entry("a", 1)};
+    h.send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(h.state().repositories, Entries{entry("a", 1)});
+
+    h.fakes.registry->answers.entries = {entry("a", 1), entry("b", 2)};  // another copy
+    ASSERT_TRUE(h.runJob("registryFollow"));
+    h.drain();
+    EXPECT_EQ(h.lastJobIds(), (Ids{"registryRead", "registryFollow"}));
+    ASSERT_TRUE(h.runJob("registryRead"));
+    h.drain();
+    EXPECT_EQ(h.state().repositories, (Entries{entry("a", 1), entry("b", 2)}));
+
+    h.send(AppAction(OverlayAction::Dismiss{}));
+    const Ids cancelled = h.lastCancelledIDs();
+    EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), "registryRead"), cancelled.end());
+    EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), "registryFollow"), cancelled.end());
+    h.send(AppAction::RegistryFollow{});
+    EXPECT_TRUE(h.lastJobIds().empty());
+}
+
+// The picker beside another copy that writes the stored list: what the
+// other copy stores shows in the open picker without a key pressed, this
+// copy's change not yet stored kept on top.
+TEST(RegistryFlowTest, AnOpenPickerShowsWhatAnotherCopyStores) {
+    char made[] = "/tmp/tarv-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string folder = made;
+    auto registry = std::make_shared<storage::JSONRepositoryRegistry>(folder);
+    storage::JSONRepositoryRegistry otherCopy(folder);
+    otherCopy.apply({core::RegistryChange::Record{"/work/a", "a", std::nullopt, 1}}, {}, {});
+    {
+        testing::LiveStore live;
+        testing::FakePorts fakes;
+        features::Dependencies dependencies = fakes.dependencies();
+        dependencies.registry = registry;
+        AppState state;
+        state.registryChangesAsked = 1;
+        state.registryUnsaved = {core::RegistryChange::Record{"/work/mine", "mine", std::nullopt, 9}};
+        live.open(std::move(state), dependencies);
+        live.store->send(AppAction::Command{core::AppCommand::openRepositoryPicker});
+        const auto listed = [&](const Ids& expected) {
+            return [&live, expected] { return StoredRegistry::paths(live.state().repositories) == expected; };
+        };
+        ASSERT_TRUE(live.pumpUntil(listed({"/work/a", "/work/mine"})));
+        otherCopy.apply({core::RegistryChange::Record{"/work/b", "b", std::nullopt, 2}}, {}, {});
+        EXPECT_TRUE(live.pumpUntil(listed({"/work/a", "/work/b", "/work/mine"})));
+        otherCopy.apply({core::RegistryChange::Remove{{"/work/a"}}}, {}, {});
+        EXPECT_TRUE(live.pumpUntil(listed({"/work/b", "/work/mine"})));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -5,14 +5,19 @@
 #include "TarvSystemTests/FileSystem/SettingsEntries.hpp"
 #include "TarvSystemTests/FileSystem/WaitingReader.hpp"
 #include "TarvCore/Errors/RegistryLockError.hpp"
+#include "TarvCore/Errors/RegistryUnreadable.hpp"
+#include "Support/FakePorts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <new>
+#include <system_error>
 #include <optional>
 #include <stop_token>
 #include <fcntl.h>
@@ -86,34 +91,50 @@ TEST(JSONRepositoryRegistry, WritesPrettySortedAndLoadsTheSameEntriesInOrder) {
     EXPECT_EQ(registry.load({}), Entries{});
 }
 
-TEST(JSONRepositoryRegistry, AnUnusableFileLoadsAsNothing) {
+// The entries loaded; "unreadable" when what is stored cannot be used,
+// "failed" when the read itself failed.
+std::string loaded(JSONRepositoryRegistry& registry) {
+    try {
+        const Entries entries = registry.load({});
+        return std::to_string(entries.size());
+    } catch (const core::RegistryUnreadable&) {
+        return "unreadable";
+    } catch (const std::filesystem::filesystem_error&) {
+        return "failed";
+    }
+}
+
+// A document this program cannot use is told apart from an empty list, so
+// that nobody takes it for one.
+TEST(JSONRepositoryRegistry, AnUnusableFileLoadsAsUnreadable) {
     ScratchFolder scratch;
     JSONRepositoryRegistry registry(scratch.path());
     struct Case {
         std::string text;
-        std::size_t expected;
+        std::string expected;
     };
     const Case cases[] = {
-        {R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3, "extra": 1}]})", 1},
-        {R"({"version": 0, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3, "remoteURL": null}]})", 1},
-        {R"({"version": -4, "repositories": []})", 0},
-        {R"({"version": 1, "repositories": [{"path": "/a", "name": "a"}]})", 0},  // lastOpened missing
+        {R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3, "extra": 1}]})", "1"},
+        {R"({"version": 0, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3, "remoteURL": null}]})", "1"},
+        {R"({"version": -4, "repositories": []})", "0"},
+        {R"({"version": 1, "repositories": [{"path": "/a", "name": "a"}]})", "unreadable"},  // lastOpened missing
         {R"({"version": 1, "repositories": [{"path": "/a", "name": "a", "lastOpened": 1},
-                                            {"path": "/b", "name": "b", "lastOpened": "1"}]})", 0},
-        {R"({"version": 3, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3}]})", 0},
-        {R"({"version": 2, "repositories": []})", 0},
-        {R"({"repositories": []})", 0},
-        {R"({"version": 1})", 0},
-        {"[]", 0},
-        {"", 0},
+                                            {"path": "/b", "name": "b", "lastOpened": "1"}]})", "unreadable"},
+        {R"({"version": 3, "repositories": [{"path": "/a", "name": "a", "lastOpened": 3}]})", "unreadable"},
+        {R"({"version": 2, "repositories": []})", "unreadable"},
+        {R"({"repositories": []})", "unreadable"},
+        {R"({"version": 1})", "unreadable"},
+        {"[]", "unreadable"},
+        {"", "unreadable"},
     };
     for (const Case& c : cases) {
         scratch.write("repositories.json", c.text);
-        EXPECT_EQ(registry.load({}).size(), c.expected) << c.text;
+        EXPECT_EQ(loaded(registry), c.expected) << c.text;
     }
     std::filesystem::remove(scratch / "repositories.json");
+    EXPECT_EQ(loaded(registry), "0");
     std::filesystem::create_directory(scratch / "repositories.json");
-    EXPECT_THROW(registry.load({}), std::filesystem::filesystem_error);
+    EXPECT_EQ(loaded(registry), "unreadable");
 }
 
 // A registry that could not be read (a bad entry, a newer version) is not
@@ -126,7 +147,7 @@ TEST(JSONRepositoryRegistry, TheNextChangeKeepsAnUnusableFileAside) {
     const std::string broken = R"({"version": 1, "repositories": [{"path": "/b", "name": "b"}]})";
 
     scratch.write("repositories.json", newer);
-    EXPECT_EQ(registry.load({}), Entries{});
+    EXPECT_THROW(registry.load({}), core::RegistryUnreadable);
     // A change that leaves nothing to write leaves the file alone.
     EXPECT_EQ(registry.apply({Remove{{"/a"}}}, {}, {}).entries, Entries{});
     EXPECT_EQ(names(scratch.path()), std::vector<std::string>{"repositories.json"});
@@ -208,7 +229,7 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
         {SettingsEntry::fifo, "refused", "fifo"},
         {SettingsEntry::linkToFIFO, "refused", "link"},
         {SettingsEntry::linkToDevZero, "refused", "link"},
-        {SettingsEntry::danglingLink, "nothing", "link"},
+        {SettingsEntry::danglingLink, "refused", "link"},
         {SettingsEntry::overTheBound, "refused", "file"},
         {SettingsEntry::folder, "refused", "folder"},
     };
@@ -228,7 +249,7 @@ TEST(JSONRepositoryRegistry, ReadsWhatALinkLeadsToAndSavesInTheLinksPlace) {
             try {
                 const Entries entries = registry.load({});
                 loaded = entries.empty() ? "nothing" : entries.front().path;
-            } catch (const std::filesystem::filesystem_error&) {
+            } catch (const core::RegistryUnreadable&) {
                 loaded = "refused";
             }
         }));
@@ -376,6 +397,129 @@ TEST(JSONRepositoryRegistry, AChangeGivesUpOnALockHeldPastItsWaitAndNamesTheHold
 
     holder.release();
     EXPECT_EQ(registry.apply({Remove{{"/work/mine"}}}, {}, {}).entries, Entries{});
+}
+
+// The process /proc/locks names is the one that took the lock. It is named
+// only while it still has the lock file open: one that ended while a child
+// of it holds the lock, or that let its descriptor go to such a child, is
+// not (its number may be another process's by then); another process is
+// said to hold it.
+TEST(JSONRepositoryRegistry, AHolderIsNamedOnlyWhileItHasTheLockFileOpen) {
+    using Holder = testing::FileLockHolder::Holder;
+    const struct {
+        const char* name;
+        Holder holder;
+        bool named;
+    } cases[] = {
+        {"the taker holds it", Holder::taker, true},
+        {"the taker ended, its child holds it", Holder::childOfEndedTaker, false},
+        {"the taker lives, its child holds it", Holder::childOfLivingTaker, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        JSONRepositoryRegistry registry(scratch.path(), {shortWait, shortWait});
+        testing::FileLockHolder holder(registry.path() + ".lock", c.holder);
+        ASSERT_TRUE(holder.held());
+        const auto failure = lockFailure([&] { registry.apply({recordMine}, {}, {}); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason, core::RegistryFailure::Reason::lockHeld);
+        EXPECT_EQ(failure->holder,
+                  c.named ? std::optional<std::int64_t>(holder.pid()) : std::optional<std::int64_t>());
+        holder.release();
+        // Stored by the next call, once the lock is free.
+        EXPECT_EQ(registry.apply({}, {}, {}).entries, Entries{mine});
+    }
+}
+
+// A change that was not stored is stored by the next call, before that
+// call's own, and never made again after: a change another copy made since
+// is not undone by it.
+TEST(JSONRepositoryRegistry, AChangeNotStoredIsStoredByTheNextCallAndNeverAgain) {
+    ScratchFolder scratch;
+    JSONRepositoryRegistry registry(scratch.path(), {shortWait, shortWait});
+    JSONRepositoryRegistry otherCopy(scratch.path());
+    const core::RepositoryEntry b{"/work/b", "b", std::nullopt, 2, std::nullopt};
+    const core::RepositoryEntry c{"/work/c", "c", std::nullopt, 3, std::nullopt};
+    {
+        testing::FileLockHolder holder(registry.path() + ".lock");
+        ASSERT_TRUE(holder.held());
+        EXPECT_TRUE(lockFailure([&] { registry.apply({recordMine}, {}, {}); }));
+        EXPECT_TRUE(lockFailure([&] { registry.apply({Record{"/work/b", "b", std::nullopt, 2}}, {}, {}); }));
+    }
+    EXPECT_EQ(registry.apply({Record{"/work/c", "c", std::nullopt, 3}}, {}, {}).entries, (Entries{mine, b, c}));
+    otherCopy.apply({Remove{{"/work/mine"}}}, {}, {});
+    otherCopy.apply({Record{"/work/b", "b", std::nullopt, 20}}, {}, {});
+    const core::RepositoryEntry bLater{"/work/b", "b", std::nullopt, 20, std::nullopt};
+    EXPECT_EQ(registry.apply({Remove{{"/work/c"}}}, {}, {}).entries, Entries{bLater});
+    // Nothing left to store: a call with no change writes nothing.
+    const std::string before = ScratchFolder::read(registry.path());
+    EXPECT_EQ(registry.apply({}, {}, {}).entries, Entries{bLater});
+    EXPECT_EQ(ScratchFolder::read(registry.path()), before);
+}
+
+// Only bytes read whole that do not parse make the stored list unreadable:
+// it is kept aside and gives way to this copy's list. Any other failure of
+// the read tells nothing of what is stored: the change throws that failure,
+// nothing is moved or written, and the next call stores the change on the
+// list as it is.
+TEST(JSONRepositoryRegistry, OnlyBytesThatDoNotParseAreKeptAsideAFailedReadKeepsTheChange) {
+    const core::RepositoryEntry a{"/work/a", "a", std::nullopt, 1, std::nullopt};
+    const core::RepositoryEntry b{"/work/b", "b", std::nullopt, 2, std::nullopt};
+    const std::string good = JSONRepositoryRegistry::encode({a, b});
+    const auto failing = [](int error) {
+        return [error](testing::FakeFileStore& files, const std::string& path) {
+            files.fail("readFileThroughLink",
+                       std::filesystem::filesystem_error("read file", path, std::error_code(error, std::generic_category())));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(testing::FakeFileStore&, const std::string&)> spoil;
+        bool keptAside;
+    } cases[] = {
+        {"bytes that do not parse",
+         [](testing::FakeFileStore& files, const std::string& path) { files.put(path, R"({"version": 1, "repo)"); },
+         true},
+        {"EIO", failing(EIO), false},
+        {"EMFILE", failing(EMFILE), false},
+        {"ENFILE", failing(ENFILE), false},
+        {"ENOMEM", failing(ENOMEM), false},
+        {"EINTR", failing(EINTR), false},
+        {"EACCES", failing(EACCES), false},
+        {"EAGAIN", failing(EAGAIN), false},
+        {"no memory for the bytes",
+         [](testing::FakeFileStore& files, const std::string&) {
+             files.failWith("readFileThroughLink", std::make_exception_ptr(std::bad_alloc()));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        auto files = std::make_shared<testing::FakeFileStore>();
+        JSONRepositoryRegistry registry(scratch.path(), {shortWait, shortWait}, files);
+        scratch.write("repositories.json", good);
+        files->put(registry.path(), good);
+        c.spoil(*files, registry.path());
+        if (c.keptAside) {
+            const auto saved = registry.apply({recordMine}, {a}, {});
+            EXPECT_EQ(saved.entries, (Entries{a, mine}));
+            ASSERT_TRUE(saved.keptAside);
+            EXPECT_EQ(ScratchFolder::read(*saved.keptAside), good);
+            continue;
+        }
+        EXPECT_ANY_THROW(registry.apply({recordMine}, {a}, {}));
+        EXPECT_ANY_THROW(registry.load({}));
+        EXPECT_EQ(names(scratch.path()), std::vector<std::string>{"repositories.json"});
+        EXPECT_EQ(ScratchFolder::read(registry.path()), good);
+        // The read works again: the change is made to the list as stored.
+        files->succeed("readFileThroughLink");
+        const auto saved = registry.apply({}, {a}, {});
+        EXPECT_EQ(saved.entries, (Entries{a, b, mine}));
+        EXPECT_FALSE(saved.keptAside);
+        EXPECT_EQ(ScratchFolder::read(registry.path()), JSONRepositoryRegistry::encode({a, b, mine}));
+    }
 }
 
 // Once the program goes, no change waits on another copy's lock past one
