@@ -443,7 +443,9 @@ TEST_F(Workflow, AQuitIsNotHeldByAStuckHolderOfTheRepositoryListsLock) {
     ASSERT_TRUE(holder.held());
     t->start({}, {{"XDG_STATE_HOME", state}});
     ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
-    t->tmux->sendLiteral("q");
+    // ctrl-C quits whatever is open: the notice that the list was not saved
+    // is a dialog, which a plain q would only close.
+    t->tmux->sendKeys({"C-c"});
     EXPECT_TRUE(t->tmux->waitForText("tarv: The list of repositories was not saved (its lock is held by process " +
                                      std::to_string(holder.pid()) + ")"))
         << t->tmux->capture();
@@ -464,10 +466,11 @@ TEST_F(Workflow, AChangeGivenUpOnAHeldLockIsStoredAtQuitOnceTheLockIsFree) {
     const std::string pid = std::to_string(holder.pid());
     t->start({}, {{"XDG_STATE_HOME", state}});
     ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
-    // The change gave up: its toast names the holder.
+    // The change gave up: its notice names the holder.
     ASSERT_TRUE(t->tmux->waitForText(pid)) << t->tmux->capture();
     holder.release();
-    t->tmux->sendLiteral("q");
+    // The notice is a dialog: ctrl-C quits past it.
+    t->tmux->sendKeys({"C-c"});
     EXPECT_EQ(t->waitForExit(), 0) << t->tmux->capture();
     const std::string screen = t->tmux->capture();
     EXPECT_EQ(screen.find("tarv: The list of repositories was not saved"), std::string::npos) << screen;

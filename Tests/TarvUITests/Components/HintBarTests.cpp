@@ -377,6 +377,7 @@ TEST(HintBar, EveryToastSaysItsPointAt80Columns) {
         {Text::toastSignedOut()},
         {Text::toastSessionExpired()},
         // Repositories and worktrees.
+        {Text::repositoryListUnread()},
         {Text::toastRepositoriesMissing({"authentication-gateway"}), "authentication-gateway"},
         {Text::toastRepositoriesMissing({folder}), folder},
         {Text::toastRepositoriesMissing({"authentication-gateway", "customer-portal", "billing"}),
