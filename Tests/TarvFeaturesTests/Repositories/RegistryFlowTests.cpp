@@ -597,8 +597,16 @@ TEST(RegistryFlowTest, ADamagedListReadByThePickerKeepsThisCopysListAndTheNextCh
     ASSERT_TRUE(h.runJob("registry"));
     h.drain();
     EXPECT_EQ(StoredRegistry::paths(world.stored()), (Ids{"/work/p1", "/work/p2", "/work/p3"}));
-    ASSERT_TRUE(h.state().toast);
-    const auto* keptAside = std::get_if<core::Text::RepositoryListKeptAside>(&h.state().toast->text.value);
+    // Where the damaged file was kept is a notice read whole: shown now, or
+    // waiting for the picker to close.
+    std::vector<Overlay::Message> notices = h.state().messagesWaiting;
+    if (h.state().overlay) {
+        if (const auto* shown = std::get_if<Overlay::Message>(&h.state().overlay->value)) notices.push_back(*shown);
+    }
+    const core::Text::RepositoryListKeptAside* keptAside = nullptr;
+    for (const auto& notice : notices) {
+        if (!keptAside) keptAside = std::get_if<core::Text::RepositoryListKeptAside>(&notice.body.value);
+    }
     ASSERT_NE(keptAside, nullptr);
     std::ifstream aside(keptAside->path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
