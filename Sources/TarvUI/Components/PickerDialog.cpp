@@ -1,6 +1,10 @@
 #include "TarvUI/Components/PickerDialog.hpp"
 
 #include <algorithm>
+#include <vector>
+
+#include "TarvTerminal/Text/TextSlicing.hpp"
+#include "TarvTerminal/Text/TextWrapping.hpp"
 
 namespace tarv::ui::PickerDialog {
 
@@ -25,6 +29,24 @@ Rect open(UIFrame& frame, const Layout& layout) {
 void drawRight(UIFrame& frame, const Rect& row, const terminal::Style& style, const std::string& text) {
     frame.canvas.drawRightAligned(text, row.maxX() - 1, row.minY(),
                                   style.with(frame.styles.theme.textSecondary.color(), std::nullopt));
+}
+
+void drawFailure(UIFrame& frame, Layout layout, const std::string& heading, const std::string& failure) {
+    const std::int64_t screenWidth = frame.canvas.bounds().size.width;
+    const std::int64_t width = std::min(screenWidth - layout.margin, layout.maxWidth) - 4;
+    std::vector<std::string> lines{heading};
+    for (auto& line : terminal::TextWrapping::wrap(terminal::TextSlicing::withVisibleControlsByLine(failure), width)) {
+        lines.push_back(std::move(line));
+    }
+    layout.empty.clear();
+    layout.count = static_cast<std::int64_t>(lines.size());
+    const terminal::Rect area = open(frame, layout);
+    const auto shown = std::min<std::int64_t>(area.size.height, layout.count);
+    for (std::int64_t i = 0; i < shown; ++i) {
+        const terminal::Style style = i == 0 ? DialogFrame::error(frame.styles) : frame.styles.popover;
+        frame.canvas.draw(lines[static_cast<std::size_t>(i)], terminal::Point{area.minX(), area.minY() + i}, style,
+                          area.size.width);
+    }
 }
 
 }  // namespace tarv::ui::PickerDialog

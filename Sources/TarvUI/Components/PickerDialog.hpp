@@ -32,6 +32,11 @@ terminal::Rect open(UIFrame& frame, const Layout& layout);
 // before the row's end.
 void drawRight(UIFrame& frame, const terminal::Rect& row, const terminal::Style& style, const std::string& text);
 
+// A list that could not be read: the dialog holds `heading` (in the error
+// style) where the rows would be and the failure's whole text below it,
+// made inert and wrapped to the box; no rows and no row regions.
+void drawFailure(UIFrame& frame, Layout layout, const std::string& heading, const std::string& failure);
+
 // Draws the dialog, then each visible row: `drawRow(index, rect, style)`
 // with the row's rectangle and style (highlighted when selected).
 template <class DrawRow>

@@ -8,7 +8,6 @@
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
-#include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
 
@@ -26,25 +25,9 @@ constexpr std::int64_t margin = 2;
 // with git's reason below, and offers nothing but closing it (no rows, no
 // row regions).
 void drawFailure(UIFrame& frame, const std::string& failure) {
-    const std::int64_t screenWidth = frame.canvas.bounds().size.width;
-    const std::int64_t width = std::min(screenWidth - margin, maxWidth) - 4;
-    std::vector<std::string> lines{frame.text(core::Text::stashListUnreadable())};
-    for (auto& line : terminal::TextWrapping::wrap(terminal::TextSlicing::withVisibleControlsByLine(failure), width)) {
-        lines.push_back(std::move(line));
-    }
-    const PickerDialog::Layout layout{frame.text(core::Text::stashTitle()),
-                                      std::string(),
-                                      frame.text(core::Text::stashUnreadableHint()),
-                                      static_cast<std::int64_t>(lines.size()),
-                                      maxWidth,
-                                      margin};
-    const Rect area = PickerDialog::open(frame, layout);
-    const auto shown = std::min<std::int64_t>(area.size.height, static_cast<std::int64_t>(lines.size()));
-    for (std::int64_t i = 0; i < shown; ++i) {
-        const terminal::Style style = i == 0 ? DialogFrame::error(frame.styles) : frame.styles.popover;
-        frame.canvas.draw(lines[static_cast<std::size_t>(i)], Point{area.minX(), area.minY() + i}, style,
-                          area.size.width);
-    }
+    const PickerDialog::Layout layout{frame.text(core::Text::stashTitle()), std::string(),
+                                      frame.text(core::Text::stashUnreadableHint()), 0, maxWidth, margin};
+    PickerDialog::drawFailure(frame, layout, frame.text(core::Text::stashListUnreadable()), failure);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "TarvTerminal/Text/DisplayWidth.hpp"
 #include "TarvTerminal/Text/TextSlicing.hpp"
 #include "TarvTerminal/Text/TextTruncation.hpp"
-#include "TarvTerminal/Text/TextWrapping.hpp"
 #include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/PickerDialog.hpp"
 
@@ -44,25 +43,9 @@ constexpr std::int64_t margin = 4;
 // offers only a new worktree, which needs no row, and closing (no rows, no
 // row regions).
 void drawFailure(UIFrame& frame, const std::string& failure) {
-    const std::int64_t screenWidth = frame.canvas.bounds().size.width;
-    const std::int64_t width = std::min(screenWidth - margin, maxWidth) - 4;
-    std::vector<std::string> lines{frame.text(core::Text::worktreeListFailed())};
-    for (auto& line : terminal::TextWrapping::wrap(terminal::TextSlicing::withVisibleControlsByLine(failure), width)) {
-        lines.push_back(std::move(line));
-    }
-    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()),
-                                      std::string(),
-                                      frame.text(core::Text::worktreesUnreadableHint()),
-                                      static_cast<std::int64_t>(lines.size()),
-                                      maxWidth,
-                                      margin};
-    const Rect area = PickerDialog::open(frame, layout);
-    const auto shown = std::min<std::int64_t>(area.size.height, static_cast<std::int64_t>(lines.size()));
-    for (std::int64_t i = 0; i < shown; ++i) {
-        const terminal::Style style = i == 0 ? DialogFrame::error(frame.styles) : frame.styles.popover;
-        frame.canvas.draw(lines[static_cast<std::size_t>(i)], terminal::Point{area.minX(), area.minY() + i}, style,
-                          area.size.width);
-    }
+    const PickerDialog::Layout layout{frame.text(core::Text::worktreesTitle()), std::string(),
+                                      frame.text(core::Text::worktreesUnreadableHint()), 0, maxWidth, margin};
+    PickerDialog::drawFailure(frame, layout, frame.text(core::Text::worktreeListFailed()), failure);
 }
 
 }  // namespace
