@@ -100,12 +100,15 @@ struct LiveStore {
         return dependencies;
     }
 
-    // The same with the live git client, the inotify watcher, the system
+    // The same with the live git client, the inotify watcher (following the
+    // user's excludes file where that client says git reads it), the system
     // clock and no credential prompts; the registry stays a fake.
     features::Dependencies liveGit() const {
         features::Dependencies dependencies = liveRepository();
-        dependencies.git = std::make_shared<engine::GitClientLive>(provider);
-        dependencies.watcher = std::make_shared<system::InotifyWatcher>();
+        auto git = std::make_shared<engine::GitClientLive>(provider);
+        dependencies.git = git;
+        dependencies.watcher =
+            std::make_shared<system::InotifyWatcher>(system::InotifyWatcher::Options{.userExcludes = git});
         dependencies.clock = clock;
         dependencies.credentials = std::make_shared<system::NullCredentialBroker>();
         return dependencies;

@@ -82,12 +82,14 @@ Built build(const Environment& environment, const std::optional<Askpass>& askpas
         broker = std::make_shared<system::NullCredentialBroker>();
     }
 
+    auto gitClient = std::make_shared<engine::GitClientLive>(provider);
     features::Dependencies dependencies{
-        .git = std::make_shared<engine::GitClientLive>(provider),
+        .git = gitClient,
         .repository = std::make_shared<engine::GitRepositoryClientLive>(provider, files, clock),
         .registry = std::make_shared<storage::JSONRepositoryRegistry>(
             paths.stateDirectory, storage::JSONRepositoryRegistry::Patience(), files),
-        .watcher = std::make_shared<system::InotifyWatcher>(),
+        // The user's own excludes file is followed where git reads it.
+        .watcher = std::make_shared<system::InotifyWatcher>(system::InotifyWatcher::Options{.userExcludes = gitClient}),
         .platform = std::make_shared<system::LinuxPlatformServices>(runner, environment),
         .process = runner,
         .clock = clock,

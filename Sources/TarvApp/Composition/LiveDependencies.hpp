@@ -48,7 +48,8 @@ struct Interactive {
 // Makes every live adapter once, one per port of the state logic: one process runner, file store, clock and
 // file system shared by all; one git locator (TARV_GIT as its override when
 // set) inside one executor provider shared by the git client and the single
-// repository client, so git is located once per process; every git child
+// repository client, so git is located once per process (the watcher asks
+// the git client where git reads the user's own excludes file); every git child
 // that contacts a remote gets the askpass links (git's and ssh's),
 // TARV_ASKPASS_SOCKET and TARV_ASKPASS_TOKEN (a key of the server's issued
 // for that git and revoked once it ends) when an askpass server is given;

@@ -304,7 +304,7 @@ struct Spanish {
             return "Ya no está en su ruta, se quitó de la lista (agrégalo si lo moviste): " + t.paths.front();
         }
         return decimal(static_cast<std::int64_t>(t.paths.size())) +
-               " repositorios ya no están en su ruta y se quitaron de la lista: " + joined(t.paths, ", ");
+               " repositorios que ya no están en su ruta se quitaron de la lista: " + joined(t.paths, ", ");
     }
     std::string operator()(const Text::NewTagTitle& t) const {
         return "Nueva etiqueta en " + t.commit;

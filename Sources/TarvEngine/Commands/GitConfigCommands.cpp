@@ -1,5 +1,8 @@
 #include "TarvEngine/Commands/GitConfigCommands.hpp"
 
+#include <algorithm>
+
+#include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Execution/ConfigRead.hpp"
@@ -7,6 +10,25 @@
 namespace tarv::engine {
 
 namespace {
+
+// The listing of where each setting comes from holds a name and a path per
+// setting: no real configuration comes near this.
+constexpr std::size_t maxOriginListing = 4 * 1024 * 1024;
+
+// `path` as git, run in `directory`, opens it.
+std::string fromDirectory(const std::string& directory, const std::string& path) {
+    return path.front() == '/' ? path : directory + "/" + path;
+}
+
+void addOnce(std::vector<std::string>& files, std::string file) {
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+}
+
+// A variable git reads as set only when it is not empty.
+std::optional<std::string> nonEmpty(std::optional<std::string> value) {
+    if (value && value->empty()) value.reset();
+    return value;
+}
 
 // Adds the non-blank lines of `text`, trimmed, to `values`.
 void addLines(std::string_view text, std::vector<std::string>& values) {
@@ -50,6 +72,67 @@ std::optional<std::string> GitConfigCommands::value(const std::string& key, cons
 
 void GitConfigCommands::setGlobal(const std::string& key, const std::string& value, std::stop_token stop) const {
     executor.run({"config", "--global", key, value}, std::nullopt, {.readOnly = false}, stop);
+}
+
+}  // namespace tarv::engine
+
+namespace tarv::engine {
+
+core::UserExcludes GitConfigCommands::userExcludes(const std::string& directory, std::stop_token stop) const {
+    core::UserExcludes found;
+    found.file = excludesFile(directory, stop);
+    found.configFiles = configFiles(directory, stop);
+    return found;
+}
+
+std::optional<std::string> GitConfigCommands::excludesFile(const std::string& directory, std::stop_token stop) const {
+    std::vector<ConfigRead::Entry> set;
+    try {
+        set = ConfigRead::entries(executor, {"core.excludesFile"}, directory, stop, "path");
+    } catch (const core::GitError&) {
+        // A value git cannot expand ("~nobody/x") or a key without one:
+        // git's own commands refuse it and read no such file.
+        return std::nullopt;
+    }
+    if (set.empty()) return xdgFile("ignore");
+    const std::optional<std::string>& value = set.back().value;
+    if (!value || value->empty()) return std::nullopt;
+    return fromDirectory(directory, *value);
+}
+
+std::vector<std::string> GitConfigCommands::configFiles(const std::string& directory, std::stop_token stop) const {
+    std::vector<std::string> files;
+    try {
+        const auto listing = executor.runBounded({"config", "-z", "--list", "--show-origin", "--name-only"}, directory,
+                                                 {}, maxOriginListing, stop);
+        // "origin NUL name NUL" per setting; only files are followed (not
+        // the command line, a blob or standard input).
+        const std::string output = listing ? listing->stdoutString() : std::string();
+        const auto pieces = core::text::split(output, '\0', {.omittingEmpty = false});
+        constexpr std::string_view fromFile = "file:";
+        for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+            const std::string_view origin = pieces[i];
+            if (origin.size() > fromFile.size() && origin.substr(0, fromFile.size()) == fromFile) {
+                addOnce(files, fromDirectory(directory, std::string(origin.substr(fromFile.size()))));
+            }
+        }
+    } catch (const core::GitError&) {
+        // A configuration git cannot read: the global files still tell when
+        // it is mended there.
+    }
+    if (const auto global = executor.environmentValue("GIT_CONFIG_GLOBAL")) {
+        if (!global->empty()) addOnce(files, fromDirectory(directory, *global));
+        return files;
+    }
+    if (const auto home = nonEmpty(executor.environmentValue("HOME"))) addOnce(files, *home + "/.gitconfig");
+    if (auto xdg = xdgFile("config")) addOnce(files, std::move(*xdg));
+    return files;
+}
+
+std::optional<std::string> GitConfigCommands::xdgFile(const std::string& name) const {
+    if (const auto base = nonEmpty(executor.environmentValue("XDG_CONFIG_HOME"))) return *base + "/git/" + name;
+    if (const auto home = nonEmpty(executor.environmentValue("HOME"))) return *home + "/.config/git/" + name;
+    return std::nullopt;
 }
 
 }  // namespace tarv::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -31,6 +32,15 @@ std::optional<std::string> folderAbove(const std::string& directory) {
 }
 
 }  // namespace
+
+std::optional<std::string> GitExecutor::environmentValue(const std::string& name) const {
+    const core::ProcessSpec plain = spec({}, std::nullopt, Options{}, false);
+    if (const auto set = plain.environment.find(name); set != plain.environment.end()) return set->second;
+    const auto& cleared = plain.clearedVariables;
+    if (std::find(cleared.begin(), cleared.end(), name) != cleared.end()) return std::nullopt;
+    if (const char* value = std::getenv(name.c_str())) return std::string(value);
+    return std::nullopt;
+}
 
 bool GitExecutor::setsHelpersAside(const Options& options) const {
     return options.contactsRemote && askpass && (!askpass->answersWithToken || askpass->answersWithToken->load());

@@ -135,6 +135,11 @@ struct GitExecutor {
     core::ProcessSpec spec(const std::vector<std::string>& arguments, const std::optional<std::string>& directory,
                            const Options& options) const;
 
+    // The value of the environment variable `name` as every git this
+    // executor starts sees it: set here (isolation, extra environment),
+    // cleared here, or else this process's own; none when unset.
+    std::optional<std::string> environmentValue(const std::string& name) const;
+
     // Whether a git run with `options` gets the askpass bridge with the
     // user's credential helpers for the hosting service's web host set
     // aside: it contacts a remote and the bridge answers with the token now.

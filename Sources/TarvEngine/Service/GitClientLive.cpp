@@ -56,6 +56,10 @@ core::EnvironmentReport GitClientLive::probeEnvironment(std::stop_token stop) {
     return report;
 }
 
+core::UserExcludes GitClientLive::userExcludes(const std::string& directory, std::stop_token stop) {
+    return GitConfigCommands{provider_->executor(stop)}.userExcludes(directory, stop);
+}
+
 void GitClientLive::setGlobalConfig(const std::string& key, const std::string& value, std::stop_token stop) {
     GitConfigCommands{provider_->executor(stop)}.setGlobal(key, value, stop);
 }

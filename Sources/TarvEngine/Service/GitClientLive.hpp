@@ -7,6 +7,7 @@
 
 #include "TarvCore/Models/EnvironmentReport.hpp"
 #include "TarvCore/Ports/GitClient.hpp"
+#include "TarvCore/Ports/UserExcludesReading.hpp"
 #include "TarvCore/Ports/ProcessRunning.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Locator/GitLocator.hpp"
@@ -15,9 +16,10 @@
 namespace tarv::engine {
 
 // The git operations that belong to no repository: which git is in use and
-// how the user configured it, and writing one global setting. Shares its
-// executor provider with the repository client, so git is located once.
-class GitClientLive final : public core::GitClient {
+// how the user configured it (the user's own excludes file too), and
+// writing one global setting. Shares its executor provider with the
+// repository client, so git is located once.
+class GitClientLive final : public core::GitClient, public core::UserExcludesReading {
 public:
     explicit GitClientLive(std::shared_ptr<GitExecutorProvider> provider);
     // A client with a provider of its own (no askpass helper, no extra
@@ -36,6 +38,9 @@ public:
 
     // `git config --global <key> <value>`.
     void setGlobalConfig(const std::string& key, const std::string& value, std::stop_token stop) override;
+
+    // GitConfigCommands::userExcludes, with the located git.
+    core::UserExcludes userExcludes(const std::string& directory, std::stop_token stop) override;
 
     const std::shared_ptr<GitExecutorProvider>& provider() const { return provider_; }
 

@@ -83,7 +83,7 @@ AppEffect AppReducer::advanceLaunch(AppState& state) const {
     state.launchHandled = true;
     if (!state.workspace && state.startRefusal) {
         // The welcome screen, with the reason the start folder did not open.
-        state.overlay = Overlay::message(core::Text::errorTitle(), *state.startRefusal);
+        showNotice(state, core::Text::errorTitle(), *state.startRefusal);
     }
     if (state.workspace || !state.startRepositoryPath) return AppEffect::none();
     const std::string path = *state.startRepositoryPath;

@@ -138,6 +138,53 @@ std::span<const std::string_view> listReadsOfPicker(const AppState& state) {
     return {};
 }
 
+// Whether a message dialog waits behind `overlay` rather than take its
+// place: the user is still reading it, deciding, typing into it or
+// answering it. A list or menu browsed without typing gives way.
+bool holdsMessages(const Overlay& overlay) {
+    using Kind = Overlay::Kind;
+    switch (overlay.kind()) {
+    case Kind::tags:
+    case Kind::worktrees:
+    case Kind::stashes:
+    case Kind::contextMenu:
+    case Kind::help:
+        return false;
+    case Kind::repositories:
+    case Kind::branches:
+    case Kind::palette:
+    case Kind::confirmDiscard:
+    case Kind::confirmDeleteBranch:
+    case Kind::message:
+    case Kind::newBranch:
+    case Kind::addRepository:
+    case Kind::coAuthor:
+    case Kind::signIn:
+    case Kind::newTag:
+    case Kind::newWorktree:
+    case Kind::clone:
+    case Kind::publishRepository:
+    case Kind::credentials:
+        return true;
+    }
+    return true;
+}
+
+// The message on screen, unless `action` is the user's own answer to it
+// (closed, confirmed, a fix chosen): only that takes it off unread.
+std::optional<Overlay::Message> unreadMessage(const AppState& state, const AppAction& action) {
+    const auto* shown = state.overlay ? std::get_if<Overlay::Message>(&state.overlay->value) : nullptr;
+    if (shown == nullptr || CredentialQueue::answersShownDialog(action)) return std::nullopt;
+    return *shown;
+}
+
+// Whether `overlay` still shows `message` (scrolled or not).
+bool stillShows(const std::optional<Overlay>& overlay, const Overlay::Message& message) {
+    const auto* shown = overlay ? std::get_if<Overlay::Message>(&overlay->value) : nullptr;
+    return shown != nullptr && shown->title == message.title && shown->body == message.body &&
+           shown->detail == message.detail && shown->fixes == message.fixes;
+}
+
 }  // namespace
 
 AppReducer::AppReducer(Dependencies dependencies)
@@ -149,8 +196,9 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     // (another overlay opened over it, another repository opened) is
     // answered with nothing here, so git never waits on a prompt nobody sees.
     std::optional<std::int64_t> unanswered = CredentialQueue::shownPrompt(state);
-    if (unanswered && CredentialQueue::answersShownPrompt(action)) unanswered.reset();
+    if (unanswered && CredentialQueue::answersShownDialog(action)) unanswered.reset();
     const std::span<const std::string_view> listReads = listReadsOfPicker(state);
+    std::optional<Overlay::Message> unread = unreadMessage(state, action);
     AppEffect effect = std::visit(Dispatch{*this, state}, action.value);
     // A picker's list is read for it alone: however the picker went
     // (closed, chosen from, replaced), its reads are stopped with their
@@ -160,12 +208,18 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
             effect = AppEffect::merge(std::move(effect), AppEffect::cancel(std::string(id)));
         }
     }
-    // A notice that waited for the overlay shows once the overlay is gone.
+    // A message taken off the screen by anything but the user's answer
+    // (git's question, a repository opened or closed) comes back first.
+    if (unread && !stillShows(state.overlay, *unread)) {
+        state.messagesWaiting.insert(state.messagesWaiting.begin(), std::move(*unread));
+    }
+    AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
+    // A message that waited shows once no overlay is open; git's questions,
+    // which git waits on, go first.
     if (!state.overlay && !state.messagesWaiting.empty()) {
         state.overlay = Overlay(std::move(state.messagesWaiting.front()));
         state.messagesWaiting.erase(state.messagesWaiting.begin());
     }
-    AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
     if (answers.isEmpty()) return effect;
     return AppEffect::merge(std::move(effect), std::move(answers));
 }
@@ -195,13 +249,22 @@ AppEffect AppReducer::showToastsInTurn(AppState& state, std::vector<Toast> toast
     return shown;
 }
 
-void AppReducer::showNotice(AppState& state, core::Text title, core::Text body) const {
-    Overlay::Message message{std::move(title), std::move(body), {}};
-    if (state.overlay) {
+void AppReducer::showNotice(AppState& state, Overlay::Message message) {
+    if (state.overlay && holdsMessages(*state.overlay)) {
         state.messagesWaiting.push_back(std::move(message));
     } else {
         state.overlay = Overlay(std::move(message));
     }
+}
+
+void AppReducer::showNotice(AppState& state, core::Text title, core::Text body,
+                            std::vector<core::FailureFix> fixes) {
+    showNotice(state, Overlay::Message{std::move(title), std::move(body), std::move(fixes)});
+}
+
+void AppReducer::showNotice(AppState& state, core::Text title, core::Text body, std::string detail,
+                            std::vector<core::FailureFix> fixes) {
+    showNotice(state, Overlay::Message{std::move(title), std::move(body), std::move(fixes), std::move(detail)});
 }
 
 void AppReducer::clampLists(AppState& state) const {

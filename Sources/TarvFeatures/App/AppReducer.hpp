@@ -68,12 +68,23 @@ public:
     // (`toastsWaiting`). Their ids tell their age; each gets a new id as it
     // shows.
     AppEffect showToastsInTurn(AppState& state, std::vector<Toast> toasts) const;
-    // A notice that a toast cannot carry (a path or a reason to be read
-    // whole, more than one row of words): shown as a message dialog, which
-    // wraps, at once when no overlay is open, else once the open one is gone
-    // (`messagesWaiting`), so it never takes the place of a dialog the user
-    // is in.
-    void showNotice(AppState& state, core::Text title, core::Text body) const;
+    // The one way a message dialog reaches the screen (a failure, git's
+    // warnings, a notice a toast cannot carry). It shows at once when no
+    // overlay is open or the open one is a list or menu browsed without
+    // typing (tags, worktrees, stashes, a context menu, help), whose place it
+    // takes: the failure of what was done there must be seen. Over anything
+    // the user is still reading, deciding, typing into or answering (another
+    // message, a confirmation, a prompt, a filtered list, git's question,
+    // the sign-in) it waits in `messagesWaiting`, in turn, and shows once no
+    // overlay is open. A message that leaves the screen by anything but the
+    // user's own answer to it goes back to the head of that queue
+    // (`reduce`), so none is lost unread.
+    static void showNotice(AppState& state, Overlay::Message message);
+    static void showNotice(AppState& state, core::Text title, core::Text body,
+                           std::vector<core::FailureFix> fixes = {});
+    // A message followed by `detail` (git's own words).
+    static void showNotice(AppState& state, core::Text title, core::Text body, std::string detail,
+                           std::vector<core::FailureFix> fixes = {});
     // Copies the drawn sizes into the open workspace and pulls its lists and
     // diff offsets back inside them.
     void clampLists(AppState& state) const;
@@ -210,12 +221,12 @@ public:
     // The changes up to the `through`th are stored: they leave the unsaved
     // ones, and the stored list with the rest made over it becomes
     // `state.repositories`; a failure said before is over. A stored file
-    // that could not be read and was kept aside is said in a toast.
+    // that could not be read and was kept aside is said in a message.
     AppEffect registrySaved(AppState& state, std::vector<core::RepositoryEntry> entries, std::int64_t through,
                             std::optional<std::string> keptAside) const;
     // The changes stay unsaved (the list in memory keeps them) and
     // `failure` is the reason known now; the first failure since the last
-    // change stored is said in a toast.
+    // change stored is said in a message.
     AppEffect registryNotSaved(AppState& state, core::RegistryFailure failure, std::int64_t through) const;
     // Opens the repository picker on the list in memory, reads the stored
     // registry again (`readRegistry`), as other running copies may have

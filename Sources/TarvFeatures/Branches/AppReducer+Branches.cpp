@@ -187,7 +187,7 @@ AppEffect AppReducer::branchOperationDone(AppState& state, core::Text text, std:
     workspace.changes.selectedPath.reset();
     AppEffect toast = showToast(state, std::move(text), false);
     if (!warnings.empty()) {
-        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+        showNotice(state, core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
@@ -245,7 +245,7 @@ void AppReducer::branchesLoaded(AppState& state, std::vector<core::Branch> branc
 AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& message) const {
     std::string body = message;
     if (blockedByLocalChanges(message)) body += "\n\n" + core::Text::stashSuggestion().render(state.language);
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(std::move(body)));
+    showNotice(state, core::Text::errorTitle(), core::Text::raw(std::move(body)));
     // A checkout that failed half-way may have moved HEAD or files: the
     // screen shows where it stopped, not a read taken while it ran.
     return reloadAfterHeadChange(*state.workspace);
@@ -273,22 +273,21 @@ AppEffect AppReducer::mergeFinished(AppState& state, const std::string& branch, 
     WorkspaceState& workspace = *state.workspace;
     AppEffect reloads = reloadAfterHeadChange(workspace);
     if (const auto* conflicts = std::get_if<core::MergeResult::Conflicts>(&result.value)) {
-        state.overlay =
-            Overlay::message(core::Text::mergeConflictsTitle(),
-                             core::Text::mergeConflictsBody(static_cast<std::int64_t>(conflicts->paths.size())));
+        showNotice(state, core::Text::mergeConflictsTitle(),
+                   core::Text::mergeConflictsBody(static_cast<std::int64_t>(conflicts->paths.size())));
         return AppEffect::merge(std::move(reloads), loadMergeMessage(workspace.path));
     }
     const bool upToDate = std::holds_alternative<core::MergeResult::UpToDate>(result.value);
     AppEffect toast =
         showToast(state, upToDate ? core::Text::toastMergeUpToDate() : core::Text::toastMerged(branch), false);
     if (!warnings.empty()) {
-        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+        showNotice(state, core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(reloads), std::move(toast));
 }
 
 AppEffect AppReducer::mergeFailed(AppState& state, const std::string& message) const {
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
     return reloadAfterHeadChange(*state.workspace);
 }
 

@@ -130,7 +130,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
     WorkspaceState& workspace = *state.workspace;
     const auto submodules = std::erase_if(files, [](const core::FileChange& file) { return file.isSubmodule; });
     if (files.empty() && submodules > 0) {
-        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
+        showNotice(state, core::Text::errorTitle(), core::Text::discardSubmodule());
         return AppEffect::none();
     }
     ++workspace.discardsRunning;
@@ -184,7 +184,7 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
     if (!keptMeanwhile.empty() || !standingMeanwhile.empty()) {
         // Another program wrote to some of the files meanwhile: what it
         // wrote is kept, and the user is told where.
-        state.overlay = Overlay::message(
+        showNotice(state,
             core::Text::discardMetOtherWritesTitle(),
             core::Text::raw(otherWritesBody(state.language, record.reference, keptMeanwhile, standingMeanwhile)));
         workspace.lastDiscard = std::move(record);
@@ -204,10 +204,10 @@ AppEffect AppReducer::discardFailed(AppState& state, const std::string& message,
         // Part-way: what is already gone is named, then why the rest is not.
         std::string detail;
         for (const auto& path : discarded) (detail += path) += '\n';
-        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardStoppedPartway(),
-                                         detail + '\n' + message);
+        showNotice(state, core::Text::errorTitle(), core::Text::discardStoppedPartway(),
+                   detail + '\n' + message);
     } else {
-        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+        showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
     }
     writeReported(workspace, record.has_value());
     if (!record) return reloadStatus(workspace);
@@ -296,7 +296,7 @@ AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& out
             body += core::Text::undoLeftOtherWrites().render(state.language) + "\n";
             listPaths(body, outcome.standingPaths);
         }
-        state.overlay = Overlay::message(
+        showNotice(state,
             outcome.keptEdits ? core::Text::undoKeptEditsTitle() : core::Text::undoMetOtherWritesTitle(),
             core::Text::raw(body));
         return reloadStatus(workspace);
@@ -343,7 +343,7 @@ AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
     const core::Text title = !restoring       ? core::Text::errorTitle()
                              : nothingWritten ? core::Text::undoNotStarted()
                                               : core::Text::undoUnfinished();
-    state.overlay = Overlay::message(title, core::Text::raw(body));
+    showNotice(state, title, core::Text::raw(body));
     if (restoring) return reloadStatus(workspace);
     // An undo of a commit refused because HEAD moved since the screen was
     // read: the screen shows where it is now.
@@ -363,9 +363,8 @@ AppEffect AppReducer::commitUndoFound(AppState& state, const core::UnfinishedRes
         workspace.summary.setText(unfinished.message->summary);
         workspace.description.setText(unfinished.message->description);
     }
-    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(),
-                                     boxFree ? core::Text::unfinishedCommitUndoFound()
-                                             : core::Text::unfinishedCommitUndoKept());
+    showNotice(state, core::Text::unfinishedRestoreTitle(),
+               boxFree ? core::Text::unfinishedCommitUndoFound() : core::Text::unfinishedCommitUndoKept());
     return AppEffect::none();
 }
 
@@ -381,7 +380,7 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     const core::Text said = !discarding          ? core::Text::unfinishedUndoFound()
                             : unfinished.finished ? core::Text::unfinishedDiscardFinished()
                                                   : core::Text::unfinishedDiscardFound();
-    state.overlay = Overlay::message(core::Text::unfinishedRestoreTitle(), said);
+    showNotice(state, core::Text::unfinishedRestoreTitle(), said);
     return AppEffect::none();
 }
 

@@ -109,7 +109,7 @@ AppEffect AppReducer::committed(AppState& state, const std::string& summary, boo
     AppEffect toast = showToast(state, amended ? core::Text::toastAmended(summary) : core::Text::toastCommitted(summary),
                                 false);
     if (!notice.empty()) {
-        state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(notice));
+        showNotice(state, core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(notice));
     }
     return toast;
 }
@@ -120,7 +120,7 @@ AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
     // Nothing was committed: an undo that waited for it has nothing to take
     // back, unless a discard still runs.
     if (state.workspace->discardsRunning == 0) state.workspace->undoWaits = false;
-    state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(text));
+    showNotice(state, core::Text::commitFailedTitle(), std::move(text));
     // A commit refused for what changed meanwhile (another branch checked
     // out, a new tip) shows that change at once.
     // One refused because processes left running hold a commit an earlier
@@ -132,7 +132,7 @@ AppEffect AppReducer::commitFailed(AppState& state, core::Text text) const {
 AppEffect AppReducer::leftCommitEnded(AppState& state, const std::optional<std::string>& summary, bool amended,
                                       std::optional<core::Text> failure) const {
     if (failure) {
-        state.overlay = Overlay::message(core::Text::commitFailedTitle(), std::move(*failure));
+        showNotice(state, core::Text::commitFailedTitle(), std::move(*failure));
         return AppEffect::none();
     }
     const std::string made = summary.value_or("");

@@ -215,7 +215,7 @@ AppEffect AppReducer::conflictHandled(AppState& state) const {
 }
 
 AppEffect AppReducer::operationFailed(AppState& state, const std::string& message) const {
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
     return reloadAfterHeadChange(*state.workspace);
 }
 

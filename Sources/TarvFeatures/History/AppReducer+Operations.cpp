@@ -197,7 +197,7 @@ AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core
     AppEffect reloads = reloadAfterHeadChange(workspace);
     if (const auto* conflicts = std::get_if<core::OperationResult::Conflicts>(&result.value)) {
         const core::RepositoryOperation operation = stoppedOperation(kind);
-        state.overlay = Overlay::message(
+        showNotice(state,
             core::Text::operationConflictsTitle(operation),
             core::Text::operationConflictsBody(operation, static_cast<std::int64_t>(conflicts->paths.size())));
         return AppEffect::merge(std::move(reloads), setTab(workspace, WorkspaceTab::changes));
@@ -207,7 +207,7 @@ AppEffect AppReducer::finish(AppState& state, const ReplayKind& kind, const core
     const auto& completed = std::get<core::OperationResult::Completed>(result.value);
     const core::Text toast = completed.skippedEmpty ? core::Text::toastEmptyCommitSkipped() : completedToast(kind);
     if (!warnings.empty()) {
-        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+        showNotice(state, core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(reloads), showToast(state, toast, false));
 }

@@ -142,7 +142,7 @@ struct OverlayDispatch {
             form->error = std::move(a.text);
         } else {
             // The form is gone: the failure still has to be seen.
-            state.overlay = Overlay::message(core::Text::syncFailedTitle(), std::move(a.text));
+            AppReducer::showNotice(state, core::Text::syncFailedTitle(), std::move(a.text));
         }
         return AppEffect::none();
     }

@@ -64,13 +64,14 @@ std::optional<std::int64_t> shownPrompt(const AppState& state) {
     return shown->prompt.id;
 }
 
-bool answersShownPrompt(const AppAction& action) {
+bool answersShownDialog(const AppAction& action) {
     const auto* overlay = std::get_if<OverlayAction>(&action.value);
     if (overlay == nullptr) return false;
     return std::holds_alternative<OverlayAction::Dismiss>(overlay->value) ||
            std::holds_alternative<OverlayAction::Confirm>(overlay->value) ||
            std::holds_alternative<OverlayAction::Submitted>(overlay->value) ||
-           std::holds_alternative<OverlayAction::ActivateSelection>(overlay->value);
+           std::holds_alternative<OverlayAction::ActivateSelection>(overlay->value) ||
+           std::holds_alternative<OverlayAction::ApplyFix>(overlay->value);
 }
 
 Effect<AppAction> settle(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker,

@@ -51,9 +51,11 @@ void advance(AppState& state);
 // The id of the prompt on screen; none without a credentials overlay.
 std::optional<std::int64_t> shownPrompt(const AppState& state);
 
-// Whether `action` is one of the credentials overlay's own answers (dismiss,
-// confirm, submit, Enter), which answer the shown prompt themselves.
-bool answersShownPrompt(const AppAction& action);
+// Whether `action` is the user's own answer to the dialog on screen
+// (dismiss, confirm, submit, Enter, a fix chosen): the credentials
+// overlay's answer the shown prompt themselves, and a message so answered
+// is read.
+bool answersShownDialog(const AppAction& action);
 
 // After an action: `unanswered` (the prompt shown before it, unless the
 // action answered it) is answered with nothing when it is no longer shown,

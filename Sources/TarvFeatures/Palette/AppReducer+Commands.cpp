@@ -59,7 +59,7 @@ bool isConflicted(const core::FileChange& file) { return file.kind == core::Chan
 void confirmDiscard(AppState& state, std::vector<core::FileChange> files) {
     if (files.empty()) return;
     if (std::all_of(files.begin(), files.end(), [](const core::FileChange& file) { return file.isSubmodule; })) {
-        state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::discardSubmodule());
+        AppReducer::showNotice(state, core::Text::errorTitle(), core::Text::discardSubmodule());
         return;
     }
     state.overlay = Overlay::ConfirmDiscard{std::move(files)};

@@ -223,14 +223,14 @@ AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::
     if (!warnings.empty()) {
         // git's own lines, or this program's notice, each under its title.
         core::Text title = ownNotice ? core::Text::writeNoticeTitle() : core::Text::writeWarningsTitle();
-        state.overlay = Overlay::message(std::move(title), core::Text::raw(""), std::move(warnings));
+        showNotice(state, std::move(title), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), loadStashes(workspace.path, shownRows(state)));
 }
 
 AppEffect AppReducer::stashOperationFailed(AppState& state, const std::string& message) const {
     state.workspace->isStashing = false;
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
     // A restore that failed part-way may have changed files.
     return AppEffect::merge(reloadStatus(*state.workspace), loadStashes(state.workspace->path, shownRows(state)));
 }

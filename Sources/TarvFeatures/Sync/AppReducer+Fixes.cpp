@@ -51,7 +51,7 @@ AppEffect useRemoteURL(std::shared_ptr<core::GitRepositoryClient> repository, st
 // address in full (the server's words, shown inert like any other text)
 // and the current one, and plainly when the new one is on another host.
 // Its button is the same fix; applied from this message it is carried out.
-Overlay remoteChangeConfirmation(const std::optional<std::string>& current, const std::string& url) {
+Overlay::Message remoteChangeConfirmation(const std::optional<std::string>& current, const std::string& url) {
     const auto now = current ? core::RemoteURLParser::parse(*current) : std::nullopt;
     const auto next = core::RemoteURLParser::parse(url);
     std::optional<std::string> otherHost;
@@ -60,8 +60,8 @@ Overlay remoteChangeConfirmation(const std::optional<std::string>& current, cons
     } else if (!now || now->host != next->host) {
         otherHost = next->host;
     }
-    return Overlay::message(core::Text::remoteChangeTitle(), core::Text::remoteChangeBody(current, url, otherHost),
-                            {core::FailureFix::useRemoteURL(url)});
+    return Overlay::Message{core::Text::remoteChangeTitle(), core::Text::remoteChangeBody(current, url, otherHost),
+                            {core::FailureFix::useRemoteURL(url)}};
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ AppEffect AppReducer::apply(AppState& state, const core::FailureFix& fix, const 
                         return AppEffect::none();
                     }
                     if (!confirmed) {
-                        state.overlay = remoteChangeConfirmation(workspace.remoteURL, value.url);
+                        showNotice(state, remoteChangeConfirmation(workspace.remoteURL, value.url));
                         return AppEffect::none();
                     }
                     return useRemoteURL(dependencies_.repository, workspace.path, value.url);

@@ -221,7 +221,7 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
         effect = AppEffect::merge(std::move(effect), showToast(state, toast, false));
     }
     if (!warnings.empty()) {
-        state.overlay = Overlay::message(core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
+        showNotice(state, core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
     return AppEffect::merge(std::move(effect), refreshChecks(state, true));
 }
@@ -249,12 +249,12 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
                                             : core::Text::remoteFailure(*failure);
     workspace.sync.ending = SyncState::Ending{SyncState::Ending::Kind::failed, said, ""};
     if (!failure || tokenRejected) {
-        state.overlay = Overlay::message(core::Text::syncFailedTitle(), said);
+        showNotice(state, core::Text::syncFailedTitle(), said);
     } else {
         std::optional<core::RemoteURL> parsed;
         if (workspace.remoteURL) parsed = core::RemoteURLParser::parse(*workspace.remoteURL);
-        state.overlay = Overlay::message(core::Text::syncFailedTitle(), said, gitsOwnWords(*failure),
-                                         core::FailureRemedies::fixes(*failure, parsed, state.session.has_value()));
+        showNotice(state, core::Text::syncFailedTitle(), said, gitsOwnWords(*failure),
+                   core::FailureRemedies::fixes(*failure, parsed, state.session.has_value()));
     }
     // A pull that failed part-way may have fetched or merged some of it.
     return reloadStatus(workspace);

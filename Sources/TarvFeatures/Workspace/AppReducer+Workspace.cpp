@@ -19,7 +19,7 @@ using WA = WorkspaceAction;
 
 // The message overlay every failed operation of this group opens.
 AppEffect showError(AppState& state, const std::string& message) {
-    state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::raw(message));
+    AppReducer::showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
     return AppEffect::none();
 }
 
@@ -254,7 +254,7 @@ struct Dispatch {
     // ---- Inclusion and line selection ---------------------------------
     AppEffect operator()(WA::ToggleInclude& a) {
         if (workspace.changes.insideSubmodules.contains(a.path)) {
-            state.overlay = Overlay::message(core::Text::errorTitle(), core::Text::commitSubmodule());
+            AppReducer::showNotice(state, core::Text::errorTitle(), core::Text::commitSubmodule());
             return AppEffect::none();
         }
         reducer.toggleInclude(workspace, a.path);

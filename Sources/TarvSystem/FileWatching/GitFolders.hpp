@@ -44,16 +44,16 @@ struct GitFolders {
     // file within the bound or names no ".git" file is left out.
     static std::vector<Linked> linkedIn(const std::string& common);
 
-    // Visits every entry under "worktrees" in the shared git folder
-    // `common`, in no particular order, with its own git folder and the
-    // working tree its "gitdir" names (none where it names no ".git" file:
-    // an entry being made, or a malformed one), until `visit` answers false.
     // The working tree the entry `own` under "worktrees" names in its
     // "gitdir" (the folder holding that ".git" file), whether or not it is
     // there; none where it names no ".git" file (an entry being made, or a
     // malformed one). Reads that one file alone.
     static std::optional<std::string> workingTreeOf(const std::string& own);
 
+    // Visits every entry under "worktrees" in the shared git folder
+    // `common`, in no particular order, with its own git folder and the
+    // working tree its "gitdir" names (`workingTreeOf`), until `visit`
+    // answers false.
     using EntryVisitor =
         std::function<bool(const std::string& own, const std::optional<std::string>& workingTree)>;
     static void visitEntries(const std::string& common, const EntryVisitor& visit);

@@ -1,5 +1,6 @@
 #include "TarvSystem/FileWatching/InotifyWatcher.hpp"
 
+#include "TarvSystem/FileWatching/FollowedFiles.hpp"
 #include "TarvSystem/FileWatching/GitFolders.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <set>
+#include <stop_token>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -73,12 +75,59 @@ struct WatchSession {
     bool limitReached = false;
     // A change of refs or configuration read and not reported yet.
     bool refsChanged = false;
+    // Where git reads the user's own excludes file (none: not followed),
+    // the file as last read, and that file with the configuration files
+    // naming it, followed; a change of the repository's own configuration
+    // seen and not yet asked about.
+    std::shared_ptr<core::UserExcludesReading> excludesSource;
+    std::optional<std::string> excludesFile;
+    std::unique_ptr<FollowedFiles> followed;
+    bool configTouched = false;
+    // Stops a question to git about the excludes file when the watch ends.
+    std::stop_source lookupStop;
     std::atomic<bool> stopping{false};
     std::weak_ptr<ChangeChannel> channel;
 
     ~WatchSession() {
         if (inotifyFd >= 0) ::close(inotifyFd);
         if (stopFd >= 0) ::close(stopFd);
+    }
+
+    // Marks of the files followed outside the tree.
+    static constexpr FollowedFiles::Marks excludesMark = 1;
+    static constexpr FollowedFiles::Marks configMark = 2;
+
+    // Asks where git reads the user's own excludes file and follows it and
+    // the configuration files naming it from now on; whether the file is
+    // another than before. Where the answer adds files to follow, git is
+    // asked again once they are watched: a change made before their watches
+    // were in place is then in the answer. A question git cannot answer
+    // leaves what is followed as it was.
+    bool readUserExcludes() {
+        const std::optional<std::string> before = excludesFile;
+        for (int round = 0; round < 3; ++round) {
+            core::UserExcludes found;
+            try {
+                found = excludesSource->userExcludes(root, lookupStop.get_token());
+            } catch (...) {
+                break;
+            }
+            std::vector<std::pair<std::string, FollowedFiles::Marks>> files;
+            if (found.file) files.emplace_back(*found.file, excludesMark);
+            for (auto& file : found.configFiles) files.emplace_back(std::move(file), configMark);
+            excludesFile = std::move(found.file);
+            if (!followed->follow(std::move(files))) break;
+        }
+        return excludesFile != before;
+    }
+
+    // Reads what the files followed outside the tree tell; true when the
+    // status may have changed (the excludes file, or a configuration file
+    // git reads for it too). A configuration file changed is asked about.
+    bool drainFollowed() {
+        const FollowedFiles::Marks changed = followed->drain();
+        if (changed & configMark) configTouched = true;
+        return changed != 0;
     }
 
     // `path` as the relevance rules see it: a path in the git folders
@@ -365,6 +414,17 @@ struct WatchSession {
         return rest;
     }
 
+    // Whether a path (as watched) is the repository's configuration, which
+    // may name the user's excludes file.
+    bool namesOwnConfig(std::string_view watched) const {
+        for (const std::string_view file : {"/.git/config", "/.git/config.worktree"}) {
+            if (watched.size() == root.size() + file.size() && startsWith(watched, root) && endsWith(watched, file)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool worthWatching(const std::string& path) const {
         const auto watched = asWatched(path);
         return watched && InotifyWatcher::isWorthWatching(*watched);
@@ -470,6 +530,7 @@ struct WatchSession {
                     // meanwhile may be unwatched.
                     relevant = true;
                     refsChanged = true;
+                    configTouched = true;
                     rescan = true;
                     continue;
                 }
@@ -495,6 +556,7 @@ struct WatchSession {
                 if (!watched) continue;
                 if (!relevant && InotifyWatcher::isRelevant(*watched)) relevant = true;
                 if (!refsChanged && InotifyWatcher::changesRefs(*watched, root)) refsChanged = true;
+                if (!configTouched && namesOwnConfig(*watched)) configTouched = true;
             }
         }
         if (rescan) {
@@ -535,12 +597,16 @@ struct WatchSession {
                 timeout = due <= now ? 0
                                      : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
             }
-            pollfd fds[2] = {{stopFd, POLLIN, 0}, {inotifyFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, timeout);
+            const int followedFd = followed ? followed->descriptor() : -1;
+            pollfd fds[3] = {{stopFd, POLLIN, 0}, {inotifyFd, POLLIN, 0}, {followedFd, POLLIN, 0}};
+            const int ready = ::poll(fds, 3, timeout);
             if (ready < 0 && errno != EINTR) break;
             if (ready > 0 && fds[0].revents != 0) break;
             if (ready > 0 && (fds[1].revents & (POLLERR | POLLNVAL))) break;
-            if (ready > 0 && fds[1].revents != 0 && drainEvents()) {
+            bool seen = ready > 0 && fds[1].revents != 0 && drainEvents();
+            if (ready > 0 && fds[2].revents != 0 && drainFollowed()) seen = true;
+            if (excludesSource && std::exchange(configTouched, false) && readUserExcludes()) seen = true;
+            if (seen) {
                 const auto now = Clock::now();
                 newestSeen = now;
                 if (!pendingReport && (lastReport == Clock::time_point::min() || now - lastReport >= latency)) {
@@ -676,6 +742,11 @@ std::shared_ptr<core::FileWatching::ChangeStream> InotifyWatcher::changes(const 
     session->watchLimit = options_.watchLimit;
     session->channel = stream;
     session->watchEverything();
+    if (options_.userExcludes) {
+        session->excludesSource = options_.userExcludes;
+        session->followed = std::make_unique<FollowedFiles>();
+        session->readUserExcludes();
+    }
 
     auto owner = std::make_shared<WatchThread>();
     try {
@@ -685,6 +756,7 @@ std::shared_ptr<core::FileWatching::ChangeStream> InotifyWatcher::changes(const 
     }
     stream->onTermination([session, owner] {
         session->stopping.store(true);
+        session->lookupStop.request_stop();
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(session->stopFd, &one, sizeof one);
         if (!owner->thread.joinable()) return;

@@ -2,6 +2,7 @@
 
 #include "TarvCore/Concurrency/Channel.hpp"
 #include "TarvCore/Ports/FileWatching.hpp"
+#include "TarvCore/Ports/UserExcludesReading.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarv::system {
 
@@ -48,6 +50,13 @@ namespace tarv::system {
 //
 // The repository's own exclude file (info/exclude in the shared git folder)
 // is followed as a ".gitignore" is: a file it leaves out leaves the status.
+// So is the user's own excludes file, wherever it is, when the watcher is
+// told where git reads it (`Options::userExcludes`): the file itself (made
+// later, a link and what it leads to, see FollowedFiles) and the
+// configuration files that may name another one; when one of them or the
+// repository's own configuration changes, where git reads it is asked
+// again (running git on the watching thread) and a new file is followed
+// from then on. An edit of either file, or a new file named, is a change.
 class InotifyWatcher final : public core::FileWatching {
 public:
     using Change = core::WatchedChange;
@@ -57,14 +66,17 @@ public:
         // At most this many watches per stream (the system's own limit
         // applies as well); lets tests reach the limit without changing the
         // machine's settings.
-        std::optional<std::size_t> watchLimit;
+        std::optional<std::size_t> watchLimit = std::nullopt;
+        // Where git reads the user's own excludes file; none: that file is
+        // not followed.
+        std::shared_ptr<core::UserExcludesReading> userExcludes = nullptr;
     };
 
     // The other linked worktrees watched singly (two watches each).
     static constexpr std::size_t worktreesWatchedSingly = core::FileWatching::worktreesFollowedSingly;
 
     InotifyWatcher() = default;
-    explicit InotifyWatcher(Options options) : options_(options) {}
+    explicit InotifyWatcher(Options options) : options_(std::move(options)) {}
 
     // Starts watching at once (the existing tree is watched before this
     // returns) and never fails.

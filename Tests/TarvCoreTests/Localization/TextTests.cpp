@@ -382,10 +382,10 @@ std::vector<Rendered> renderedSamples() {
          "Ya no está en su ruta, se quitó de la lista (agrégalo si lo moviste): /src/a"},
         {Text::toastRepositoriesMissing({"/src/a", "/src/b"}),
          "2 repositories no longer at their path were removed from the list: /src/a, /src/b",
-         "2 repositorios ya no están en su ruta y se quitaron de la lista: /src/a, /src/b"},
+         "2 repositorios que ya no están en su ruta se quitaron de la lista: /src/a, /src/b"},
         {Text::toastRepositoriesMissing({}),
          "0 repositories no longer at their path were removed from the list: ",
-         "0 repositorios ya no están en su ruta y se quitaron de la lista: "},
+         "0 repositorios que ya no están en su ruta se quitaron de la lista: "},
         {Text::coAuthorsLine({"Ada <a@x.org>", "Bo <b@x.org>"}), "Co-authors: Ada <a@x.org>, Bo <b@x.org>",
          "Coautores: Ada <a@x.org>, Bo <b@x.org>"},
         // Repository operations.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "Support/EnvironmentScope.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvEngine/Commands/GitConfigCommands.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
@@ -75,6 +80,77 @@ TEST_F(GitConfigCommandsTest, BrokenConfigurationFails) {
         EXPECT_EQ(failed->command, "git config --get-all user.name");
         EXPECT_FALSE(failed->stderr.empty());
     }
+}
+
+// The file git reads the user's own exclude patterns from, told as git
+// tells it: where the file given holds a pattern, git itself leaves the
+// file it names out (check-ignore), so both agree.
+TEST_F(GitConfigCommandsTest, TheUsersExcludesFileIsTheOneGitReads) {
+    const std::string home = repo.home();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> settings;  // git config arguments
+        std::string xdgConfigHome;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {"no key: git's default under XDG_CONFIG_HOME", {}, home + "/xdg", home + "/xdg/git/ignore"},
+        {"no key, XDG_CONFIG_HOME empty: under HOME", {}, "", home + "/.config/git/ignore"},
+        {"~/ expanded", {{"--global", "core.excludesFile", "~/my-ignore"}}, "", home + "/my-ignore"},
+        {"relative: from the working tree's top", {{"core.excludesFile", "rel/ignore"}}, "",
+         repo.path() + "/rel/ignore"},
+        {"the repository's key over the global one",
+         {{"--global", "core.excludesFile", "~/global-ignore"}, {"core.excludesFile", home + "/local-ignore"}}, "",
+         home + "/local-ignore"},
+        {"set empty: none", {{"--global", "core.excludesFile", ""}}, "", std::nullopt},
+        {"a path git cannot expand: none", {{"--global", "core.excludesFile", "~no-such-user-x/ignore"}}, "",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.run({"config", "--unset-all", "core.excludesFile"});
+        repo.run({"config", "--global", "--unset-all", "core.excludesFile"});
+        for (const auto& setting : c.settings) {
+            std::vector<std::string> arguments{"config"};
+            arguments.insert(arguments.end(), setting.begin(), setting.end());
+            repo.git(arguments);
+        }
+        GitConfigCommands read = config;
+        read.executor.extraEnvironment["XDG_CONFIG_HOME"] = c.xdgConfigHome;
+        const core::UserExcludes found = read.userExcludes(repo.path(), none);
+        EXPECT_EQ(found.file, c.file);
+        if (!found.file) continue;
+        std::filesystem::create_directories(std::filesystem::path(*found.file).parent_path());
+        std::ofstream(*found.file) << "covered.txt\n";
+        repo.writeFile("covered.txt", "x\n");
+        EXPECT_EQ(repo.run({"check-ignore", "-q", "covered.txt"}, std::nullopt, {},
+                           {{"XDG_CONFIG_HOME", c.xdgConfigHome}})
+                      .exitCode,
+                  0);
+        std::filesystem::remove(*found.file);
+    }
+}
+
+// The configuration files that may name another excludes file: each one git
+// read (an included one too), then the global ones git reads whenever they
+// exist: the one GIT_CONFIG_GLOBAL names, or without it ~/.gitconfig and
+// the XDG one, there or not.
+TEST_F(GitConfigCommandsTest, TheConfigurationFilesThatMayNameItAreEveryOneGitReads) {
+    const std::string included = repo.home() + "/included";
+    std::ofstream(included) << "[user]\n\tname = Included\n";
+    repo.git({"config", "--global", "include.path", included});
+    const std::string local = repo.path() + "/.git/config";
+
+    const auto isolated = config.userExcludes(repo.path(), none).configFiles;
+    EXPECT_EQ(isolated, (std::vector<std::string>{repo.globalConfig(), included, local}));
+
+    tarv::testing::EnvironmentScope unsetGlobal("GIT_CONFIG_GLOBAL", std::nullopt);
+    GitConfigCommands plain = config;
+    plain.executor.isolation.reset();
+    plain.executor.extraEnvironment.erase("GIT_CONFIG_GLOBAL");
+    const auto files = plain.userExcludes(repo.path(), none).configFiles;
+    EXPECT_EQ(files, (std::vector<std::string>{local, repo.home() + "/.gitconfig",
+                                               repo.environment().at("XDG_CONFIG_HOME") + "/git/config"}));
 }
 
 }  // namespace

@@ -53,8 +53,6 @@ TEST(CredentialQueueTest, APromptLeavingTheScreenUnansweredIsCancelledAtOnce) {
          Overlay::Kind::contextMenu, std::nullopt, {{1, std::nullopt}, {2, std::nullopt}}},
         {"an empty context menu closes it", AppAction::OpenContextMenu{{}, 3, 4, std::nullopt},
          Overlay::Kind::credentials, 2, {{1, std::nullopt}}},
-        {"a failure message replaces it", OverlayAction::PublishFailed{core::Text::raw("rejected")},
-         Overlay::Kind::message, std::nullopt, {{1, std::nullopt}, {2, std::nullopt}}},
         {"a command opens its overlay", AppAction::Command{core::AppCommand::help}, Overlay::Kind::help,
          std::nullopt, {{1, std::nullopt}, {2, std::nullopt}}},
         {"another repository is opened", AppAction::RepositoryChecked{"/other", true}, Overlay::Kind::credentials, 2,
@@ -97,6 +95,8 @@ TEST(CredentialQueueTest, ThePromptsOwnAnswersAndOtherInputAnswerNothingMore) {
         {"a list gesture", OverlayAction::MoveSelection{1}, 1, {}},
         {"a result for another overlay", OverlayAction::CloneFailed{core::Text::raw("no")}, 1, {}},
         {"a toast", AppAction::Notice{core::Text::raw("fetched"), false}, 1, {}},
+        {"a failure message, which waits for the question",
+         OverlayAction::PublishFailed{core::Text::raw("rejected")}, 1, {}},
         {"the clock", AppAction::Tick{}, 1, {}},
     };
     for (const auto& c : cases) {

@@ -167,7 +167,8 @@ TEST(RegistryFlowTest, ARepositoryWhoseFolderIsGoneClosesToTheRepositoryList) {
         h.drain();
         EXPECT_EQ(h.lastOutcome().action, AppAction(AppAction::RepositoryChecked{"/work/gone", false}));
         EXPECT_FALSE(h.state().workspace);
-        EXPECT_FALSE(h.state().overlay);
+        EXPECT_TRUE(h.state().overlay == Overlay::message(core::Text::errorTitle(), core::Text::raw("an older message")))
+            << "a message not yet read stays";
         EXPECT_EQ(h.state().repositories, Entries{entry("a", 4)});
         ASSERT_TRUE(h.state().toast);
         EXPECT_EQ(h.state().toast->text, core::Text::toastRepositoriesMissing({"gone"}));

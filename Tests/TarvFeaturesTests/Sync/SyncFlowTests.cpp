@@ -517,6 +517,7 @@ TEST(SyncFailedTest, OnlyTheFailureRightAfterTheSessionAnsweredCountsAsARefusedT
     const auto auth = core::RemoteFailure::authenticationFailed();
     h.send(WorkspaceAction::SyncFailed{SyncAction::fetch, auth, "", false});
     EXPECT_TRUE(h.state().gitTokenRejected);
+    h.send(AppAction(OverlayAction::Dismiss{}));
     h.send(WorkspaceAction::Sync{SyncAction::fetch});
     h.send(WorkspaceAction::SyncFailed{SyncAction::fetch, auth, "", false});
     const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);

@@ -21,7 +21,10 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <stop_token>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarv::system {
@@ -231,8 +234,9 @@ std::set<std::string> entriesOf(const std::string& folder) {
 }
 
 // What a test sees of the watch that `start` begins: its thread and its
-// inotify descriptor, found as what appeared in this process meanwhile. Once
-// nothing is left to read on the descriptor and the thread is back in its
+// inotify descriptors (the tree's, and the files followed outside it when
+// there are any), found as what appeared in this process meanwhile. Once
+// nothing is left to read on them and the thread is back in its
 // poll without a time limit, it has handled every change made before, and
 // sent every report (one held back for the latency included): nothing more
 // comes until something changes.
@@ -247,7 +251,7 @@ public:
             if (!threadsBefore.count(name)) thread_ = name;
         }
         for (const int descriptor : inotifyDescriptors()) {
-            if (!inotifyBefore.count(descriptor)) inotify_ = descriptor;
+            if (!inotifyBefore.count(descriptor)) inotify_.push_back(descriptor);
         }
     }
 
@@ -262,13 +266,15 @@ public:
         return true;
     }
 
-    // How many watches the descriptor holds: its fdinfo has one
+    // How many watches the descriptors hold: the fdinfo of each has one
     // "inotify wd:" line for each.
     std::size_t watchCount() const {
-        std::ifstream info("/proc/self/fdinfo/" + std::to_string(inotify_));
         std::size_t count = 0;
-        for (std::string line; std::getline(info, line);) {
-            if (line.rfind("inotify wd:", 0) == 0) ++count;
+        for (const int descriptor : inotify_) {
+            std::ifstream info("/proc/self/fdinfo/" + std::to_string(descriptor));
+            for (std::string line; std::getline(info, line);) {
+                if (line.rfind("inotify wd:", 0) == 0) ++count;
+            }
         }
         return count;
     }
@@ -277,8 +283,11 @@ public:
 
 private:
     bool idle() const {
-        int queued = 0;
-        if (thread_.empty() || inotify_ < 0 || ::ioctl(inotify_, FIONREAD, &queued) != 0 || queued != 0) return false;
+        if (thread_.empty() || inotify_.empty()) return false;
+        for (const int descriptor : inotify_) {
+            int queued = 0;
+            if (::ioctl(descriptor, FIONREAD, &queued) != 0 || queued != 0) return false;
+        }
         // "<number> <arguments...>": poll(fds, count, -1) (the int -1 shown
         // with or without its sign extended), or ppoll without a time.
         std::ifstream file("/proc/self/task/" + thread_ + "/syscall");
@@ -307,7 +316,7 @@ private:
     }
 
     std::string thread_;
-    int inotify_ = -1;
+    std::vector<int> inotify_;
 };
 
 std::size_t openDescriptorCount() {
@@ -766,6 +775,175 @@ TEST(InotifyWatcher, AnEditOfTheRepositorysExcludeFileIsSeen) {
         ASSERT_TRUE(change);
         EXPECT_FALSE(change->refsChanged);
     }
+}
+
+// Answers where the user's own excludes file is as the test last said (as
+// git would once the test changed its configuration), and counts the
+// questions. Told to hold the next answer, it waits for its stop.
+class ScriptedExcludes final : public core::UserExcludesReading {
+public:
+    void answer(core::UserExcludes next) {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(next);
+    }
+    void holdNextAnswer() {
+        std::lock_guard lock(mutex_);
+        hold_ = true;
+    }
+    int asked() const {
+        std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    // Waits until a held question is waiting.
+    bool waitUntilHolding() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, eventWait, [&] { return holding_; });
+    }
+
+    core::UserExcludes userExcludes(const std::string&, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        ++asked_;
+        if (std::exchange(hold_, false)) {
+            holding_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, stop, [] { return false; });
+            throw std::runtime_error("stopped");
+        }
+        return answer_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    core::UserExcludes answer_;
+    int asked_ = 0;
+    bool hold_ = false;
+    bool holding_ = false;
+};
+
+// A repository and, outside it, a home folder holding the user's own files.
+struct ExcludesScene {
+    ScratchFolder home;
+    tarv::testing::TempGitRepo repo;
+    std::shared_ptr<ScriptedExcludes> source = std::make_shared<ScriptedExcludes>();
+
+    std::shared_ptr<core::FileWatching::ChangeStream> watch() const {
+        return InotifyWatcher(InotifyWatcher::Options{.userExcludes = source}).changes(repo.path());
+    }
+    void append(const std::string& file, const std::string& line) const {
+        std::ofstream(home / file, std::ios::app) << line << "\n";
+    }
+    void link(const std::string& target, const std::string& at) const {
+        std::filesystem::create_symlink(target, home / at);
+    }
+};
+
+// Whether the watch reports a change for what was done before it went
+// idle; nothing buffered means no change.
+bool reportsAChange(const WatchProbe& probe) {
+    if (!probe.waitUntilIdle()) return false;
+    std::stop_source stop;
+    stop.request_stop();
+    return probe.stream->next(stop.get_token()).has_value();
+}
+
+// The user's own excludes file is followed wherever it is and however it
+// changes: edited, made later (its folders too), saved by a rename over it,
+// a link (dotfiles) whose target is edited or that is pointed elsewhere;
+// another file beside it is no change. Each case starts from a scene of
+// its own.
+TEST(InotifyWatcher, TheUsersExcludesFileIsFollowedWhereverItIs) {
+    struct Case {
+        const char* name;
+        std::function<std::string(ExcludesScene&)> prepare;  // gives the file's path
+        std::function<void(ExcludesScene&)> change;
+        bool seen;
+    };
+    const auto plainFile = [](ExcludesScene& s) { return s.home.write("ignore", "*.log\n"); };
+    const auto linkedFile = [](ExcludesScene& s) {
+        s.home.write("dotfiles/ignore", "*.log\n");
+        s.home.write("dotfiles/other", "*.tmp\n");
+        s.link("dotfiles/ignore", ".gitignore_global");
+        return s.home / ".gitignore_global";
+    };
+    const Case cases[] = {
+        {"edited in place", plainFile, [](ExcludesScene& s) { s.append("ignore", "*.tmp"); }, true},
+        {"made later, with its folders", [](ExcludesScene& s) { return s.home / ".config/git/ignore"; },
+         [](ExcludesScene& s) { s.home.write(".config/git/ignore", "*.tmp\n"); }, true},
+        {"saved by a rename over it", plainFile,
+         [](ExcludesScene& s) {
+             s.home.write("ignore.new", "*.tmp\n");
+             std::filesystem::rename(s.home / "ignore.new", s.home / "ignore");
+         },
+         true},
+        {"a link whose target is edited", linkedFile,
+         [](ExcludesScene& s) { s.append("dotfiles/ignore", "*.tmp"); }, true},
+        {"a link pointed elsewhere", linkedFile,
+         [](ExcludesScene& s) {
+             s.link("dotfiles/other", "link.new");
+             std::filesystem::rename(s.home / "link.new", s.home / ".gitignore_global");
+         },
+         true},
+        {"another file beside it", plainFile, [](ExcludesScene& s) { s.home.write("notes", "x\n"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExcludesScene scene;
+        scene.source->answer(core::UserExcludes{c.prepare(scene), {}});
+        const WatchProbe probe([&] { return scene.watch(); });
+        c.change(scene);
+        EXPECT_EQ(reportsAChange(probe), c.seen);
+    }
+}
+
+// When a configuration file that may name the excludes file changes (a
+// global one followed outside the tree, or the repository's own), where git
+// reads it is asked again: the new file is followed from then on, the old
+// one no longer.
+TEST(InotifyWatcher, AChangedKeyIsFollowedToItsNewFile) {
+    struct Case {
+        const char* name;
+        std::function<void(ExcludesScene&)> changeKey;
+    };
+    const Case cases[] = {
+        {"in the global configuration",
+         [](ExcludesScene& s) { s.append("gitconfig", "[core] excludesFile = second"); }},
+        {"in the repository's configuration",
+         [](ExcludesScene& s) { s.repo.setConfig("core.excludesFile", s.home / "second"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExcludesScene scene;
+        const std::string config = scene.home.write("gitconfig", "");
+        scene.source->answer(core::UserExcludes{scene.home.write("first", ""), {config}});
+        const WatchProbe probe([&] { return scene.watch(); });
+        const int askedAtStart = scene.source->asked();
+        ASSERT_GE(askedAtStart, 1);
+
+        scene.source->answer(core::UserExcludes{scene.home.write("second", ""), {config}});
+        c.changeKey(scene);
+        EXPECT_TRUE(reportsAChange(probe));
+        EXPECT_GT(scene.source->asked(), askedAtStart);
+        scene.append("second", "*.tmp");
+        EXPECT_TRUE(reportsAChange(probe)) << "the new file";
+        scene.append("first", "*.tmp");
+        EXPECT_FALSE(reportsAChange(probe)) << "the old file";
+    }
+}
+
+// A question about the excludes file that git is slow to answer ends with
+// the watch: stopping the consumer does not wait for it.
+TEST(InotifyWatcher, AQuestionStillAskedEndsWithTheWatch) {
+    ExcludesScene scene;
+    const std::string config = scene.home.write("gitconfig", "");
+    scene.source->answer(core::UserExcludes{std::nullopt, {config}});
+    auto probe = std::make_unique<WatchProbe>([&] { return scene.watch(); });
+    const int askedAtStart = scene.source->asked();
+    scene.source->holdNextAnswer();
+    scene.append("gitconfig", "[core] excludesFile = x");
+    ASSERT_TRUE(scene.source->waitUntilHolding());
+    probe.reset();  // returns once the watching thread has ended
+    EXPECT_EQ(scene.source->asked(), askedAtStart + 1);
 }
 
 // A git folder may hold any number of entries under "worktrees" (made by
