@@ -506,14 +506,9 @@ std::pair<std::string, std::string> words(const WriteMessages::Refusal& refusal)
 
 }  // namespace
 
-std::optional<core::WriteWarnings> GitWriteCommands::settleStoppedStashDrop(const std::string& repository) const {
-    try {
-        return settleStoppedSaying(executor, repository,
-                                   StashDropJournal{commonGitDirectory(executor, repository, std::stop_token{})});
-    } catch (...) {
-        // Where the git folder cannot be told, nothing is settled.
-        return std::nullopt;
-    }
+std::optional<core::WriteWarnings> GitWriteCommands::settleStoppedStashDrop(
+    const std::string& repository, const std::string& commonGitDirectory) const {
+    return settleStoppedSaying(executor, repository, StashDropJournal{commonGitDirectory});
 }
 
 void GitWriteCommands::restoreStash(const std::string& repository, const std::string& commit,

@@ -210,7 +210,10 @@ struct GitWriteCommands {
     // (`said` Spanish, `englishSaid` English); none where there is nothing
     // to say (no record, or git removed only the stash chosen). Never
     // throws: a settling that fails keeps the record and says so.
-    std::optional<core::WriteWarnings> settleStoppedStashDrop(const std::string& repository) const;
+    // `commonGitDirectory`: the repository's shared git folder, where the
+    // record is.
+    std::optional<core::WriteWarnings> settleStoppedStashDrop(const std::string& repository,
+                                                              const std::string& commonGitDirectory) const;
     // The backup of the last dropped stash; older drops move to
     // "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view droppedStashBackup = "refs/tarv/backups/stashes/dropped";

@@ -69,7 +69,10 @@ core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::strin
     } catch (...) {
     }
     core::SettledLeftovers settled = CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
-    if (auto stashDrop = GitWriteCommands{executor}.settleStoppedStashDrop(root)) {
+    // The stash list is shared by every worktree: its drop's record is in
+    // the shared git folder.
+    const std::optional<std::string> common = commonGitFolder(root);
+    if (auto stashDrop = GitWriteCommands{executor}.settleStoppedStashDrop(root, common.value_or(*gitDirectory))) {
         settled.stashDrop = std::move(stashDrop->said);
         settled.englishStashDrop = std::move(stashDrop->englishSaid);
     }
