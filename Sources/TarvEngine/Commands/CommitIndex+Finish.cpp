@@ -115,7 +115,8 @@ constexpr std::string_view givenWord = "given ";
 
 std::string reflogLine(const Record& record) {
     if (!record.reflogEnd || record.undo) return {};
-    std::string lines = std::string(record.amend ? reflogAmendWord : reflogCommitWord) + record.reflogEnd->text() + "\n";
+    std::string lines(record.amend ? reflogAmendWord : reflogCommitWord);
+    (lines += record.reflogEnd->text()) += '\n';
     if (record.given) ((lines += givenWord) += record.given->text()) += '\n';
     return lines;
 }
@@ -257,8 +258,8 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
     }
 
     Outcome outcome;
-    outcome.committed = ending == GitEnding::succeeded ||
-                        ((ending == GitEnding::unknown || !record->undo) && made(executor, repository, *record, index, stop));
+    outcome.committed = ending == GitEnding::succeeded || ((ending == GitEnding::unknown || !record->undo) &&
+                                                           made(executor, repository, *record, index, stop));
     // A later run finishes the user's index only while its lock is still
     // the one the commit took: once it is gone, another git may have written
     // the index since.

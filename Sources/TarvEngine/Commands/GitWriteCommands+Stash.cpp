@@ -405,8 +405,11 @@ std::optional<std::pair<std::string, std::string>> settleStopped(const GitExecut
     if (!found.record) {
         if (!found.unreadable) return std::nullopt;
         const std::string shown = CommitIndexFiles::shownPath(repository, journal.path());
-        return std::pair{std::string(M::stashRecordUnreadable.spanish) + shown + std::string(M::stashRecordUnreadableAfter.spanish),
-                         std::string(M::stashRecordUnreadable.english) + shown + std::string(M::stashRecordUnreadableAfter.english)};
+        const auto said = [&](std::string_view before, std::string_view after) {
+            return std::string(before) + shown + std::string(after);
+        };
+        return std::pair{said(M::stashRecordUnreadable.spanish, M::stashRecordUnreadableAfter.spanish),
+                         said(M::stashRecordUnreadable.english, M::stashRecordUnreadableAfter.english)};
     }
     const StashDropJournal::Record& record = *found.record;
     const std::vector<ListedStash> now = listedAsFarAs(executor, repository, record.before);

@@ -21,7 +21,6 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
-#include "TarvEngine/Parsers/ReflogParser.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Patch/PatchBuilder.hpp"
 

@@ -23,8 +23,9 @@ inline constexpr Refusal invalidBranchName{"Nombre de rama inválido: ", "Invali
 inline constexpr Refusal invalidTagName{"Nombre de etiqueta inválido: ", "Invalid tag name: "};
 // Another program began a merge after the commit looked for one and before
 // it locked the index: git would record a merge of the selection alone.
-inline constexpr Refusal mergeBeganMeanwhile{"Otro programa empezó un merge justo antes del commit: no se ha tocado nada",
-                                             "Another program began a merge just before the commit: nothing was touched"};
+inline constexpr Refusal mergeBeganMeanwhile{
+    "Otro programa empezó un merge justo antes del commit: no se ha tocado nada",
+    "Another program began a merge just before the commit: nothing was touched"};
 inline constexpr Refusal nothingToAmend{"No hay ningún commit que modificar", "There is no commit to amend"};
 inline constexpr Refusal nothingToStash{"No hay cambios que guardar", "There are no changes to stash"};
 inline constexpr Refusal noOperationInProgress{"No hay ninguna operación en curso", "No operation is in progress"};

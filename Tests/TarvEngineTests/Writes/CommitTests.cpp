@@ -32,6 +32,18 @@ struct CommitTest : testing::RealRepository {};
 
 std::string fileText(const std::string& path);
 
+// A post-commit hook that amends the commit again, adding " by hook" to its
+// summary (once: the amend it makes runs it too).
+const std::string amendsAgain =
+    "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
+    "-m \"$(git log -1 --format=%s) by hook\"\n";
+
+// Makes `script` the repository's hook `name` ("post-commit").
+void writeHook(tarv::testing::TempGitRepo& repo, const std::string& name, const std::string& script) {
+    repo.writeFile(".git/hooks/" + name, script);
+    ::chmod((repo.path() + "/.git/hooks/" + name).c_str(), 0755);
+}
+
 std::string numbered(int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += std::to_string(i) + "\n";
@@ -680,21 +692,17 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
     const Case cases[] = {
         {"a post-commit hook amends again",
          [](CommitTest& t) {
-             t.repo.writeFile(".git/hooks/post-commit",
-                              "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
-                              "-m \"$(git log -1 --format=%s) by hook\"\n");
-             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             writeHook(t.repo, "post-commit", amendsAgain);
              t.repo.writeFile("a.txt", "edited\n");
              return std::string("Amended");
          },
          CommitSelection{{"a.txt"}}, "Amended by hook"},
         {"another program appends an amend's line after git's",
          [](CommitTest& t) {
-             t.repo.writeFile(".git/hooks/post-commit",
-                              "#!/bin/sh\nprintf '%s %s Other <o@example.com> 1700009999 +0000\\tcommit (amend): "
-                              "other\\n' \"$(git rev-parse HEAD~1)\" \"$(git rev-parse HEAD)\" >> \"$(git rev-parse "
-                              "--git-path logs/refs/heads/main)\"\n");
-             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             writeHook(t.repo, "post-commit",
+                       "#!/bin/sh\nprintf '%s %s Other <o@example.com> 1700009999 +0000\\tcommit (amend): "
+                       "other\\n' \"$(git rev-parse HEAD~1)\" \"$(git rev-parse HEAD)\" >> \"$(git rev-parse "
+                       "--git-path logs/refs/heads/main)\"\n");
              t.repo.writeFile("a.txt", "edited\n");
              return std::string("Amended");
          },
@@ -709,10 +717,9 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
          CommitSelection{}, "loaded"},
         {"a post-commit hook commits again after a commit",
          [](CommitTest& t) {
-             t.repo.writeFile(".git/hooks/post-commit",
-                              "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\necho more > more.txt && git add more.txt && "
-                              "HOOKED=1 git commit -q --no-verify -m 'by hook'\n");
-             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             writeHook(t.repo, "post-commit",
+                       "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\necho more > more.txt && git add more.txt && "
+                       "HOOKED=1 git commit -q --no-verify -m 'by hook'\n");
              t.repo.writeFile("a.txt", "edited\n");
              return std::string("Committed");
          },
@@ -758,8 +765,7 @@ TEST_F(CommitTest, AnAmendEndedByASignalOnceMadeIsMadeEvenWhereTheBranchMovedBef
     repo.commitAll("first");
     repo.writeFile("b.txt", "b\n");
     const std::string loaded = repo.commitAll("second");
-    repo.writeFile(".git/hooks/post-commit", "#!/bin/sh\nkill -9 $PPID\n");
-    ::chmod((repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+    writeHook(repo, "post-commit", "#!/bin/sh\nkill -9 $PPID\n");
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "the branch moved just before git" : "nothing moved");
         repo.git({"reset", "-q", "--hard", loaded});
@@ -843,10 +849,7 @@ TEST_F(CommitTest, AnotherProgramsMoveJustBeforeTheAmendIsToldAndKeptWhateverThe
             repo.writeFile("b.txt", "b\n");
             const std::string loaded = repo.commitAll("second");
             if (hook) {
-                repo.writeFile(".git/hooks/post-commit",
-                               "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
-                               "-m \"$(git log -1 --format=%s) by hook\"\n");
-                ::chmod((repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+                writeHook(repo, "post-commit", amendsAgain);
             }
             repo.writeFile("a.txt", "edited\n");
             CommitSelection selection{{"a.txt"}};
@@ -917,8 +920,7 @@ TEST_F(CommitTest, ACommitEndedByASignalOnceItMovedTheBranchIsMadeWhateverItsEnt
         Repo repo;
         const GitWriteCommands writes{testing::realExecutor(repo)};
         c.scene(repo);
-        repo.writeFile(".git/hooks/post-commit", "#!/bin/sh\nkill -9 $PPID\n");
-        ::chmod((repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+        writeHook(repo, "post-commit", "#!/bin/sh\nkill -9 $PPID\n");
         CommitSelection selection{{"c.txt"}};
         selection.shownHead = testing::shownHead(repo);
         EXPECT_EQ(testing::notice([&] { writes.commit(repo.path(), message(c.summary), selection, false, none); }),
