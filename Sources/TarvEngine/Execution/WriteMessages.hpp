@@ -294,9 +294,9 @@ inline constexpr Refusal stashAppliedStillListed{" El stash aplicado sigue en la
 // A stash drop (or a restore's) that a program was stopped in the middle
 // of, found by a later opening or write: what its git removed is judged
 // from the list as it stands. One stash in place of the one chosen: the
-// first piece, its message between quotes, then stashTakenPutBack or
+// first text below, its message between quotes, then stashTakenPutBack or
 // stashTakenKept, then stashStoppedChosenListed where the chosen one is
-// still listed. Where what git removed cannot be told: the second piece,
+// still listed. Where what git removed cannot be told: stashStoppedUnclear,
 // then each stash that stays out of the list (its message between quotes,
 // stashStoppedKeptAt, the ref that holds it), joined by "; ", then ".".
 inline constexpr Refusal stashStoppedTookAnother{
