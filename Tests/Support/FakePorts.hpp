@@ -149,6 +149,10 @@ public:
         // the commits it could not settle.
         bool interruptedCommitFinished = false;
         std::vector<core::SettledLeftovers::Unsettled> unsettledCommits;
+        // And what it says of a stopped stash drop it settled (Spanish,
+        // English); empty: none.
+        std::string stashDropSettled;
+        std::string englishStashDropSettled;
         // What awaitLeftoversRelease and awaitOperationRelease answer (at
         // once): whether something held the marks they wait on.
         bool leftoversReleased = false;
@@ -243,7 +247,10 @@ public:
                                        std::stop_token stop) override;
     core::SettledLeftovers settleLeftovers(const std::string& repository, std::stop_token) override {
         record("settleLeftovers", {repository});
-        return {answers.interruptedCommitFinished, answers.unsettledCommits};
+        core::SettledLeftovers settled{answers.interruptedCommitFinished, answers.unsettledCommits};
+        settled.stashDrop = answers.stashDropSettled;
+        settled.englishStashDrop = answers.englishStashDropSettled;
+        return settled;
     }
     bool awaitLeftoversRelease(const std::string& repository, std::stop_token) override {
         record("awaitLeftoversRelease", {repository});

@@ -10,7 +10,8 @@ namespace tarv::core {
 
 // What settling the leftovers of an earlier run did: whether it completed a
 // commit git finished after its program stopped, the commits it could not
-// settle yet, and the records it cleared.
+// settle yet, the records it cleared, and what became of a stash drop it
+// was stopped in the middle of.
 struct SettledLeftovers {
     // A commit left unsettled: still held by processes other than a running
     // copy of this program (`holders`; it is settled once they end, see
@@ -42,6 +43,11 @@ struct SettledLeftovers {
     // commit's other files and its index.lock, the user's index left as it
     // was.
     std::vector<std::string> clearedRecords = {};
+    // What settling a stash drop an earlier run was stopped in the middle of
+    // did (a stash put back, stashes kept out of the list and where), in
+    // Spanish and in English; empty when there is nothing to say.
+    std::string stashDrop = {};
+    std::string englishStashDrop = {};
 
     bool operator==(const SettledLeftovers&) const = default;
 };

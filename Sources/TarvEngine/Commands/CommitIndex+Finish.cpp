@@ -109,9 +109,16 @@ bool isIdList(std::string_view text) {
 constexpr std::string_view reflogAmendWord = "reflog amend ";
 constexpr std::string_view reflogCommitWord = "reflog commit ";
 
+// Then, where it kept what git was given: "given <tree> <subject>"
+// (CommitGiven::text).
+constexpr std::string_view givenWord = "given ";
+
 std::string reflogLine(const Record& record) {
     if (!record.reflogEnd || record.undo) return {};
-    return std::string(record.amend ? reflogAmendWord : reflogCommitWord) + record.reflogEnd->text() + "\n";
+    std::string lines(record.amend ? reflogAmendWord : reflogCommitWord);
+    (lines += record.reflogEnd->text()) += '\n';
+    if (record.given) ((lines += givenWord) += record.given->text()) += '\n';
+    return lines;
 }
 
 // Takes the reflog line off `rest` into `record`; false when it is there
@@ -124,7 +131,13 @@ bool takeReflogLine(std::string_view& rest, Record& record) {
     const std::size_t word = (record.amend ? reflogAmendWord : reflogCommitWord).size();
     record.reflogEnd = ReflogEnd::parse(rest.substr(word, end - word));
     rest.remove_prefix(end + 1);
-    return record.reflogEnd.has_value();
+    if (!record.reflogEnd) return false;
+    if (!rest.starts_with(givenWord)) return true;
+    const auto givenEnd = rest.find('\n');
+    if (givenEnd == std::string_view::npos) return false;
+    record.given = CommitGiven::parse(rest.substr(givenWord.size(), givenEnd - givenWord.size()));
+    rest.remove_prefix(givenEnd + 1);
+    return record.given.has_value();
 }
 
 // The record in `bytes` (see `writeRecord`); none when it is not one.
@@ -182,16 +195,28 @@ void writeRecord(const std::string& repository, const std::string& index, const 
     writeBeside(repository, index, recordSuffix, draftSuffix, text, WriteMessages::recordUnwritable);
 }
 
-bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop) {
+std::optional<std::vector<ReflogParser::Entry>> appendedSince(const GitExecutor& executor,
+                                                              const std::string& repository, const Record& record,
+                                                              std::stop_token stop) {
+    if (!record.reflogEnd || record.undo) return std::nullopt;
+    return record.reflogEnd->appended(executor, repository, record.ref, stop);
+}
+
+std::optional<ReflogParser::Entry> ownEntry(const GitExecutor& executor, const std::string& repository,
+                                            const Record& record, const std::vector<ReflogParser::Entry>& entries,
+                                            const std::string& index, std::stop_token stop) {
+    return record.given.value_or(CommitGiven{}).entryAmong(executor, repository, entries, record.amend, index, stop);
+}
+
+bool made(const GitExecutor& executor, const std::string& repository, const Record& record,
+          const std::string& index, std::stop_token stop) {
     const std::string now = commitOf(executor, repository, record.ref, stop);
     if (record.undo) return now == record.parents;
-    if (record.reflogEnd) {
-        // The entry git's commit wrote, not the commit the ref is at now:
-        // git may have committed on a tip another program put there just
-        // before, and a hook may have amended again since.
-        if (const auto entries = record.reflogEnd->appended(executor, repository, record.ref, stop)) {
-            return ReflogEnd::firstCommit(*entries, record.amend).has_value();
-        }
+    // The entry git's commit wrote, not the commit the ref is at now: git
+    // may have committed on a tip another program put there just before,
+    // and a hook may have committed or amended again since.
+    if (const auto entries = appendedSince(executor, repository, record, stop)) {
+        return ownEntry(executor, repository, record, *entries, index, stop).has_value();
     }
     return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
 }
@@ -233,8 +258,8 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
     }
 
     Outcome outcome;
-    outcome.committed = ending == GitEnding::succeeded ||
-                        ((ending == GitEnding::unknown || !record->undo) && made(executor, repository, *record, stop));
+    outcome.committed = ending == GitEnding::succeeded || ((ending == GitEnding::unknown || !record->undo) &&
+                                                           made(executor, repository, *record, index, stop));
     // A later run finishes the user's index only while its lock is still
     // the one the commit took: once it is gone, another git may have written
     // the index since.

@@ -420,7 +420,7 @@ void CommitIndex::release() noexcept {
 std::map<std::string, std::string> CommitIndex::environment() const { return {{"GIT_INDEX_FILE", path_}}; }
 
 void CommitIndex::prepare(const std::function<bool(const std::string&)>& committed, bool amend,
-                          std::stop_token stop) {
+                          std::string_view message, std::stop_token stop) {
     const std::string base =
         head_ ? *head_
               : write::trimmedOutput(executor_.run({"hash-object", "-t", "tree", "/dev/null"}, repository_, stop));
@@ -451,9 +451,12 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     }
     parents_ = record.parents;
     // Read under the lock, before git runs: the entry git's commit writes
-    // is the first after it.
+    // is after it, told from others by the tree and the message git is
+    // given.
     record.amend = amend;
     record.reflogEnd = ReflogEnd::read(executor_, repository_, branch_, stop);
+    record.given = CommitGiven{CommitGiven::treeOfIndex(executor_, repository_, path_, stop),
+                               CommitGiven::subjectOf(message)};
     writeRecord(repository_, path_, record);
     record_ = std::move(record);
 }
@@ -462,6 +465,13 @@ void CommitIndex::prepareUndo(const std::optional<std::string>& parent) {
     Record record{branch_, head_.value_or(""), parent.value_or(""), "", true};
     writeRecord(repository_, path_, record);
     record_ = std::move(record);
+}
+
+CommitIndex::OwnEntry CommitIndex::ownEntry(std::stop_token stop) const {
+    if (!record_) return {};
+    const auto entries = CommitIndexFiles::appendedSince(executor_, repository_, *record_, stop);
+    if (!entries) return {};
+    return {true, CommitIndexFiles::ownEntry(executor_, repository_, *record_, *entries, path_, stop)};
 }
 
 std::vector<std::string> CommitIndex::finishingStep() const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TarvCore/Models/SettledLeftovers.hpp"
@@ -111,15 +112,24 @@ public:
 
     // The parents the commit gets (space-separated), once `prepare` ran.
     const std::string& parents() const noexcept { return parents_; }
-    // Where the ref's reflog ended before git ran, once `prepare` ran; none
-    // when it could not be read.
-    std::optional<ReflogEnd> reflogEnd() const { return record_ ? record_->reflogEnd : std::nullopt; }
+    // Once git has ended: the entry the commit's git wrote to the ref's
+    // reflog after where it ended before git ran (CommitIndexFiles::ownEntry).
+    // `told` is false where that reflog tells nothing (it could not be read
+    // before git ran, or was cut or rewritten since); `entry` is none where
+    // it tells that git wrote none.
+    struct OwnEntry {
+        bool told = false;
+        std::optional<ReflogParser::Entry> entry;
+    };
+    OwnEntry ownEntry(std::stop_token stop) const;
 
     // Once the selection is staged, before git commits: takes the user's
     // entries of every path where the user's index differs from `head()` and
     // `committed(path)` is false, and writes the record of a commit
-    // (`amend`: one that replaces HEAD's).
-    void prepare(const std::function<bool(const std::string&)>& committed, bool amend, std::stop_token stop);
+    // (`amend`: one that replaces HEAD's) whose message is `message`, with
+    // the tree git is given (see CommitGiven).
+    void prepare(const std::function<bool(const std::string&)>& committed, bool amend, std::string_view message,
+                 std::stop_token stop);
 
     // For an undo, once this index is what the user's index becomes: writes
     // the record of moving `head()` back to `parent` (none: the branch's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TarvCore/Models/MarkHolder.hpp"
+#include "TarvEngine/Commands/CommitGiven.hpp"
 #include "TarvEngine/Commands/ReflogEnd.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
@@ -55,7 +56,8 @@ inline constexpr std::size_t recordLimit = std::size_t{32} << 20;
 // user's index becomes the private index as it was built (`overlay` empty).
 // For a commit (`amend`: one that replaces the tip's), where the ref's
 // reflog ended before git ran (`reflogEnd`; none when it could not be
-// read): the entry git's commit writes is the first after it.
+// read): the entry git's commit writes is after it, told from others by
+// what git was given (`given`; none when it was not recorded).
 struct Record {
     std::string ref;
     std::string tip;
@@ -64,6 +66,7 @@ struct Record {
     bool undo = false;
     bool amend = false;
     std::optional<ReflogEnd> reflogEnd = std::nullopt;
+    std::optional<CommitGiven> given = std::nullopt;
 };
 
 // What finishing a commit found: whether the commit was made and, when it
@@ -118,13 +121,29 @@ std::optional<Record> readRecord(int fd);
 // record, is GitError::invalidArgument naming the file.
 void writeRecord(const std::string& repository, const std::string& index, const Record& record);
 
-// Whether the commit `record` tells of was made: a commit's entry was
-// written to its ref's reflog after the end recorded (whatever commit git
-// found there: another program may have moved the ref just before);
+// The entries appended to the reflog of the ref of `record` since the end
+// recorded; none where that reflog tells nothing (no end recorded, or the
+// log cut or rewritten since).
+std::optional<std::vector<ReflogParser::Entry>> appendedSince(const GitExecutor& executor,
+                                                              const std::string& repository, const Record& record,
+                                                              std::stop_token stop);
+
+// Of `entries` (appendedSince), the one the git of the commit `record`
+// tells of wrote (CommitGiven::entryAmong; `index` is the private index
+// git committed): whatever commit git found there (another program may have
+// moved the ref, or amended, just before) and whatever was written after it
+// (a hook that commits or amends again). None where none is told.
+std::optional<ReflogParser::Entry> ownEntry(const GitExecutor& executor, const std::string& repository,
+                                            const Record& record, const std::vector<ReflogParser::Entry>& entries,
+                                            const std::string& index, std::stop_token stop);
+
+// Whether the commit `record` tells of was made: its git's entry is among
+// those written to its ref's reflog after the end recorded (`ownEntry`);
 // where that reflog tells nothing (none recorded, or cut since), its ref
 // moved from the tip to a commit with the recorded parents. For an undo:
 // the ref is back at the parent, or gone.
-bool made(const GitExecutor& executor, const std::string& repository, const Record& record, std::stop_token stop);
+bool made(const GitExecutor& executor, const std::string& repository, const Record& record,
+          const std::string& index, std::stop_token stop);
 
 // How the git of a commit ended, as far as its finisher can tell: with
 // status 0, with a failure status of its own, or unknown (ended by a

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <variant>
@@ -13,7 +14,9 @@
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/BoundedListing.hpp"
+#include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
+#include "TarvEngine/Commands/StashDropJournal.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -240,6 +243,89 @@ void withdrawLeft(const GitExecutor& executor, const std::string& repository, co
         });
 }
 
+// The list as read before a drop's git, as its record keeps it: down to
+// the stash below the one chosen.
+StashDropJournal::Record journalRecord(const ListRead& before) {
+    StashDropJournal::Record record;
+    record.place = *before.place;
+    const std::size_t reach = std::min(before.stashes.size(), record.place + 2);
+    for (std::size_t i = 0; i < reach; ++i) record.before.push_back({before.stashes[i].commit, before.stashes[i].subject});
+    return record;
+}
+
+// The repository's shared git folder (where the stash list and the write
+// turn are), as an absolute path.
+std::string commonGitDirectory(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    const std::string said =
+        write::trimmedOutput(executor.run({"rev-parse", "--git-common-dir"}, repository, write::reading({0}), stop));
+    const std::filesystem::path folder(said);
+    return (folder.is_relative() ? std::filesystem::absolute(repository) / folder : folder).lexically_normal().string();
+}
+
+// The list as it stands, read as far down as every stash of `before` that
+// is still in it (in growing windows), or whole.
+std::vector<ListedStash> listedAsFarAs(const GitExecutor& executor, const std::string& repository,
+                                       const std::vector<StashDropJournal::Listed>& before) {
+    for (std::int64_t limit = static_cast<std::int64_t>(before.size()) + GitWriteCommands::stashListMargin;;
+         limit *= 2) {
+        auto stashes = listedStashes(executor, repository, limit, std::stop_token{});
+        const bool whole = static_cast<std::int64_t>(stashes.size()) < limit;
+        const bool reached = std::ranges::all_of(before, [&](const StashDropJournal::Listed& stash) {
+            return std::ranges::find(stashes, stash.commit, &ListedStash::commit) != stashes.end();
+        });
+        if (whole || reached) return stashes;
+    }
+}
+
+// The refs under the left-stash backup that hold `commit`.
+std::vector<std::string> leftRefsHolding(const GitExecutor& executor, const std::string& repository,
+                                         const std::string& commit) {
+    const std::string backup(GitWriteCommands::leftStashBackup);
+    const auto refs = executor.run({"for-each-ref", "--format=%(objectname) %(refname)", backup, backup + "-*"},
+                                   repository, write::reading({0}), std::stop_token{});
+    std::vector<std::string> holding;
+    for (const auto line : core::text::split(refs.stdoutBytes(), '\n')) {
+        if (line.starts_with(commit + " ")) holding.emplace_back(line.substr(commit.size() + 1));
+    }
+    return holding;
+}
+
+// The words of a stopped drop whose git removed `taken` in place of the
+// stash chosen: put back (`back`) or kept.
+std::pair<std::string, std::string> stoppedTookAnother(const StashDropJournal::Listed& taken, bool back,
+                                                       bool chosenListed) {
+    namespace M = WriteMessages;
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
+        return pick(M::stashStoppedTookAnother) + taken.subject + pick(M::stashStoppedQuoteEnd) +
+               pick(back ? M::stashTakenPutBack : M::stashTakenKept) +
+               (chosenListed ? pick(M::stashStoppedChosenListed) : std::string());
+    };
+    return {text(true), text(false)};
+}
+
+// The words of a stopped drop whose git's stash cannot be told: each of
+// `kept` with where it is kept.
+std::pair<std::string, std::string> stoppedUnclear(const GitExecutor& executor, const std::string& repository,
+                                                   const std::vector<StashDropJournal::Listed>& kept) {
+    namespace M = WriteMessages;
+    std::vector<std::string> where;
+    for (const auto& stash : kept) {
+        const auto refs = leftRefsHolding(executor, repository, stash.commit);
+        where.push_back(refs.empty() ? std::string(GitWriteCommands::leftStashBackup) : refs.front());
+    }
+    const auto text = [&](bool spanish) {
+        const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
+        std::string said = pick(M::stashStoppedUnclear);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (i > 0) said += pick(M::stashStoppedNext);
+            said += kept[i].subject + pick(M::stashStoppedKeptAt) + where[i];
+        }
+        return said + ".";
+    };
+    return {text(true), text(false)};
+}
+
 // What a removal from the list came to.
 enum class Removal {
     // git removed the stash chosen. Stashes another program removed
@@ -271,11 +357,13 @@ struct RemovalOutcome {
 // Only what this program's git removed besides the stash chosen goes back;
 // what another program removed stays removed.
 RemovalOutcome dropListed(const GitExecutor& executor, const std::string& repository, const std::string& commit,
-                          std::stop_token stop) {
+                          const StashDropJournal& journal, std::stop_token stop) {
     const ListRead before = listedDownTo(executor, repository, commit, stop);
     if (!before.place) return {Removal::goneBefore};
-    // What git may take instead is kept before it runs, so that a program
-    // stopped before it could judge the removal leaves it reachable.
+    // What git may take instead is kept before it runs, and the list as read
+    // is recorded, so that a program stopped before it could judge the
+    // removal leaves it reachable, and the next opening can judge it.
+    journal.begin(journalRecord(before));
     const std::vector<ListedStash> beside = besideChosen(before, commit);
     keepLeft(executor, repository, beside);
     const auto dropped =
@@ -287,6 +375,7 @@ RemovalOutcome dropListed(const GitExecutor& executor, const std::string& reposi
         listedStashes(executor, repository, before.limit + GitWriteCommands::stashListMargin, keepGoing);
     const auto judged = [&](RemovalOutcome outcome, const std::vector<ListedStash>& kept) {
         withdrawLeft(executor, repository, after, beside, kept);
+        journal.end();
         return outcome;
     };
     if (onlyThatLeft(before, *before.place, after)) return judged({Removal::removed}, {});
@@ -304,6 +393,97 @@ RemovalOutcome dropListed(const GitExecutor& executor, const std::string& reposi
     if (std::ranges::find(left, commit, &ListedStash::commit) != left.end()) return judged({Removal::removed}, {});
     keepLeft(executor, repository, left);
     return judged({Removal::unclear}, left);
+}
+
+// Settles the record `journal` holds (see
+// GitWriteCommands::settleStoppedStashDrop).
+std::optional<std::pair<std::string, std::string>> settleStopped(const GitExecutor& executor,
+                                                                 const std::string& repository,
+                                                                 const StashDropJournal& journal) {
+    namespace M = WriteMessages;
+    const auto found = journal.left();
+    if (!found.record) {
+        if (!found.unreadable) return std::nullopt;
+        const std::string shown = CommitIndexFiles::shownPath(repository, journal.path());
+        const auto said = [&](std::string_view before, std::string_view after) {
+            return std::string(before) + shown + std::string(after);
+        };
+        return std::pair{said(M::stashRecordUnreadable.spanish, M::stashRecordUnreadableAfter.spanish),
+                         said(M::stashRecordUnreadable.english, M::stashRecordUnreadableAfter.english)};
+    }
+    const StashDropJournal::Record& record = *found.record;
+    const std::vector<ListedStash> now = listedAsFarAs(executor, repository, record.before);
+    std::vector<std::string> listed;
+    for (const auto& stash : now) listed.push_back(stash.commit);
+    const auto judgement = StashDropJournal::judge(record, listed);
+    // What the drop kept under the left-stash backup before its git ran.
+    std::vector<ListedStash> beside;
+    for (const std::size_t at : {record.place - 1, record.place + 1}) {
+        if (at < record.before.size()) beside.push_back({"", record.before[at].commit, record.before[at].subject});
+    }
+    const auto wasBeside = [&](const std::string& commit) {
+        return std::ranges::find(beside, commit, &ListedStash::commit) != beside.end();
+    };
+    std::vector<ListedStash> kept;
+    std::optional<std::pair<std::string, std::string>> words;
+    if (judgement.taken && *judgement.taken != record.place) {
+        const StashDropJournal::Listed& taken = record.before[*judgement.taken];
+        const bool back = putBack(executor, repository, {"", taken.commit, taken.subject});
+        if (!back) kept.push_back({"", taken.commit, taken.subject});
+        const bool chosenListed = std::ranges::find(listed, record.before[record.place].commit) != listed.end();
+        words = stoppedTookAnother(taken, back, chosenListed);
+    } else if (!judgement.taken) {
+        for (const std::size_t place : judgement.unlisted) {
+            const auto& stash = record.before[place];
+            if (place != record.place && wasBeside(stash.commit)) kept.push_back({"", stash.commit, stash.subject});
+        }
+    }
+    withdrawLeft(executor, repository, now, beside, kept);
+    if (!judgement.taken && !kept.empty()) {
+        std::vector<StashDropJournal::Listed> named;
+        for (const auto& stash : kept) named.push_back({stash.commit, stash.subject});
+        words = stoppedUnclear(executor, repository, named);
+    }
+    journal.end();
+    return words;
+}
+
+// Settles what a stopped drop left (`settleStopped`), saying so where it
+// fails: its record stays for a later try.
+std::optional<core::WriteWarnings> settleStoppedSaying(const GitExecutor& executor, const std::string& repository,
+                                                       const StashDropJournal& journal) {
+    std::optional<std::pair<std::string, std::string>> words;
+    try {
+        words = settleStopped(executor, repository, journal);
+    } catch (...) {
+        words = {std::string(WriteMessages::stashStoppedNotSettled.spanish),
+                 std::string(WriteMessages::stashStoppedNotSettled.english)};
+    }
+    if (!words) return std::nullopt;
+    return core::WriteWarnings("git stash drop", std::move(words->first), std::move(words->second));
+}
+
+// Runs `write` (a drop or a restore) after a stopped drop was settled
+// (`settled`, what to say of it): those words go before the write's own
+// notice or refusal, or make one of their own.
+void sayingAlso(const std::optional<core::WriteWarnings>& settled, const std::function<void()>& write) {
+    // Where the write's words serve both languages (git's own), they follow
+    // the English notice too.
+    const auto join = [&](std::string& spanish, std::string& english) {
+        english = settled->englishSaid + "\n" + (english.empty() ? spanish : english);
+        spanish = settled->said + "\n" + spanish;
+    };
+    try {
+        write();
+    } catch (core::WriteWarnings& warnings) {
+        if (settled) join(warnings.said, warnings.englishSaid);
+        throw;
+    } catch (core::GitError& error) {
+        auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+        if (settled && refused) join(refused->message, refused->englishMessage);
+        throw;
+    }
+    if (settled) throw *settled;
 }
 
 // `first`, then what became of the stash git took in its place, then
@@ -329,8 +509,20 @@ std::pair<std::string, std::string> words(const WriteMessages::Refusal& refusal)
 
 }  // namespace
 
+std::optional<core::WriteWarnings> GitWriteCommands::settleStoppedStashDrop(
+    const std::string& repository, const std::string& commonGitDirectory) const {
+    return settleStoppedSaying(executor, repository, StashDropJournal{commonGitDirectory});
+}
+
 void GitWriteCommands::restoreStash(const std::string& repository, const std::string& commit,
                                     std::stop_token stop) const {
+    const StashDropJournal journal{commonGitDirectory(executor, repository, stop)};
+    const auto settled = settleStoppedSaying(executor, repository, journal);
+    sayingAlso(settled, [&] { restoreListed(repository, commit, journal, stop); });
+}
+
+void GitWriteCommands::restoreListed(const std::string& repository, const std::string& commit,
+                                     const StashDropJournal& journal, std::stop_token stop) const {
     // Listed first: a stash no longer in the list is not applied.
     if (!listedDownTo(executor, repository, commit, stop).place) write::refuse(WriteMessages::stashGone);
     // The stash stays reachable under the dropped-stash backup until it is
@@ -349,7 +541,7 @@ void GitWriteCommands::restoreStash(const std::string& repository, const std::st
         withdraw();
         throw;
     }
-    const RemovalOutcome outcome = dropListed(executor, repository, commit, std::stop_token{});
+    const RemovalOutcome outcome = dropListed(executor, repository, commit, journal, std::stop_token{});
     withdraw();
     const std::string said = GitWarnings::reported(applied.stderrString());
     const std::string command = "git stash apply " + commit;
@@ -368,13 +560,20 @@ void GitWriteCommands::restoreStash(const std::string& repository, const std::st
 
 void GitWriteCommands::dropStash(const std::string& repository, const std::string& commit,
                                  std::stop_token stop) const {
+    const StashDropJournal journal{commonGitDirectory(executor, repository, stop)};
+    const auto settled = settleStoppedSaying(executor, repository, journal);
+    sayingAlso(settled, [&] { dropListedStash(repository, commit, journal, stop); });
+}
+
+void GitWriteCommands::dropListedStash(const std::string& repository, const std::string& commit,
+                                       const StashDropJournal& journal, std::stop_token stop) const {
     if (!listedDownTo(executor, repository, commit, stop).place) write::refuse(WriteMessages::stashGone);
     // The dropped stash stays reachable under a backup name first (the plain
     // name holds the latest drop, older ones move to numbered names).
     const BackupRefs backups{executor};
     const std::string backup = backups.transaction(repository, std::string(droppedStashBackup), commit, stop);
     backups.write(repository, backup, stop);
-    const RemovalOutcome outcome = dropListed(executor, repository, commit, stop);
+    const RemovalOutcome outcome = dropListed(executor, repository, commit, journal, stop);
     namespace M = WriteMessages;
     std::pair<std::string, std::string> refusal;
     switch (outcome.removal) {

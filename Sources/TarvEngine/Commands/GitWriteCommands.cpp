@@ -12,14 +12,15 @@
 #include "TarvCore/Errors/RemoteFailure.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
+#include "TarvEngine/Commands/CommitGiven.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/ReflogEnd.hpp"
 #include "TarvEngine/Execution/ConfigRead.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/GitFailureClassifier.hpp"
-#include "TarvEngine/Parsers/ReflogParser.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Patch/PatchBuilder.hpp"
 
@@ -181,17 +182,50 @@ void commitIndex(const GitExecutor& executor, const std::string& repository, con
 
 std::string shortened(const std::string& commit) { return commit.substr(0, 7); }
 
-// After git committed on the private index with `parents`: when they are
-// not the ones the commit was built for (the branch moved without the index
-// lock, by `update-ref` or `reset --soft`), keeps the tip it was built on
-// and says what happened, as a notice on a commit that was made.
+// Whether a merge is in progress: exit code 0.
+const std::vector<std::string> mergeProbe{"rev-parse", "-q", "--verify", "MERGE_HEAD"};
+
+// Commits the merge in progress on the user's own index, on the ref `ref`
+// (the branch HEAD names, or "HEAD" when detached). A git that fails or is
+// ended after it moved the ref (in its post-commit hook, say) made the
+// commit all the same: told by the entry it wrote to the ref's reflog after
+// where that log ended before it ran, the commit is reported as made.
+void commitMerge(const GitExecutor& executor, const std::string& repository, const core::CommitMessage& message,
+                 bool amend, const std::string& ref, std::stop_token stop) {
+    const auto end = ReflogEnd::read(executor, repository, ref, stop);
+    const auto madeAnyway = [&] {
+        // Once git has ended, what it did is read to the end.
+        const std::stop_token keepGoing;
+        const auto entries = end ? end->appended(executor, repository, ref, keepGoing) : std::nullopt;
+        const CommitGiven given{"", CommitGiven::subjectOf(message.fullText())};
+        return entries && given.entryAmong(executor, repository, *entries, amend, std::nullopt, keepGoing);
+    };
+    try {
+        commitIndex(executor, repository, message, amend, {}, stop);
+    } catch (const core::GitError&) {
+        if (!madeAnyway()) throw;
+    } catch (const core::ProcessError& error) {
+        if (std::holds_alternative<core::ProcessError::Abandoned>(error.value) || !madeAnyway()) throw;
+    }
+}
+
+// After git committed on the private index: where HEAD's parents
+// (`parents`) are not the ones the commit was built for, and git's own
+// entry in the branch's reflog (CommitIndex::ownEntry) says it went on
+// another commit than the tip it was built on (the branch moved without the
+// index lock, by `update-ref` or `reset --soft`), keeps that tip and says
+// what happened, as a notice on a commit that was made. A hook that commits
+// again after git writes an entry of its own, which is no move. Without
+// that entry, HEAD's parents tell.
 void reportMovedBranch(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
                        const std::optional<std::string>& parents, std::stop_token stop) {
     if (!parents || *parents == index.parents() || !index.head()) return;
     const std::string builtOn = *index.head();
+    const auto own = index.ownEntry(stop);
+    if (own.entry && own.entry->before == builtOn) return;
+    const std::string now = own.entry ? own.entry->before : parents->substr(0, parents->find(' '));
     const std::string backup(GitWriteCommands::movedDuringCommitBackup);
     BackupRefs{executor}.keep(repository, backup, builtOn, stop);
-    const std::string now = parents->substr(0, parents->find(' '));
     namespace M = WriteMessages;
     const auto text = [&](bool spanish) {
         const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
@@ -199,18 +233,6 @@ void reportMovedBranch(const GitExecutor& executor, const std::string& repositor
                shortened(builtOn) + pick(M::movedKept) + backup + pick(M::movedReview);
     };
     throw core::WriteWarnings("git commit", text(true), text(false));
-}
-
-// The entry this amend's git wrote to the branch's reflog: the first
-// amend's after where the reflog ended before git ran (a hook that amends
-// again writes another after it; an amend that gave the same commit id
-// writes none). None where the reflog tells nothing of it.
-std::optional<ReflogParser::Entry> amendEntry(const GitExecutor& executor, const std::string& repository,
-                                              const CommitIndex& index, std::stop_token stop) {
-    const auto end = index.reflogEnd();
-    if (!end) return std::nullopt;
-    const auto entries = end->appended(executor, repository, index.ref(), stop);
-    return entries ? ReflogEnd::firstCommit(*entries, true) : std::nullopt;
 }
 
 // The commits of `parents` (space-separated) as a notice names them: the
@@ -230,18 +252,20 @@ std::string parentsNamed(std::string_view parents, const std::string& loaded, co
     return said.empty() ? pick(M::headNoCommit) : said;
 }
 
-// After git amended: what it replaced is read from the branch's reflog (the
-// entry git's amend wrote, see `amendEntry`). When that is not the commit whose message the
-// amend loaded (`index.head()`: something that takes no index lock moved
-// the branch before git read HEAD), the replaced commit is kept under
+// After git amended: what it replaced is read from the entry git's amend
+// wrote to the branch's reflog (CommitIndex::ownEntry: told from another
+// program's amend just before and a hook's just after by what git was
+// given). When that is not the commit whose message the amend loaded
+// (`index.head()`: something that takes no index lock moved the branch, or
+// amended it, before git read HEAD), the replaced commit is kept under
 // `amendReplacedBackup` and the amend is reported as made, with a notice
-// naming each commit once. Without a reflog entry, the parents git gave
-// the amend (`parents`) tell whether it replaced another commit.
+// naming each commit once. Without that entry, the parents git gave the
+// amend (`parents`) tell whether it replaced another commit.
 void reportAmendReplaced(const GitExecutor& executor, const std::string& repository, const CommitIndex& index,
                          const std::optional<std::string>& parents, std::stop_token stop) {
     if (!index.head()) return;
     const std::string& loaded = *index.head();
-    const auto entry = amendEntry(executor, repository, index, stop);
+    const auto entry = index.ownEntry(stop).entry;
     if (entry ? entry->before == loaded : (!parents || *parents == index.parents())) return;
     const std::string sitsOn = entry ? CommitIndexFiles::parentsOf(executor, repository, entry->after, stop) : *parents;
     const std::string backup(GitWriteCommands::amendReplacedBackup);
@@ -274,16 +298,17 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     // selection then completes the merge as it stands, even when its
     // result is HEAD's tree (every conflict resolved to the current side);
     // once the merge has ended it has nothing to commit.
-    auto merge = executor.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}, repository, write::reading({0, 1}), stop);
+    auto merge = executor.run(mergeProbe, repository, write::reading({0, 1}), stop);
     if (merge.exitCode != 0 && empty) write::refuse(WriteMessages::emptySelection);
     // An amend goes only onto the commit whose message it loaded.
     std::optional<core::ShownHead> shown = selection.shownHead;
     if (amend && shown) shown->amendLoaded = true;
     if (merge.exitCode == 0) {
         // The merge is committed only where the screen showed it.
-        if (shown) requireShownHead(repository, *shown, stop);
+        const HeadNow head = HeadNow::read(executor, repository, stop);
+        if (shown) head.requireShown(*shown);
         stageSelection(executor, repository, selection.wholePaths, selection.partials, {}, false, stop);
-        commitIndex(executor, repository, message, amend, {}, stop);
+        commitMerge(executor, repository, message, amend, head.ref.value_or("HEAD"), stop);
         return;
     }
 
@@ -299,13 +324,18 @@ void GitWriteCommands::commit(const std::string& repository, const core::CommitM
     CommitIndex index(executor, repository, shown, stop);
     // Every git from here on holds the commit's owner mark.
     const GitExecutor& marked = index.executor();
+    // A merge another program began before the lock was taken would have
+    // git record a merge whose files are the selection alone.
+    if (marked.run(mergeProbe, repository, write::reading({0, 1}), stop).exitCode == 0) {
+        write::refuse(WriteMessages::mergeBeganMeanwhile);
+    }
     std::vector<std::string> paths = selection.wholePaths;
     if (index.head() && !paths.empty()) addRenameSources(marked, repository, paths, stop);
     std::set<std::string> chosen(paths.begin(), paths.end());
     for (const auto& partial : selection.partials) chosen.insert(partial.path);
 
     stageSelection(marked, repository, std::move(paths), selection.partials, index.environment(), true, stop);
-    index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, stop);
+    index.prepare([&](const std::string& path) { return isChosen(chosen, path); }, amend, message.fullText(), stop);
     // Git's keeper finishes the commit once git has ended, whether or not
     // this program is still there; here it is only read (or, where that
     // step did not run, done).

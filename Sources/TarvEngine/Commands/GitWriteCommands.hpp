@@ -26,6 +26,8 @@
 
 namespace tarv::engine {
 
+class StashDropJournal;
+
 struct HeadNow;
 
 // Every local write to a repository: the commit (built in a private index
@@ -197,6 +199,21 @@ struct GitWriteCommands {
     // the stash's index and untracked files) under `droppedStashBackup`; a
     // refused removal takes that backup back.
     void dropStash(const std::string& repository, const std::string& commit, std::stop_token stop) const;
+    // A stash drop (or a restore's) that a program was stopped in the middle
+    // of, once its git had run (StashDropJournal), settled as the drop
+    // itself would have: from the list as it stands, a stash its git removed
+    // in place of the one chosen goes back at the top of the list; where
+    // that cannot be told, the stashes that left the list stay kept under
+    // `leftStashBackup` and are named with the refs that hold them. The
+    // left-stash backups of stashes listed again go. A drop or restore
+    // settles one first; so does an opening. What was done, to be said
+    // (`said` Spanish, `englishSaid` English); none where there is nothing
+    // to say (no record, or git removed only the stash chosen). Never
+    // throws: a settling that fails keeps the record and says so.
+    // `commonGitDirectory`: the repository's shared git folder, where the
+    // record is.
+    std::optional<core::WriteWarnings> settleStoppedStashDrop(const std::string& repository,
+                                                              const std::string& commonGitDirectory) const;
     // The backup of the last dropped stash; older drops move to
     // "<name>-1", "<name>-2", ... (BackupRefs).
     static constexpr std::string_view droppedStashBackup = "refs/tarv/backups/stashes/dropped";
@@ -404,6 +421,12 @@ private:
     // '3' theirs): that side deleted it.
     bool isUnmergedWithout(const std::string& repository, const std::string& path, char stage,
                            std::stop_token stop) const;
+    // The bodies of restoreStash and dropStash once a stopped drop was
+    // settled; `journal` records their own drop.
+    void restoreListed(const std::string& repository, const std::string& commit, const StashDropJournal& journal,
+                       std::stop_token stop) const;
+    void dropListedStash(const std::string& repository, const std::string& commit, const StashDropJournal& journal,
+                         std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

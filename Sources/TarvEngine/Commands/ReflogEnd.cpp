@@ -78,17 +78,6 @@ std::optional<std::vector<ReflogParser::Entry>> ReflogEnd::appended(const GitExe
     return entries;
 }
 
-std::optional<ReflogParser::Entry> ReflogEnd::firstCommit(const std::vector<ReflogParser::Entry>& entries,
-                                                          bool amend) {
-    for (const auto& entry : entries) {
-        const std::string_view message = entry.message;
-        const bool commit = amend ? message.starts_with("commit (amend):")
-                                  : message.starts_with("commit:") || message.starts_with("commit (initial):");
-        if (commit) return entry;
-    }
-    return std::nullopt;
-}
-
 std::string ReflogEnd::text() const {
     std::string said = std::to_string(size);
     if (!before.empty()) ((said += ' ') += before) += ' ' + after;

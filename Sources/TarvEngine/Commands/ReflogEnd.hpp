@@ -14,9 +14,9 @@ namespace tarv::engine {
 
 // Where a ref's reflog ended at one moment: read before a commit's git runs
 // (under the index lock), so that the entries appended after it, the one
-// that git's commit wrote among them, are told from every older one. An
-// older entry (an amend that gave the same commit id writes none) or one
-// another program adds later never passes for the commit's own.
+// that git's commit wrote among them (see CommitGiven), are told from every
+// older one: an older entry (an amend that gave the same commit id writes
+// none) never passes for the commit's own.
 struct ReflogEnd {
     // The file's length then (0: empty or not there yet).
     std::uint64_t size = 0;
@@ -39,12 +39,6 @@ struct ReflogEnd {
     std::optional<std::vector<ReflogParser::Entry>> appended(const GitExecutor& executor,
                                                              const std::string& repository, const std::string& ref,
                                                              std::stop_token stop) const;
-
-    // The first of `entries` that a commit wrote: "commit (amend): ..." for
-    // an amend (`amend`), "commit: ..." or "commit (initial): ..."
-    // otherwise.
-    static std::optional<ReflogParser::Entry> firstCommit(const std::vector<ReflogParser::Entry>& entries,
-                                                          bool amend);
 
     // "<size>" or "<size> <before> <after>", as a commit's record keeps it,
     // and back (none when `text` is not so shaped).

@@ -61,6 +61,15 @@ const std::vector<std::string>& GitEnvironment::locatingVariables() {
     return names;
 }
 
+const std::vector<std::string>& GitEnvironment::clearedVariables() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = locatingVariables();
+        all.emplace_back("GIT_REFLOG_ACTION");
+        return all;
+    }();
+    return names;
+}
+
 const std::map<std::string, std::string>& GitEnvironment::literalPathspecs() {
     static const std::map<std::string, std::string> environment{{"GIT_LITERAL_PATHSPECS", "1"}};
     return environment;

@@ -74,6 +74,11 @@ struct GitEnvironment {
     // (GitInstallation::localVariables) is cleared as well.
     static const std::vector<std::string>& locatingVariables();
 
+    // The variables no git of the program inherits: the locating ones, and
+    // GIT_REFLOG_ACTION, which would change the words of every reflog entry
+    // git writes (a commit's is read back to tell what git did).
+    static const std::vector<std::string>& clearedVariables();
+
     // The per-call environment of every command that names files: git then
     // reads each path literally, so "a[1].txt" can never select "a1.txt"
     // (without it git treats *, ? and [ as patterns even after "--").

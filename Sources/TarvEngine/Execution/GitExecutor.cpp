@@ -84,7 +84,8 @@ core::ProcessSpec GitExecutor::spec(const std::vector<std::string>& arguments,
     spec.inheritEnvironment = true;
     // The repository is the folder git runs in, whatever this process was
     // started with; the per-call environment may still name a private index.
-    spec.clearedVariables = GitEnvironment::locatingVariables();
+    // Git's reflog entries have git's own words.
+    spec.clearedVariables = GitEnvironment::clearedVariables();
     for (const auto& name : installation.localVariables) {
         if (std::find(spec.clearedVariables.begin(), spec.clearedVariables.end(), name) ==
             spec.clearedVariables.end()) {

@@ -21,6 +21,11 @@ inline constexpr Refusal deletingCurrentBranch{"No se puede eliminar la rama en 
                                                "The branch you are on cannot be deleted"};
 inline constexpr Refusal invalidBranchName{"Nombre de rama inválido: ", "Invalid branch name: "};
 inline constexpr Refusal invalidTagName{"Nombre de etiqueta inválido: ", "Invalid tag name: "};
+// Another program began a merge after the commit looked for one and before
+// it locked the index: git would record a merge of the selection alone.
+inline constexpr Refusal mergeBeganMeanwhile{
+    "Otro programa empezó un merge justo antes del commit: no se ha tocado nada",
+    "Another program began a merge just before the commit: nothing was touched"};
 inline constexpr Refusal nothingToAmend{"No hay ningún commit que modificar", "There is no commit to amend"};
 inline constexpr Refusal nothingToStash{"No hay cambios que guardar", "There are no changes to stash"};
 inline constexpr Refusal noOperationInProgress{"No hay ninguna operación en curso", "No operation is in progress"};
@@ -286,6 +291,50 @@ inline constexpr Refusal stashChosenKept{" El stash elegido se guarda en refs/ta
                                          " The chosen stash is kept under refs/tarv/backups/stashes/dropped."};
 inline constexpr Refusal stashAppliedStillListed{" El stash aplicado sigue en la lista.",
                                                  " The applied stash is still in the list."};
+// A stash drop (or a restore's) that a program was stopped in the middle
+// of, found by a later opening or write: what its git removed is judged
+// from the list as it stands. One stash in place of the one chosen: the
+// first text below, its message between quotes, then stashTakenPutBack or
+// stashTakenKept, then stashStoppedChosenListed where the chosen one is
+// still listed. Where what git removed cannot be told: stashStoppedUnclear,
+// then each stash that stays out of the list (its message between quotes,
+// stashStoppedKeptAt, the ref that holds it), joined by "; ", then ".".
+inline constexpr Refusal stashStoppedTookAnother{
+    "Un borrado de stash anterior se detuvo antes de acabar, después de que git quitara otro stash en lugar del "
+    "elegido (\u00AB",
+    "An earlier stash drop was stopped before it finished, after git had removed another stash in place of the one "
+    "chosen (\u201C"};
+inline constexpr Refusal stashStoppedQuoteEnd{"\u00BB)", "\u201D)"};
+inline constexpr Refusal stashStoppedChosenListed{" El stash elegido sigue en la lista.",
+                                                  " The chosen stash is still in the list."};
+inline constexpr Refusal stashStoppedUnclear{
+    "Un borrado de stash anterior se detuvo antes de acabar, y la lista de stashes cambió mientras tanto: no se "
+    "puede saber qué stash quitó git. Se guardan fuera de la lista: \u00AB",
+    "An earlier stash drop was stopped before it finished, and the stash list changed meanwhile: which stash git "
+    "removed cannot be told. Kept out of the list: \u201C"};
+inline constexpr Refusal stashStoppedKeptAt{"\u00BB en ", "\u201D under "};
+inline constexpr Refusal stashStoppedNext{"; \u00AB", "; \u201C"};
+// Its record is there but is no record of the user's (a link, another
+// user's file, a file not in its form): left as it is. The path goes
+// between the pieces.
+inline constexpr Refusal stashRecordUnreadable{
+    "Un borrado de stash anterior dejó un registro que no se puede leer en '",
+    "An earlier stash drop left a record that cannot be read at '"};
+inline constexpr Refusal stashRecordUnreadableAfter{"'; se deja como está.", "'; it is left as it is."};
+// Settling such a drop failed (git could not read the list, say): its
+// record stays for the next write or opening.
+inline constexpr Refusal stashStoppedNotSettled{
+    "Un borrado de stash anterior se detuvo antes de acabar, y ahora no se pudo resolver; se volverá a intentar en la "
+    "próxima escritura o apertura.",
+    "An earlier stash drop was stopped before it finished, and it could not be settled now; it will be tried again at "
+    "the next write or opening."};
+// The record of a drop could not be written before its git: nothing was
+// removed. The path and the system's reason go between the pieces.
+inline constexpr Refusal stashRecordUnwritable{"No se pudo escribir el registro del borrado del stash en '",
+                                               "The record of the stash drop could not be written at '"};
+inline constexpr Refusal stashRecordUnwritableAfter{". No se ha quitado nada de la lista.",
+                                                    ". Nothing was removed from the list."};
+
 // The stash chosen left the list before this program's git could remove
 // it: another program removed it.
 inline constexpr Refusal stashAppliedGone{

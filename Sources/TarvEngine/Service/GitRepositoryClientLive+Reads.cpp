@@ -3,6 +3,7 @@
 #include "TarvCore/Rules/BackupNames.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Safety/OperationMark.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
@@ -67,7 +68,15 @@ core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::strin
         ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
     } catch (...) {
     }
-    return CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
+    core::SettledLeftovers settled = CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
+    // The stash list is shared by every worktree: its drop's record is in
+    // the shared git folder.
+    const std::optional<std::string> common = commonGitFolder(root);
+    if (auto stashDrop = GitWriteCommands{executor}.settleStoppedStashDrop(root, common.value_or(*gitDirectory))) {
+        settled.stashDrop = std::move(stashDrop->said);
+        settled.englishStashDrop = std::move(stashDrop->englishSaid);
+    }
+    return settled;
 }
 
 bool GitRepositoryClientLive::repositoryExists(const std::string& path, std::stop_token) {

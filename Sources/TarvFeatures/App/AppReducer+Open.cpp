@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Ports/FileWatching.hpp"
 #include "TarvCore/Ports/GitRepositoryClient.hpp"
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
@@ -120,6 +121,11 @@ AppEffect AppReducer::settleLeftovers(const std::string& path) const {
                                     send(WorkspaceAction::InterruptedCommitFinished{
                                         path, settled.commitFinished, std::move(settled.unsettled),
                                         std::move(settled.clearedRecords)});
+                                }
+                                if (!settled.stashDrop.empty()) {
+                                    const core::WriteWarnings said("git stash drop", std::move(settled.stashDrop),
+                                                                   std::move(settled.englishStashDrop));
+                                    send(WorkspaceAction::StoppedStashDropSettled{path, ErrorText::describe(said)});
                                 }
                                 findUnfinishedRestore(*repository, path, send, std::stop_token());
                                 send(WorkspaceAction::LeftoversSettled{path});

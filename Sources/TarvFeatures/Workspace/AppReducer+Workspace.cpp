@@ -324,6 +324,13 @@ struct Dispatch {
         }
         return AppEffect::merge(std::move(completed), reducer.showToast(state, std::move(text), true));
     }
+    // What became of a stash drop an earlier run was stopped in the middle
+    // of is said, and the list read again (a stash may be back in it).
+    AppEffect operator()(WA::StoppedStashDropSettled& a) {
+        if (a.path != workspace.path) return AppEffect::none();
+        state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(a.notice));
+        return reducer.loadStashes(a.path);
+    }
     // A settling ended: what processes left running hold back is waited
     // for, and settled once they end. Another repository opened since says
     // nothing of it.

@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<WorkspaceAction::Value> == 111);
+static_assert(std::variant_size_v<WorkspaceAction::Value> == 112);
 
 // With ninety-eight cases, building a case in place makes the compiler
 // generate one step per case before it. Every way into the variant here (the
@@ -48,6 +48,7 @@ template WorkspaceAction::WorkspaceAction(WorkspaceAction::DiffFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::Committed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::CommitFailed);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::InterruptedCommitFinished);
+template WorkspaceAction::WorkspaceAction(WorkspaceAction::StoppedStashDropSettled);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversSettled);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::LeftoversReleased);
 template WorkspaceAction::WorkspaceAction(WorkspaceAction::OperationReleased);

@@ -250,6 +250,14 @@ struct WorkspaceAction {
         std::vector<std::string> clearedRecords = {};
         bool operator==(const InterruptedCommitFinished&) const = default;
     };
+    // A stash drop an earlier run was stopped in the middle of was settled
+    // at opening in the repository at `path`: `notice` says what became of
+    // it (a stash put back, stashes kept out of the list and where).
+    struct StoppedStashDropSettled {
+        std::string path;
+        std::string notice;
+        bool operator==(const StoppedStashDropSettled&) const = default;
+    };
     struct AmendMessageLoaded {
         core::CommitMessage message;
         // The commit whose message it is, the one the amend rewrites (empty:
@@ -677,7 +685,7 @@ struct WorkspaceAction {
         BranchOperationDone, BranchOperationFailed, FilesChanged, ToggleAll, ToggleCursorLine, ToggleCursorHunk,
         Commit, BeginAmend, CancelAmend, Undo, Restored, AutoFetchTick, AbortOperation, OperationAborted,
         ContinueOperation, ConflictHandled, StatusOverdue, UnfinishedRestoreFound, CancelSync, SyncCancelled,
-        InterruptedCommitFinished, LeftoversSettled, LeftoversReleased, OperationReleased,
+        InterruptedCommitFinished, StoppedStashDropSettled, LeftoversSettled, LeftoversReleased, OperationReleased,
         WriteTurnWaitChanged, StopWaitingForWriteTurn, WriteGivenUp, DeletionBackupRead, WriteStarted, WriteRunsLong, WriteEnded>;
     Value value;
 

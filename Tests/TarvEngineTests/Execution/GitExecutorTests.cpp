@@ -78,8 +78,9 @@ TEST_F(GitExecutorTest, OnlyACommandThatContactsARemoteGetsTheAskpassBridge) {
     for (const auto& name : bridge) EXPECT_TRUE(lastSpec().environment.contains(name)) << name;
 }
 
-// No git inherits the variables that would locate another repository: the
-// fixed list, and what the installed git lists besides, each once.
+// No git inherits the variables that would locate another repository (the
+// fixed list, and what the installed git lists besides, each once), nor
+// one that changes the words of its reflog entries.
 TEST_F(GitExecutorTest, InheritedLocatingVariablesAreClearedWithTheOnesGitNames) {
     executor.installation.localVariables = {"GIT_DIR", "GIT_CONFIG_PARAMETERS", "GIT_SOMETHING_NEWER"};
     executor.run({"status"}, "/repo", std::stop_token{});
@@ -87,8 +88,9 @@ TEST_F(GitExecutorTest, InheritedLocatingVariablesAreClearedWithTheOnesGitNames)
     for (const auto& name : GitEnvironment::locatingVariables()) {
         EXPECT_EQ(std::count(cleared.begin(), cleared.end(), name), 1) << name;
     }
+    EXPECT_EQ(std::count(cleared.begin(), cleared.end(), "GIT_REFLOG_ACTION"), 1);
     EXPECT_EQ(std::count(cleared.begin(), cleared.end(), "GIT_SOMETHING_NEWER"), 1);
-    EXPECT_EQ(cleared.size(), GitEnvironment::locatingVariables().size() + 1);
+    EXPECT_EQ(cleared.size(), GitEnvironment::locatingVariables().size() + 2);
 }
 
 TEST_F(GitExecutorTest, ExitCodes) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "Support/EnvironmentScope.hpp"
@@ -28,6 +29,20 @@ using testing::disk;
 using testing::linesWhere;
 
 struct CommitTest : testing::RealRepository {};
+
+std::string fileText(const std::string& path);
+
+// A post-commit hook that amends the commit again, adding " by hook" to its
+// summary (once: the amend it makes runs it too).
+const std::string amendsAgain =
+    "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
+    "-m \"$(git log -1 --format=%s) by hook\"\n";
+
+// Makes `script` the repository's hook `name` ("post-commit").
+void writeHook(tarv::testing::TempGitRepo& repo, const std::string& name, const std::string& script) {
+    repo.writeFile(".git/hooks/" + name, script);
+    ::chmod((repo.path() + "/.git/hooks/" + name).c_str(), 0755);
+}
 
 std::string numbered(int from, int to) {
     std::string text;
@@ -655,11 +670,12 @@ TEST_F(CommitTest, AnAmendGitMadeOnAnotherCommitKeepsWhatItReplacedAndSaysWhich)
 }
 
 // An amend is judged by the entry its own git wrote to the branch's reflog,
-// the first after where the reflog ended before git ran: a post-commit hook
-// that amends again writes a newer one, and an amend that gives the very
-// commit it replaced writes none while an older amend's entry made that
-// commit, and another program may append an amend's line after git's.
-// None is taken for a branch that moved: no notice, no backup.
+// after where the reflog ended before git ran: a post-commit hook that
+// amends again writes a newer one, and an amend that gives the very commit
+// it replaced writes none while an older amend's entry made that commit,
+// and another program may append an amend's line after git's. So is a
+// commit, after which a hook may commit again. None is taken for a branch
+// that moved: no notice, no backup.
 TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
     const tarv::testing::EnvironmentScope authored("GIT_AUTHOR_DATE", "1700009000 +0000");
     const tarv::testing::EnvironmentScope committed("GIT_COMMITTER_DATE", "1700009000 +0000");
@@ -671,25 +687,22 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
         std::function<std::string(CommitTest&)> scene;
         CommitSelection selection;
         std::string headAfter;  // HEAD's "%s %P"; the parent is "first"
+        bool amend = true;      // false: a commit, on "second"
     };
     const Case cases[] = {
         {"a post-commit hook amends again",
          [](CommitTest& t) {
-             t.repo.writeFile(".git/hooks/post-commit",
-                              "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\nHOOKED=1 git commit -q --amend --no-verify "
-                              "-m \"$(git log -1 --format=%s) by hook\"\n");
-             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             writeHook(t.repo, "post-commit", amendsAgain);
              t.repo.writeFile("a.txt", "edited\n");
              return std::string("Amended");
          },
          CommitSelection{{"a.txt"}}, "Amended by hook"},
         {"another program appends an amend's line after git's",
          [](CommitTest& t) {
-             t.repo.writeFile(".git/hooks/post-commit",
-                              "#!/bin/sh\nprintf '%s %s Other <o@example.com> 1700009999 +0000\\tcommit (amend): "
-                              "other\\n' \"$(git rev-parse HEAD~1)\" \"$(git rev-parse HEAD)\" >> \"$(git rev-parse "
-                              "--git-path logs/refs/heads/main)\"\n");
-             ::chmod((t.repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+             writeHook(t.repo, "post-commit",
+                       "#!/bin/sh\nprintf '%s %s Other <o@example.com> 1700009999 +0000\\tcommit (amend): "
+                       "other\\n' \"$(git rev-parse HEAD~1)\" \"$(git rev-parse HEAD)\" >> \"$(git rev-parse "
+                       "--git-path logs/refs/heads/main)\"\n");
              t.repo.writeFile("a.txt", "edited\n");
              return std::string("Amended");
          },
@@ -702,6 +715,15 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
              return std::string("loaded");
          },
          CommitSelection{}, "loaded"},
+        {"a post-commit hook commits again after a commit",
+         [](CommitTest& t) {
+             writeHook(t.repo, "post-commit",
+                       "#!/bin/sh\n[ -n \"$HOOKED\" ] && exit 0\necho more > more.txt && git add more.txt && "
+                       "HOOKED=1 git commit -q --no-verify -m 'by hook'\n");
+             t.repo.writeFile("a.txt", "edited\n");
+             return std::string("Committed");
+         },
+         CommitSelection{{"a.txt"}}, "Committed", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,13 +738,17 @@ TEST_F(CommitTest, AnAmendIsJudgedByTheReflogEntryItsOwnGitWrote) {
         const std::string loaded = repo.revParse("HEAD");
         CommitSelection selection = c.selection;
         selection.shownHead = core::ShownHead{"main", loaded};
-        EXPECT_EQ(testing::notice([&] { writes.commit(repo.path(), message(summary), selection, true, none); }),
+        EXPECT_EQ(testing::notice([&] { writes.commit(repo.path(), message(summary), selection, c.amend, none); }),
                   "no notice");
-        EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P"}), c.headAfter + " " + first + "\n");
+        const std::string made = c.amend ? "HEAD" : "HEAD~1";
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s %P", made}), c.headAfter + " " + (c.amend ? first : loaded) + "\n");
         if (c.selection.isEmpty()) {
             EXPECT_EQ(repo.revParse("HEAD"), loaded) << "not the same commit id";
         }
         EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", std::string(GitWriteCommands::movedDuringCommitBackup)})
+                      .exitCode,
+                  1);
         std::filesystem::remove_all(repo.path() + "/.git");
         repo.init("main");
     }
@@ -739,8 +765,7 @@ TEST_F(CommitTest, AnAmendEndedByASignalOnceMadeIsMadeEvenWhereTheBranchMovedBef
     repo.commitAll("first");
     repo.writeFile("b.txt", "b\n");
     const std::string loaded = repo.commitAll("second");
-    repo.writeFile(".git/hooks/post-commit", "#!/bin/sh\nkill -9 $PPID\n");
-    ::chmod((repo.path() + "/.git/hooks/post-commit").c_str(), 0755);
+    writeHook(repo, "post-commit", "#!/bin/sh\nkill -9 $PPID\n");
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "the branch moved just before git" : "nothing moved");
         repo.git({"reset", "-q", "--hard", loaded});
@@ -771,6 +796,224 @@ TEST_F(CommitTest, AnAmendEndedByASignalOnceMadeIsMadeEvenWhereTheBranchMovedBef
             EXPECT_EQ(said, "no notice");
             EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
         }
+    }
+}
+
+// Write commands whose git is a wrapper script: just before the first
+// `commit` it is asked to run, it runs the shell's `other` once, in the
+// repository, with the environment that git gets (the commit's private
+// index among it) and the real git as "$GIT".
+GitWriteCommands withShellBeforeCommit(const tarv::testing::TempGitRepo& repo, const std::string& other) {
+    GitExecutor wrapped = testing::realExecutor(repo);
+    const std::string real = wrapped.installation.path;
+    const std::string wrapper = repo.home() + "/wrapped-git";
+    const std::string mark = repo.home() + "/ran-before-commit";
+    std::filesystem::remove(mark);
+    std::ofstream(wrapper) << "#!/bin/sh\ncase \" $* \" in *' commit '*)\n  if [ ! -e '" << mark << "' ]; then : > '"
+                           << mark << "'; (cd '" << repo.path() << "' && GIT='" << real << "' && " << other
+                           << ") >/dev/null 2>&1; fi;;\nesac\nexec '" << real << "' \"$@\"\n";
+    ::chmod(wrapper.c_str(), 0755);
+    wrapped.installation.path = wrapper;
+    return GitWriteCommands{wrapped};
+}
+
+// Another program moves the branch in the instant before the amend's git
+// runs (after the amend compared HEAD with the commit it loaded): by its own
+// amend, by update-ref or by reset --soft, none of which takes the user's
+// index lock; and a post-commit hook may amend again after git. What git
+// replaced is told by the entry git itself wrote (the commit with the tree
+// and message it was given, on the parents of what it replaced), never by
+// its place among the entries written since: the commit git replaced is
+// kept and said, and the hook's amend is the program's own.
+TEST_F(CommitTest, AnotherProgramsMoveJustBeforeTheAmendIsToldAndKeptWhateverTheHookDoes) {
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    struct Case {
+        const char* name;
+        std::string other;
+    };
+    const Case cases[] = {
+        {"its own amend", "HOOKED=1 \"$GIT\" commit -q --amend -m 'OUTSIDE AMEND'"},
+        {"update-ref", "\"$GIT\" update-ref refs/heads/main $(\"$GIT\" commit-tree -p HEAD~1 -m outside HEAD^{tree})"},
+        {"reset --soft", "\"$GIT\" reset -q --soft HEAD~1"},
+    };
+    for (const auto& c : cases) {
+        for (const bool hook : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (hook ? ", then a hook amends again" : ""));
+            tarv::testing::TempGitRepo repo;
+            const std::string replacedFile = repo.home() + "/replaced";
+            const std::string recordReplaced = " && \"$GIT\" rev-parse HEAD > '" + replacedFile + "'";
+            for (const char* name : {"base", "first"}) {
+                repo.writeFile(std::string(name) + ".txt", "x\n");
+                repo.commitAll(name);
+            }
+            repo.writeFile("b.txt", "b\n");
+            const std::string loaded = repo.commitAll("second");
+            if (hook) {
+                writeHook(repo, "post-commit", amendsAgain);
+            }
+            repo.writeFile("a.txt", "edited\n");
+            CommitSelection selection{{"a.txt"}};
+            selection.shownHead = core::ShownHead{"main", loaded};
+            const std::string said = testing::notice([&] {
+                withShellBeforeCommit(repo, c.other + recordReplaced)
+                    .commit(repo.path(), message("Amended"), selection, true, none);
+            });
+            const std::string replaced = fileText(replacedFile).substr(0, 40);
+            ASSERT_EQ(replaced.size(), 40u);
+            EXPECT_EQ(said.find("Se modificó el commit, pero la rama se movió antes de que git empezara: git "
+                                "reemplazó " + replaced.substr(0, 7) + ", no el commit cuyo mensaje se cargó (" +
+                                loaded.substr(0, 7) + ")"),
+                      0u)
+                << said;
+            EXPECT_EQ(repo.revParse(backup), replaced);
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), hook ? "Amended by hook\n" : "Amended\n");
+            EXPECT_EQ(repo.git({"log", "-1", "--format=%P"}), repo.git({"log", "-1", "--format=%P", replaced}));
+            EXPECT_EQ(repo.git({"status", "--porcelain"}), "") << "the index follows the amend";
+        }
+    }
+}
+
+// Git is ended by a signal once it has moved the branch (its post-commit
+// hook kills it). Its entry in the branch's reflog tells that the commit
+// was made, whatever words git wrote it with: a merge's, a commit's during
+// a cherry-pick, and a plain commit's where the program was started with
+// GIT_REFLOG_ACTION set (no git of it inherits that, so git writes its own
+// words). The commit is reported as made and the user's index follows it.
+TEST_F(CommitTest, ACommitEndedByASignalOnceItMovedTheBranchIsMadeWhateverItsEntrysWords) {
+    struct Case {
+        const char* name;
+        // Sets the scene; the file the commit takes, as the user resolved it.
+        std::function<void(tarv::testing::TempGitRepo&)> scene;
+        std::string summary;
+        std::size_t parents;
+        std::string entry;  // the branch's newest reflog entry after
+    };
+    using Repo = tarv::testing::TempGitRepo;
+    const auto conflicted = [](Repo& repo, const std::vector<std::string>& start) {
+        repo.writeFile("c.txt", "base\n");
+        repo.commitAll("base");
+        repo.git({"switch", "-q", "-c", "other"});
+        repo.writeFile("c.txt", "theirs\n");
+        repo.commitAll("theirs");
+        repo.git({"switch", "-q", "main"});
+        repo.writeFile("c.txt", "ours\n");
+        repo.commitAll("ours");
+        EXPECT_NE(repo.run(start).exitCode, 0) << "a conflict";
+        repo.writeFile("c.txt", "resolved\n");
+    };
+    const Case cases[] = {
+        {"a merge commit", [&](Repo& repo) { conflicted(repo, {"merge", "-q", "other"}); }, "Merge other", 2,
+         "commit (merge): Merge other"},
+        {"a commit during a cherry-pick", [&](Repo& repo) { conflicted(repo, {"cherry-pick", "other"}); }, "Picked",
+         1, "commit (cherry-pick): Picked"},
+        {"a commit with GIT_REFLOG_ACTION set",
+         [](Repo& repo) {
+             repo.writeFile("c.txt", "base\n");
+             repo.commitAll("base");
+             repo.writeFile("c.txt", "resolved\n");
+         },
+         "Plain", 1, "commit: Plain"},
+    };
+    const tarv::testing::EnvironmentScope action("GIT_REFLOG_ACTION", "elsewhere");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Repo repo;
+        const GitWriteCommands writes{testing::realExecutor(repo)};
+        c.scene(repo);
+        writeHook(repo, "post-commit", "#!/bin/sh\nkill -9 $PPID\n");
+        CommitSelection selection{{"c.txt"}};
+        selection.shownHead = testing::shownHead(repo);
+        EXPECT_EQ(testing::notice([&] { writes.commit(repo.path(), message(c.summary), selection, false, none); }),
+                  "no notice");
+        EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), c.summary + "\n");
+        EXPECT_EQ(repo.git({"rev-list", "--parents", "-n1", "HEAD"}).size(), (c.parents + 1) * 41);
+        EXPECT_EQ(repo.git({"reflog", "-1", "--format=%gs", "main"}), c.entry + "\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain"}), "") << "the index follows the commit";
+    }
+}
+
+// Another program begins a merge after the commit looked for one and before
+// it locked the user's index: git would record a merge whose files are the
+// selection alone. The commit is refused; the merge stays as it was.
+TEST_F(CommitTest, AMergeBegunJustBeforeTheCommitLocksTheIndexRefusesIt) {
+    repo.writeFile("a.txt", "a\n");
+    const std::string base = repo.commitAll("base");
+    repo.git({"switch", "-q", "-c", "other"});
+    repo.writeFile("theirs.txt", "t\n");
+    repo.commitAll("theirs");
+    repo.git({"switch", "-q", "main"});
+    repo.writeFile("a.txt", "edited\n");
+    const GitWriteCommands racing{testing::executorWithWriteBefore(
+        repo, [](const auto& command) { return command == std::vector<std::string>{"rev-parse", "--absolute-git-dir"}; },
+        [&] { repo.git({"merge", "-q", "--no-commit", "--no-ff", "other"}); })};
+    CommitSelection selection{{"a.txt"}};
+    selection.shownHead = core::ShownHead{"main", base};
+    EXPECT_EQ(refusal([&] { racing.commit(repo.path(), message("Edited"), selection, false, none); }),
+              "Otro programa empezó un merge justo antes del commit: no se ha tocado nada");
+    EXPECT_EQ(repo.revParse("HEAD"), base);
+    EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exitCode, 0);
+    EXPECT_EQ(repo.readFile("theirs.txt"), "t\n");
+}
+
+// The branch's reflog is rewritten or cut (by hand, by another program)
+// between where it ended before git ran and the judgement after git: what
+// follows that place is no longer what git wrote, and is never read as its
+// entry. Here it would name another commit as the one git replaced; the
+// parents git gave the amend tell instead.
+TEST_F(CommitTest, AReflogRewrittenSinceTheMarkTellsNothing) {
+    const std::string backup(GitWriteCommands::amendReplacedBackup);
+    struct Case {
+        const char* name;
+        // The log as it stands then, and a line an amend of `replaced`
+        // would have written; the log as it is rewritten.
+        std::function<std::string(const std::string&, const std::string&)> rewritten;
+    };
+    const Case cases[] = {
+        {"rewritten in place",
+         [](const std::string& before, const std::string& fake) {
+             // The last entry before the mark names another commit (one
+             // digit changed), and a line is put in after it.
+             std::string text = before;
+             const std::size_t lastLine = text.rfind('\n', text.rfind('\n', text.size() - 2) - 1) + 1;
+             const std::size_t ownLine = text.rfind('\n', text.size() - 2) + 1;
+             text[lastLine + 41] = text[lastLine + 41] == '0' ? '1' : '0';
+             return text.substr(0, ownLine) + fake + text.substr(ownLine);
+         }},
+        {"cut and written again",
+         [](const std::string& before, const std::string& fake) {
+             const std::size_t ownLine = before.rfind('\n', before.size() - 2) + 1;
+             return fake + before.substr(ownLine);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarv::testing::TempGitRepo repo;
+        const std::string log = repo.path() + "/.git/logs/refs/heads/main";
+        repo.writeFile("a.txt", "a\n");
+        const std::string first = repo.commitAll("first");
+        repo.writeFile("b.txt", "b\n");
+        const std::string loaded = repo.commitAll("second");
+        int logLookups = 0;
+        auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+        const GitWriteCommands rewriting{testing::executorCalling(repo, recorder, [&](const auto& command) {
+            if (command.size() < 3 || command[0] != "rev-parse" || command[1] != "--git-path") return;
+            // The first look is the mark; the second, the judgement.
+            if (++logLookups != 2) return;
+            const std::string amended = repo.revParse("HEAD");
+            std::string other = repo.git({"commit-tree", "-p", first, "-m", "other", amended + "^{tree}"});
+            other.pop_back();
+            const std::string fake = other + " " + amended +
+                                     " Other <o@example.com> 1700009999 +0000\tcommit (amend): Amended\n";
+            const std::string rewritten = c.rewritten(fileText(log), fake);
+            std::ofstream(log, std::ios::trunc) << rewritten;
+        })};
+        repo.writeFile("a.txt", "edited\n");
+        CommitSelection selection{{"a.txt"}};
+        selection.shownHead = core::ShownHead{"main", loaded};
+        EXPECT_EQ(testing::notice([&] { rewriting.commit(repo.path(), message("Amended"), selection, true, none); }),
+                  "no notice");
+        EXPECT_EQ(logLookups, 2);
+        EXPECT_EQ(repo.run({"rev-parse", "-q", "--verify", backup}).exitCode, 1);
     }
 }
 

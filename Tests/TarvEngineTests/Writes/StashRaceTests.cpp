@@ -17,6 +17,7 @@
 
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvCore/Text/Split.hpp"
+#include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -49,14 +50,17 @@ struct StashRace : testing::RealRepository {
 
     // Write commands whose git, once, runs `other` (arguments of the real
     // git, in the repository) just before running a command that contains
-    // `at`, and the shell's `afterwards` once that command has run; every
-    // command is written to `log`.
-    GitWriteCommands racing(const std::string& at, const std::string& other, const std::string& afterwards = ":") {
+    // `at`, and the shell's `afterwards` once that command has run; a
+    // command that contains `failing` fails (exit code 1) without running;
+    // every command is written to `log`.
+    GitWriteCommands racing(const std::string& at, const std::string& other, const std::string& afterwards = ":",
+                            const std::string& failing = "no such command") {
         GitExecutor wrapped = testing::realExecutor(repo);
         const std::string real = wrapped.installation.path;
         const std::string wrapper = repo.home() + "/racing-git";
         const std::string mark = repo.home() + "/raced";
-        std::ofstream(wrapper) << "#!/bin/sh\necho \"$*\" >> '" << log << "'\ncase \"$*\" in *'" << at
+        std::ofstream(wrapper) << "#!/bin/sh\necho \"$*\" >> '" << log << "'\ncase \"$*\" in *'" << failing
+                               << "'*) exit 1;;\nesac\ncase \"$*\" in *'" << at
                                << "'*)\n  if [ ! -e '" << mark << "' ]; then : > '" << mark << "'; '" << real
                                << "' -C '" << repo.path() << "' " << other
                                << " >/dev/null 2>&1\n    '" << real << "' \"$@\"; status=$?; " << afterwards
@@ -64,6 +68,21 @@ struct StashRace : testing::RealRepository {
         ::chmod(wrapper.c_str(), 0755);
         wrapped.installation.path = wrapper;
         return GitWriteCommands{wrapped};
+    }
+
+    // The three stashes listed again, no backup of them, the working tree
+    // clean, and the wrapper's race ready to run once more.
+    void startAgain() {
+        repo.git({"stash", "clear"});
+        repo.git({"reset", "-q", "--hard"});
+        for (const auto& ref : {GitWriteCommands::droppedStashBackup, GitWriteCommands::leftStashBackup}) {
+            repo.run({"update-ref", "-d", std::string(ref)});
+        }
+        for (auto stash = made.rbegin(); stash != made.rend(); ++stash) {
+            const std::string subject = repo.git({"show", "-s", "--format=%s", *stash});
+            repo.git({"stash", "store", "-m", subject.substr(0, subject.size() - 1), *stash});
+        }
+        std::filesystem::remove(repo.home() + "/raced");
     }
 
     std::string listed() { return repo.git({"stash", "list", "--format=%gs"}); }
@@ -175,16 +194,7 @@ TEST_F(StashRace, WhatThisProgramsGitTookGoesBackAndWhatAnotherRemovedStaysRemov
         }
 
         // The next case starts from the same three stashes.
-        repo.git({"stash", "clear"});
-        repo.git({"reset", "-q", "--hard"});
-        for (const auto& ref : {GitWriteCommands::droppedStashBackup, GitWriteCommands::leftStashBackup}) {
-            repo.run({"update-ref", "-d", std::string(ref)});
-        }
-        for (auto stash = made.rbegin(); stash != made.rend(); ++stash) {
-            const std::string subject = repo.git({"show", "-s", "--format=%s", *stash});
-            repo.git({"stash", "store", "-m", subject.substr(0, subject.size() - 1), *stash});
-        }
-        std::filesystem::remove(repo.home() + "/raced");
+        startAgain();
         std::filesystem::remove(log);
     }
 }
@@ -221,6 +231,81 @@ TEST_F(StashRace, AStashGitTookStaysKeptWhenTheProgramIsKilledAndLeavesTheBackup
     EXPECT_EQ(notice([&] { writes.dropStash(repo.path(), made[2], none); }), "no notice");
     EXPECT_EQ(listed(), "On main: one\n");
     EXPECT_EQ(leftKept(), "");
+}
+
+// git took another stash in place of the one chosen (another program
+// dropped the one above just before), and it cannot go back into the list
+// (git stash store fails): it stays kept under the left-stash backup, and
+// the words say so.
+TEST_F(StashRace, AStashThatCannotGoBackStaysKept) {
+    const GitWriteCommands racingWrites = racing("stash drop", "stash drop -q 'stash@{0}'", ":", "stash store");
+    EXPECT_EQ(refusal([&] { racingWrites.dropStash(repo.path(), made[1], none); }),
+              "Otro programa cambió la lista de stashes justo antes del borrado, y git quitó otro stash en su lugar; "
+              "no se pudo devolver a la lista y se guarda en refs/tarv/backups/stashes/left. El stash elegido sigue "
+              "en la lista; vuelve a intentarlo.");
+    EXPECT_EQ(listed(), "On main: one\n");
+    EXPECT_EQ(leftKept(), made[2] + "\n");
+}
+
+// The program is killed once its git has dropped, before it can judge what
+// git took. The next start judges it from the list as it stands, as the
+// drop would have: what git took in place of the stash chosen goes back
+// (another program dropped the one above just before, so git took the one
+// below) and is said; where git took the stash chosen, there is nothing to
+// say; where that cannot be told (another program dropped the stash chosen,
+// the newest, or the next one: either way one is gone), what left the list
+// stays kept and is named with where it is. The left-stash backups of
+// stashes still listed go, and the record with them.
+TEST_F(StashRace, ADropKilledAfterItsGitIsSettledAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::size_t chosen;  // index into `made`
+        std::string other;   // arguments of the other program's git; empty: none
+        std::string said;
+        std::string listAfter;
+        std::string leftAfter;  // index into `made` of what stays kept, or none
+    };
+    const std::string pidFile = repo.home() + "/program";
+    const std::string stopped = "Un borrado de stash anterior se detuvo antes de acabar";
+    const std::vector<Case> cases = {
+        {"another program dropped the one above first", 1, "stash drop -q 'stash@{0}'",
+         stopped + ", después de que git quitara otro stash en lugar del elegido (\u00ABOn main: two\u00BB); ese "
+                   "stash se ha devuelto a la lista, arriba del todo. El stash elegido sigue en la lista.",
+         "On main: two\nOn main: one\n", ""},
+        {"nothing else happened", 1, "", "", "On main: zero\nOn main: two\n", ""},
+        {"another program dropped the stash chosen first", 0, "stash drop -q 'stash@{0}'",
+         stopped + ", y la lista de stashes cambió mientras tanto: no se puede saber qué stash quitó git. Se guardan "
+                   "fuera de la lista: \u00ABOn main: one\u00BB en refs/tarv/backups/stashes/left.",
+         "On main: two\n", "one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GitWriteCommands racingWrites =
+            racing("stash drop", c.other.empty() ? "--version" : c.other, "kill -9 $(cat '" + pidFile + "')");
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            std::ofstream(pidFile) << ::getpid() << '\n';
+            try {
+                racingWrites.dropStash(repo.path(), made[c.chosen], none);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the program was to be killed after its git";
+
+        const auto settled = testing::liveClient(repo)->settleLeftovers(repo.path(), none);
+        EXPECT_EQ(settled.stashDrop, c.said);
+        EXPECT_EQ(listed(), c.listAfter);
+        const std::size_t keptIndex = c.leftAfter == "one" ? 1 : 3;
+        EXPECT_EQ(leftKept(), keptIndex < made.size() ? made[keptIndex] + "\n" : "");
+        // Settled once: the next start finds nothing to say.
+        EXPECT_EQ(testing::liveClient(repo)->settleLeftovers(repo.path(), none).stashDrop, "");
+
+        startAgain();
+    }
 }
 
 }  // namespace

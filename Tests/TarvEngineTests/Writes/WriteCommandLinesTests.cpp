@@ -165,13 +165,17 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               {"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"},
                               {"diff-index", "--cached", "--quiet", "abc123", "--"},
                               {"read-tree", "--reset", "abc123"},
+                              // No merge began before the lock was taken.
+                              {"rev-parse", "-q", "--verify", "MERGE_HEAD"},
                               {"diff", "--cached", "--name-status", "-z", "-M", "--diff-filter=R", "HEAD"},
                               {"add", "-A", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
                               {"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch", "--pathspec-from-file=-",
                                "--pathspec-file-nul"},
                               {"diff-index", "--cached", "-z", "--no-renames", "--raw", "abc123"},
-                              // Where the branch's reflog ends, before git commits.
+                              // Where the branch's reflog ends, and the tree git is
+                              // given, before git commits.
                               {"rev-parse", "--git-path", "logs/refs/heads/main"},
+                              {"write-tree"},
                               {"commit", "-q", "-F", "-"},
                               {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                               // The index it installs gets the repository's sharing mode.
@@ -181,23 +185,25 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     const auto specs = runner->specs();
     const std::string privateIndex = specs[4].environment.at("GIT_INDEX_FILE");
     EXPECT_TRUE(privateIndex.starts_with(folder.path() + "/.git/tarv-commit-index-")) << privateIndex;
-    for (std::size_t i : {3, 6, 7, 10}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
-    for (std::size_t i : {5, 8, 9}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
-    EXPECT_EQ(specs[6].stdin, core::toBytes(listed));
-    EXPECT_EQ(specs[6].environment.at("GIT_LITERAL_PATHSPECS"), "1");
-    EXPECT_EQ(specs[6].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
-    EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
-    EXPECT_EQ(specs[10].stdin, core::toBytes("Fix\n\nBody"));
+    for (std::size_t i : {3, 7, 8, 11, 12}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
+    for (std::size_t i : {5, 6, 9, 10}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
+    EXPECT_EQ(specs[7].stdin, core::toBytes(listed));
+    EXPECT_EQ(specs[7].environment.at("GIT_LITERAL_PATHSPECS"), "1");
+    EXPECT_EQ(specs[7].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
+    EXPECT_EQ(specs[8].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
+    EXPECT_EQ(specs[12].stdin, core::toBytes("Fix\n\nBody"));
     // Every git from the lock on that writes holds the owner mark (a read
-    // ends with the program, which holds it meanwhile); git's commit (and
-    // so its hooks) leaves its upkeep to other commands.
+    // ends with the program, which holds it meanwhile; so does the tree
+    // written of the private index, which writes only objects and that
+    // index); git's commit (and so its hooks) leaves its upkeep to other
+    // commands.
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        const bool writes = i == 4 || i == 6 || i == 7 || i == 10;
+        const bool writes = i == 4 || i == 7 || i == 8 || i == 12;
         EXPECT_EQ(specs[i].inheritedDescriptors.size(), writes ? 1u : 0u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_OPTIONAL_LOCKS"), writes ? 0u : 1u) << i;
         EXPECT_EQ(specs[i].environment.count("GIT_CONFIG_COUNT"), 0u) << i;
     }
-    EXPECT_EQ(specs[10].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
+    EXPECT_EQ(specs[12].environment.at("GIT_CONFIG_PARAMETERS"), "'maintenance.auto=false' 'gc.auto=0'");
     // The private index became the user's; no lock is left.
     EXPECT_EQ(folder.readFile(".git/index"), "index");
     EXPECT_FALSE(folder.exists(".git/index.lock"));
@@ -214,9 +220,11 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
                                                   {"symbolic-ref", "-q", "HEAD"},
                                                   {"rev-parse", "-q", "--verify", "--end-of-options", "HEAD^{commit}"},
                                                   {"read-tree", "--empty"},
+                                                  {"rev-parse", "-q", "--verify", "MERGE_HEAD"},
                                                   {"hash-object", "-t", "tree", "/dev/null"},
                                                   {"diff-index", "--cached", "-z", "--no-renames", "--raw", "4b825dc"},
                                                   {"rev-parse", "--git-path", "logs/refs/heads/main"},
+                                                  {"write-tree"},
                                                   {"commit", "-q", "--amend", "-F", "-"},
                                                   {"rev-list", "--parents", "-n", "1", "HEAD", "--"},
                                                   {"-c", "tarv.configread=yes", "config", "-z", "--get-regexp",
@@ -224,14 +232,17 @@ TEST_F(WriteCommandLinesTest, AmendOfAnUnbornBranchStartsFromAnEmptyIndex) {
 }
 
 // While a merge is in progress the merge's own index is used: no private
-// index, nothing read over it.
+// index, nothing read over it; where the branch's reflog ends is read
+// before git commits.
 TEST_F(WriteCommandLinesTest, AMergeInProgressCommitsTheUsersIndex) {
     tarv::testing::TempGitRepo folder(tarv::testing::TempGitRepo::Start::emptyFolder);
     scriptCommitRepository(*runner, folder, true, "abc123");
     folder.writeFile("c.txt", "resolved\n");
     writes.commit(folder.path(), {"Merge"}, core::CommitSelection{{"c.txt"}}, false, none);
     EXPECT_EQ(commands(), (std::vector<Arguments>{{"rev-parse", "-q", "--verify", "MERGE_HEAD"},
+                                                  {"rev-parse", "HEAD^{commit}", "--symbolic-full-name", "HEAD", "--"},
                                                   {"add", "-A", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
+                                                  {"rev-parse", "--git-path", "logs/refs/heads/main"},
                                                   {"commit", "-q", "-F", "-"}}));
     for (const auto& spec : runner->specs()) EXPECT_EQ(spec.environment.count("GIT_INDEX_FILE"), 0u);
 }

@@ -4,10 +4,12 @@
 // stash that moved into the dropped one's position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "../Workspace/WorkspaceFixtures.hpp"
 #include "DirectReducer.hpp"
+#include "Support/AppStoreHarness.hpp"
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Errors/WriteWarnings.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
@@ -401,6 +403,31 @@ TEST(StashJobTest, AStashJobReplacedWhileItRunsStillFinishesItsWriteAndReports) 
                   repository->calls("stash").size(),
               3u);
     EXPECT_EQ(repository->stoppable.load(), 0);
+}
+
+// Opening settles, with what an earlier run left, a stash drop that run was
+// stopped in the middle of: what became of it is said in a notice, and the
+// stash list is read again (a stash may be back in it).
+TEST(StashJobTest, ADropAnEarlierRunLeftIsSaidAtOpeningAndTheListReadAgain) {
+    tarv::testing::AppStoreHarness h;
+    h.fakes.repository->answers.stashDropSettled = "devuelto";
+    h.fakes.repository->answers.englishStashDropSettled = "put back";
+    h.send(AppAction::RepositoryChecked{"/r", true});
+    ASSERT_TRUE(h.runJob("status"));
+    h.settle({"credentials", "watcher", "autofetch", "toast", "settleLeftovers"});
+    ASSERT_TRUE(h.runJob("settleLeftovers"));
+    h.drain();
+    const auto settled = std::find_if(h.log().reductions.begin(), h.log().reductions.end(), [](const auto& each) {
+        const auto* action = std::get_if<WorkspaceAction>(&each.action.value);
+        return action && std::holds_alternative<WorkspaceAction::StoppedStashDropSettled>(action->value);
+    });
+    ASSERT_NE(settled, h.log().reductions.end());
+    EXPECT_EQ(settled->jobIds, Ids{"stashes"});
+    ASSERT_TRUE(h.state().overlay);
+    const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->title, core::Text::writeNoticeTitle());
+    EXPECT_EQ(message->detail, ErrorText::describe(core::WriteWarnings("git stash drop", "devuelto", "put back")));
 }
 
 }  // namespace
