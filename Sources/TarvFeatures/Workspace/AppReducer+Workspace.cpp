@@ -328,7 +328,7 @@ struct Dispatch {
     // of is said, and the list read again (a stash may be back in it).
     AppEffect operator()(WA::StoppedStashDropSettled& a) {
         if (a.path != workspace.path) return AppEffect::none();
-        state.overlay = Overlay::message(core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(a.notice));
+        AppReducer::showNotice(state, core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(a.notice));
         return reducer.loadStashes(a.path);
     }
     // A settling ended: what processes left running hold back is waited
