@@ -430,7 +430,10 @@ InputDecoder::Step InputDecoder::step(std::string_view data, std::size_t i, std:
 InputDecoder::Step InputDecoder::escape(std::string_view data, std::size_t i, std::vector<InputEvent>& events) {
     if (i + 1 >= data.size()) return {Outcome::incomplete, 0};
     const unsigned char next = byteAt(data, i + 1);
-    if (next == 0x1B) {
+    // Ctrl-C and Ctrl-Z typed right after Escape (Esc closing a dialog and
+    // Ctrl-C at once) often reach us in one read: they still interrupt and
+    // suspend, so the Escape is a key of its own, never their alt.
+    if (next == 0x1B || next == 0x03 || next == 0x1A) {
         pushKey<KeyCode::Escape>(events);
         return {Outcome::decoded, 1};
     }

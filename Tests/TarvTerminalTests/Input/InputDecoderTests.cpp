@@ -105,6 +105,11 @@ const std::vector<Case>& completeCases() {
         {"\x1b\x1b[A", {key(K::escape()), key(K::up())}},
         {"\x1bx", {ch("x", alt)}},
         {"\x1b\x01", {ch("a", Modifiers{ctrl, alt})}},
+        // Escape then Ctrl-C or Ctrl-Z in one read: they still quit and
+        // suspend, never become alt+ctrl keys.
+        {"\x1b\x03", {key(K::escape()), ch("c", ctrl)}},
+        {"\x1b\x1a", {key(K::escape()), ch("z", ctrl)}},
+        {"\x1b\x1b\x03", {key(K::escape()), key(K::escape()), ch("c", ctrl)}},
         {"\x1b\x7f", {key(K::backspace(), alt)}},
         {"\x1b\xc3\xa9", {ch("\xC3\xA9", alt)}},
         {std::string("\x00", 1), {ch(" ", ctrl)}},
