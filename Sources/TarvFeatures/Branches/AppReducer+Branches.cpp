@@ -26,6 +26,7 @@
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/Branches/BranchRows.hpp"
+#include "TarvFeatures/Overlay/KeptSelection.hpp"
 
 namespace tarv::features {
 
@@ -224,22 +225,14 @@ void AppReducer::branchesLoaded(AppState& state, std::vector<core::Branch> branc
         workspace.branches = std::move(branches);
         return;
     }
+    // The branch chosen stays chosen by its name (a local branch and a
+    // remote one of the same name are two), or the nearest one left.
     const std::string filter = picker->filter.text();
-    std::optional<std::string> chosen;
-    if (const auto rows = BranchRows::selectable(workspace.branches, filter); picker->list.selected) {
-        const std::int64_t index = *picker->list.selected;
-        if (index >= 0 && index < static_cast<std::int64_t>(rows.size())) chosen = rows[index].name;
-    }
+    const auto rows = BranchRows::selectable(branches, filter);
+    keepSelection(picker->list, BranchRows::selectable(workspace.branches, filter), rows,
+                  [](const core::Branch& each) { return (each.isRemote ? "remote " : "local ") + each.name; },
+                  state.viewports.picker);
     workspace.branches = std::move(branches);
-    const auto rows = BranchRows::selectable(workspace.branches, filter);
-    const auto count = static_cast<std::int64_t>(rows.size());
-    const auto found = std::find_if(rows.begin(), rows.end(),
-                                    [&](const core::Branch& branch) { return chosen && branch.name == *chosen; });
-    if (found != rows.end()) {
-        picker->list.select(found - rows.begin(), count, state.viewports.picker);
-    } else {
-        picker->list.clamp(count, state.viewports.picker);
-    }
 }
 
 AppEffect AppReducer::branchOperationFailed(AppState& state, const std::string& message) const {

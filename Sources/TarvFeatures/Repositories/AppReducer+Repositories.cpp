@@ -31,6 +31,7 @@
 #include "TarvCore/Ports/RepositoryRegistry.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvFeatures/Overlay/KeptSelection.hpp"
 #include "TarvFeatures/Repositories/RepositoryRows.hpp"
 
 namespace tarv::features {
@@ -67,21 +68,25 @@ core::RegistryFailure registryFailure(const std::exception_ptr& error) {
     return {Reason::other, std::nullopt, ErrorText::describe(error)};
 }
 
-// An open picker's selection, within its rows of the registry as it is now.
-void keepPickerSelection(AppState& state) {
-    if (!state.overlay) return;
-    auto* picker = std::get_if<RepositoryPickerState>(&state.overlay->value);
-    if (picker == nullptr) return;
-    const auto rows = RepositoryRows::selectable(state.repositories, picker->filter.text());
-    picker->list.clamp(static_cast<std::int64_t>(rows.size()), state.viewports.picker);
+// `entries` as the list in memory. An open picker keeps the repository it
+// had selected, by its path, wherever its row went (another copy added or
+// removed some above it), or the nearest one left when it is gone.
+void showList(AppState& state, std::vector<core::RepositoryEntry> entries) {
+    auto* picker = state.overlay ? std::get_if<RepositoryPickerState>(&state.overlay->value) : nullptr;
+    if (picker != nullptr) {
+        const std::string filter = picker->filter.text();
+        keepSelection(picker->list, RepositoryRows::selectable(state.repositories, filter),
+                      RepositoryRows::selectable(entries, filter),
+                      [](const core::RepositoryEntry& each) { return each.path; }, state.viewports.picker);
+    }
+    state.repositories = std::move(entries);
 }
 
 // A stored list, with this copy's changes not yet stored made over it, as
 // the list in memory.
 void showStoredList(AppState& state, std::vector<core::RepositoryEntry> entries) {
     for (const auto& change : state.registryUnsaved) entries = change.appliedTo(std::move(entries));
-    state.repositories = std::move(entries);
-    keepPickerSelection(state);
+    showList(state, std::move(entries));
 }
 
 }  // namespace
@@ -147,8 +152,7 @@ RepositoryPickerState* openPicker(AppState& state) {
 }  // namespace
 
 AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange change) const {
-    state.repositories = change.appliedTo(std::move(state.repositories));
-    keepPickerSelection(state);
+    showList(state, change.appliedTo(state.repositories));
     state.registryUnsaved.push_back(change);
     const std::int64_t through = ++state.registryChangesAsked;
     return registryWrite(dependencies_.registry, {std::move(change)}, state.repositories, through);

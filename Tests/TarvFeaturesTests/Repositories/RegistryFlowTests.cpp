@@ -277,6 +277,55 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
     }
 }
 
+// Another copy adds and removes repositories while the picker is open: the
+// repository selected stays selected, by its path, wherever its row goes
+// (an entry shown as a recent one and in its group stays at the same
+// showing), or the nearest one left is selected; Enter opens it.
+TEST(RegistryFlowTest, AnOpenPickerKeepsTheChosenRepositoryThroughTheStoredListsRead) {
+    struct Case {
+        const char* name;
+        Entries before;
+        std::int64_t selected;
+        Entries stored;
+        std::int64_t expected;  // the row selected after
+        std::string opened;
+    };
+    const Entries four{entry("r20", 0), entry("r40", 0), entry("r60", 0), entry("r80", 0)};
+    const Case cases[] = {
+        {"added above", four, 1, {entry("r10", 0), entry("r20", 0), entry("r40", 0), entry("r60", 0), entry("r80", 0)},
+         2, "/work/r40"},
+        {"removed above", four, 2, {entry("r60", 0), entry("r80", 0)}, 0, "/work/r60"},
+        {"added above and removed below", four, 1, {entry("r10", 0), entry("r20", 0), entry("r40", 0)}, 2,
+         "/work/r40"},
+        {"it is gone: the one after it", four, 1, {entry("r20", 0), entry("r60", 0), entry("r80", 0)}, 1,
+         "/work/r60"},
+        {"it and all after it are gone: the one before", four, 2, {entry("r10", 0), entry("r20", 0)}, 1,
+         "/work/r20"},
+        // Rows: recent r60, then r20, r40, r60, r80; r60 in its group is
+        // chosen. Another copy opens r10: recent r10, r60, then the five.
+        {"a recent one chosen in its group", {entry("r20", 0), entry("r40", 0), entry("r60", 5), entry("r80", 0)}, 3,
+         {entry("r10", 9), entry("r20", 0), entry("r40", 0), entry("r60", 5), entry("r80", 0)}, 5, "/work/r60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        state.repositories = c.before;
+        RepositoryPickerState picker;
+        picker.list.selected = c.selected;
+        state.overlay = Overlay(picker);
+        AppStoreHarness h(std::move(state));
+        h.send(AppAction::RegistryRefreshed{c.stored, 0});
+        EXPECT_EQ(h.state().repositories, c.stored);
+        const auto* open = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->list.selected, c.expected);
+        h.send(AppAction(OverlayAction::ActivateSelection{}));
+        ASSERT_TRUE(h.runJob("-"));
+        h.drain();
+        EXPECT_EQ(h.fakes.repository->calls(), Ids{"repositoryExists " + c.opened});
+    }
+}
+
 // The picker's read waits for the changes being stored, and so shows them.
 TEST(RegistryFlowTest, ThePickersReadWaitsForTheChangesBeingStored) {
     AppStoreHarness h;
