@@ -415,8 +415,8 @@ public:
     // again on a timer while the picker shows them.
     AppEffect worktreesLoaded(AppState& state, std::vector<core::Worktree> worktrees) const;
     // A list read that failed: an open picker says why in place of its rows,
-    // which go (what they showed may no longer be so); the next change reads
-    // the list again.
+    // which go (what they showed may no longer be so); its follow timer and
+    // the next change read the list again, until a read shows it.
     AppEffect worktreesFailed(AppState& state, std::string message) const;
     // A further page is appended only while the open picker waits for it.
     AppEffect stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const;
@@ -559,8 +559,8 @@ public:
     // Job "worktrees", stopped with its git when the picker closes.
     AppEffect reloadWorktrees(const std::string& path) const;
     // The timer "worktreesFollow" that reads the list again for a picker
-    // whose worktrees the file watcher does not all follow; stopped, read
-    // and all, when the picker closes.
+    // whose worktrees the file watcher does not all follow, or whose list
+    // could not be read; stopped, read and all, when the picker closes.
     AppEffect followWorktrees(const AppState& state) const;
     AppEffect deleteSelectedTag(AppState& state, const TagPickerState& picker) const;
     AppEffect jumpToTag(AppState& state, const TagPickerState& picker) const;

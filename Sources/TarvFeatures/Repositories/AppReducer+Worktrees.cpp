@@ -8,7 +8,9 @@
 // is locked, git's unlock first (prune leaves a locked worktree listed).
 // The list is read by "worktrees" only for an open picker, and stopped,
 // git and all, when the picker closes (AppReducer::reduce); a read that
-// fails says why in the picker, which then shows no row to act on. The
+// fails says why in the picker, which then shows no row to act on, and is
+// read again on the timer below (and on the next change seen) until a read
+// shows the list. The
 // watcher tells of changes inside a bounded number of worktrees; a longer
 // list is read again on a timer ("worktreesFollow") while the picker shows
 // it, so a change to any worktree shows within about two seconds.
@@ -83,12 +85,17 @@ AppEffect::Work listWorktrees(std::shared_ptr<core::GitRepositoryClient> reposit
 }  // namespace
 
 AppEffect AppReducer::reloadWorktrees(const std::string& path) const {
-    return AppEffect::run("worktrees", listWorktrees(dependencies_.repository, path));
+    // One read at a time: the follow timer waiting goes, and is set again
+    // once this read is in.
+    return AppEffect::merge(AppEffect::cancel("worktreesFollow"),
+                            AppEffect::run("worktrees", listWorktrees(dependencies_.repository, path)));
 }
 
 AppEffect AppReducer::followWorktrees(const AppState& state) const {
     const WorktreePickerState* picker = openPicker(state);
-    if (!picker || !picker->readOnTimer || !state.workspace) return AppEffect::none();
+    // A list that could not be read is read again so as well, until a read
+    // shows it.
+    if (!picker || !(picker->readOnTimer || picker->failure) || !state.workspace) return AppEffect::none();
     return AppEffect::after("worktreesFollow", followInterval,
                             listWorktrees(dependencies_.repository, state.workspace->path));
 }
@@ -108,7 +115,7 @@ AppEffect AppReducer::worktreesFailed(AppState& state, std::string message) cons
     auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
     if (!picker) return AppEffect::none();
     // No row stays to open or remove: what it showed may no longer be so.
-    // A list read on a timer goes on being read so.
+    // The list is read again on the timer while the failure shows.
     picker->worktrees.clear();
     picker->list = core::ListScroll{};
     picker->failure = std::move(message);

@@ -42,7 +42,7 @@ TEST(WorktreesLoadedTest, ARefreshedListKeepsTheSelectionInRange) {
     };
     const Case cases[] = {
         {"the same length keeps the row", 3, 1, 3, 1},
-        {"shorter than the selection: its last row", 4, 3, 2, 1},
+        {"shorter than the selection: its nearest row left", 4, 3, 2, 1},
         {"empty: nothing selected", 3, 2, 0, std::nullopt},
         {"no selection before: the first row", 0, std::nullopt, 2, 0},
     };
@@ -55,6 +55,40 @@ TEST(WorktreesLoadedTest, ARefreshedListKeepsTheSelectionInRange) {
         ASSERT_TRUE(openPicker(h.state()));
         EXPECT_EQ(openPicker(h.state())->worktrees, worktrees(c.after));
         EXPECT_EQ(openPicker(h.state())->list, (core::ListScroll{.offset = 0, .selected = c.expected}));
+    }
+}
+
+// Another program adds and removes worktrees around the one selected: the
+// selection stays on its path, or goes to its nearest neighbour left.
+TEST(WorktreesLoadedTest, TheSelectedWorktreeStaysSelectedByItsPath) {
+    using Paths = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Paths after;
+        std::string expected;
+    };
+    const Paths before{"/w/a", "/w/b", "/w/c", "/w/d"};
+    const Case cases[] = {
+        {"added above", {"/w/0", "/w/a", "/w/b", "/w/c", "/w/d"}, "/w/c"},
+        {"removed above", {"/w/c", "/w/d"}, "/w/c"},
+        {"added above, removed below", {"/w/0", "/w/1", "/w/a", "/w/b", "/w/c"}, "/w/c"},
+        {"it is gone: the one after it", {"/w/a", "/w/b", "/w/d"}, "/w/d"},
+        {"it and the one after are gone: the one before", {"/w/0", "/w/a", "/w/b"}, "/w/b"},
+    };
+    const auto listOf = [](const Paths& paths) {
+        std::vector<core::Worktree> list;
+        for (const auto& path : paths) list.push_back(worktree(path, path == "/w/a"));
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.overlay = WorktreePickerState(listOf(before), core::ListScroll{.offset = 0, .selected = 2});
+        tarv::testing::AppStoreHarness h(std::move(state));
+        sendWorkspace(h, WorkspaceAction::WorktreesLoaded{listOf(c.after)});
+        const WorktreePickerState* picker = openPicker(h.state());
+        ASSERT_TRUE(picker && picker->list.selected);
+        EXPECT_EQ(picker->worktrees[static_cast<std::size_t>(*picker->list.selected)].path, c.expected);
     }
 }
 
@@ -105,8 +139,8 @@ const std::string reason =
 // What a failed read leaves in the open picker: git's whole reason in place
 // of the rows, none of which stays to open or remove (what it showed may no
 // longer be so); n still opens the new-worktree dialog, which needs no row;
-// a change of the repository reads the list again, and a read that works
-// shows the rows; with the picker closed nothing opens.
+// the timer and a change of the repository read the list again, and a read
+// that works shows the rows; with the picker closed nothing opens.
 TEST(WorktreeListTest, AFailedReadLeavesNothingToActOnUntilAReadWorks) {
     struct Case {
         const char* name;
@@ -121,10 +155,12 @@ TEST(WorktreeListTest, AFailedReadLeavesNothingToActOnUntilAReadWorks) {
     };
     const AppState failed = withPicker({}, std::nullopt, reason);
     const Case cases[] = {
-        {"a failed read: the rows shown before go", withPicker(worktrees(3), 2), WorkspaceAction::WorktreesFailed{reason},
-         Overlay::Kind::worktrees, reason, 0, std::nullopt, {}},
-        {"a failed first read", withPicker({}, std::nullopt), WorkspaceAction::WorktreesFailed{reason},
-         Overlay::Kind::worktrees, reason, 0, std::nullopt, {}},
+        {"a failed read: the rows shown before go, the list is read again on the timer", withPicker(worktrees(3), 2),
+         WorkspaceAction::WorktreesFailed{reason}, Overlay::Kind::worktrees, reason, 0, std::nullopt,
+         {"worktreesFollow"}},
+        {"a failed first read: read again on the timer", withPicker({}, std::nullopt),
+         WorkspaceAction::WorktreesFailed{reason}, Overlay::Kind::worktrees, reason, 0, std::nullopt,
+         {"worktreesFollow"}},
         {"a failed read with no picker open", withWorkspace(), WorkspaceAction::WorktreesFailed{reason}, std::nullopt,
          std::nullopt, 0, std::nullopt, {}},
         {"Enter opens nothing", failed, OverlayAction::ActivateSelection{}, Overlay::Kind::worktrees, reason, 0,
@@ -156,7 +192,8 @@ TEST(WorktreeListTest, AFailedReadLeavesNothingToActOnUntilAReadWorks) {
 // The file watcher follows a bounded number of worktrees one by one; a
 // picker listing more reads its list again on a timer for as long as it is
 // open, a read that fails included, so a change to any worktree shows
-// within about two seconds. Closing the picker stops the timer with its
+// within about two seconds. A list that could not be read, whatever its
+// length, is read again so until a read shows it. Closing the picker stops the timer with its
 // read.
 TEST(WorktreeListTest, AListLongerThanTheWatcherFollowsIsReadAgainOnATimer) {
     constexpr int followed = static_cast<int>(core::FileWatching::worktreesFollowedSingly);
@@ -179,9 +216,17 @@ TEST(WorktreeListTest, AListLongerThanTheWatcherFollowsIsReadAgainOnATimer) {
          {}},
         {"a list read on a timer whose read failed", following, WorkspaceAction::WorktreesFailed{reason}, true, {}},
         {"a list that fits whose read failed", withPicker(worktrees(3), 0), WorkspaceAction::WorktreesFailed{reason},
-         false, {}},
+         true, {}},
+        {"a list that failed to read, read again and failed again", withPicker({}, std::nullopt, reason),
+         WorkspaceAction::WorktreesFailed{reason}, true, {}},
+        {"a list that failed to read, then fits", withPicker({}, std::nullopt, reason),
+         WorkspaceAction::WorktreesLoaded{worktrees(3)}, false, {}},
         {"no picker open", withWorkspace(), WorkspaceAction::WorktreesLoaded{worktrees(100)}, false, {}},
         {"the picker closed", following, OverlayAction::Dismiss{}, false, {"worktrees", "worktreesFollow"}},
+        // One read at a time: the change's read stands for the timer's,
+        // which is set again once it is in.
+        {"a change while the timer waits", following,
+         WorkspaceAction::FilesChanged{std::chrono::steady_clock::now(), false}, false, {"worktreesFollow"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
