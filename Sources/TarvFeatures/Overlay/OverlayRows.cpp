@@ -37,6 +37,18 @@ core::ListScroll* list(Overlay& overlay) {
         overlay.value);
 }
 
+const core::ListScroll* list(const Overlay& overlay) {
+    return std::visit(
+        [](const auto& payload) -> const core::ListScroll* {
+            if constexpr (requires { payload.list; }) {
+                return &payload.list;
+            } else {
+                return nullptr;
+            }
+        },
+        overlay.value);
+}
+
 std::int64_t count(const AppState& state, const Overlay& overlay) {
     return std::visit(
         [&state](const auto& payload) -> std::int64_t {
@@ -67,6 +79,22 @@ std::int64_t count(const AppState& state, const Overlay& overlay) {
             }
         },
         overlay.value);
+}
+
+bool offersChoice(const AppState& state, const Overlay& overlay) {
+    const bool picks = std::visit(
+        [](const auto& payload) {
+            using Payload = std::remove_cvref_t<decltype(payload)>;
+            return std::is_same_v<Payload, RepositoryPickerState> || std::is_same_v<Payload, BranchPickerState> ||
+                   std::is_same_v<Payload, PaletteState> || std::is_same_v<Payload, TagPickerState> ||
+                   std::is_same_v<Payload, WorktreePickerState> || std::is_same_v<Payload, ContextMenuState> ||
+                   std::is_same_v<Payload, StashPickerState>;
+        },
+        overlay.value);
+    if (!picks) return true;
+    const core::ListScroll* scroll = list(overlay);
+    if (scroll == nullptr || !scroll->selected) return false;
+    return *scroll->selected >= 0 && *scroll->selected < count(state, overlay);
 }
 
 }  // namespace tarv::features::OverlayRows

@@ -1,4 +1,5 @@
 #include "TarvFeatures/App/AppState.hpp"
+#include "TarvFeatures/Overlay/OverlayRows.hpp"
 #include "TarvUI/Keymap/Keymap.hpp"
 
 namespace tarv::ui {
@@ -25,6 +26,9 @@ std::vector<Entry> entries(const Keymap& keymap, const features::AppState& state
         if (state.overlay->kind() == features::Overlay::Kind::help) {
             return {fixed("Esc", HintItem::close), fixed("\u2191\u2193", HintItem::scroll)};
         }
+        // Enter is offered only where it chooses something: never on a
+        // list that failed to read, is still loading or is empty.
+        if (!features::OverlayRows::offersChoice(state, *state.overlay)) return {fixed("Esc", HintItem::close)};
         return {fixed("Esc", HintItem::close), fixed("\u23CE", HintItem::confirm)};
     }
     if (!state.workspace) {

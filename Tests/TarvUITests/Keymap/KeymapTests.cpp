@@ -314,8 +314,28 @@ TEST(Keymap, Hints) {
     fixtures::showConflict(*conflict.workspace, "c.txt", true);
     AppState resolved = changesState(WorkspaceFocus::diff);
     fixtures::showConflict(*resolved.workspace, "c.txt", false);
+    // Enter is offered where it chooses a row, never on a list that failed,
+    // is loading or is empty.
+    const auto withOverlay = [](features::Overlay dialog) {
+        AppState state = changesState(WorkspaceFocus::files);
+        state.overlay = std::move(dialog);
+        return state;
+    };
+    features::WorktreePickerState failedWorktrees;
+    failedWorktrees.failure = "git worktree list failed";
+    features::StashPickerState loadingStashes({});
+    loadingStashes.isLoading = true;
+    const auto worktrees = std::vector<core::Worktree>{core::Worktree{"/r", "main", "abc", true}};
+    const std::vector<H> closeOnly{hint("Esc", HintItem::close)};
+    const std::vector<H> closeOrConfirm{hint("Esc", HintItem::close), hint("⏎", HintItem::confirm)};
     const Case cases[] = {
         {"overlay", overlay, {hint("Esc", HintItem::close), hint("⏎", HintItem::confirm)}},
+        {"a worktree list that failed", withOverlay(failedWorktrees), closeOnly},
+        {"worktrees listed", withOverlay(features::WorktreePickerState(worktrees)), closeOrConfirm},
+        {"stashes loading", withOverlay(loadingStashes), closeOnly},
+        {"no tags", withOverlay(features::TagPickerState(std::vector<core::Tag>{})), closeOnly},
+        {"no repositories known", withOverlay(features::RepositoryPickerState{}), closeOnly},
+        {"a prompt", withOverlay(features::NewBranchState{}), closeOrConfirm},
         // The help confirms nothing.
         {"help", help, {hint("Esc", HintItem::close), hint("↑↓", HintItem::scroll)}},
         {"no workspace", AppState{}, {hint("⌃R", HintItem::repos), hint("⌃P", HintItem::palette), hint("q", HintItem::quit)}},
