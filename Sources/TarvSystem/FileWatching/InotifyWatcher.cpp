@@ -660,13 +660,14 @@ bool InotifyWatcher::isRelevant(std::string_view path) {
     if (rest == "logs/refs/stash") return true;
     if (rest == "worktrees") return true;
     // Another worktree's folder there (added or removed), its HEAD (a branch
-    // switched there) or its "gitdir" (the worktree moved); not what runs
-    // inside it (its index, its logs).
+    // switched there), its "gitdir" (the worktree moved) or its "locked" (a
+    // lock taken or let go, which its row shows); not what runs inside it
+    // (its index, its logs).
     if (startsWith(rest, worktreesFolder)) {
         const auto slash = rest.find('/', worktreesFolder.size());
         if (slash == std::string_view::npos) return true;
         const std::string_view file = rest.substr(slash + 1);
-        return file == "HEAD" || file == "gitdir";
+        return file == "HEAD" || file == "gitdir" || file == "locked";
     }
     return startsWith(rest, "refs/");
 }

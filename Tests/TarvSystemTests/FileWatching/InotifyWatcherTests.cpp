@@ -112,10 +112,11 @@ TEST(InotifyWatcherRelevance, OnlyHeadIndexReferencesAndConfigurationCountInside
         {"/repo/.git/logs/refs/stash.lock", false},
         {"/repo/.git/worktrees", true},
         {"/repo/.git/worktrees/x", true},
-        // A branch switched in another worktree, a worktree moved; not what
-        // runs inside it.
+        // A branch switched in another worktree, a worktree moved, locked or
+        // unlocked; not what runs inside it.
         {"/repo/.git/worktrees/x/HEAD", true},
         {"/repo/.git/worktrees/x/gitdir", true},
+        {"/repo/.git/worktrees/x/locked", true},
         {"/repo/.git/worktrees/x/HEAD.lock", false},
         {"/repo/.git/worktrees/x/index", false},
         {"/repo/.git/worktrees/x/logs/HEAD", false},
