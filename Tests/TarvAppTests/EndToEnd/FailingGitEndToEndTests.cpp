@@ -162,5 +162,54 @@ TEST(FailingGitEndToEnd, AStashListGitCannotReadIsToldAndReadAgainOnAChange) {
     t.expectExitedCleanly();
 }
 
+// The worktree dialog whose list git could not read when it opened: while
+// the failure shows, the list is read again on the dialog's own pace, with
+// no change in the repository, and shows once git reads it; the hint bar
+// offers no Enter until there is a row to choose.
+TEST(FailingGitEndToEnd, AWorktreeListThatFailedIsReadAgainWhileTheDialogIsOpen) {
+    if (!tarv::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    TarvInTmux t;
+    t.writeFile("draft.txt", "a draft\n");
+    t.git({"worktree", "add", "-q", "-b", "side", t.home + "/side-tree"});
+    const std::string broken = t.home + "/worktree-list-broken";
+    const std::string git = t.home + "/git";
+    tarv::testing::processWriteFile(git,
+                                    "#!/bin/sh\n"
+                                    "case \"$*\" in *'worktree list'*)\n"
+                                    "  if [ -e '" + broken + "' ]; then\n"
+                                    "    echo 'fatal: wrapper: the worktrees are unreadable' >&2; exit 128\n"
+                                    "  fi;;\n"
+                                    "esac\n"
+                                    "exec /usr/bin/git \"$@\"\n",
+                                    true);
+    t.start({}, {{"TARV_GIT", git}});
+    ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
+    tarv::testing::processWriteFile(broken, "");
+    t.tmux->sendKeys({"C-p"});
+    ASSERT_TRUE(t.tmux->waitForText("Commands")) << t.tmux->capture();
+    t.tmux->sendLiteral("Worktrees");
+    ASSERT_TRUE(t.tmux->waitForText("⌕ Worktrees")) << t.tmux->capture();
+    t.tmux->sendKeys({"Enter"});
+    const std::string failed = core::Text::worktreeListFailed().english();
+    ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
+        return screenWords(screen).find(failed) != std::string::npos;
+    })) << t.tmux->capture();
+    const std::string confirm = core::Text::hint(core::HintItem::confirm).english();
+    EXPECT_EQ(screenWords(t.tmux->capture()).find(confirm), std::string::npos) << t.tmux->capture();
+
+    // git reads the list again; nothing changes in the repository.
+    std::filesystem::remove(broken);
+    ASSERT_TRUE(t.tmux->waitForText("side-tree")) << t.tmux->capture();
+    const std::string shown = screenWords(t.tmux->capture());
+    EXPECT_EQ(shown.find(failed), std::string::npos) << shown;
+    EXPECT_NE(shown.find(confirm), std::string::npos) << shown;
+    t.tmux->sendKeys({"Escape"});
+    ASSERT_TRUE(t.tmux->waitForScreen([](const std::string& screen) {
+        return screen.find("side-tree") == std::string::npos;
+    })) << t.tmux->capture();
+    t.tmux->sendKeys({"C-c"});
+    t.expectExitedCleanly();
+}
+
 }  // namespace
 }  // namespace tarv::app
