@@ -8,12 +8,12 @@
 // is locked, git's unlock first (prune leaves a locked worktree listed).
 // The list is read by "worktrees" only for an open picker, and stopped,
 // git and all, when the picker closes (AppReducer::reduce); a read that
-// fails says why in the picker, which then shows no row to act on, and is
-// read again on the timer below (and on the next change seen) until a read
-// shows the list. The
+// fails says why in the picker, which then shows no row to act on. The
 // watcher tells of changes inside a bounded number of worktrees; a longer
 // list is read again on a timer ("worktreesFollow") while the picker shows
-// it, so a change to any worktree shows within about two seconds.
+// it, so a change to any worktree shows within about two seconds. A list
+// that could not be read is read again on that timer too (and on the next
+// change seen) until a read shows it; one read runs at a time.
 // The main worktree and the one open here are never removed. "Open here" is
 // decided on the folder, not on its spelling: the reducer refuses a path
 // that only differs by "/", "." or ".." at once, and the job compares the
