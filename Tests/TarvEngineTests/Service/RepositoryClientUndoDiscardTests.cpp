@@ -1119,8 +1119,8 @@ TEST(RepositoryClientUndoDiscard, GivesBackAFolderThatBecameAFileAndTheOtherWayR
 
 // A folder standing where the undo puts a file back that holds a file the
 // discard did not put there (made since): the undo stops before it
-// changes anything, says why in the program's words, and changes nothing;
-// once the folder is moved away, the undo runs to its end.
+// changes anything in the working tree and says why in the program's
+// words; once the file is moved away, the undo runs to its end.
 TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesStopsTheUndoBeforeItChangesAnything) {
     TempGitRepo repo;
     repo.writeFile("df/in.txt", "committed\n");
@@ -1147,8 +1147,12 @@ TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesStopsTheUndoBeforeItCh
         } catch (const core::GitError& error) {
             said = error.description();
         }
-    } catch (const core::GitError& error) {
-        said = error.description();
+    } catch (const core::RestoreNotStarted& failed) {
+        try {
+            std::rethrow_exception(failed.cause);
+        } catch (const core::GitError& error) {
+            said = error.description();
+        }
     }
     EXPECT_NE(said.find("No se puede recuperar df: en su lugar hay una carpeta"), std::string::npos) << said;
     EXPECT_EQ(repo.readFile("df/in.txt"), "committed\n");
