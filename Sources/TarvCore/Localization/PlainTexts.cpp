@@ -557,6 +557,15 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The stash list could not be read:";
     case Text::Plain::stashUnreadableHint:
         return "Esc close";
+    case Text::Plain::undoPartlyRestoredTitle:
+        return "Not everything was restored";
+    case Text::Plain::undoNothingRestoredTitle:
+        return "Nothing was restored";
+    case Text::Plain::undoStillInRecoveryPoint:
+        return "What you discarded there is still in this recovery point; u brings it back, "
+               "keeping first what stands there now:";
+    case Text::Plain::undoBroughtBack:
+        return "Brought back:";
     }
     return {};
 }
@@ -1116,6 +1125,15 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "No se pudo leer la lista de stashes:";
     case Text::Plain::stashUnreadableHint:
         return "Esc cerrar";
+    case Text::Plain::undoPartlyRestoredTitle:
+        return "No se recuperó todo";
+    case Text::Plain::undoNothingRestoredTitle:
+        return "No se recuperó nada";
+    case Text::Plain::undoStillInRecoveryPoint:
+        return "Lo que descartaste ahí sigue en este punto de recuperación; u lo recupera, "
+               "guardando antes lo que hay ahora:";
+    case Text::Plain::undoBroughtBack:
+        return "Recuperados:";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 388;
+    static constexpr std::size_t caseCount = 392;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -307,6 +307,11 @@ struct Text {
         worktreesUnreadableHint,
         stashListUnreadable,
         stashUnreadableHint,
+        // An undo of a discard that brought back only part of it.
+        undoPartlyRestoredTitle,
+        undoNothingRestoredTitle,
+        undoStillInRecoveryPoint,
+        undoBroughtBack,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1528,6 +1533,10 @@ struct Text {
     static Text worktreesUnreadableHint() { return Text(Plain::worktreesUnreadableHint); }
     static Text stashListUnreadable() { return Text(Plain::stashListUnreadable); }
     static Text stashUnreadableHint() { return Text(Plain::stashUnreadableHint); }
+    static Text undoPartlyRestoredTitle() { return Text(Plain::undoPartlyRestoredTitle); }
+    static Text undoNothingRestoredTitle() { return Text(Plain::undoNothingRestoredTitle); }
+    static Text undoStillInRecoveryPoint() { return Text(Plain::undoStillInRecoveryPoint); }
+    static Text undoBroughtBack() { return Text(Plain::undoBroughtBack); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -16,7 +16,9 @@ struct SnapshotRestore {
     std::vector<std::string> editedPaths;
     // Paths another program wrote again while the undo ran, once it had
     // kept what stood there: left as that program wrote them, not brought
-    // back.
+    // back. What was discarded there is still in the discard's recovery
+    // point, and a restore of these paths from it brings it back (keeping
+    // first what that program wrote). Empty when everything came back.
     std::vector<std::string> standingPaths = {};
 
     bool operator==(const SnapshotRestore&) const = default;

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "TarvEngine/Execution/PathChunks.hpp"
 #include "TarvEngine/Execution/PathScope.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
@@ -57,70 +56,6 @@ SnapshotCommands::DiscardGroups SnapshotCommands::groupsOf(const std::vector<cor
     return groups;
 }
 
-void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
-                               std::stop_token stop) const {
-    std::vector<std::string> done;
-    discard(repository, changes, done, stop);
-}
-
-void SnapshotCommands::discard(const std::string& repository, const std::vector<core::FileChange>& changes,
-                               std::vector<std::string>& done, std::stop_token stop) const {
-    discardGroups(repository, groupsOf(changes), false, done, stop);
-}
-
-void SnapshotCommands::discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
-                                     std::vector<std::string>& done, std::stop_token stop) const {
-    const bool indexAsHead = std::none_of(changes.begin(), changes.end(), [](const core::FileChange& change) {
-        return change.hasStagedChanges && change.kind != core::ChangeKind::untracked;
-    });
-    discardGroups(repository, groupsOf(changes), indexAsHead, done, stop);
-}
-
-void SnapshotCommands::discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
-                                     std::vector<std::string>& done, std::stop_token stop) const {
-    removeUntracked(repository, groups.untracked, done, stop);
-    if (!groups.toRemove.empty()) {
-        patiently(lockPatience, [&] {
-            write::runWithPathsOnInput(executor, {"rm", "-f", "-q"}, groups.toRemove, repository,
-                                       write::writingPaths(), stop);
-        });
-        done.insert(done.end(), groups.toRemove.begin(), groups.toRemove.end());
-    }
-    if (indexAsHead && !groups.toRestore.empty()) {
-        // The index holds HEAD's versions: they are written out from it.
-        patiently(lockPatience, [&] {
-            executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
-                         writingInput(nulSeparated(groups.toRestore)), stop);
-        });
-        done.insert(done.end(), groups.toRestore.begin(), groups.toRestore.end());
-        return;
-    }
-    restoreFromHead(repository, groups.toRestore, done, stop);
-}
-
-void SnapshotCommands::removeUntracked(const std::string& repository, const std::vector<std::string>& paths,
-                                       std::vector<std::string>& done, std::stop_token stop) const {
-    // Untracked files and links are removed here, as "clean" would remove
-    // them, at the cost of one unlink each; a folder (a repository inside
-    // this one) is left to "clean" itself, which decides about it.
-    std::vector<std::string> folders;
-    for (const auto& path : paths) {
-        if (presence(repository, path) == Presence::folder) {
-            folders.push_back(path);
-        } else {
-            removeWorkingFile(*files, repository, path);
-            done.push_back(path);
-        }
-    }
-    // "clean" cannot read paths from its input: its paths go in groups.
-    for (auto group : PathChunks::split(folders)) {
-        executor.run(PathChunks::arguments({"clean", "-f", "-q", "--"}, group), repository, write::writingPaths(),
-                     stop);
-        done.insert(done.end(), group.begin(), group.end());
-    }
-    removeEmptiedFolders(repository, paths, stop);
-}
-
 namespace {
 
 // How many folders deep `path` lies.
@@ -156,38 +91,6 @@ void SnapshotCommands::removeEmptiedFolders(const std::string& repository, const
               [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
     for (const auto& folder : folders) {
         if (!tracked.contains(folder)) files->removeEmptyFolderInWorkingTree(repository, folder);
-    }
-}
-
-void SnapshotCommands::restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
-                                       std::vector<std::string>& done, std::stop_token stop) const {
-    if (paths.empty()) return;
-    // HEAD's entries go into the index, then out to the working tree: the
-    // same as "restore --source=HEAD --staged --worktree" at a cost that
-    // follows the number of files, not files times paths, and in two steps
-    // whose first alone may have completed (a failure says so). What HEAD holds
-    // as something else than a file or a link, or not at all, takes that
-    // restore itself (before the first commit it fails there, as it must).
-    const TreeEntries head = entriesOf(executor, repository, "HEAD", paths, stop);
-    if (!head.records.empty()) {
-        patiently(lockPatience, [&] {
-            executor.run({"update-index", "-z", "--index-info"}, repository,
-                         writingInput(core::toBytes(head.records)), stop);
-        });
-        patiently(lockPatience, [&] {
-            executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
-                         writingInput(nulSeparated(head.files)), stop);
-        });
-        done.insert(done.end(), head.files.begin(), head.files.end());
-    }
-    std::vector<std::string> rest = head.others;
-    rest.insert(rest.end(), head.absent.begin(), head.absent.end());
-    if (!rest.empty()) {
-        patiently(lockPatience, [&] {
-            write::runWithPathsOnInput(executor, {"restore", "--source=HEAD", "--staged", "--worktree"}, rest,
-                                       repository, write::writingPaths(), stop);
-        });
-        done.insert(done.end(), rest.begin(), rest.end());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +42,84 @@ void checkRecords(std::string_view records) {
     });
 }
 
+// Whether the folder `folder` holds nothing but entries of `moved` (by
+// their names aside) and folders that hold nothing else; never through a
+// link.
+bool holdsOnlyMoved(const core::FileStore& files, const std::string& repository, const std::string& folder,
+                    const std::unordered_set<std::string>& moved) {
+    std::vector<std::string> names;
+    try {
+        names = files.contentsOfDirectory(repository + "/" + folder);
+    } catch (...) {
+        return false;
+    }
+    return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+        const std::string path = folder + "/" + name;
+        if (moved.contains(path)) return true;
+        struct stat info {};
+        return ::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+               holdsOnlyMoved(files, repository, path, moved);
+    });
+}
+
+std::unordered_set<std::string> asideNamesOf(const std::vector<AsideFiles::Moved>& moved) {
+    std::unordered_set<std::string> names;
+    for (const auto& entry : moved) names.insert(entry.aside);
+    return names;
+}
+
+// The folders standing where the recovery point holds a file or a link
+// (`entries`): a file that became a folder and was discarded. Each holds
+// what the undo moved aside alone (what the discard put there), or the
+// undo is refused before it writes anything.
+std::vector<std::string> foldersInTheWay(const core::FileStore& files, const std::string& repository,
+                                         const std::vector<WorkingFileBytes::Entry>& entries,
+                                         const std::vector<AsideFiles::Moved>& moved) {
+    const std::unordered_set<std::string> aside = asideNamesOf(moved);
+    std::vector<std::string> folders;
+    for (const auto& entry : entries) {
+        if (presence(repository, entry.path) != Presence::folder) continue;
+        if (!holdsOnlyMoved(files, repository, entry.path, aside)) {
+            write::refuse(WriteMessages::restoreFolderInTheWay, entry.path, WriteMessages::restoreFolderInTheWayAfter);
+        }
+        folders.push_back(entry.path);
+    }
+    return folders;
+}
+
+// Removes a folder `foldersInTheWay` found, with the moved entries in it,
+// deepest first. Something made in it meanwhile keeps it standing, and the
+// write then refuses.
+void removeFolderInTheWay(const core::FileStore& files, const std::string& repository, const std::string& folder,
+                          const std::vector<AsideFiles::Moved>& moved) {
+    const std::unordered_set<std::string> aside = asideNamesOf(moved);
+    std::vector<std::string> names;
+    try {
+        names = files.contentsOfDirectory(repository + "/" + folder);
+    } catch (...) {
+        return;
+    }
+    for (const auto& name : names) {
+        const std::string path = folder + "/" + name;
+        if (aside.contains(path)) {
+            files.removeFromWorkingTree(repository, path);
+        } else if (presence(repository, path) == Presence::folder) {
+            removeFolderInTheWay(files, repository, path, moved);
+        }
+    }
+    files.removeEmptyFolderInWorkingTree(repository, folder);
+}
+
+// The entries of `moved` still aside (not put back, not gone with a folder).
+std::vector<AsideFiles::Moved> stillAside(const std::string& repository, const std::vector<AsideFiles::Moved>& moved) {
+    std::vector<AsideFiles::Moved> left;
+    for (const auto& entry : moved) {
+        struct stat info {};
+        if (::lstat((repository + "/" + entry.aside).c_str(), &info) == 0) left.push_back(entry);
+    }
+    return left;
+}
+
 }  // namespace
 
 void SnapshotCommands::checkRestorable(const std::vector<std::string>& paths) {
@@ -56,26 +136,15 @@ void SnapshotCommands::checkRestorable(const std::string& repository, const std:
     checkRecords(entries.otherRecords);
 }
 
-void SnapshotCommands::restore(const std::string& repository, const std::string& reference,
-                               const std::vector<std::string>& paths, std::stop_token stop) const {
-    if (paths.empty()) return;
-    restore(repository, reference, parentsOf(repository, reference, stop), paths, stop);
-}
-
-void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
-                               const std::vector<std::string>& paths, std::stop_token stop) const {
-    restoreAll(repository, reference, parents, paths, nullptr, stop);
-}
-
 void SnapshotCommands::restore(const std::string& repository, const std::string& reference, const Parents& parents,
                                const std::vector<std::string>& paths, std::int64_t now, core::SnapshotRestore& outcome,
                                std::stop_token stop) const {
     Guard guard{now, outcome};
-    restoreAll(repository, reference, parents, paths, &guard, stop);
+    restoreAll(repository, reference, parents, paths, guard, stop);
 }
 
 void SnapshotCommands::restoreAll(const std::string& repository, const std::string& reference, const Parents& parents,
-                                  const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const {
+                                  const std::vector<std::string>& paths, Guard& guard, std::stop_token stop) const {
     if (paths.empty()) return;
     checkRestorable(paths);
     restoreWorkingFiles(repository, reference, parents.ownBytes, paths, guard, stop);
@@ -177,7 +246,7 @@ std::vector<std::string> SnapshotCommands::indexAsDiscardLeft(const std::string&
 }
 
 void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
-                                           const std::vector<std::string>& paths, Guard* guard,
+                                           const std::vector<std::string>& paths, Guard& guard,
                                            std::stop_token stop) const {
     // The snapshot's files and links of the paths, and what it holds inside
     // those that were folders, are written to the working tree: as their
@@ -190,7 +259,7 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
                                           ownBytes ? Entries::listed : Entries::left, Inside::counted);
     checkRecords(entries.records);
     checkRecords(entries.otherRecords);
-    if (ownBytes && guard) {
+    if (ownBytes) {
         // What the write replaces or removes moves aside first, and what of
         // it is later work is kept; then nothing is replaced.
         std::vector<std::string> taken;
@@ -201,23 +270,39 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
         for (const auto& path : paths) take(path);
         for (const auto& entry : entries.listed) take(entry.path);
         const std::vector<AsideFiles::Moved> moved = AsideFiles::move(*files, repository, taken);
+        std::vector<std::string> cleared;
         try {
             if (!moved.empty()) {
                 keepMovedEdits(repository, reference, paths, AsideFiles::entries(executor, repository, moved, 0, true, stop),
-                               *guard, stop);
+                               guard, stop);
             }
+            cleared = foldersInTheWay(*files, repository, entries.listed, moved);
         } catch (...) {
             AsideFiles::putBack(*files, repository, moved);
             throw;
         }
-        AsideFiles::remove(*files, repository, moved);
-        WorkingFileBytes{executor, files}.writeWhereNothingStands(repository, entries.listed, paths,
-                                                                  guard->outcome.standingPaths, stop);
+        // Everything that moved is kept now (what the discard left is
+        // HEAD's of that moment; the rest is in `outcome.keptEdits`). It
+        // stays aside until the write is done, so that a write that fails
+        // puts it back; what stood in a folder in the way goes with it.
+        try {
+            for (const auto& folder : cleared) removeFolderInTheWay(*files, repository, folder, moved);
+            WorkingFileBytes{executor, files}.writeWhereNothingStands(repository, entries.listed, paths,
+                                                                      guard.outcome.standingPaths, stop);
+        } catch (...) {
+            // What cannot go back (the recovery point's version was written
+            // there) is kept, and goes.
+            AsideFiles::putBack(*files, repository, stillAside(repository, moved));
+            try {
+                AsideFiles::remove(*files, repository, stillAside(repository, moved));
+            } catch (...) {
+            }
+            throw;
+        }
+        AsideFiles::remove(*files, repository, stillAside(repository, moved));
         return;
     }
-    if (ownBytes) {
-        WorkingFileBytes{executor, files}.write(repository, entries.listed, paths, stop);
-    } else if (!entries.records.empty()) {
+    if (!entries.records.empty()) {
         const WorkFolder folder(*files, "undo-");
         const TreeBuild build(folder.path() + "/index");
         executor.run({"update-index", "-z", "--index-info"}, repository,

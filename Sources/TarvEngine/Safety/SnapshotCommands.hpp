@@ -26,7 +26,7 @@ namespace tarv::engine {
 // Safety snapshots and the discard they protect. `create` records the
 // working-tree state of the given paths as a commit under
 // refs/tarv/snapshots/ without touching the user's index, branch or working
-// tree; `discard` then throws the changes away. The caller runs the two back
+// tree; `discardListed` then throws the changes away. The caller runs the two back
 // to back (never overlapping another write on the repository) and discards
 // only when the snapshot was made.
 //
@@ -136,26 +136,6 @@ struct SnapshotCommands {
     // (GitError::invalidArgument), before anything is saved or changed.
     static void checkDiscardable(const std::vector<core::FileChange>& changes) { groupsOf(changes); }
 
-    // Discards the changes: untracked files are deleted, added files and the
-    // new side of renames and copies removed, modified, deleted and
-    // type-changed files (and the old side of renames) set back to HEAD in
-    // index and working tree. A conflicted file refuses the whole discard
-    // before anything changes. A step that finds the index locked by another
-    // git process waits for it (`lockPatience`) and tries again.
-    void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
-                 std::stop_token stop) const;
-    // The same, adding to `done` the paths (see `pathsTouchedBy`) of each
-    // step as it completes, so that a discard that fails part-way can say
-    // what it already did.
-    void discard(const std::string& repository, const std::vector<core::FileChange>& changes,
-                 std::vector<std::string>& done, std::stop_token stop) const;
-    // The same for `changes` as a status read in the write's turn lists
-    // them (their staged flags are what the index holds): when none of the
-    // files to set back has a staged change, the index already holds HEAD's
-    // versions, and they are written out from it alone (as "checkout --"
-    // does).
-    void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
-                       std::vector<std::string>& done, std::stop_token stop) const;
     // What another program did to a discard's files while it ran.
     struct Meanwhile {
         // Changed after the recovery point was made and before the discard
@@ -167,7 +147,16 @@ struct SnapshotCommands {
         std::vector<std::string> standing;
         bool empty() const { return kept.empty() && standing.empty(); }
     };
-    // `discardListed` that never writes over or removes anything the
+    // Discards `changes`, as a status read in the write's turn lists them
+    // (their staged flags are what the index holds): untracked files are
+    // deleted, added files and the new side of renames and copies removed,
+    // modified, deleted and type-changed files (and the old side of
+    // renames) set back to HEAD in index and working tree. A conflicted
+    // file refuses the whole discard before anything changes; a step that
+    // finds the index locked by another git process waits for it
+    // (`lockPatience`) and tries again. `done` gets the paths of each step
+    // as it completes, so that a discard that fails part-way can say what
+    // it did. It never writes over or removes anything the
     // recovery point `reference` (made of these paths just before) does not
     // hold: every file and link it removes or replaces is first moved aside
     // in its own folder (AsideFiles), what moved is compared with the
@@ -192,21 +181,6 @@ struct SnapshotCommands {
     void removeAsideLeftovers(const std::string& repository, const std::string& reference,
                               const std::vector<std::string>& paths, std::stop_token stop) const;
 
-    // Writes `paths` back from the snapshot `reference` (the undo of a
-    // discard): into the working tree as the snapshot holds them, files,
-    // links and folders (what it holds inside a path that is a folder), as
-    // the files' own bytes for a snapshot that kept them so; a file or a
-    // link standing where one of those folders goes is one of `paths` and
-    // goes first (the caller has kept it). Then into the index as they were
-    // staged (a snapshot made before the index was kept restores the working
-    // tree only), but only where the index still holds what the discard
-    // left there: an entry changed since (a commit or an add made after the
-    // discard) stays as it is; a file added with "git add -N" gets that
-    // mark back. Waits for another process's index lock as
-    // `discard` does; every step can run again, so a restore that still
-    // failed can simply be run once more.
-    void restore(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
-                 std::stop_token stop) const;
     // Refuses (GitError::invalidArgument naming it) a path of `paths` that
     // git would not check out (CheckoutPathRule: inside the git folder,
     // outside the working tree), which a planted snapshot or record may
@@ -232,11 +206,21 @@ struct SnapshotCommands {
         std::vector<std::string> intentToAdd = {};
     };
     Parents parentsOf(const std::string& repository, const std::string& reference, std::stop_token stop) const;
-    // `restore` of a snapshot whose parents were read already.
-    void restore(const std::string& repository, const std::string& reference, const Parents& parents,
-                 const std::vector<std::string>& paths, std::stop_token stop) const;
-    // The same that never writes over or removes what it has not kept, for
-    // a snapshot of own bytes (an older one is restored as above): every
+    // Writes `paths` back from the snapshot `reference`, whose parents were
+    // read already (the undo of a discard): into the working tree as the
+    // snapshot holds them, files, links and folders (what it holds inside a
+    // path that is a folder), as the files' own bytes for a snapshot that
+    // kept them so; then into the index as they were staged (a snapshot
+    // made before the index was kept restores the working tree only), but
+    // only where the index still holds what the discard left there: an
+    // entry changed since (a commit or an add made after the discard) stays
+    // as it is; a file added with "git add -N" gets that mark back. A step
+    // that finds the index locked by another git process waits for it
+    // (`lockPatience`) and tries again; every step can run again, so a
+    // restore that still failed can simply be run once more.
+    //
+    // It never writes over or removes what it has not kept, for a snapshot
+    // of own bytes (an older one is written through git's filters): every
     // file and link it replaces or removes is first moved aside in its own
     // folder (AsideFiles); what moved that differs from what the discard
     // left and from what the recovery point holds is kept, in
@@ -318,8 +302,6 @@ private:
     // refuses.
     static DiscardGroups groupsOf(const std::vector<core::FileChange>& changes);
 
-    void removeUntracked(const std::string& repository, const std::vector<std::string>& paths,
-                         std::vector<std::string>& done, std::stop_token stop) const;
     // Removes the folders that removing the untracked `paths` left empty,
     // deepest first, as "clean -d" would: only folders on the way to those
     // paths, only once nothing is in them (a folder that holds anything
@@ -328,10 +310,6 @@ private:
     // What cannot be told or removed stays.
     void removeEmptiedFolders(const std::string& repository, const std::vector<std::string>& paths,
                               std::stop_token stop) const;
-    void restoreFromHead(const std::string& repository, const std::vector<std::string>& paths,
-                         std::vector<std::string>& done, std::stop_token stop) const;
-    void discardGroups(const std::string& repository, const DiscardGroups& groups, bool indexAsHead,
-                       std::vector<std::string>& done, std::stop_token stop) const;
     // Moves `paths` aside and keeps in the recovery point `reference` what
     // of them differs from it (`meanwhile.kept`); returns what moved, still
     // aside. What moved goes back when that fails (see the guarded
@@ -359,9 +337,9 @@ private:
         core::SnapshotRestore& outcome;
     };
     void restoreAll(const std::string& repository, const std::string& reference, const Parents& parents,
-                    const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const;
+                    const std::vector<std::string>& paths, Guard& guard, std::stop_token stop) const;
     void restoreWorkingFiles(const std::string& repository, const std::string& reference, bool ownBytes,
-                             const std::vector<std::string>& paths, Guard* guard, std::stop_token stop) const;
+                             const std::vector<std::string>& paths, Guard& guard, std::stop_token stop) const;
     // Keeps what moved aside before a guarded restore of `paths` from
     // `reference` wrote, where it is a later edit (see `restore`).
     void keepMovedEdits(const std::string& repository, const std::string& reference,
@@ -372,7 +350,7 @@ private:
     std::string makeOfEntries(const std::string& repository, const std::vector<WorkingFileBytes::Entry>& entries,
                               std::int64_t now, std::stop_token stop) const;
     // Refreshes the index's file stats at `paths` (the whole index when
-    // they are many), waiting for another process's lock as `discard` does.
+    // they are many), waiting for another process's lock as `restore` does.
     void refreshIndex(const std::string& repository, const std::vector<std::string>& paths,
                       std::stop_token stop) const;
     void restoreStaged(const std::string& repository, const Parents& parents, const std::vector<std::string>& paths,

@@ -57,14 +57,16 @@ void checkPlace(const std::string& repository, const std::string& path,
         if (inTheWay.contains(folder)) return;  // made when written
         if (::lstat((repository + "/" + folder).c_str(), &info) != 0) return;  // made when written
         if (!S_ISDIR(info.st_mode)) {
-            if (!replaceable.contains(folder)) cannotWrite(path, folder + " is not a folder");
+            if (!replaceable.contains(folder)) {
+                write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFileInTheWayAfter);
+            }
             inTheWay.insert(folder);
             return;
         }
         folders.insert(folder);
     }
     if (::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        cannotWrite(path, "a folder is in its place");
+        write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFolderInTheWayAfter);
     }
 }
 

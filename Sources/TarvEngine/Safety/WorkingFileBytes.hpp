@@ -51,9 +51,10 @@ struct WorkingFileBytes {
     // file or a link where one of its folders belongs is removed first when
     // its path is one of `replaceable` (the caller has kept it); a folder in
     // its place, or any other file or link where a folder belongs, refuses
-    // the whole write before anything is written (GitError::commandFailed
-    // naming the path), since writing would lose what is there or write
-    // outside the working tree, and so does a path git would not check out
+    // the whole write before anything is written (GitError::invalidArgument
+    // naming the path, in both languages), since writing would lose what is
+    // there or write outside the working tree, and so does a path git would
+    // not check out
     // with the entry's mode (CheckoutPathRule; GitError::invalidArgument
     // naming it, in both languages). Every file is written through folders opened one
     // by one without following a link, so one swapped in meanwhile fails

@@ -187,6 +187,18 @@ GitExecutor holding(const GitExecutor& executor, const RestoreJournal& journal) 
     return held;
 }
 
+// Whether `failure` is the engine's refusal of a request (which a restore
+// makes before it writes anything).
+bool refusedBeforeWriting(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::GitError& error) {
+        return std::holds_alternative<core::GitError::InvalidArgument>(error.value);
+    } catch (...) {
+        return false;
+    }
+}
+
 // What an undo of a discard learns before it writes: what the recovery
 // point was made on, and the edits made since the discard that it kept.
 struct UndoStart {
@@ -355,6 +367,13 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
                 // What it kept stays, and the failure says where.
                 const auto& kept = start.outcome.keptEdits;
                 if (kept) throw core::RestoreKeptEdits(*kept, std::current_exception());
+                // A refusal (something of other work in the way) comes
+                // before the first write, and what moved aside went back:
+                // nothing changed, and the next start has nothing to finish.
+                if (refusedBeforeWriting(std::current_exception())) {
+                    journal.withdraw();
+                    writing = false;
+                }
                 throw;
             }
             journal.end();

@@ -345,6 +345,11 @@ public:
     // after a commit, a status shows it); nothing otherwise.
     AppEffect resumeUndo(AppState& state) const;
     AppEffect restored(AppState& state, const core::SnapshotRestore& outcome) const;
+    // An undo of the discard `record` that left some of its files as
+    // another program wrote them: says what came back and what did not,
+    // and keeps the rest for the next undo.
+    AppEffect restoredInPart(AppState& state, const core::SnapshotRestore& outcome,
+                             const std::optional<DiscardRecord>& record) const;
     AppEffect undoneCommit(AppState& state, const core::CommitMessage& message, const std::string& commit) const;
     // `keptEdits`: the recovery point an undo of a discard kept later edits
     // in before it failed, which the message names. `nothingWritten`: the

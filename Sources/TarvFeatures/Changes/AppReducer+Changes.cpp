@@ -62,6 +62,20 @@ std::string keptEditsBody(core::Language language, const core::SnapshotRestore& 
     return body;
 }
 
+// The paths of `paths` (those of an undone discard) that the undo brought
+// back: all but those it left standing (`standing`) and the folders that
+// hold one of them.
+std::vector<std::string> broughtBack(const std::vector<std::string>& paths, const std::vector<std::string>& standing) {
+    std::vector<std::string> back;
+    for (const auto& path : paths) {
+        const bool left = std::any_of(standing.begin(), standing.end(), [&](const std::string& stood) {
+            return stood == path || (stood.size() > path.size() && stood.starts_with(path) && stood[path.size()] == '/');
+        });
+        if (!left) back.push_back(path);
+    }
+    return back;
+}
+
 // The words, the recovery point and the first of the paths another
 // program wrote to while a discard ran: those kept in the recovery point,
 // then those left as it wrote them.
@@ -285,24 +299,42 @@ AppEffect AppReducer::undo(AppState& state) const {
 AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& outcome) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
+    const std::optional<DiscardRecord> record = std::move(workspace.restoringDiscard);
     workspace.restoringDiscard.reset();
-    if (outcome.keptEdits || !outcome.standingPaths.empty()) {
+    if (!outcome.standingPaths.empty()) return restoredInPart(state, outcome, record);
+    if (outcome.keptEdits) {
         // The undo wrote over edits made after the discard; they are safe in
-        // a recovery point, and the user is told where. What another program
-        // wrote again while it ran stayed, and is named.
-        std::string body = outcome.keptEdits ? keptEditsBody(state.language, outcome) : std::string();
-        if (!outcome.standingPaths.empty()) {
-            if (!body.empty()) body += "\n\n";
-            body += core::Text::undoLeftOtherWrites().render(state.language) + "\n";
-            listPaths(body, outcome.standingPaths);
-        }
-        showNotice(state,
-            outcome.keptEdits ? core::Text::undoKeptEditsTitle() : core::Text::undoMetOtherWritesTitle(),
-            core::Text::raw(body));
+        // a recovery point, and the user is told where.
+        showNotice(state, core::Text::undoKeptEditsTitle(), core::Text::raw(keptEditsBody(state.language, outcome)));
         return reloadStatus(workspace);
     }
     AppEffect toast = showToast(state, core::Text::toastRestored(), false);
     return AppEffect::merge(std::move(toast), reloadStatus(workspace));
+}
+
+AppEffect AppReducer::restoredInPart(AppState& state, const core::SnapshotRestore& outcome,
+                                     const std::optional<DiscardRecord>& record) const {
+    WorkspaceState& workspace = *state.workspace;
+    // Another program wrote some of the files again while the undo ran:
+    // they stayed as it wrote them, and what was discarded there is still
+    // in the discard's recovery point. Until it is brought back, `u` means
+    // that discard (unless a newer one has taken its place meanwhile).
+    const std::vector<std::string> back = record ? broughtBack(record->paths, outcome.standingPaths)
+                                                 : std::vector<std::string>{};
+    std::string body = outcome.keptEdits ? keptEditsBody(state.language, outcome) + "\n\n" : std::string();
+    body += core::Text::undoLeftOtherWrites().render(state.language) + "\n";
+    listPaths(body, outcome.standingPaths);
+    if (record) {
+        body += "\n\n" + core::Text::undoStillInRecoveryPoint().render(state.language) + "\n\n" + record->reference;
+        if (!workspace.lastDiscard) workspace.lastDiscard = DiscardRecord{record->reference, outcome.standingPaths};
+    }
+    if (!back.empty()) {
+        body += "\n\n" + core::Text::undoBroughtBack().render(state.language) + "\n";
+        listPaths(body, back);
+    }
+    showNotice(state, back.empty() ? core::Text::undoNothingRestoredTitle() : core::Text::undoPartlyRestoredTitle(),
+               core::Text::raw(body));
+    return reloadStatus(workspace);
 }
 
 AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& message,

@@ -290,6 +290,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::worktreesUnreadableHint, 385, "n new · Esc close", "n nuevo · Esc cerrar"},
     {Text::Plain::stashListUnreadable, 386, "The stash list could not be read:", "No se pudo leer la lista de stashes:"},
     {Text::Plain::stashUnreadableHint, 387, "Esc close", "Esc cerrar"},
+    {Text::Plain::undoPartlyRestoredTitle, 388, "Not everything was restored", "No se recuperó todo"},
+    {Text::Plain::undoNothingRestoredTitle, 389, "Nothing was restored", "No se recuperó nada"},
+    {Text::Plain::undoStillInRecoveryPoint, 390, "What you discarded there is still in this recovery point; u brings it back, keeping first what stands there now:", "Lo que descartaste ahí sigue en este punto de recuperación; u lo recupera, guardando antes lo que hay ahora:"},
+    {Text::Plain::undoBroughtBack, 391, "Brought back:", "Recuperados:"},
 };
 
 template <typename Item>

@@ -10,6 +10,7 @@
 
 #include "TarvCore/Errors/ProcessError.hpp"
 
+#include "TarvEngineTests/Safety/GuardedDiscard.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
@@ -18,8 +19,11 @@ namespace {
 using core::ChangeKind;
 using core::FileChange;
 using testing::blob;
+using testing::discardGuarded;
 using testing::disk;
+using testing::listedChanges;
 using testing::refusal;
+using testing::undoGuarded;
 
 struct SnapshotTest : testing::RealRepository {
     // The program's private temporary folder, where the snapshot's indexes
@@ -196,8 +200,8 @@ TEST_F(SnapshotTest, TwoProcessesBuildInTemporaryIndexesOfTheirOwn) {
 
 // Many paths: the snapshot saves them with one hash-object reading them
 // from its input (no pathspecs, no command line that grows with them), the
-// discard unlinks the untracked files without any git, and the undo brings
-// them back from one cat-file of the snapshot's blobs.
+// discard and the undo hand git the paths on its input alone, and the undo
+// brings them back from one cat-file of the snapshot's blobs.
 TEST_F(SnapshotTest, ManyPaths) {
     auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
     SnapshotCommands recorded{testing::recordingExecutor(repo, recorder), files};
@@ -221,13 +225,22 @@ TEST_F(SnapshotTest, ManyPaths) {
     EXPECT_EQ(testing::treePaths(repo, ref).size(), 401u);
 
     const std::size_t runsBefore = recorder->specs().size();
-    recorded.discard(repo.path(), changes, none);
-    EXPECT_EQ(recorder->specs().size(), runsBefore);
+    std::vector<std::string> done;
+    SnapshotCommands::Meanwhile meanwhile;
+    recorded.discardListed(repo.path(), changes, ref, done, meanwhile, none);
     EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{}));
+    EXPECT_TRUE(meanwhile.empty());
 
-    recorded.restore(repo.path(), ref, paths, none);
+    const auto outcome = undoGuarded(recorded, repo.path(), ref, paths, 2);
+    EXPECT_EQ(outcome, core::SnapshotRestore{});
     EXPECT_EQ(testing::runsOf(*recorder, {"cat-file", "--batch"}).size(), 1u);
     EXPECT_EQ(disk(repo).size(), 401u);
+    const auto specs = recorder->specs();
+    for (std::size_t i = runsBefore; i < specs.size(); ++i) {
+        const auto& arguments = specs[i].arguments;
+        EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "f400"), arguments.end())
+            << ::testing::PrintToString(arguments);
+    }
 }
 
 // Each kind of change is undone with its own command; a rename comes back
@@ -255,13 +268,21 @@ TEST_F(SnapshotTest, DiscardByKind) {
     repo.removeFile("type.txt");
     std::filesystem::create_symlink("modified.txt", repo.path() + "/type.txt");
 
-    const std::vector<FileChange> changes{
-        {"modified.txt", std::nullopt, ChangeKind::modified},  {"deleted.txt", std::nullopt, ChangeKind::deleted},
-        {"new name.txt", "old name.txt", ChangeKind::renamed}, {"copy.txt", "source.txt", ChangeKind::copied},
-        {"added.txt", std::nullopt, ChangeKind::added},        {"untracked.txt", std::nullopt, ChangeKind::untracked},
-        {"a[1].txt", std::nullopt, ChangeKind::modified},      {"type.txt", std::nullopt, ChangeKind::typeChanged},
-    };
-    snapshots.discard(repo.path(), changes, none);
+    // As the status lists them, but for the copy, which git's status
+    // lists as added.
+    std::vector<FileChange> changes =
+        listedChanges(snapshots, repo.path(),
+                      {"modified.txt", "deleted.txt", "new name.txt", "copy.txt", "added.txt", "untracked.txt",
+                       "a[1].txt", "type.txt"});
+    ASSERT_EQ(changes.size(), 8u);
+    for (auto& change : changes) {
+        if (change.path == "copy.txt") {
+            change.kind = ChangeKind::copied;
+            change.originalPath = "source.txt";
+        }
+    }
+    const auto made = discardGuarded(snapshots, repo.path(), changes, 3);
+    EXPECT_TRUE(made.meanwhile.empty());
     EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{{"a1.txt", "two\n"},
                                                               {"a[1].txt", "one\n"},
                                                               {"deleted.txt", "deleted\n"},
@@ -284,12 +305,9 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
         repo.git({"add", "a.txt"});
         repo.writeFile("a.txt", "edited\n");
         repo.writeFile("u.txt", "untracked\n");
-        const std::vector<FileChange> changes{{"a.txt", std::nullopt, ChangeKind::modified},
-                                              {"u.txt", std::nullopt, ChangeKind::untracked}};
-        const std::string ref = snapshots.create(repo.path(), SnapshotCommands::pathsTouchedBy(changes), 7, none);
-        snapshots.discard(repo.path(), changes, none);
+        const auto made = discardGuarded(snapshots, repo.path(), listedChanges(snapshots, repo.path(), {"a.txt", "u.txt"}), 7);
         EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{{"a.txt", "a\n"}}));
-        return ref;
+        return made.reference;
     };
     const std::string lock = repo.path() + "/.git/index.lock";
     const std::map<std::string, std::string> edited{{"a.txt", "edited\n"}, {"u.txt", "untracked\n"}};
@@ -304,7 +322,7 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     });
     SnapshotCommands patient = snapshots;
     patient.lockPatience = std::chrono::hours(1);
-    patient.restore(repo.path(), first, {"a.txt", "u.txt"}, none);
+    undoGuarded(patient, repo.path(), first, {"a.txt", "u.txt"}, 8);
     release.join();
     EXPECT_EQ(disk(repo), edited);
 
@@ -314,10 +332,11 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     std::ofstream(lock).put('x');
     SnapshotCommands impatient = snapshots;
     impatient.lockPatience = std::chrono::milliseconds(100);
-    const auto failure = testing::commandFailure([&] { impatient.restore(repo.path(), second, {"a.txt", "u.txt"}, none); });
+    const auto failure =
+        testing::commandFailure([&] { undoGuarded(impatient, repo.path(), second, {"a.txt", "u.txt"}, 8); });
     EXPECT_NE(failure.stderr.find("index.lock"), std::string::npos) << failure.stderr;
     std::filesystem::remove(lock);
-    impatient.restore(repo.path(), second, {"a.txt", "u.txt"}, none);
+    EXPECT_EQ(undoGuarded(impatient, repo.path(), second, {"a.txt", "u.txt"}, 9), core::SnapshotRestore{});
     EXPECT_EQ(disk(repo), edited);
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "MM a.txt\n?? u.txt\n");
 }
@@ -354,12 +373,10 @@ TEST(SnapshotBytes, DiscardThenUndoGivesBackTheWorkingBytes) {
         repo.writeFile("a.txt", "committed\n");
         repo.commitAll("base");
         repo.writeFile("a.txt", c.edited);
-        const std::vector<FileChange> changes{{"a.txt", std::nullopt, ChangeKind::modified}};
 
-        const std::string ref = snapshots.create(repo.path(), {"a.txt"}, 11, std::stop_token{});
-        snapshots.discard(repo.path(), changes, std::stop_token{});
+        const auto made = discardGuarded(snapshots, repo.path(), listedChanges(snapshots, repo.path(), {"a.txt"}), 11);
         ASSERT_NE(repo.readFile("a.txt"), c.edited);
-        snapshots.restore(repo.path(), ref, {"a.txt"}, std::stop_token{});
+        EXPECT_EQ(undoGuarded(snapshots, repo.path(), made.reference, {"a.txt"}, 12), core::SnapshotRestore{});
         EXPECT_EQ(repo.readFile("a.txt"), c.edited);
     }
 }
@@ -376,8 +393,7 @@ TEST_F(SnapshotTest, AnUndoNeverWritesThroughALinkOrOverAFolder) {
         SCOPED_TRACE(folderInTheWay ? "folder in the way" : "link in the way");
         repo.writeFile("d/a.txt", "a\n");
         repo.writeFile("b.txt", "b\n");
-        const std::string ref = snapshots.create(repo.path(), {"d/a.txt", "b.txt"}, 21, none);
-        snapshots.discard(repo.path(), changes, none);
+        const std::string ref = discardGuarded(snapshots, repo.path(), changes, 21).reference;
         std::filesystem::remove_all(repo.path() + "/d");
         const std::string outside = repo.makeFolder("outside");
         if (folderInTheWay) {
@@ -387,8 +403,8 @@ TEST_F(SnapshotTest, AnUndoNeverWritesThroughALinkOrOverAFolder) {
         }
         const auto before = disk(repo);
 
-        const auto failure = testing::commandFailure([&] { snapshots.restore(repo.path(), ref, {"d/a.txt", "b.txt"}, none); });
-        EXPECT_NE(failure.stderr.find("d/a.txt"), std::string::npos) << failure.stderr;
+        const std::string refused = refusal([&] { undoGuarded(snapshots, repo.path(), ref, {"d/a.txt", "b.txt"}, 22); });
+        EXPECT_NE(refused.find("d/a.txt"), std::string::npos) << refused;
         EXPECT_EQ(disk(repo), before);
         EXPECT_TRUE(std::filesystem::is_empty(outside));
         std::filesystem::remove_all(repo.path() + "/d");
@@ -413,7 +429,7 @@ TEST(SnapshotBytes, AnOldSnapshotComesBackThroughTheFilters) {
     repo.git({"update-ref", "refs/tarv/snapshots/1-" + commit.substr(0, 7), commit});
     repo.git({"reset", "-q", "--hard"});
 
-    snapshots.restore(repo.path(), "refs/tarv/snapshots/1-" + commit.substr(0, 7), {"a.txt"}, std::stop_token{});
+    undoGuarded(snapshots, repo.path(), "refs/tarv/snapshots/1-" + commit.substr(0, 7), {"a.txt"}, 2);
     EXPECT_EQ(repo.readFile("a.txt"), "one\r\ntwo\r\n");
 }
 
@@ -425,13 +441,20 @@ TEST_F(SnapshotTest, AConflictedFileRefusesTheWholeDiscard) {
     const std::vector<FileChange> changes{{"a.txt", std::nullopt, ChangeKind::modified},
                                           {"u.txt", std::nullopt, ChangeKind::untracked},
                                           {"c.txt", std::nullopt, ChangeKind::conflicted}};
-    EXPECT_EQ(refusal([&] { snapshots.discard(repo.path(), changes, none); }),
+    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
+    const SnapshotCommands recorded{testing::recordingExecutor(repo, recorder), files};
+    const std::string ref = snapshots.create(repo.path(), SnapshotCommands::pathsTouchedBy(changes), 4, none);
+    std::vector<std::string> done;
+    SnapshotCommands::Meanwhile meanwhile;
+    EXPECT_EQ(refusal([&] { recorded.discardListed(repo.path(), changes, ref, done, meanwhile, none); }),
+              "Resuelve el conflicto de c.txt antes de descartarlo");
+    EXPECT_EQ(refusal([&] { SnapshotCommands::checkDiscardable(changes); }),
               "Resuelve el conflicto de c.txt antes de descartarlo");
     EXPECT_EQ(repo.readFile("a.txt"), "changed\n");
     EXPECT_TRUE(repo.exists("u.txt"));
+    EXPECT_TRUE(done.empty());
 
-    auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
-    SnapshotCommands{testing::recordingExecutor(repo, recorder), files}.discard(repo.path(), {}, none);
+    recorded.discardListed(repo.path(), {}, ref, done, meanwhile, none);
     EXPECT_TRUE(recorder->specs().empty());
 }
 

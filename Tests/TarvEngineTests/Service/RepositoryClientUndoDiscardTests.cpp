@@ -28,6 +28,8 @@
 #include "TarvCore/Ports/ProcessStreaming.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
@@ -1014,6 +1016,154 @@ TEST(RepositoryClientUndoDiscard, NeverWritesALinkNamedGitmodules) {
         EXPECT_EQ(repo.readFile("a.txt"), "committed\n") << "nothing is written";
         EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
     }
+}
+
+// An editor saves every file again while the undo runs (after it took what
+// stood there, before it wrote): nothing is brought back, and the outcome
+// says so, naming each file; the recovery point still holds what was
+// discarded, and an undo of those files then brings it back, keeping the
+// editor's saves first.
+TEST(RepositoryClientUndoDiscard, AnUndoWhoseEveryFileIsSavedAgainSaysNothingCameBack) {
+    TempGitRepo repo;
+    makeChanges(repo);
+    auto runner = std::make_shared<HookedRunner>();
+    const auto client = testing::liveClient(repo, runner);
+    const std::string reference = client->discard(repo.path(), client->status(repo.path(), none).files, none);
+    const std::vector<std::string> paths{"a.txt", "b.txt", "u.txt"};
+    std::atomic<bool> saved{false};
+    runner->before = [&](const core::ProcessSpec& spec) {
+        if (runs(spec, {"cat-file", "--batch"}) && !saved.exchange(true)) {
+            for (const auto& path : paths) repo.writeFile(path, path + " saved by the editor\n");
+        }
+        return false;
+    };
+
+    const auto outcome = client->restoreSnapshot(repo.path(), reference, paths, none);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(outcome.standingPaths, paths);
+    for (const auto& path : paths) {
+        EXPECT_EQ(repo.readFile(path), path + " saved by the editor\n");
+        EXPECT_NE(repo.git({"cat-file", "blob", reference + ":" + path}), path + " saved by the editor\n");
+    }
+    EXPECT_EQ(repo.git({"cat-file", "blob", reference + ":b.txt"}), "b working\n");
+
+    runner->before = nullptr;
+    const auto again = client->restoreSnapshot(repo.path(), reference, outcome.standingPaths, none);
+    EXPECT_TRUE(again.standingPaths.empty());
+    EXPECT_EQ(again.editedPaths, paths);
+    ASSERT_TRUE(again.keptEdits);
+    EXPECT_EQ(repo.git({"cat-file", "blob", *again.keptEdits + ":b.txt"}), "b.txt saved by the editor\n");
+    EXPECT_EQ(repo.readFile("a.txt"), "a working\n");
+    EXPECT_EQ(repo.readFile("b.txt"), "b working\n");
+    EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
+}
+
+// A type change between file and folder is undone either way: the undo of
+// a discard that put HEAD's folder back where a file stood (or HEAD's file
+// where a folder stood) gives back what was there, the other files with it.
+// The discarded state is made with plain git and a recovery point of the
+// program's.
+TEST(RepositoryClientUndoDiscard, GivesBackAFolderThatBecameAFileAndTheOtherWayRound) {
+    struct Case {
+        const char* name;
+        std::string committed;  // a file, or a folder of one file
+        std::function<void(TempGitRepo&)> change;
+        std::vector<std::pair<std::string, std::string>> after;  // files the undo gives back
+        std::vector<std::string> gone;                           // paths it takes away
+    };
+    const Case cases[] = {
+        {"a folder that became a file", "df/in.txt",
+         [](TempGitRepo& repo) {
+             fs::remove_all(repo.path() + "/df");
+             repo.writeFile("df", "now a file\n");
+         },
+         {{"df", "now a file\n"}},
+         {"df/in.txt"}},
+        {"a file that became a folder", "ff",
+         [](TempGitRepo& repo) {
+             repo.removeFile("ff");
+             repo.writeFile("ff/in.txt", "inside\n");
+             repo.writeFile("ff/deeper/more.txt", "more\n");
+         },
+         {{"ff/in.txt", "inside\n"}, {"ff/deeper/more.txt", "more\n"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile(c.committed, "committed\n");
+        repo.writeFile("m.txt", "m\n");
+        repo.commitAll("base");
+        c.change(repo);
+        repo.writeFile("m.txt", "m edited\n");
+        const auto client = testing::liveClient(repo);
+        const std::string statusBefore = repo.git({"status", "--porcelain", "--untracked-files=all"});
+        const auto files = client->status(repo.path(), none).files;
+        const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(files);
+        const std::string reference =
+            SnapshotCommands{testing::realExecutor(repo), std::make_shared<system::LocalFileStore>()}.create(
+                repo.path(), paths, 1700000000, none);
+        fs::remove_all(repo.path() + "/" + c.committed.substr(0, 2));
+        repo.git({"checkout", "-f", "--", "."});
+        repo.git({"clean", "-fdq"});
+        ASSERT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
+
+        const auto outcome = client->restoreSnapshot(repo.path(), reference, paths, none);
+        EXPECT_EQ(outcome, core::SnapshotRestore{});
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), statusBefore);
+        EXPECT_EQ(repo.readFile("m.txt"), "m edited\n");
+        for (const auto& [path, bytes] : c.after) EXPECT_EQ(repo.readFile(path), bytes) << path;
+        for (const auto& path : c.gone) EXPECT_FALSE(repo.exists(path)) << path;
+    }
+}
+
+// A folder standing where the undo puts a file back that holds a file the
+// discard did not put there (made since): the undo stops before it
+// changes anything in the working tree and says why in the program's
+// words; once the file is moved away, the undo runs to its end.
+TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesStopsTheUndoBeforeItChangesAnything) {
+    TempGitRepo repo;
+    repo.writeFile("df/in.txt", "committed\n");
+    repo.writeFile("m.txt", "m\n");
+    repo.commitAll("base");
+    fs::remove_all(repo.path() + "/df");
+    repo.writeFile("df", "now a file\n");
+    repo.writeFile("m.txt", "m edited\n");
+    const auto client = testing::liveClient(repo);
+    const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(client->status(repo.path(), none).files);
+    const std::string reference =
+        SnapshotCommands{testing::realExecutor(repo), std::make_shared<system::LocalFileStore>()}.create(
+            repo.path(), paths, 1700000000, none);
+    repo.removeFile("df");
+    repo.git({"checkout", "-f", "--", "."});
+    repo.writeFile("df/made since.txt", "later work\n");
+
+    std::string said;
+    try {
+        client->restoreSnapshot(repo.path(), reference, paths, none);
+    } catch (const core::RestoreKeptEdits& failed) {
+        try {
+            std::rethrow_exception(failed.cause);
+        } catch (const core::GitError& error) {
+            said = error.description();
+        }
+    } catch (const core::RestoreNotStarted& failed) {
+        try {
+            std::rethrow_exception(failed.cause);
+        } catch (const core::GitError& error) {
+            said = error.description();
+        }
+    }
+    EXPECT_NE(said.find("No se puede recuperar df: en su lugar hay una carpeta"), std::string::npos) << said;
+    EXPECT_EQ(repo.readFile("df/in.txt"), "committed\n");
+    EXPECT_EQ(repo.readFile("df/made since.txt"), "later work\n");
+    EXPECT_EQ(repo.readFile("m.txt"), "m\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "?? \"df/made since.txt\"\n");
+
+    fs::rename(repo.path() + "/df/made since.txt", repo.path() + "/elsewhere.txt");
+    client->restoreSnapshot(repo.path(), reference, paths, none);
+    EXPECT_EQ(repo.readFile("df"), "now a file\n");
+    EXPECT_EQ(repo.readFile("m.txt"), "m edited\n");
 }
 
 }  // namespace

@@ -3,13 +3,12 @@
 // history and the recovery points.
 #include <gtest/gtest.h>
 
+#include "TarvEngineTests/Safety/GuardedDiscard.hpp"
 #include "TarvEngineTests/Writes/WriteTestSupport.hpp"
 
 namespace tarv::engine {
 namespace {
 
-using core::ChangeKind;
-using core::FileChange;
 using core::HistoryEdit;
 using core::OperationResult;
 using Files = std::map<std::string, std::string>;
@@ -70,11 +69,10 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
         repo.writeFile("u.txt", "untracked\n");
         repo.writeFile("x.bin", std::string("\x00\xff\xfe", 3));
     };
-    const std::vector<FileChange> dirtyChanges{{"m.txt", std::nullopt, ChangeKind::modified},
-                                               {"d.txt", std::nullopt, ChangeKind::deleted},
-                                               {"new.txt", "old.txt", ChangeKind::renamed},
-                                               {"u.txt", std::nullopt, ChangeKind::untracked},
-                                               {"x.bin", std::nullopt, ChangeKind::untracked}};
+    // Those changes as the status lists them, for the discard.
+    const auto dirtyChanges = [](Runner& f) {
+        return testing::listedChanges(f.snapshots, f.repo.path(), {"m.txt", "d.txt", "new.txt", "u.txt", "x.bin"});
+    };
 
     const std::vector<Operation> operations{
         {"commit of whole files and one chosen line", dirty,
@@ -94,8 +92,8 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
          }},
         {"discard after a snapshot", dirty,
          [&](auto& f) {
-             f.snapshots.create(f.repo.path(), SnapshotCommands::pathsTouchedBy(dirtyChanges), 100, f.none);
-             f.snapshots.discard(f.repo.path(), dirtyChanges, f.none);
+             const auto made = testing::discardGuarded(f.snapshots, f.repo.path(), dirtyChanges(f), 100);
+             EXPECT_TRUE(made.meanwhile.empty());
          },
          Files{{"d.txt", "d\n"}, {"keep.txt", "keep\n"}, {"m.txt", "m1\nm2\n"}, {"old.txt", "renamed\n"}},
          [](auto& f) {
@@ -103,10 +101,9 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
          }},
         {"discard, then undo from the snapshot", dirty,
          [&](auto& f) {
-             const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(dirtyChanges);
-             const std::string ref = f.snapshots.create(f.repo.path(), paths, 100, f.none);
-             f.snapshots.discard(f.repo.path(), dirtyChanges, f.none);
-             f.snapshots.restore(f.repo.path(), ref, paths, f.none);
+             const auto made = testing::discardGuarded(f.snapshots, f.repo.path(), dirtyChanges(f), 100);
+             EXPECT_EQ(testing::undoGuarded(f.snapshots, f.repo.path(), made.reference, made.paths, 101),
+                       core::SnapshotRestore{});
          },
          std::nullopt},
         {"undo of the last commit", twoCommits,

@@ -1026,25 +1026,39 @@ TEST(UndoTest, KeptLaterEditsAreShownWithTheirRecoveryPoint) {
     EXPECT_FALSE(ws(h).isUndoing);
 }
 
-// An undo that left alone a file another program wrote again while it ran
-// names it, after the edits it kept, if any.
+// An undo that left files as another program wrote them while it ran says
+// what came back and what did not, names the recovery point that still
+// holds what was discarded there, and keeps that part for the next `u`,
+// which undoes it (not the last commit).
 TEST(UndoTest, FilesAnotherProgramWroteMeanwhileAreNamed) {
     struct Case {
         const char* name;
+        std::vector<std::string> discarded;
         core::SnapshotRestore outcome;
         core::Text title;
         std::string body;
+        DiscardRecord left;
     };
-    const std::string left = core::Text::undoLeftOtherWrites().english() + "\n\nb";
+    const auto left = [](const std::string& paths) { return core::Text::undoLeftOtherWrites().english() + "\n" + paths; };
+    const std::string stillThere = "\n\n" + core::Text::undoStillInRecoveryPoint().english() + "\n\nrefs/s/1";
+    const std::string back = "\n\n" + core::Text::undoBroughtBack().english() + "\n";
     const Case cases[] = {
-        {"left alone only", {std::nullopt, {}, {"b"}}, core::Text::undoMetOtherWritesTitle(), left},
-        {"kept and left alone", {"refs/tarv/snapshots/9-abcdef0", {"a"}, {"b"}}, core::Text::undoKeptEditsTitle(),
-         core::Text::undoKeptEditsBody().english() + "\n\nrefs/tarv/snapshots/9-abcdef0\n\na\n\n" + left},
+        {"some left alone", {"a", "b"}, {std::nullopt, {}, {"b"}}, core::Text::undoPartlyRestoredTitle(),
+         left("\nb") + stillThere + back + "\na", {"refs/s/1", {"b"}}},
+        {"kept and left alone", {"a", "b"}, {"refs/tarv/snapshots/9-abcdef0", {"a"}, {"b"}},
+         core::Text::undoPartlyRestoredTitle(),
+         core::Text::undoKeptEditsBody().english() + "\n\nrefs/tarv/snapshots/9-abcdef0\n\na\n\n" + left("\nb") +
+             stillThere + back + "\na",
+         {"refs/s/1", {"b"}}},
+        {"every file saved again", {"a", "b"}, {std::nullopt, {}, {"a", "b"}}, core::Text::undoNothingRestoredTitle(),
+         left("\na\nb") + stillThere, {"refs/s/1", {"a", "b"}}},
+        {"a file inside a discarded folder", {"d", "e"}, {std::nullopt, {}, {"d/x"}},
+         core::Text::undoPartlyRestoredTitle(), left("\nd/x") + stillThere + back + "\ne", {"refs/s/1", {"d/x"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
-        state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a", "b"}};
+        state.workspace->lastDiscard = DiscardRecord{"refs/s/1", c.discarded};
         AppStoreHarness h(std::move(state));
         h.fakes.repository->answers.snapshotRestore = c.outcome;
         sendWorkspace(h, WorkspaceAction::Undo{});
@@ -1053,6 +1067,18 @@ TEST(UndoTest, FilesAnotherProgramWroteMeanwhileAreNamed) {
         EXPECT_EQ(overlayTitle(h), c.title);
         EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
         EXPECT_FALSE(h.state().toast.has_value()) << "no plain success";
+        EXPECT_EQ(ws(h).lastDiscard, c.left);
+        EXPECT_FALSE(ws(h).isUndoing);
+
+        h.fakes.repository->answers.snapshotRestore = {};
+        sendWorkspace(h, WorkspaceAction::Undo{});
+        h.runJob("undo");
+        h.drain();
+        std::string paths;
+        for (const auto& path : c.left.paths) paths += (paths.empty() ? "" : ",") + path;
+        EXPECT_EQ(h.fakes.repository->calls("restoreSnapshot").back(), "restoreSnapshot /r refs/s/1 " + paths);
+        EXPECT_TRUE(h.fakes.repository->calls("undoLastCommit").empty());
+        EXPECT_EQ(ws(h).lastDiscard, std::nullopt);
     }
 }
 
