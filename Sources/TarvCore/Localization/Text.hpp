@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 388;
+    static constexpr std::size_t caseCount = 391;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -307,6 +307,9 @@ struct Text {
         worktreesUnreadableHint,
         stashListUnreadable,
         stashUnreadableHint,
+        discardLeftSetAsideTitle,
+        discardLeftSetAside,
+        restoreLeftSetAside,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1528,6 +1531,9 @@ struct Text {
     static Text worktreesUnreadableHint() { return Text(Plain::worktreesUnreadableHint); }
     static Text stashListUnreadable() { return Text(Plain::stashListUnreadable); }
     static Text stashUnreadableHint() { return Text(Plain::stashUnreadableHint); }
+    static Text discardLeftSetAsideTitle() { return Text(Plain::discardLeftSetAsideTitle); }
+    static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
+    static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
 
     std::string render(Language language) const;
     std::string english() const;
