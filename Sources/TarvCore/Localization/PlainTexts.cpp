@@ -455,8 +455,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::discardMetOtherWritesTitle:
         return "Changes discarded; another program's writes kept";
     case Text::Plain::discardKeptOtherWrites:
-        return "Another program wrote to these files just before the discard took them. What it wrote is in "
-               "the recovery point below; u brings it back:";
+        return "Another program wrote to these files just before the discard took them. What it wrote is kept in the first recovery point below; what you discarded is in the second, and u brings it back:";
     case Text::Plain::discardLeftOtherWrites:
         return "Another program wrote these files again while the discard ran. They were left as it wrote "
                "them, not discarded:";
@@ -566,6 +565,12 @@ std::string_view englishPlainText(Text::Plain plain) {
                "keeping first what stands there now:";
     case Text::Plain::undoBroughtBack:
         return "Brought back:";
+    case Text::Plain::discardLeftSetAsideTitle:
+        return "Changes discarded; some set-aside copies stayed";
+    case Text::Plain::discardLeftSetAside:
+        return "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:";
+    case Text::Plain::restoreLeftSetAside:
+        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
     }
     return {};
 }
@@ -1023,8 +1028,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::discardMetOtherWritesTitle:
         return "Cambios descartados; se conservó lo que escribió otro programa";
     case Text::Plain::discardKeptOtherWrites:
-        return "Otro programa escribió en estos archivos justo antes de que el descarte los tomara. Lo que "
-               "escribió está en el punto de recuperación de abajo; u lo recupera:";
+        return "Otro programa escribió en estos archivos justo antes de que el descarte los tomara. Lo que escribió se conserva en el primer punto de recuperación de abajo; lo que descartaste está en el segundo, y u lo recupera:";
     case Text::Plain::discardLeftOtherWrites:
         return "Otro programa volvió a escribir estos archivos mientras corría el descarte. Se dejaron como "
                "los escribió, sin descartar:";
@@ -1134,6 +1138,12 @@ std::string_view spanishPlainText(Text::Plain plain) {
                "guardando antes lo que hay ahora:";
     case Text::Plain::undoBroughtBack:
         return "Recuperados:";
+    case Text::Plain::discardLeftSetAsideTitle:
+        return "Cambios descartados; quedaron algunas copias apartadas";
+    case Text::Plain::discardLeftSetAside:
+        return "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:";
+    case Text::Plain::restoreLeftSetAside:
+        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
     }
     return {};
 }

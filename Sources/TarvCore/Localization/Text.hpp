@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 392;
+    static constexpr std::size_t caseCount = 395;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -312,6 +312,9 @@ struct Text {
         undoNothingRestoredTitle,
         undoStillInRecoveryPoint,
         undoBroughtBack,
+        discardLeftSetAsideTitle,
+        discardLeftSetAside,
+        restoreLeftSetAside,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1537,6 +1540,9 @@ struct Text {
     static Text undoNothingRestoredTitle() { return Text(Plain::undoNothingRestoredTitle); }
     static Text undoStillInRecoveryPoint() { return Text(Plain::undoStillInRecoveryPoint); }
     static Text undoBroughtBack() { return Text(Plain::undoBroughtBack); }
+    static Text discardLeftSetAsideTitle() { return Text(Plain::discardLeftSetAsideTitle); }
+    static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
+    static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -28,6 +28,21 @@ struct UnfinishedRestore {
     // For a discard: every path already stands as the discard leaves it
     // (git finished it after the program stopped), as the next start found.
     bool finished = false;
+    // A file the discard or undo set aside under a name of its own in the
+    // file's folder (`name`, relative to the repository) before it wrote
+    // `path`; recorded before it moved, so that whatever stands at a name
+    // when the program stopped goes back where it stood.
+    struct SetAside {
+        std::string path;
+        std::string name;
+
+        bool operator==(const SetAside&) const = default;
+    };
+    std::vector<SetAside> setAside = {};
+    // The names set aside that the next start could not put back nor tell
+    // to be kept elsewhere: they stay in the working tree, for the user to
+    // see before anything is committed (found by the start, never recorded).
+    std::vector<std::string> leftAside = {};
 
     bool operator==(const UnfinishedRestore&) const = default;
 };

@@ -449,4 +449,23 @@ inline constexpr Refusal leftoverOthersAfter{
     ". Luego vuelve a intentarlo: el índice se queda como estaba antes de ese commit. No se ha tocado nada.",
     ". Then try again: the index stays as it was before that commit. Nothing was touched."};
 
+
+// The files a discard or an undo sets aside before it writes (see
+// AsideFiles), each followed by the path (and the system's reason) and the
+// text after it.
+inline constexpr Refusal cannotSetAside{"No se pudo apartar ", "Could not set aside "};
+inline constexpr Refusal cannotSetAsideAfter{" antes de escribir: no se ha cambiado ningún archivo",
+                                             " before writing: no file was changed"};
+inline constexpr Refusal setAsideGone{"Lo apartado de ", "What was set aside from "};
+inline constexpr Refusal setAsideGoneAfter{" ya no está (otro programa lo movió o lo borró): se ha dejado todo lo demás",
+                                           " is gone (another program moved or removed it): everything else was left"};
+inline constexpr Refusal setAsideNotAFileAfter{
+    " ya no es un archivo (otro programa puso otra cosa en su lugar): se ha dejado ahí, sin leerlo",
+    " is no longer a file (another program put something else in its place): it was left there unread"};
+inline constexpr Refusal cannotRemoveSetAside{"No se pudo borrar la copia apartada ",
+                                              "Could not remove the set-aside copy "};
+inline constexpr Refusal cannotRemoveSetAsideAfter{
+    ": sigue ahí, y lo que guarda está en el punto de recuperación",
+    ": it is still there, and what it holds is in the recovery point"};
+
 }  // namespace tarv::engine::WriteMessages

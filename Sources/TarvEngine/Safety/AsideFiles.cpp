@@ -1,54 +1,251 @@
 #include "TarvEngine/Safety/AsideFiles.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <optional>
-#include <set>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvCore/Files/Descriptor.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/ObjectHash.hpp"
+#include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
 
 namespace {
 
-// The folder part of `path` ("" for the top), with its "/".
-std::string folderOf(const std::string& path) {
+std::string nameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The working tree's folder `folder` ("" or ending in "/"), opened one
+// folder at a time without following a link; none when it cannot be.
+core::Descriptor openFolder(const std::string& repository, std::string_view folder) {
+    core::Descriptor at(::open(repository.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t start = 0, slash; at && (slash = folder.find('/', start)) != std::string_view::npos;
+         start = slash + 1) {
+        const std::string part(folder.substr(start, slash - start));
+        at.reset(::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return at;
 }
 
-// A link's target as it stands at `path` (none when it is no link).
-std::optional<std::string> linkTarget(const std::string& path) {
-    std::array<char, core::FileStore::linkTargetLimit + 1> target{};
-    const ssize_t size = ::readlink(path.c_str(), target.data(), target.size());
-    if (size < 0 || static_cast<std::size_t>(size) >= target.size()) return std::nullopt;
-    return std::string(target.data(), static_cast<std::size_t>(size));
+// What stands at `name` in `folder`, not followed: 0 for nothing.
+mode_t kindAt(int folder, const std::string& name) {
+    struct stat info {};
+    if (folder < 0 || ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    return info.st_mode & S_IFMT;
+}
+
+// Renames the folder `from` to `to` in the working tree's folder `folder`,
+// never over anything; whether it moved.
+bool renameFolder(const std::string& repository, std::string_view folder, const std::string& from,
+                  const std::string& to) {
+    const core::Descriptor at = openFolder(repository, folder);
+    if (kindAt(at.get(), from) != S_IFDIR) return false;
+    if (::renameat2(at.get(), from.c_str(), at.get(), to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == ENOENT || errno == EEXIST || errno == ENOTEMPTY) return false;
+    throw std::system_error(errno, std::generic_category());
+}
+
+// Removes `name` in `folder` with all it holds, never through a link.
+void removeTree(int folder, const std::string& name) {
+    if (kindAt(folder, name) == S_IFDIR) {
+        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) throw std::system_error(errno, std::generic_category());
+        DIR* listing = ::fdopendir(inner);
+        if (listing == nullptr) {
+            ::close(inner);
+            throw std::system_error(errno, std::generic_category());
+        }
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view child = entry->d_name;
+            if (child != "." && child != "..") names.emplace_back(child);
+        }
+        try {
+            for (const auto& child : names) removeTree(::dirfd(listing), child);
+        } catch (...) {
+            ::closedir(listing);
+            throw;
+        }
+        ::closedir(listing);
+        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        return;
+    }
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+        throw std::system_error(errno, std::generic_category());
+    }
+}
+
+// The files and links inside the folder moved aside as `moved`, each as
+// moved on its own: where it stood, and where it is now. Anything else
+// inside (a FIFO, an empty folder) holds no bytes and is not listed.
+void addInside(const std::string& repository, const AsideFiles::Moved& moved, std::vector<AsideFiles::Moved>& into) {
+    const core::Descriptor at = openFolder(repository, moved.aside + "/");
+    if (!at) return;
+    const int copy = ::dup(at.get());
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (listing == nullptr) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") names.emplace_back(child);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const AsideFiles::Moved inner{moved.path + "/" + name, moved.aside + "/" + name};
+        const mode_t kind = kindAt(at.get(), name);
+        if (kind == S_IFDIR) {
+            addInside(repository, inner, into);
+        } else if (kind == S_IFREG || kind == S_IFLNK) {
+            into.push_back(inner);
+        }
+    }
+}
+
+// What stands at an aside name, read without following a link or waiting.
+struct Opened {
+    core::Descriptor folder;
+    std::string name;
+    core::Descriptor file;  // a regular file
+    std::optional<std::string> target;  // a link
+    struct stat info {};
+};
+
+Opened open(const std::string& repository, const AsideFiles::Moved& moved) {
+    Opened opened{openFolder(repository, AsideFiles::folderOf(moved.aside)), nameOf(moved.aside), {}, {}, {}};
+    const auto gone = [&] {
+        write::refuse(WriteMessages::setAsideGone, moved.path, WriteMessages::setAsideGoneAfter);
+    };
+    const auto notAFile = [&] {
+        write::refuse(WriteMessages::setAsideGone, moved.path + " (" + moved.aside + ")",
+                      WriteMessages::setAsideNotAFileAfter);
+    };
+    if (!opened.folder) gone();
+    opened.file.reset(::openat(opened.folder.get(), opened.name.c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!opened.file && errno == ENOENT) gone();
+    if (!opened.file && (errno == ELOOP || errno == EMLINK)) {
+        std::array<char, core::FileStore::linkTargetLimit + 1> target{};
+        const ssize_t size = ::readlinkat(opened.folder.get(), opened.name.c_str(), target.data(), target.size());
+        if (size < 0 || static_cast<std::size_t>(size) >= target.size()) notAFile();
+        opened.target = std::string(target.data(), static_cast<std::size_t>(size));
+        return opened;
+    }
+    if (!opened.file || ::fstat(opened.file.get(), &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) notAFile();
+    return opened;
+}
+
+// Reads the whole of `file` a piece at a time into `each`; the bytes read.
+template <class Each>
+std::uint64_t readPieces(int file, Each&& each) {
+    std::array<char, 65536> buffer{};
+    std::uint64_t total = 0;
+    if (::lseek(file, 0, SEEK_SET) != 0) return 0;
+    for (;;) {
+        const ssize_t got = ::read(file, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return total;
+        total += static_cast<std::uint64_t>(got);
+        each(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
+// The blob id of the regular file `file`: its size told first, so a file
+// still written by a program that holds it open is read again until its
+// size holds still.
+std::string blobIdOf(const AsideFiles::Moved& moved, int file, std::size_t hexDigits) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat info {};
+        if (::fstat(file, &info) != 0) break;
+        auto stream = ObjectHash::Stream::of("blob", static_cast<std::uint64_t>(info.st_size), hexDigits);
+        if (!stream) break;
+        if (readPieces(file, [&](std::string_view piece) { stream->add(piece); }) ==
+            static_cast<std::uint64_t>(info.st_size)) {
+            return stream->id();
+        }
+    }
+    write::refuse(WriteMessages::setAsideGone, moved.path + " (" + moved.aside + ")",
+                  WriteMessages::setAsideNotAFileAfter);
+}
+
+// Copies `file` into a new file at `copy`; false when it could not.
+bool copyTo(int file, const std::string& copy) {
+    const core::Descriptor out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) return false;
+    bool written = true;
+    readPieces(file, [&](std::string_view piece) {
+        while (written && !piece.empty()) {
+            const ssize_t put = ::write(out.get(), piece.data(), piece.size());
+            if (put < 0 && errno == EINTR) continue;
+            written = put > 0;
+            if (written) piece.remove_prefix(static_cast<std::size_t>(put));
+        }
+    });
+    return written;
+}
+
+// The ids of `ids` that the repository's objects do not hold.
+std::unordered_set<std::string> missingOf(const GitExecutor& executor, const std::string& repository,
+                                          const std::vector<std::string>& ids, std::stop_token stop) {
+    std::string input;
+    for (const auto& id : ids) input.append(id).push_back('\n');
+    GitExecutor::Options options{.stdin = core::toBytes(input)};
+    auto checked = executor.run({"cat-file", "--batch-check"}, repository, options, stop);
+    std::unordered_set<std::string> missing;
+    bytes::forEachPiece(checked.stdoutBytes(), '\n', [&](std::string_view line) {
+        if (line.ends_with(" missing")) missing.emplace(line.substr(0, line.size() - 8));
+    });
+    return missing;
 }
 
 }  // namespace
 
-std::vector<AsideFiles::Moved> AsideFiles::move(const core::FileStore& files, const std::string& repository,
-                                                const std::vector<std::string>& paths) {
+std::string AsideFiles::folderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+}
+
+std::vector<AsideFiles::Moved> AsideFiles::named(const std::vector<std::string>& paths) {
     const std::string stem = std::string(prefix) + std::to_string(::getpid()) + "-";
+    std::vector<Moved> chosen;
+    chosen.reserve(paths.size());
+    for (const auto& path : paths) chosen.push_back({path, folderOf(path) + stem + UnpredictableName::hex(16)});
+    return chosen;
+}
+
+std::vector<AsideFiles::Moved> AsideFiles::move(const core::FileStore& files, const std::string& repository,
+                                                const std::vector<Moved>& named) {
     std::vector<Moved> moved;
-    for (const auto& path : paths) {
-        const std::string name = stem + UnpredictableName::hex(16);
+    for (const auto& entry : named) {
         try {
-            if (files.moveAsideInWorkingTree(repository, path, name)) moved.push_back({path, folderOf(path) + name});
+            if (files.moveAsideInWorkingTree(repository, entry.path, nameOf(entry.aside)) ||
+                renameFolder(repository, folderOf(entry.path), nameOf(entry.path), nameOf(entry.aside))) {
+                moved.push_back(entry);
+            }
         } catch (const std::system_error& error) {
             putBack(files, repository, moved);
-            throw core::GitError::commandFailed("mv " + path, 1,
-                                                "cannot move " + path + " aside: " + error.code().message());
+            write::refuse(WriteMessages::cannotSetAside, entry.path + " (" + error.code().message() + ")",
+                          WriteMessages::cannotSetAsideAfter);
         }
     }
     return moved;
@@ -56,72 +253,100 @@ std::vector<AsideFiles::Moved> AsideFiles::move(const core::FileStore& files, co
 
 void AsideFiles::putBack(const core::FileStore& files, const std::string& repository, const std::vector<Moved>& moved) {
     for (const auto& entry : moved) {
+        // Only what a move leaves there: a file, a link or a folder.
+        const core::Descriptor folder = openFolder(repository, folderOf(entry.aside));
+        const mode_t kind = kindAt(folder.get(), nameOf(entry.aside));
         try {
-            files.moveAsideInWorkingTree(repository, entry.aside, nameOf(entry.path));
+            if (kind == S_IFDIR) {
+                renameFolder(repository, folderOf(entry.aside), nameOf(entry.aside), nameOf(entry.path));
+            } else if (kind == S_IFREG || kind == S_IFLNK) {
+                files.moveAsideInWorkingTree(repository, entry.aside, nameOf(entry.path));
+            }
         } catch (...) {
         }
     }
 }
 
-void AsideFiles::remove(const core::FileStore& files, const std::string& repository, const std::vector<Moved>& moved) {
+void AsideFiles::remove(const core::FileStore& /*files*/, const std::string& repository,
+                        const std::vector<Moved>& moved) {
     for (const auto& entry : moved) {
         try {
-            files.removeFromWorkingTree(repository, entry.aside);
+            const core::Descriptor folder = openFolder(repository, folderOf(entry.aside));
+            if (!folder) throw std::system_error(errno, std::generic_category());
+            removeTree(folder.get(), nameOf(entry.aside));
         } catch (const std::system_error& error) {
-            throw core::GitError::commandFailed("rm " + entry.aside, 1,
-                                                "failed to remove " + entry.aside + ": " + error.code().message());
+            write::refuse(WriteMessages::cannotRemoveSetAside, entry.aside + " (" + error.code().message() + ")",
+                          WriteMessages::cannotRemoveSetAsideAfter);
         }
     }
 }
 
-std::vector<WorkingFileBytes::Entry> AsideFiles::entries(const GitExecutor& executor, const std::string& repository,
-                                                         const std::vector<Moved>& moved, std::size_t hexDigits,
+std::vector<WorkingFileBytes::Entry> AsideFiles::entries(const GitExecutor& executor, const core::FileStore& files,
+                                                         const std::string& repository,
+                                                         const std::vector<Moved>& taken, std::size_t hexDigits,
                                                          bool store, std::stop_token stop) {
-    std::vector<WorkingFileBytes::Entry> found(moved.size());
-    std::vector<std::string> plain;
-    std::vector<std::size_t> plainAt;
-    for (std::size_t i = 0; i < moved.size(); ++i) {
-        const std::string full = repository + "/" + moved[i].aside;
-        struct stat info {};
-        found[i].path = moved[i].path;
-        if (::lstat(full.c_str(), &info) != 0) {
-            throw core::GitError::commandFailed("stat " + moved[i].aside, 1,
-                                                moved[i].path + " moved aside is gone: " +
-                                                    std::error_code(errno, std::generic_category()).message());
+    // A folder moved whole counts as the files inside it.
+    std::vector<Moved> moved;
+    for (const auto& entry : taken) {
+        const core::Descriptor folder = openFolder(repository, folderOf(entry.aside));
+        if (kindAt(folder.get(), nameOf(entry.aside)) == S_IFDIR) {
+            addInside(repository, entry, moved);
+        } else {
+            moved.push_back(entry);
         }
-        if (!S_ISLNK(info.st_mode)) {
-            found[i].mode = (info.st_mode & S_IXUSR) ? "100755" : "100644";
-            plain.push_back(moved[i].aside);
-            plainAt.push_back(i);
+    }
+    std::vector<WorkingFileBytes::Entry> found(moved.size());
+    std::vector<std::optional<std::string>> targets(moved.size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        const Opened entry = open(repository, moved[i]);
+        found[i].path = moved[i].path;
+        targets[i] = entry.target;
+        if (entry.target) {
+            found[i].mode = "120000";
+            found[i].id = ObjectHash::idOf("blob", *entry.target, hexDigits).value_or("");
+        } else {
+            found[i].mode = (entry.info.st_mode & S_IXUSR) ? "100755" : "100644";
+            found[i].id = blobIdOf(moved[i], entry.file.get(), hexDigits);
+        }
+    }
+    if (!store || found.empty()) return found;
+    std::vector<std::string> ids;
+    for (const auto& entry : found) ids.push_back(entry.id);
+    const std::unordered_set<std::string> missing = missingOf(executor, repository, ids, stop);
+    if (missing.empty()) return found;
+    const snapshots::WorkFolder folder(files, "aside-");
+    std::vector<std::string> copies;
+    std::vector<std::size_t> copiedAt;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!missing.contains(found[i].id)) continue;
+        if (targets[i]) {
+            GitExecutor::Options options{.stdin = core::toBytes(*targets[i]), .timeout = std::nullopt};
+            found[i].id = write::trimmedOutput(
+                executor.run({"hash-object", "-w", "--no-filters", "--stdin"}, repository, options, stop));
             continue;
         }
-        const auto target = linkTarget(full);
-        if (!target) throw core::GitError::commandFailed("readlink " + moved[i].aside, 1, "cannot read the link " + moved[i].path);
-        found[i].mode = "120000";
-        if (store) {
-            GitExecutor::Options options{.stdin = core::toBytes(*target), .timeout = std::nullopt};
-            auto run = executor.run({"hash-object", "-w", "--no-filters", "--stdin"}, repository, options, stop);
-            found[i].id = run.stdoutString();
-            while (!found[i].id.empty() && found[i].id.back() == '\n') found[i].id.pop_back();
-        } else {
-            found[i].id = ObjectHash::idOf("blob", *target, hexDigits).value_or("");
+        const std::string copy = folder.path() + "/" + std::to_string(i);
+        // Opened again, as before: only a regular file is copied.
+        const Opened again = open(repository, moved[i]);
+        if (again.target || !copyTo(again.file.get(), copy)) {
+            write::refuse(WriteMessages::setAsideGone, moved[i].path + " (" + moved[i].aside + ")",
+                          WriteMessages::setAsideNotAFileAfter);
         }
+        copies.push_back(copy);
+        copiedAt.push_back(i);
     }
-    const WorkingFileBytes bytes{executor, nullptr};
-    std::vector<std::string> ids;
-    if (store) {
-        // "<mode> <id>\t<path>" records, NUL-ended, in order.
-        const std::string records = bytes.store(repository, plain, stop);
-        std::size_t start = 0;
-        for (std::size_t end = records.find('\0'); end != std::string::npos; end = records.find('\0', start)) {
-            const std::string record = records.substr(start, end - start);
-            ids.push_back(record.substr(record.find(' ') + 1, record.find('\t') - record.find(' ') - 1));
-            start = end + 1;
-        }
-    } else {
-        ids = bytes.ids(repository, plain, stop);
-    }
-    for (std::size_t i = 0; i < plainAt.size() && i < ids.size(); ++i) found[plainAt[i]].id = ids[i];
+    if (copies.empty()) return found;
+    std::string input;
+    for (const auto& copy : copies) input.append(copy).push_back('\n');
+    GitExecutor::Options options = write::addingObjects({});
+    options.stdin = core::toBytes(input);
+    auto stored = executor.run({"hash-object", "-w", "--no-filters", "--stdin-paths"}, repository, options, stop);
+    // The ids of what was copied (the same bytes, unless the file changed
+    // between the two reads: then what was stored is what is kept).
+    std::size_t next = 0;
+    bytes::forEachPiece(stored.stdoutBytes(), '\n', [&](std::string_view id) {
+        if (!id.empty() && next < copiedAt.size()) found[copiedAt[next++]].id = std::string(id);
+    });
     return found;
 }
 
@@ -134,36 +359,6 @@ bool AsideFiles::isAsideName(std::string_view name) {
     const std::string_view digits = name.substr(dash + 1);
     return pid.find_first_not_of("0123456789") == std::string_view::npos && digits.size() == 16 &&
            digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-std::vector<std::string> AsideFiles::leftBeside(const core::FileStore& files, const std::string& repository,
-                                                const std::vector<std::string>& paths) {
-    std::set<std::string> folders;
-    for (const auto& path : paths) folders.insert(folderOf(path));
-    std::vector<std::string> left;
-    for (const auto& folder : folders) {
-        // Reached without following a link: a folder swapped for one holds
-        // nothing of ours.
-        std::string walked = repository;
-        bool plain = true;
-        for (std::size_t start = 0, slash; plain && (slash = folder.find('/', start)) != std::string::npos;
-             start = slash + 1) {
-            walked.append("/").append(folder, start, slash - start);
-            struct stat info {};
-            plain = ::lstat(walked.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        }
-        if (!plain) continue;
-        std::vector<std::string> names;
-        try {
-            names = files.contentsOfDirectory(walked);
-        } catch (...) {
-            continue;
-        }
-        for (const auto& name : names) {
-            if (isAsideName(name)) left.push_back(folder + name);
-        }
-    }
-    return left;
 }
 
 }  // namespace tarv::engine

@@ -1,5 +1,6 @@
 #include "TarvEngine/Safety/ObjectHash.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -127,6 +128,65 @@ std::string ObjectHash::sha256(std::string_view bytes) {
                   std::array<std::uint32_t, 8>{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c,
                                                0x1f83d9ab, 0x5be0cd19},
                   sha256Block);
+}
+
+ObjectHash::Stream::Stream(bool sha256) : sha256_(sha256) {
+    if (sha256) {
+        state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    } else {
+        state_ = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0, 0, 0, 0};
+    }
+}
+
+std::optional<ObjectHash::Stream> ObjectHash::Stream::of(std::string_view type, std::uint64_t size,
+                                                         std::size_t hexDigits) {
+    if (hexDigits != 40 && hexDigits != 64) return std::nullopt;
+    Stream stream(hexDigits == 64);
+    std::string header(type);
+    header.append(" ").append(std::to_string(size)).push_back('\0');
+    stream.add(header);
+    return stream;
+}
+
+void ObjectHash::Stream::block(const unsigned char* bytes) {
+    if (sha256_) {
+        sha256Block(bytes, state_);
+        return;
+    }
+    std::array<std::uint32_t, 5> state{state_[0], state_[1], state_[2], state_[3], state_[4]};
+    sha1Block(bytes, state);
+    std::copy(state.begin(), state.end(), state_.begin());
+}
+
+void ObjectHash::Stream::add(std::string_view piece) {
+    total_ += piece.size();
+    const auto* data = reinterpret_cast<const unsigned char*>(piece.data());
+    std::size_t offset = 0;
+    if (pendingSize_ > 0) {
+        const std::size_t taken = std::min(piece.size(), pending_.size() - pendingSize_);
+        std::copy(data, data + taken, pending_.begin() + static_cast<std::ptrdiff_t>(pendingSize_));
+        pendingSize_ += taken;
+        offset = taken;
+        if (pendingSize_ < pending_.size()) return;
+        block(pending_.data());
+        pendingSize_ = 0;
+    }
+    for (; offset + 64 <= piece.size(); offset += 64) block(data + offset);
+    std::copy(data + offset, data + piece.size(), pending_.begin());
+    pendingSize_ = piece.size() - offset;
+}
+
+std::string ObjectHash::Stream::id() {
+    // The padding as `padded` makes it, over what is still pending.
+    const std::uint64_t bits = total_ * 8;
+    const std::string_view rest(reinterpret_cast<const char*>(pending_.data()), pendingSize_);
+    std::string tail = padded(rest);
+    // `padded` counted only the pending bytes: the length goes in again.
+    for (int i = 0; i < 8; ++i) tail[tail.size() - 1 - static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xff);
+    const auto* data = reinterpret_cast<const unsigned char*>(tail.data());
+    for (std::size_t offset = 0; offset < tail.size(); offset += 64) block(data + offset);
+    if (sha256_) return hexOf(state_);
+    return hexOf(std::array<std::uint32_t, 5>{state_[0], state_[1], state_[2], state_[3], state_[4]});
 }
 
 std::optional<std::string> ObjectHash::idOf(std::string_view type, std::string_view content, std::size_t hexDigits) {

@@ -19,6 +19,7 @@
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngine/Safety/MarkHolders.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
@@ -42,7 +43,11 @@ std::optional<std::string> ownRecordBytes(const std::string& path) {
     return bytes;
 }
 
+// A record that names files set aside takes the second form: its paths,
+// an empty piece, then each set-aside path and name. A record without them
+// keeps the first form, which earlier programs read too.
 constexpr std::string_view header = "tarv restore in progress 1\n";
+constexpr std::string_view headerWithAside = "tarv restore in progress 2\n";
 
 // Nothing was written: the record could not be (a full disk, say).
 [[noreturn]] void cannotRecord(const std::string& path, int error) {
@@ -51,13 +56,19 @@ constexpr std::string_view header = "tarv restore in progress 1\n";
 }
 
 std::string encoded(const core::UnfinishedRestore& restore) {
-    std::string text(header);
+    std::string text(restore.setAside.empty() ? header : headerWithAside);
     using Step = core::UnfinishedRestore::Step;
     text.append(restore.step == Step::undo ? "undo\n" : restore.step == Step::commitUndo ? "commit-undo\n" : "discard\n");
     // Who wrote it, for a reader of the file; its owner is told by the mark.
     text.append(std::to_string(::getpid())).push_back('\n');
     text.append(restore.reference).push_back('\n');
     for (const auto& path : restore.paths) text.append(path).push_back('\0');
+    if (restore.setAside.empty()) return text;
+    text.push_back('\0');
+    for (const auto& entry : restore.setAside) {
+        text.append(entry.path).push_back('\0');
+        text.append(entry.name).push_back('\0');
+    }
     return text;
 }
 
@@ -87,7 +98,8 @@ void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
     // What stands there now is kept, so that a write that ends before it
     // changes anything can put it back (`withdraw`); only a record of ours.
     replaced_ = core::BoundedFile::readQuietly(path, maximumBytes);
-    if (replaced_ && !replaced_->starts_with(header)) replaced_.reset();
+    if (replaced_ && !replaced_->starts_with(header) && !replaced_->starts_with(headerWithAside)) replaced_.reset();
+    current_ = restore;
     if (const auto failure = write(encoded(restore))) {
         owner_.reset();
         cannotRecord(path, *failure);
@@ -100,6 +112,15 @@ std::optional<int> RestoreJournal::write(std::string_view bytes) const {
     const auto failure =
         core::DraftFile::replaceAt(AT_FDCWD, gitDirectory_ + "/" + std::string(fileName), bytes, 0600, draft);
     return failure ? std::optional<int>(failure->error) : std::nullopt;
+}
+
+void RestoreJournal::recordSetAside(const std::vector<core::UnfinishedRestore::SetAside>& names) {
+    if (names.empty() || !owner_) return;
+    current_.setAside.insert(current_.setAside.end(), names.begin(), names.end());
+    if (const auto failure = write(encoded(current_))) {
+        current_.setAside.resize(current_.setAside.size() - names.size());
+        cannotRecord(gitDirectory_ + "/" + std::string(fileName), *failure);
+    }
 }
 
 void RestoreJournal::end() noexcept {
@@ -144,7 +165,8 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
     // Only a record of the user's own is finished: another user's (a
     // shared repository's group member) is left as it is.
     const auto bytes = ownRecordBytes(gitDirectory_ + "/" + std::string(fileName));
-    if (!bytes || !bytes->starts_with(header)) return std::nullopt;
+    if (!bytes || (!bytes->starts_with(header) && !bytes->starts_with(headerWithAside))) return std::nullopt;
+    const bool withAside = bytes->starts_with(headerWithAside);
     std::string_view text = std::string_view(*bytes).substr(header.size());
     const auto step = takeLine(text);
     const auto writer = takeLine(text);
@@ -157,9 +179,28 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
     using Step = core::UnfinishedRestore::Step;
     restore.step = *step == "undo" ? Step::undo : *step == "commit-undo" ? Step::commitUndo : Step::discard;
     restore.reference = std::string(*reference);
-    bytes::forEachPiece(text, '\0', [&](std::string_view path) {
-        if (!path.empty()) restore.paths.emplace_back(path);
-    });
+    // The paths, then (second form) after an empty piece the set-aside
+    // paths and names by pairs.
+    std::vector<std::string_view> pieces = bytes::split(text, '\0');
+    std::size_t at = 0;
+    for (; at < pieces.size() && !pieces[at].empty(); ++at) restore.paths.emplace_back(pieces[at]);
+    bool wellFormed = true;
+    for (++at; withAside && at < pieces.size(); at += 2) {
+        if (at + 1 >= pieces.size()) {
+            wellFormed = false;
+            break;
+        }
+        const std::string_view path = pieces[at];
+        const std::string_view name = pieces[at + 1];
+        // Only a name of ours in the path's own folder.
+        const std::string folder = AsideFiles::folderOf(path);
+        if (path.empty() || !name.starts_with(folder) || !AsideFiles::isAsideName(name.substr(folder.size()))) {
+            wellFormed = false;
+            break;
+        }
+        restore.setAside.push_back({std::string(path), std::string(name)});
+    }
+    if (!wellFormed) restore.setAside.clear();
     if (settle && !settle(restore)) return std::nullopt;
     return restore;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
@@ -41,6 +42,10 @@ public:
     // refused in both languages and leaves no record): nothing may be
     // written then.
     void begin(const core::UnfinishedRestore& restore);
+    // Adds to the record the names files are about to be set aside under,
+    // each with its path, before any of them moves. Throws GitError when it
+    // cannot be written (then nothing may move).
+    void recordSetAside(const std::vector<core::UnfinishedRestore::SetAside>& names);
     // Ends the record (the discard or undo is done) and lets the mark go;
     // nothing there is fine.
     void end() noexcept;
@@ -84,6 +89,8 @@ private:
 
     std::string gitDirectory_;
     std::optional<OwnerMark> owner_;
+    // The record begun, with the names set aside since.
+    core::UnfinishedRestore current_;
     // The record `begin` replaced, as its bytes; none when there was none.
     std::optional<std::string> replaced_;
 };

@@ -1,6 +1,8 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,13 +57,63 @@ std::string recordsOf(const std::vector<WorkingFileBytes::Entry>& entries) {
     return records;
 }
 
-// The number of hex digits of the repository's object ids, told by the
-// commit `reference` names.
-std::size_t hexDigitsOf(const GitExecutor& executor, const std::string& repository, const std::string& reference,
-                        std::stop_token stop) {
-    return write::trimmedOutput(
-               executor.run({"rev-parse", "--verify", "--end-of-options", reference + "^{commit}"}, repository, stop))
-        .size();
+// The time a recovery point was made at, from its name
+// ("refs/tarv/snapshots/<now>-<digits>"); 0 when it does not say.
+std::int64_t madeAt(const std::string& reference) {
+    const std::size_t slash = reference.rfind('/');
+    const std::size_t dash = reference.find('-', slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos || dash == std::string::npos) return 0;
+    try {
+        return std::stoll(reference.substr(slash + 1, dash - slash - 1));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The length of the ids of "<mode> <type> <id>\t<path>" records; 0 for
+// none.
+std::size_t idLengthOf(std::string_view records) {
+    const std::size_t tab = records.find('\t');
+    const std::size_t space = tab == std::string_view::npos ? tab : records.rfind(' ', tab);
+    return space == std::string_view::npos ? 0 : tab - space - 1;
+}
+
+// The names of ours in the folders of `paths`, relative to the repository;
+// reached without following a link.
+std::vector<std::string> leftBeside(const std::string& repository, const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const auto& path : paths) folders.insert(AsideFiles::folderOf(path));
+    std::vector<std::string> left;
+    for (const auto& folder : folders) {
+        if (!folder.empty() && presence(repository, folder.substr(0, folder.size() - 1)) != Presence::folder) continue;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(repository + "/" + folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (AsideFiles::isAsideName(name)) left.push_back(folder + name);
+        }
+    }
+    return left;
+}
+
+// Removes what stayed aside once git wrote; a name that cannot go stays
+// (what it holds is kept) and is added to `left`.
+void removeOrName(const core::FileStore& files, const std::string& repository,
+                  const std::vector<AsideFiles::Moved>& moved, std::vector<std::string>& left) {
+    for (const auto& entry : moved) {
+        try {
+            AsideFiles::remove(files, repository, {entry});
+        } catch (...) {
+            left.push_back(entry.aside);
+        }
+    }
+}
+
+// Whether a folder now at `path` is one a restored path of `restored`
+// lies in (git made it for HEAD's file there): no other program's.
+bool madeForRestored(const std::string& path, const std::vector<std::string>& restored) {
+    const std::string inside = path + "/";
+    return std::any_of(restored.begin(), restored.end(),
+                       [&](const std::string& other) { return other.starts_with(inside); });
 }
 
 }  // namespace
@@ -69,9 +121,6 @@ std::size_t hexDigitsOf(const GitExecutor& executor, const std::string& reposito
 void SnapshotCommands::discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
                                      const std::string& reference, std::vector<std::string>& done,
                                      Meanwhile& meanwhile, std::stop_token stop) const {
-    const bool indexAsHead = std::none_of(changes.begin(), changes.end(), [](const core::FileChange& change) {
-        return change.hasStagedChanges && change.kind != core::ChangeKind::untracked;
-    });
     const DiscardGroups groups = groupsOf(changes);
     // HEAD's entries first: what cannot be read there (before the first
     // commit) stops the discard before anything moves.
@@ -80,16 +129,27 @@ void SnapshotCommands::discardListed(const std::string& repository, const std::v
     const std::vector<std::string> removed = notFolders(repository, groups.toRemove);
     std::vector<std::string> taken = untracked;
     taken.insert(taken.end(), removed.begin(), removed.end());
-    for (const auto* group : {&head.files, &head.absent}) {
-        for (const auto& path : notFolders(repository, *group)) taken.push_back(path);
+    // A folder where HEAD holds a file moves aside whole, in one rename,
+    // and what is in it is judged as files are.
+    taken.insert(taken.end(), head.files.begin(), head.files.end());
+    for (const auto& path : notFolders(repository, head.absent)) taken.push_back(path);
+    // What lies inside such a folder (its untracked files) moves with it.
+    std::vector<std::string> folders;
+    for (const auto& path : head.files) {
+        if (presence(repository, path) == Presence::folder) folders.push_back(path + "/");
     }
-    const std::vector<AsideFiles::Moved> moved = takeAside(repository, reference, taken, meanwhile, stop);
+    std::erase_if(taken, [&](const std::string& path) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&](const std::string& folder) { return path.starts_with(folder); });
+    });
+    const std::vector<AsideFiles::Moved> moved =
+        takeAside(repository, reference, taken, idLengthOf(head.records), meanwhile, stop);
     // What moved stays aside until git's writes of its kind are done: a
     // discard that fails puts back what git has not written over (the
     // recovery point holds the rest). The removed files are done once git
     // took them out of the index, the others once it wrote HEAD's versions.
-    const std::unordered_set<std::string_view> gone(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(
-                                                                                 untracked.size() + removed.size()));
+    std::unordered_set<std::string_view> gone(untracked.begin(), untracked.end());
+    gone.insert(removed.begin(), removed.end());
     std::vector<AsideFiles::Moved> goneAside;
     std::vector<AsideFiles::Moved> replacedAside;
     for (const auto& entry : moved) (gone.contains(entry.path) ? goneAside : replacedAside).push_back(entry);
@@ -99,48 +159,77 @@ void SnapshotCommands::discardListed(const std::string& repository, const std::v
             step();
         } catch (...) {
             AsideFiles::putBack(*files, repository, aside);
-            try {
-                AsideFiles::remove(*files, repository, aside);
-            } catch (...) {
-            }
+            std::vector<std::string> ignored;
+            removeOrName(*files, repository, aside, ignored);
             throw;
         }
     };
     orPutBack(moved, [&] { removeTaken(repository, groups, removed, done, stop); });
-    orPutBack(replacedAside, [&] { AsideFiles::remove(*files, repository, goneAside); });
+    removeOrName(*files, repository, goneAside, meanwhile.leftAside);
     done.insert(done.end(), untracked.begin(), untracked.end());
-    orPutBack(replacedAside, [&] { restoreMoved(repository, head, indexAsHead, done, meanwhile, stop); });
-    AsideFiles::remove(*files, repository, replacedAside);
+    orPutBack(replacedAside, [&] { restoreMoved(repository, head, done, meanwhile, stop); });
+    // Once git wrote, what stayed aside goes; one that cannot is named, as
+    // what another program wrote is.
+    removeOrName(*files, repository, replacedAside, meanwhile.leftAside);
     std::vector<std::string> emptied = groups.untracked;
     emptied.insert(emptied.end(), groups.toRemove.begin(), groups.toRemove.end());
     removeEmptiedFolders(repository, emptied, stop);
     for (const auto* group : {&untracked, &removed}) {
         for (const auto& path : *group) {
-            if (presence(repository, path) != Presence::missing) meanwhile.standing.push_back(path);
+            const Presence now = presence(repository, path);
+            if (now == Presence::missing || (now == Presence::folder && madeForRestored(path, head.files))) continue;
+            meanwhile.standing.push_back(path);
         }
     }
+}
+
+std::vector<AsideFiles::Moved> SnapshotCommands::setAside(const std::string& repository,
+                                                          const std::vector<std::string>& paths) const {
+    const std::vector<AsideFiles::Moved> named = AsideFiles::named(paths);
+    if (beforeSettingAside && !named.empty()) beforeSettingAside(named);
+    return AsideFiles::move(*files, repository, named);
+}
+
+std::size_t SnapshotCommands::hexDigitsOf(const std::string& repository, const std::string& reference,
+                                          std::string_view known, std::stop_token stop) const {
+    if (known.size() == 40 || known.size() == 64) return known.size();
+    return write::trimmedOutput(
+               executor.run({"rev-parse", "--verify", "--end-of-options", reference + "^{commit}"}, repository, stop))
+        .size();
 }
 
 std::vector<AsideFiles::Moved> SnapshotCommands::takeAside(const std::string& repository,
                                                            const std::string& reference,
                                                            const std::vector<std::string>& paths,
-                                                           Meanwhile& meanwhile, std::stop_token stop) const {
-    const std::vector<AsideFiles::Moved> moved = AsideFiles::move(*files, repository, paths);
+                                                           std::size_t hexDigits, Meanwhile& meanwhile,
+                                                           std::stop_token stop) const {
+    const std::vector<AsideFiles::Moved> moved = setAside(repository, paths);
     try {
         if (!moved.empty()) {
-            const std::vector<WorkingFileBytes::Entry> found = AsideFiles::entries(
-                executor, repository, moved, hexDigitsOf(executor, repository, reference, stop), false, stop);
-            const TreeEntries held = entriesOf(executor, repository, reference, paths, stop, Entries::listed);
+            const TreeEntries held =
+                entriesOf(executor, repository, reference, paths, stop, Entries::listed, Inside::counted);
+            const std::size_t digits =
+                hexDigits != 0 ? hexDigits
+                               : hexDigitsOf(repository, reference, held.listed.empty() ? "" : held.listed.front().id, stop);
+            const std::vector<WorkingFileBytes::Entry> found =
+                AsideFiles::entries(executor, *files, repository, moved, digits, false, stop);
             std::unordered_set<std::string> changed;
             for (auto& entry : differing(found, held.listed)) changed.insert(std::move(entry.path));
-            // Kept as they moved: stored now, then put in the recovery point.
+            // Kept as they moved, in a recovery point of their own: the
+            // discard's holds what the user chose to discard, and keeps it.
             std::vector<AsideFiles::Moved> which;
             for (const auto& entry : moved) {
-                if (changed.contains(entry.path)) which.push_back(entry);
+                const std::string inside = entry.path + "/";
+                if (std::any_of(changed.begin(), changed.end(), [&](const std::string& path) {
+                        return path == entry.path || path.starts_with(inside);
+                    })) {
+                    which.push_back(entry);
+                }
             }
             if (!which.empty()) {
-                const auto kept = AsideFiles::entries(executor, repository, which, 0, true, stop);
-                keepInRecoveryPoint(repository, reference, kept, stop);
+                auto kept = AsideFiles::entries(executor, *files, repository, which, digits, true, stop);
+                std::erase_if(kept, [&](const WorkingFileBytes::Entry& entry) { return !changed.contains(entry.path); });
+                meanwhile.keptIn = makeOfEntries(repository, kept, madeAt(reference), stop);
                 for (const auto& entry : kept) meanwhile.kept.push_back(entry.path);
             }
         }
@@ -186,66 +275,82 @@ void SnapshotCommands::removeTaken(const std::string& repository, const DiscardG
 
 namespace {
 
-// Writes HEAD's versions of `paths` (the index holds them) where nothing
-// stands, never replacing: git leaves a file made at a path since as it is
-// ("already exists", exit code 1); those go to `standing`. A path git
-// could not write for another reason fails as git did.
-void createWhereNothingStands(const GitExecutor& executor, const std::string& repository,
-                              const std::vector<std::string>& paths, std::chrono::milliseconds lockPatience,
-                              std::vector<std::string>& standing, std::stop_token stop) {
-    if (paths.empty()) return;
-    GitExecutor::Options options = writingInput(nulSeparated(paths));
-    options.allowedExitCodes = {0, 1};
-    const core::ProcessResult written = patiently(lockPatience, [&] {
-        return executor.run({"checkout-index", "-u", "-z", "--stdin"}, repository, options, stop);
-    });
-    // What git did not write differs from the index, by content: one that
-    // stands there is another program's.
-    auto listed = executor.run(PathScope::arguments({"diff", "--no-ext-diff", "--name-only", "-z"}, paths),
-                               repository, PathScope::literal({}), stop);
-    const std::unordered_set<std::string> wanted(paths.begin(), paths.end());
-    bool failed = false;
-    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view piece) {
-        const std::string path(piece);
-        if (!wanted.contains(path)) return;
-        if (presence(repository, path) == Presence::missing) {
-            failed = true;
-        } else {
-            standing.push_back(path);
-        }
-    });
-    if (failed && written.exitCode != 0) {
-        throw core::GitError::commandFailed("git checkout-index -u -z --stdin", written.exitCode,
-                                            written.stderrString());
+// The paths of `wanted` that git's checkout-index (without -f) said it did
+// not write because something stood there ("<path> already exists, no
+// checkout", one for each); none when what it said is not only that.
+std::optional<std::vector<std::string>> notWritten(std::string_view said,
+                                                   const std::unordered_set<std::string>& wanted) {
+    constexpr std::string_view ending = " already exists, no checkout\n";
+    std::vector<std::string> paths;
+    while (!said.empty()) {
+        const std::size_t at = said.find(ending);
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string path(said.substr(0, at));
+        if (!wanted.contains(path)) return std::nullopt;
+        paths.push_back(std::move(path));
+        said.remove_prefix(at + ending.size());
     }
+    return paths;
 }
 
 }  // namespace
 
-void SnapshotCommands::restoreMoved(const std::string& repository, const TreeEntries& head, bool indexAsHead,
+void SnapshotCommands::writeHeadVersions(const std::string& repository, const TreeEntries& head,
+                                         std::vector<std::string>& done, Meanwhile& meanwhile,
+                                         std::stop_token stop) const {
+    // HEAD's entries go into the user's index first (a write whose outcome
+    // is lost after git wrote has left no change staged), then into an
+    // index of their own and out from it: what the user's index holds
+    // meanwhile (another program's add) decides nothing. Nothing is
+    // replaced: git leaves a file made at a path since as it is ("already
+    // exists", exit code 1); those are left standing, and named.
+    patiently(lockPatience, [&] {
+        executor.run({"update-index", "-z", "--index-info"}, repository, writingInput(core::toBytes(head.records)),
+                     stop);
+    });
+    const WorkFolder folder(*files, "head-");
+    const TreeBuild build(folder.path() + "/index");
+    executor.run({"update-index", "-z", "--index-info"}, repository, build.withInput(core::toBytes(head.records)),
+                 stop);
+    GitExecutor::Options options = build.withInput(nulSeparated(head.files));
+    options.readOnly = false;
+    options.allowedExitCodes = {0, 1};
+    const core::ProcessResult written =
+        executor.run({"checkout-index", "-u", "-z", "--stdin"}, repository, options, stop);
+    const std::unordered_set<std::string> wanted(head.files.begin(), head.files.end());
+    std::optional<std::vector<std::string>> skipped =
+        written.exitCode == 0 ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
+                              : notWritten(written.stderrString(), wanted);
+    if (!skipped) {
+        // What git did not write differs from HEAD's entry, by content: one
+        // that stands there is another program's; a path with nothing there
+        // failed as git did.
+        skipped.emplace();
+        auto listed = executor.run(PathScope::arguments({"diff-files", "--name-only", "-z"}, head.files), repository,
+                                   build.naming, stop);
+        bool failed = false;
+        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view piece) {
+            const std::string path(piece);
+            if (!wanted.contains(path)) return;
+            if (presence(repository, path) == Presence::missing) {
+                failed = true;
+            } else {
+                skipped->push_back(path);
+            }
+        });
+        if (failed) {
+            throw core::GitError::commandFailed("git checkout-index -u -z --stdin", written.exitCode,
+                                                written.stderrString());
+        }
+    }
+    meanwhile.standing.insert(meanwhile.standing.end(), skipped->begin(), skipped->end());
+    done.insert(done.end(), head.files.begin(), head.files.end());
+}
+
+void SnapshotCommands::restoreMoved(const std::string& repository, const TreeEntries& head,
                                     std::vector<std::string>& done, Meanwhile& meanwhile, std::stop_token stop) const {
     if (!head.records.empty()) {
-        if (!indexAsHead) {
-            patiently(lockPatience, [&] {
-                executor.run({"update-index", "-z", "--index-info"}, repository,
-                             writingInput(core::toBytes(head.records)), stop);
-            });
-        }
-        // A folder where HEAD holds a file (the recovery point holds what is
-        // in it) gives way, as it always did.
-        std::vector<std::string> created;
-        std::vector<std::string> overFolders;
-        for (const auto& path : head.files) {
-            (presence(repository, path) == Presence::folder ? overFolders : created).push_back(path);
-        }
-        if (!overFolders.empty()) {
-            patiently(lockPatience, [&] {
-                executor.run({"checkout-index", "-f", "-u", "-z", "--stdin"}, repository,
-                             writingInput(nulSeparated(overFolders)), stop);
-            });
-        }
-        createWhereNothingStands(executor, repository, created, lockPatience, meanwhile.standing, stop);
-        done.insert(done.end(), head.files.begin(), head.files.end());
+        writeHeadVersions(repository, head, done, meanwhile, stop);
     }
     // A path HEAD does not hold leaves the index; its file (if any) is gone
     // already. What is something else (a submodule, a folder) takes git's
@@ -302,35 +407,64 @@ void SnapshotCommands::keepInRecoveryPoint(const std::string& repository, const 
     executor.run({"update-ref", reference, commit, was}, repository, write::writing(), stop);
 }
 
-void SnapshotCommands::removeAsideLeftovers(const std::string& repository, const std::string& reference,
-                                            const std::vector<std::string>& paths, std::stop_token stop) const {
-    try {
-        const std::vector<std::string> left = AsideFiles::leftBeside(*files, repository, paths);
-        if (left.empty()) return;
-        // Which path each stood at is not in its name: the one of its folder
-        // where the recovery point holds it byte for byte. It goes back there
-        // where nothing stands (the discard stopped before git wrote), and
-        // goes where the recovery point holds it; any other stays.
-        std::vector<AsideFiles::Moved> moved;
-        for (const auto& aside : left) moved.push_back({aside, aside});
-        const auto found = AsideFiles::entries(executor, repository, moved,
-                                               hexDigitsOf(executor, repository, reference, stop), false, stop);
-        const TreeEntries held = entriesOf(executor, repository, reference, paths, stop, Entries::listed);
-        const auto folderOf = [](std::string_view path) {
-            const std::size_t slash = path.rfind('/');
-            return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
-        };
-        std::unordered_map<std::string, std::string> heldAt;
-        for (const auto& entry : held.listed) heldAt[folderOf(entry.path) + entry.mode + " " + entry.id] = entry.path;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const auto place = heldAt.find(folderOf(left[i]) + found[i].mode + " " + found[i].id);
-            if (place == heldAt.end()) continue;
-            const AsideFiles::Moved entry{place->second, left[i]};
-            AsideFiles::putBack(*files, repository, {entry});
-            AsideFiles::remove(*files, repository, {entry});
+std::vector<std::string> SnapshotCommands::settleSetAside(
+    const std::string& repository, const std::string& reference,
+    const std::vector<core::UnfinishedRestore::SetAside>& setAside, const std::vector<std::string>& paths,
+    std::stop_token stop) const {
+    std::vector<std::string> left;
+    std::unordered_set<std::string> recorded;
+    // Each name goes back to its own path where nothing stands there; the
+    // others are judged below.
+    std::vector<AsideFiles::Moved> standing;
+    for (const auto& entry : setAside) {
+        recorded.insert(entry.name);
+        try {
+            checkRestorable({entry.path});
+        } catch (...) {
+            continue;
         }
-    } catch (...) {
+        const AsideFiles::Moved moved{entry.path, entry.name};
+        if (presence(repository, entry.name) == Presence::missing) continue;
+        if (presence(repository, entry.path) == Presence::missing) AsideFiles::putBack(*files, repository, {moved});
+        if (presence(repository, entry.name) != Presence::missing) standing.push_back(moved);
     }
+    // What stands at its path too may go where a ref holds it byte for byte
+    // there: the recovery point, or HEAD of its moment (what the discard
+    // wrote, what an undo took away).
+    if (!standing.empty()) {
+        std::vector<std::string> where;
+        for (const auto& entry : standing) where.push_back(entry.path);
+        std::vector<WorkingFileBytes::Entry> held;
+        try {
+            held = entriesOf(executor, repository, reference, where, stop, Entries::listed, Inside::counted).listed;
+            if (const auto head = parentsOf(repository, reference, stop).head) {
+                auto before = entriesOf(executor, repository, *head, where, stop, Entries::listed, Inside::counted);
+                held.insert(held.end(), before.listed.begin(), before.listed.end());
+            }
+        } catch (const core::GitError&) {
+            held.clear();
+        }
+        const std::size_t digits = held.empty() ? 0 : held.front().id.size();
+        for (const auto& entry : standing) {
+            bool keptElsewhere = false;
+            try {
+                const auto found = AsideFiles::entries(executor, *files, repository, {entry}, digits, false, stop);
+                keptElsewhere = !found.empty() && std::all_of(found.begin(), found.end(), [&](const auto& one) {
+                    return std::find(held.begin(), held.end(), one) != held.end();
+                });
+            } catch (...) {
+            }
+            std::vector<std::string> stays;
+            if (keptElsewhere) removeOrName(*files, repository, {entry}, stays);
+            if (!keptElsewhere || !stays.empty()) left.push_back(entry.aside);
+        }
+    }
+    // Names of ours the record does not hold (an earlier program's, which
+    // recorded none) are named, never guessed back into place.
+    for (const auto& name : leftBeside(repository, paths)) {
+        if (!recorded.contains(name)) left.push_back(name);
+    }
+    return left;
 }
 
 void SnapshotCommands::keepMovedEdits(const std::string& repository, const std::string& reference,

@@ -269,12 +269,15 @@ void SnapshotCommands::restoreWorkingFiles(const std::string& repository, const 
         };
         for (const auto& path : paths) take(path);
         for (const auto& entry : entries.listed) take(entry.path);
-        const std::vector<AsideFiles::Moved> moved = AsideFiles::move(*files, repository, taken);
+        const std::vector<AsideFiles::Moved> moved = setAside(repository, taken);
         std::vector<std::string> cleared;
         try {
             if (!moved.empty()) {
-                keepMovedEdits(repository, reference, paths, AsideFiles::entries(executor, repository, moved, 0, true, stop),
-                               guard, stop);
+                const std::size_t digits =
+                    hexDigitsOf(repository, reference, entries.listed.empty() ? "" : entries.listed.front().id, stop);
+                keepMovedEdits(repository, reference, paths,
+                               AsideFiles::entries(executor, *files, repository, moved, digits, true, stop), guard,
+                               stop);
             }
             cleared = foldersInTheWay(*files, repository, entries.listed, moved);
         } catch (...) {

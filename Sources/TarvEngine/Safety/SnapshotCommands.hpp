@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "TarvCore/Models/FileChange.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
+#include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
@@ -145,7 +147,13 @@ struct SnapshotCommands {
         // HEAD's version, or where the discard removes the file): left as
         // that program wrote them.
         std::vector<std::string> standing;
-        bool empty() const { return kept.empty() && standing.empty(); }
+        // The recovery point of its own that holds `kept` as that program
+        // left them (the discard's own recovery point is never made again).
+        std::optional<std::string> keptIn = std::nullopt;
+        // Names set aside that could not be removed once git wrote: they
+        // stay in the working tree, and what they hold is kept.
+        std::vector<std::string> leftAside = {};
+        bool empty() const { return kept.empty() && standing.empty() && leftAside.empty(); }
     };
     // Discards `changes`, as a status read in the write's turn lists them
     // (their staged flags are what the index holds): untracked files are
@@ -159,27 +167,33 @@ struct SnapshotCommands {
     // it did. It never writes over or removes anything the
     // recovery point `reference` (made of these paths just before) does not
     // hold: every file and link it removes or replaces is first moved aside
-    // in its own folder (AsideFiles), what moved is compared with the
-    // recovery point, and where it differs (another program wrote to it
-    // meanwhile) the recovery point is made again with what moved (same
-    // parents and message, the ref moved only from the commit it named).
-    // git then creates HEAD's versions without replacing anything
-    // ("checkout-index" without "-f"): a file another program made at the
-    // path after the move stays as it is. What moved is removed once git's
-    // writes are done; a discard that fails puts back what git has not
-    // written over (the recovery point holds the rest). `meanwhile` says
-    // what was kept and what stood. Paths of the same kind go through one
-    // git together.
+    // in its own folder (AsideFiles, the names told to
+    // `beforeSettingAside` first), what moved is compared with the recovery
+    // point, and where it differs (another program wrote to it meanwhile)
+    // what moved goes into a recovery point of its own
+    // (`meanwhile.keptIn`); the discard's own is never made again. git then
+    // creates HEAD's versions, read from HEAD whatever the index holds
+    // meanwhile, without replacing anything: a file another program made at
+    // the path after the move stays as it is, and so does its index entry.
+    // What moved is removed once git's writes are done; a discard that
+    // fails puts back what git has not written over (the recovery point
+    // holds the rest). `meanwhile` says what was kept and what stood. Paths
+    // of the same kind go through one git together.
     void discardListed(const std::string& repository, const std::vector<core::FileChange>& changes,
                        const std::string& reference, std::vector<std::string>& done, Meanwhile& meanwhile,
                        std::stop_token stop) const;
-    // Settles the files moved aside by a discard whose program is gone
-    // (AsideFiles) beside `paths`: one the recovery point `reference` holds
-    // byte for byte at a path of its folder goes back there where nothing
-    // stands, and is removed otherwise; any other stays where it is, for the
-    // user to see. Errors are ignored.
-    void removeAsideLeftovers(const std::string& repository, const std::string& reference,
-                              const std::vector<std::string>& paths, std::stop_token stop) const;
+    // Settles the files a discard or an undo whose program is gone set
+    // aside (`setAside`, from its record; `reference` its recovery point):
+    // each goes back to its own path where nothing stands there; where
+    // something does, one that the recovery point or HEAD of its moment
+    // holds byte for byte at that path goes, and any other stays. Returns
+    // the names that stay, those of ours in the folders of `paths` that the
+    // record does not name among them, for the user to be told. Nothing at
+    // a name is read but a regular file or a link, and only by this
+    // program. Errors leave the name standing (and named).
+    std::vector<std::string> settleSetAside(const std::string& repository, const std::string& reference,
+                                            const std::vector<core::UnfinishedRestore::SetAside>& setAside,
+                                            const std::vector<std::string>& paths, std::stop_token stop) const;
 
     // Refuses (GitError::invalidArgument naming it) a path of `paths` that
     // git would not check out (CheckoutPathRule: inside the git folder,
@@ -283,6 +297,11 @@ struct SnapshotCommands {
     // index's lock.
     std::chrono::milliseconds lockPatience = std::chrono::seconds(3);
 
+    // Told the names files are about to be set aside under, each with its
+    // path, before any of them moves (the write's record keeps them); when
+    // it throws nothing moves.
+    std::function<void(const std::vector<AsideFiles::Moved>&)> beforeSettingAside = {};
+
 private:
     // `makeOfStaged`, or `makeOfStagedIfAny` when `onlyIfAny`.
     std::optional<Made> buildOfStaged(const std::string& repository, std::int64_t now, bool onlyIfAny,
@@ -314,9 +333,17 @@ private:
     // of them differs from it (`meanwhile.kept`); returns what moved, still
     // aside. What moved goes back when that fails (see the guarded
     // `discardListed`).
+    // `hexDigits`: the length of the repository's object ids, 0 when not
+    // known yet.
     std::vector<AsideFiles::Moved> takeAside(const std::string& repository, const std::string& reference,
-                                             const std::vector<std::string>& paths, Meanwhile& meanwhile,
-                                             std::stop_token stop) const;
+                                             const std::vector<std::string>& paths, std::size_t hexDigits,
+                                             Meanwhile& meanwhile, std::stop_token stop) const;
+    // Sets `paths` aside (see `beforeSettingAside`); returns what moved.
+    std::vector<AsideFiles::Moved> setAside(const std::string& repository, const std::vector<std::string>& paths) const;
+    // The length of the repository's object ids: that of `known` (an id
+    // read already) or else of `reference`'s commit.
+    std::size_t hexDigitsOf(const std::string& repository, const std::string& reference, std::string_view known,
+                            std::stop_token stop) const;
     // The untracked folders cleaned and the added files (`removed`: those
     // that were files, already taken) out of the index.
     void removeTaken(const std::string& repository, const DiscardGroups& groups,
@@ -325,10 +352,14 @@ private:
     // The toRestore part of the guarded `discardListed`, once their files
     // moved aside: HEAD's entries (`head`) into the index (unless it holds
     // them already) and out to the working tree where nothing stands.
-    void restoreMoved(const std::string& repository, const snapshots::TreeEntries& head, bool indexAsHead,
+    // HEAD's files of `head` written where nothing stands, from an index of
+    // their own; what stood is left, named in `meanwhile.standing`.
+    void writeHeadVersions(const std::string& repository, const snapshots::TreeEntries& head,
+                           std::vector<std::string>& done, Meanwhile& meanwhile, std::stop_token stop) const;
+    void restoreMoved(const std::string& repository, const snapshots::TreeEntries& head,
                       std::vector<std::string>& done, Meanwhile& meanwhile, std::stop_token stop) const;
     // Makes the recovery point `reference` again with `entries` in place of
-    // what it holds at their paths (see the guarded `discardListed`).
+    // what it holds at their paths (kept edits of an undo).
     void keepInRecoveryPoint(const std::string& repository, const std::string& reference,
                              const std::vector<WorkingFileBytes::Entry>& entries, std::stop_token stop) const;
     // What a guarded restore is given and tells (see `restore`).

@@ -199,6 +199,16 @@ bool refusedBeforeWriting(const std::exception_ptr& failure) {
     }
 }
 
+// Records in `journal` each name a file is set aside under, before it moves.
+std::function<void(const std::vector<AsideFiles::Moved>&)> recordingIn(RestoreJournal& journal) {
+    return [&journal](const std::vector<AsideFiles::Moved>& named) {
+        std::vector<core::UnfinishedRestore::SetAside> names;
+        names.reserve(named.size());
+        for (const auto& entry : named) names.push_back({entry.path, entry.aside});
+        journal.recordSetAside(names);
+    };
+}
+
 // What an undo of a discard learns before it writes: what the recovery
 // point was made on, and the edits made since the discard that it kept.
 struct UndoStart {
@@ -293,8 +303,9 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         std::vector<std::string> done;
         SnapshotCommands::Meanwhile meanwhile;
         try {
-            SnapshotCommands{holding(executor, journal), files_}.discardListed(repository, remaining, reference, done,
-                                                                               meanwhile, stop);
+            SnapshotCommands guarded{holding(executor, journal), files_};
+            guarded.beforeSettingAside = recordingIn(journal);
+            guarded.discardListed(repository, remaining, reference, done, meanwhile, stop);
         } catch (...) {
             const std::exception_ptr cause = std::current_exception();
             // A discard whose every change is gone by now is a discard that
@@ -321,7 +332,8 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         }
         // Done; what another program wrote meanwhile is kept, and said.
         if (!meanwhile.empty()) {
-            throw core::DiscardMetOtherWrites(reference, std::move(meanwhile.kept), std::move(meanwhile.standing));
+            throw core::DiscardMetOtherWrites(reference, std::move(meanwhile.kept), std::move(meanwhile.standing),
+                                              meanwhile.keptIn.value_or(""), std::move(meanwhile.leftAside));
         }
         return reference;
     });
@@ -346,6 +358,7 @@ core::SnapshotRestore GitRepositoryClientLive::restoreSnapshot(const std::string
                                           : SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
             journal.begin({core::UnfinishedRestore::Step::undo, reference, paths});
             SnapshotCommands snapshots{holding(executor, journal), files_};
+            snapshots.beforeSettingAside = recordingIn(journal);
             // Until the first write, whatever ends the undo (a failure, an
             // exception) leaves the working tree as it was: the record goes
             // back to what it was before.
@@ -408,7 +421,9 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
                     .exitCode != 0) {
                 return false;
             }
-            SnapshotCommands{executor, files_}.removeAsideLeftovers(repository, found.reference, found.paths, stop);
+            found.leftAside =
+                SnapshotCommands{executor, files_}.settleSetAside(repository, found.reference, found.setAside,
+                                                                  found.paths, stop);
             // A discard whose git ran to its end after the program stopped
             // is whole: it is said so, not taken for one done in part.
             // Told by reads of every path, which no time limit cuts short:

@@ -329,12 +329,19 @@ public:
     // Discards the files behind a snapshot; a submodule is left out (its
     // changes are inside it), and a list of submodules only says so.
     AppEffect discard(AppState& state, std::vector<core::FileChange> files) const;
-    // `keptMeanwhile` and `standingMeanwhile`: files another program wrote
-    // to while the discard ran (see core::DiscardMetOtherWrites), said in a
-    // message in place of the toast.
+    // What another program did to the files while the discard ran (see
+    // core::DiscardMetOtherWrites), said in a message in place of the
+    // toast: files kept (in the recovery point `keptIn`), files left
+    // standing, and copies set aside that stayed.
+    struct MetMeanwhile {
+        std::vector<std::string> kept = {};
+        std::vector<std::string> standing = {};
+        std::string keptIn = {};
+        std::vector<std::string> leftAside = {};
+        bool empty() const { return kept.empty() && standing.empty() && leftAside.empty(); }
+    };
     AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept,
-                        const std::vector<std::string>& keptMeanwhile = {},
-                        const std::vector<std::string>& standingMeanwhile = {}) const;
+                        const MetMeanwhile& meanwhile) const;
     AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
                             const std::vector<std::string>& discarded) const;
     // Restores the last discard, else undoes the last unpushed commit; a

@@ -80,17 +80,25 @@ std::vector<std::string> broughtBack(const std::vector<std::string>& paths, cons
 // program wrote to while a discard ran: those kept in the recovery point,
 // then those left as it wrote them.
 std::string otherWritesBody(core::Language language, const std::string& reference,
-                            const std::vector<std::string>& kept, const std::vector<std::string>& standing) {
+                            const AppReducer::MetMeanwhile& met) {
     const auto list = listPaths;
     std::string body;
-    if (!kept.empty()) {
-        body += core::Text::discardKeptOtherWrites().render(language) + "\n\n" + reference + "\n";
-        list(body, kept);
+    if (!met.kept.empty()) {
+        // Both recovery points: the other program's first, then the user's.
+        body += core::Text::discardKeptOtherWrites().render(language) + "\n\n";
+        if (!met.keptIn.empty()) body += met.keptIn + "\n";
+        body += reference + "\n";
+        list(body, met.kept);
     }
-    if (!standing.empty()) {
+    if (!met.standing.empty()) {
         if (!body.empty()) body += "\n\n";
         body += core::Text::discardLeftOtherWrites().render(language) + "\n";
-        list(body, standing);
+        list(body, met.standing);
+    }
+    if (!met.leftAside.empty()) {
+        if (!body.empty()) body += "\n\n";
+        body += core::Text::discardLeftSetAside().render(language) + "\n";
+        list(body, met.leftAside);
     }
     return body;
 }
@@ -158,7 +166,7 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
                                             submodulesKept});
         } catch (const core::DiscardMetOtherWrites& met) {
             send(WorkspaceAction::Discarded{DiscardRecord{met.snapshot, discardedPaths(files)}, submodulesKept,
-                                            met.kept, met.standing});
+                                            met.kept, met.standing, met.keptIn, met.leftAside});
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
             // Its undo takes back what it did, when that is known.
@@ -185,8 +193,7 @@ void writeReported(WorkspaceState& workspace, bool changedSomething) {
 }  // namespace
 
 AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool submodulesKept,
-                                const std::vector<std::string>& keptMeanwhile,
-                                const std::vector<std::string>& standingMeanwhile) const {
+                                const MetMeanwhile& meanwhile) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
     if (record.reference.empty()) {
@@ -195,12 +202,13 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
         AppEffect toast = showToast(state, core::Text::toastNothingLeftToDiscard(), false);
         return AppEffect::merge(std::move(toast), reloadStatus(workspace));
     }
-    if (!keptMeanwhile.empty() || !standingMeanwhile.empty()) {
+    if (!meanwhile.empty()) {
         // Another program wrote to some of the files meanwhile: what it
         // wrote is kept, and the user is told where.
         showNotice(state,
-            core::Text::discardMetOtherWritesTitle(),
-            core::Text::raw(otherWritesBody(state.language, record.reference, keptMeanwhile, standingMeanwhile)));
+            meanwhile.kept.empty() && meanwhile.standing.empty() ? core::Text::discardLeftSetAsideTitle()
+                                                                 : core::Text::discardMetOtherWritesTitle(),
+            core::Text::raw(otherWritesBody(state.language, record.reference, meanwhile)));
         workspace.lastDiscard = std::move(record);
         return AppEffect::merge(reloadStatus(workspace), resumeUndo(state));
     }
@@ -412,7 +420,15 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     const core::Text said = !discarding          ? core::Text::unfinishedUndoFound()
                             : unfinished.finished ? core::Text::unfinishedDiscardFinished()
                                                   : core::Text::unfinishedDiscardFound();
-    showNotice(state, core::Text::unfinishedRestoreTitle(), said);
+    if (unfinished.leftAside.empty()) {
+        showNotice(state, core::Text::unfinishedRestoreTitle(), said);
+        return AppEffect::none();
+    }
+    // Copies the stopped run set aside that could not go back stay in the
+    // working tree: named, so that none is committed unawares.
+    std::string body = said.render(state.language) + "\n\n" + core::Text::restoreLeftSetAside().render(state.language) + "\n";
+    listPaths(body, unfinished.leftAside);
+    showNotice(state, core::Text::unfinishedRestoreTitle(), core::Text::raw(body));
     return AppEffect::none();
 }
 

@@ -389,7 +389,8 @@ struct Dispatch {
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
     AppEffect operator()(WA::Discarded& a) {
-        return reducer.discarded(state, std::move(a.record), a.submodulesKept, a.keptMeanwhile, a.standingMeanwhile);
+        return reducer.discarded(state, std::move(a.record), a.submodulesKept,
+                                 {a.keptMeanwhile, a.standingMeanwhile, a.keptIn, a.leftAside});
     }
     AppEffect operator()(WA::DiscardFailed& a) {
         return reducer.discardFailed(state, a.message, std::move(a.record), a.discarded);

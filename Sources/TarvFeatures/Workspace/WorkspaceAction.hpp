@@ -298,6 +298,10 @@ struct WorkspaceAction {
         // left as it wrote them.
         std::vector<std::string> keptMeanwhile = {};
         std::vector<std::string> standingMeanwhile = {};
+        // The recovery point of its own that holds `keptMeanwhile` as that
+        // program wrote them; the copies set aside that stayed.
+        std::string keptIn = {};
+        std::vector<std::string> leftAside = {};
         bool operator==(const Discarded&) const = default;
     };
     struct DiscardFailed {

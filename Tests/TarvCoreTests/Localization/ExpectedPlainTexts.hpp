@@ -240,7 +240,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::toastDiscardedSubmodulesKept, 335, "Changes discarded; submodules left as they were · u to undo", "Cambios descartados; los submódulos quedaron como estaban · u para deshacer"},
     {Text::Plain::toastNothingLeftToDiscard, 336, "Nothing left to discard: those changes are already gone", "Nada que descartar: esos cambios ya no están"},
     {Text::Plain::discardMetOtherWritesTitle, 337, "Changes discarded; another program's writes kept", "Cambios descartados; se conservó lo que escribió otro programa"},
-    {Text::Plain::discardKeptOtherWrites, 338, "Another program wrote to these files just before the discard took them. What it wrote is in the recovery point below; u brings it back:", "Otro programa escribió en estos archivos justo antes de que el descarte los tomara. Lo que escribió está en el punto de recuperación de abajo; u lo recupera:"},
+    {Text::Plain::discardKeptOtherWrites, 338, "Another program wrote to these files just before the discard took them. What it wrote is kept in the first recovery point below; what you discarded is in the second, and u brings it back:", "Otro programa escribió en estos archivos justo antes de que el descarte los tomara. Lo que escribió se conserva en el primer punto de recuperación de abajo; lo que descartaste está en el segundo, y u lo recupera:"},
     {Text::Plain::discardLeftOtherWrites, 339, "Another program wrote these files again while the discard ran. They were left as it wrote them, not discarded:", "Otro programa volvió a escribir estos archivos mientras corría el descarte. Se dejaron como los escribió, sin descartar:"},
     {Text::Plain::unfinishedRestoreTitle, 340, "The last run stopped in the middle", "La última ejecución se detuvo a medias"},
     {Text::Plain::unfinishedDiscardFound, 341, "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back", "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo"},
@@ -294,6 +294,9 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoNothingRestoredTitle, 389, "Nothing was restored", "No se recuperó nada"},
     {Text::Plain::undoStillInRecoveryPoint, 390, "What you discarded there is still in this recovery point; u brings it back, keeping first what stands there now:", "Lo que descartaste ahí sigue en este punto de recuperación; u lo recupera, guardando antes lo que hay ahora:"},
     {Text::Plain::undoBroughtBack, 391, "Brought back:", "Recuperados:"},
+    {Text::Plain::discardLeftSetAsideTitle, 392, "Changes discarded; some set-aside copies stayed", "Cambios descartados; quedaron algunas copias apartadas"},
+    {Text::Plain::discardLeftSetAside, 393, "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:", "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:"},
+    {Text::Plain::restoreLeftSetAside, 394, "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:", "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:"},
 };
 
 template <typename Item>

@@ -41,5 +41,24 @@ TEST(ObjectHash, TheEmptyTreeInBothFormats) {
     EXPECT_EQ(ObjectHash::idOf("tree", "", 32), std::nullopt);
 }
 
+// A content fed in pieces of every size around a block's edge has the id
+// of the whole: what a file read a piece at a time is hashed to.
+TEST(ObjectHash, PiecesGiveTheIdOfTheWhole) {
+    std::string content;
+    for (int i = 0; i < 1000; ++i) content.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t hexDigits : {std::size_t{40}, std::size_t{64}}) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{55}, std::size_t{63},
+                                  std::size_t{64}, std::size_t{65}, std::size_t{1000}}) {
+            SCOPED_TRACE(std::to_string(hexDigits) + " digits, pieces of " + std::to_string(piece));
+            auto stream = ObjectHash::Stream::of("blob", content.size(), hexDigits);
+            ASSERT_TRUE(stream);
+            for (std::size_t at = 0; at < content.size(); at += piece) stream->add(std::string_view(content).substr(at, piece));
+            EXPECT_EQ(stream->id(), ObjectHash::idOf("blob", content, hexDigits));
+        }
+    }
+    EXPECT_EQ(ObjectHash::Stream::of("blob", 0, 40)->id(), "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391");
+    EXPECT_FALSE(ObjectHash::Stream::of("blob", 0, 32));
+}
+
 }  // namespace
 }  // namespace tarv::engine

@@ -145,5 +145,51 @@ TEST(RestoreJournal, AnotherProgramsRecordIsFoundOnceItsProgramIsGone) {
     EXPECT_EQ(RestoreJournal{gitDirectory}.left(), std::nullopt);
 }
 
+// The names files are set aside under are in the record before they move,
+// each with its own path; a record written before names were kept is still
+// read, and a name that is not of ours in its path's folder is never taken.
+TEST(RestoreJournal, KeepsEachSetAsideNameWithItsPath) {
+    const std::string ours = ".tarv-aside-12-0123456789abcdef";
+    const std::string header = "tarv restore in progress 2\ndiscard\n1\nrefs/tarv/snapshots/1-abcdef0\n";
+    const std::string paths = std::string("a.txt\0sub/b.txt\0", 16) + std::string(1, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;  // what the file holds; empty: written by the journal
+        std::vector<std::string> paths;
+        std::vector<core::UnfinishedRestore::SetAside> setAside;
+    };
+    const std::vector<Case> cases = {
+        {"recorded by the journal", "", {"a.txt", "sub/b.txt"},
+         {{"a.txt", ours}, {"sub/b.txt", "sub/" + ours}}},
+        {"of the first form, with no names",
+         std::string("tarv restore in progress 1\ndiscard\n1\nrefs/tarv/snapshots/1-abcdef0\na.txt\0", 73),
+         {"a.txt"}, {}},
+        {"a name in another folder than its path", header + paths + "a.txt" + '\0' + "sub/" + ours + '\0',
+         {"a.txt", "sub/b.txt"}, {}},
+        {"a name not of ours", header + paths + "a.txt" + '\0' + "a.txt.orig" + '\0', {"a.txt", "sub/b.txt"}, {}},
+        {"a path without its name", header + paths + "a.txt" + '\0', {"a.txt", "sub/b.txt"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarv::testing::TempGitRepo repo;
+        const std::string gitDirectory = repo.path() + "/.git";
+        {
+            RestoreJournal journal{gitDirectory};
+            journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/1-abcdef0", c.paths});
+            if (c.bytes.empty()) {
+                journal.recordSetAside({c.setAside.front()});
+                journal.recordSetAside({c.setAside.back()});
+            }
+        }
+        if (!c.bytes.empty()) {
+            std::ofstream(gitDirectory + "/" + std::string(RestoreJournal::fileName), std::ios::trunc) << c.bytes;
+        }
+        const auto found = RestoreJournal{gitDirectory}.left();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->paths, c.paths);
+        EXPECT_EQ(found->setAside, c.setAside);
+    }
+}
+
 }  // namespace
 }  // namespace tarv::engine

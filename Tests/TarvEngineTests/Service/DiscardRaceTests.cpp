@@ -125,8 +125,8 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
          "d committed\n"},
         {"a deleted file, made again before git writes it", "checkout-index*", 1, "d.txt", Ends::standing, outside},
         {"an untracked file, before it is taken", snapshotMade, 1, "u.txt", Ends::kept, std::nullopt},
-        {"an untracked file, made again once taken", "hash-object\\ --no-filters\\ --stdin-paths", 1, "u.txt",
-         Ends::standing, outside},
+        {"an untracked file, made again once taken", "ls-tree*refs/tarv/snapshots/*", 1, "u.txt", Ends::standing,
+         outside},
         {"an added file, before it is taken", snapshotMade, 1, "n.txt", Ends::kept, std::nullopt},
         {"the new side of a rename, made again before git takes it out of the index", "rm\\ --cached*", 1,
          "r2.txt", Ends::standing, outside},
@@ -167,24 +167,30 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
         if (c.ends == Ends::kept) {
             EXPECT_EQ(met->kept, std::vector<std::string>{c.path});
             EXPECT_EQ(met->standing, std::vector<std::string>{});
-            // The recovery point holds what the file held when it was taken.
-            EXPECT_EQ(heldAt(repo, reference, c.path), before + outside);
+            // The recovery point still holds what the user discarded; what
+            // the file held when it was taken is in one of its own, named
+            // like any snapshot.
+            EXPECT_EQ(heldAt(repo, reference, c.path), before.empty() ? std::nullopt : std::optional(before));
+            ASSERT_TRUE(met->keptIn.starts_with("refs/tarv/snapshots/"));
+            EXPECT_NE(met->keptIn, reference);
+            EXPECT_EQ(heldAt(repo, met->keptIn, c.path), before + outside);
+            const std::string commit = repo.git({"rev-parse", met->keptIn});
+            EXPECT_TRUE(met->keptIn.ends_with("-" + commit.substr(0, 7))) << "named by its commit";
             if (c.path == "x.sh") {
-                EXPECT_EQ(repo.git({"ls-tree", reference, "x.sh"}).substr(0, 6), "100755");
+                EXPECT_EQ(repo.git({"ls-tree", met->keptIn, "x.sh"}).substr(0, 6), "100755");
             }
         } else {
             EXPECT_EQ(met->kept, std::vector<std::string>{});
             EXPECT_EQ(met->standing, std::vector<std::string>{c.path});
         }
-        // The undo brings back every discarded change; what was kept comes
-        // back with the other program's line, what stood is kept by the undo
-        // before it writes.
+        // The undo brings back what the user discarded; what stood is kept
+        // by the undo before it writes.
         const auto undone = testing::liveClient(repo)->restoreSnapshot(repo.path(), reference,
                                                                        met->kept.empty() ? std::vector<std::string>{"a.txt"}
                                                                                          : met->kept,
                                                                        none);
         if (c.ends == Ends::kept) {
-            EXPECT_EQ(repo.readFile(c.path), before + outside);
+            EXPECT_EQ(repo.exists(c.path) ? repo.readFile(c.path) : std::string(), before);
             if (c.path == "x.sh") {
                 struct stat info {};
                 ASSERT_EQ(::stat((repo.path() + "/x.sh").c_str(), &info), 0);
@@ -212,7 +218,8 @@ TEST(DiscardRace, ManyFilesGoThroughOneGitEachAndOnlyTheWrittenOneIsSaid) {
     } catch (const core::DiscardMetOtherWrites& met) {
         EXPECT_EQ(met.kept, std::vector<std::string>{"many/f150.txt"});
         EXPECT_EQ(met.standing, std::vector<std::string>{});
-        EXPECT_EQ(heldAt(repo, met.snapshot, "many/f150.txt"), "working\n" + outside);
+        EXPECT_EQ(heldAt(repo, met.snapshot, "many/f150.txt"), "working\n");
+        EXPECT_EQ(heldAt(repo, met.keptIn, "many/f150.txt"), "working\n" + outside);
         EXPECT_EQ(heldAt(repo, met.snapshot, "many/f151.txt"), "working\n");
     }
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");

@@ -63,7 +63,10 @@ private:
 // Whether `spec` runs git with all of `words`, on the user's own index
 // (not a temporary one of a recovery point).
 bool runs(const core::ProcessSpec& spec, std::initializer_list<std::string_view> words) {
-    if (spec.environment.contains("GIT_INDEX_FILE")) return false;
+    // A git on an index of the write's own counts only where it writes the
+    // working tree: the discard's checkout of HEAD's versions.
+    const bool checkout = std::find(spec.arguments.begin(), spec.arguments.end(), "checkout-index") != spec.arguments.end();
+    if (spec.environment.contains("GIT_INDEX_FILE") && !checkout) return false;
     for (const auto word : words) {
         if (std::find(spec.arguments.begin(), spec.arguments.end(), word) == spec.arguments.end()) return false;
     }
@@ -167,7 +170,11 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt)
         const auto next = testing::liveClient(repo);
         const auto found = next->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
-        EXPECT_EQ(*found, (core::UnfinishedRestore{c.step, reference, paths, std::nullopt, c.afterIt}));
+        // What it had set aside was settled: nothing of it is left.
+        EXPECT_EQ(found->leftAside, std::vector<std::string>{});
+        core::UnfinishedRestore rest = *found;
+        rest.setAside.clear();
+        EXPECT_EQ(rest, (core::UnfinishedRestore{c.step, reference, paths, std::nullopt, c.afterIt}));
         const auto outcome = next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
         EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{});
         EXPECT_FALSE(outcome.keptEdits);
@@ -210,8 +217,16 @@ TEST(RepositoryClientUnfinishedRestore, ADiscardThatCompletesOnceNobodyListensIs
             continue;
         }
         ASSERT_TRUE(found);
-        EXPECT_EQ(*found, (core::UnfinishedRestore{core::UnfinishedRestore::Step::discard, reference, paths,
-                                                   std::nullopt, true}));
+        // Its record names what it set aside, each with its own path; none
+        // of it is left.
+        EXPECT_FALSE(found->setAside.empty());
+        for (const auto& aside : found->setAside) {
+            EXPECT_NE(std::find(paths.begin(), paths.end(), aside.path), paths.end()) << aside.path;
+        }
+        core::UnfinishedRestore rest = *found;
+        rest.setAside.clear();
+        EXPECT_EQ(rest, (core::UnfinishedRestore{core::UnfinishedRestore::Step::discard, reference, paths,
+                                                 std::nullopt, true}));
         next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
         expectChangesBack(repo);
         EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);

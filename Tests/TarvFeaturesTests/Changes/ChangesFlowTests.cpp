@@ -737,25 +737,32 @@ TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
         const char* name;
         std::vector<std::string> kept;
         std::vector<std::string> standing;
+        std::vector<std::string> leftAside;
         std::string body;
     };
-    const std::string kept = core::Text::discardKeptOtherWrites().english() + "\n\nrefs/s/9\n";
+    // Both recovery points are named: the other program's, then the user's
+    // (the one u restores).
+    const std::string kept = core::Text::discardKeptOtherWrites().english() + "\n\nrefs/s/8\nrefs/s/9\n";
     const std::string left = core::Text::discardLeftOtherWrites().english() + "\n";
+    const std::string aside = core::Text::discardLeftSetAside().english() + "\n";
     const Case cases[] = {
-        {"written before the discard took it", {"a"}, {}, kept + "\na"},
-        {"written again once taken", {}, {"u"}, left + "\nu"},
-        {"both", {"a"}, {"u"}, kept + "\na\n\n" + left + "\nu"},
+        {"written before the discard took it", {"a"}, {}, {}, kept + "\na"},
+        {"written again once taken", {}, {"u"}, {}, left + "\nu"},
+        {"both", {"a"}, {"u"}, {}, kept + "\na\n\n" + left + "\nu"},
+        {"a copy set aside that could not go", {}, {}, {".tarv-aside-1-0123456789abcdef"},
+         aside + "\n.tarv-aside-1-0123456789abcdef"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h(withFiles({changed("a"), changed("u", core::ChangeKind::untracked)}));
-        h.fakes.repository->failWith("discard",
-                                     std::make_exception_ptr(core::DiscardMetOtherWrites("refs/s/9", c.kept, c.standing)));
+        h.fakes.repository->failWith("discard", std::make_exception_ptr(core::DiscardMetOtherWrites(
+                                                    "refs/s/9", c.kept, c.standing, "refs/s/8", c.leftAside)));
         sendWorkspace(h, WorkspaceAction::DiscardConfirmed{ws(h).status.files});
         h.runJob("discard");
         h.drain();
         EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/9", {"a", "u"}}));
-        EXPECT_EQ(overlayTitle(h), core::Text::discardMetOtherWritesTitle());
+        EXPECT_EQ(overlayTitle(h), c.leftAside.empty() ? core::Text::discardMetOtherWritesTitle()
+                                                       : core::Text::discardLeftSetAsideTitle());
         EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
         EXPECT_FALSE(heldToast(ws(h)).has_value()) << "no plain success";
         EXPECT_EQ(outcomeJobIds(h), (Ids{"status"}));
@@ -1170,18 +1177,26 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         Step step;
         core::Text notice;
         bool finished = false;  // every path found as the discard leaves it
+        std::vector<std::string> leftAside = {};
     };
+    const std::string aside = ".tarv-aside-1-0123456789abcdef";
     const Case cases[] = {
         {"a discard done in part", Step::discard, core::Text::unfinishedDiscardFound()},
         {"a discard that git finished", Step::discard, core::Text::unfinishedDiscardFinished(), true},
         {"an undo", Step::undo, core::Text::unfinishedUndoFound()},
+        // A copy it set aside that could not go back is named.
+        {"an undo that left a copy aside", Step::undo,
+         core::Text::raw(core::Text::unfinishedUndoFound().english() + "\n\n" +
+                         core::Text::restoreLeftSetAside().english() + "\n\n" + aside),
+         false, {aside}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h;
         h.fakes.repository->answers.status.branch.objectID = "1";
         h.fakes.repository->answers.unfinishedRestore =
-            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}, std::nullopt, c.finished};
+            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}, std::nullopt, c.finished,
+                                    {}, c.leftAside};
         h.send(AppAction::RepositoryChecked{"/r", true});
         // The opening's settling of what an earlier run left goes first in
         // the repository's turn.

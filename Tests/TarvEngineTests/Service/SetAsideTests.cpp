@@ -1,0 +1,353 @@
+// The files a discard or an undo sets aside before it writes: each name is
+// in the write's record before the file moves, so that a program killed at
+// any step leaves the next start enough to put every file back exactly where
+// it stood; what stands at a name is read by the program alone, and only a
+// regular file or a link; a folder where HEAD has a file (or the reverse) is
+// discarded like any change; and what another program writes meanwhile goes
+// into a recovery point of its own, never into the user's.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Support/RepoClientSync.hpp"
+#include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
+
+namespace tarv::engine {
+namespace {
+
+using tarv::testing::TempGitRepo;
+namespace fs = std::filesystem;
+const std::stop_token none;
+
+// Shell conditions on a git command of the program ("$*": its arguments
+// after the options the program puts first).
+const std::string snapshotMade = "case \"$*\" in *\\ update-ref\\ refs/tarv/snapshots/*) true;; *) false;; esac";
+const std::string setAsideNow = "case \"$*\" in *\\ ls-tree*refs/tarv/snapshots/*) true;; *) false;; esac";
+const std::string beforeCheckout = "case \"$*\" in *\\ checkout-index*) true;; *) false;; esac";
+// git writes HEAD's versions (with an index of the discard's own).
+const std::string headWritten =
+    "case \"$*\" in *\\ checkout-index\\ -u\\ -z\\ --stdin) [ -n \"$GIT_INDEX_FILE\" ];; *) false;; esac";
+// The undo's first look into what it set aside.
+const std::string undoSetAside = "case \"$*\" in *\\ cat-file\\ --batch-check) true;; *) false;; esac";
+
+// A live client whose git, the `nth` time `when` holds, first runs `action`
+// (a shell command, in the repository, with the user's own index; "$G" is
+// git): when the action fails, that git does not run and fails. `afterGit`:
+// the action runs once that git has run, instead.
+std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo& repo, const std::string& when, int nth,
+                                                        const std::string& action, bool afterGit = false) {
+    const std::string wrapper = repo.home() + "/scripted-git";
+    const std::string count = repo.home() + "/scripted-count";
+    fs::remove(count);
+    std::ofstream(wrapper) << "#!/bin/sh\nG='" << testing::installedGitPath() << "'\nif " << when
+                           << "; then\n  n=$(cat '" << count << "' 2>/dev/null || echo 0); n=$((n + 1)); echo $n > '"
+                           << count << "'\n  if [ $n -eq " << nth << " ]; then\n"
+                           << (afterGit ? "    \"$G\" \"$@\"\n" : "") << "    (unset GIT_INDEX_FILE; cd '"
+                           << repo.path() << "' && " << action << ") || exit 1\n"
+                           << (afterGit ? "    exit 0\n" : "") << "  fi\nfi\nexec \"$G\" \"$@\"\n";
+    ::chmod(wrapper.c_str(), 0755);
+    auto runner = std::make_shared<system::PosixProcessRunner>();
+    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
+    return std::make_shared<GitRepositoryClientLive>(
+        std::make_shared<GitExecutorProvider>(locator, runner,
+                                              GitEnvironment::Isolation{repo.home(), repo.globalConfig()},
+                                              std::nullopt, repo.environment()),
+        std::make_shared<system::LocalFileStore>(), std::make_shared<system::SystemClock>());
+}
+
+// The action that stops the program there: the wrapper tells its process
+// id, then waits until the test lets it end without running git.
+std::string pauseThere(const TempGitRepo& repo) {
+    return "echo $$ > '" + repo.home() + "/paused.new' && mv '" + repo.home() + "/paused.new' '" + repo.home() +
+           "/paused' && while [ ! -e '" + repo.home() + "/go' ]; do sleep 0.01; done && false";
+}
+
+// Waits until the process `pid` (not a child of this one) has ended.
+bool processEnds(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return ready == 1;
+}
+
+// Runs `write` in a program of its own, killed once its git reached the
+// paused step; returns once that git has ended too (it ran nothing).
+void killedAtPause(const TempGitRepo& repo, const std::function<void()>& write) {
+    fs::remove(repo.home() + "/paused");
+    fs::remove(repo.home() + "/go");
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        try {
+            write();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    tarv::testing::eventually([&] { return fs::exists(repo.home() + "/paused"); });
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    pid_t git = 0;
+    std::ifstream(repo.home() + "/paused") >> git;
+    std::ofstream(repo.home() + "/go").put('\n');
+    ASSERT_GT(git, 0);
+    ASSERT_TRUE(processEnds(git));
+}
+
+// The names of ours left anywhere in the working tree, relative to it.
+std::vector<std::string> asideNames(const TempGitRepo& repo) {
+    std::vector<std::string> names;
+    for (auto entry = fs::recursive_directory_iterator(repo.path()); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path().filename() == ".git") {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (AsideFiles::isAsideName(entry->path().filename().string())) {
+            names.push_back(fs::relative(entry->path(), repo.path()).string());
+        }
+    }
+    return names;
+}
+
+// What the ref holds at `path`, or nothing.
+std::optional<std::string> heldAt(const TempGitRepo& repo, const std::string& ref, const std::string& path) {
+    auto shown = repo.run({"show", ref + ":" + path});
+    if (shown.exitCode != 0) return std::nullopt;
+    return shown.out;
+}
+
+// Two tracked files of the same bytes in one folder and an untracked one
+// beside them, all changed: a start that matched files by folder and bytes
+// put them back as one.
+void makeLikeFiles(TempGitRepo& repo) {
+    repo.writeFile("sub/a.txt", "a committed\n");
+    repo.writeFile("sub/b.txt", "b committed\n");
+    repo.commitAll("base");
+    repo.writeFile("sub/a.txt", "same\n");
+    repo.writeFile("sub/b.txt", "same\n");
+    repo.writeFile("sub/u.txt", "same\n");
+}
+
+TEST(SetAside, AKilledDiscardIsSettledAtTheNextStartFileByFile) {
+    struct Case {
+        const char* name;
+        std::string when;
+        bool afterGit;
+        // What the folder holds once the next start settled it.
+        std::string a, b;
+        std::optional<std::string> u;
+    };
+    const std::vector<Case> cases = {
+        {"killed with every file set aside, before git wrote", setAsideNow, false, "same\n", "same\n", "same\n"},
+        {"killed once git wrote HEAD's versions, before the copies went", headWritten, true, "a committed\n",
+         "b committed\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        makeLikeFiles(repo);
+        const auto client = scriptedClient(repo, c.when, 1, pauseThere(repo), c.afterGit);
+        const auto files = client->status(repo.path(), none).files;
+        ASSERT_EQ(files.size(), 3u);
+        killedAtPause(repo, [&] { client->discard(repo.path(), files, none); });
+        ASSERT_FALSE(asideNames(repo).empty()) << "the kill came while files were aside";
+
+        const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->leftAside, std::vector<std::string>{});
+        EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
+        EXPECT_EQ(repo.readFile("sub/a.txt"), c.a);
+        EXPECT_EQ(repo.readFile("sub/b.txt"), c.b);
+        EXPECT_EQ(repo.exists("sub/u.txt") ? std::optional(repo.readFile("sub/u.txt")) : std::nullopt, c.u);
+        // Every change is in the recovery point, whatever was written.
+        EXPECT_EQ(heldAt(repo, found->reference, "sub/a.txt"), "same\n");
+        EXPECT_EQ(heldAt(repo, found->reference, "sub/u.txt"), "same\n");
+    }
+}
+
+// A kill while the undo has files aside: the next start puts each back (the
+// undo had written nothing yet), and nothing of ours is left to commit.
+TEST(SetAside, AKilledUndoIsSettledAtTheNextStart) {
+    TempGitRepo repo;
+    makeLikeFiles(repo);
+    const auto plain = testing::liveClient(repo);
+    const std::string reference = plain->discard(repo.path(), plain->status(repo.path(), none).files, none);
+    ASSERT_EQ(repo.readFile("sub/a.txt"), "a committed\n");
+
+    const auto client = scriptedClient(repo, undoSetAside, 1, pauseThere(repo));
+    killedAtPause(repo, [&] {
+        client->restoreSnapshot(repo.path(), reference, {"sub/a.txt", "sub/b.txt", "sub/u.txt"}, none);
+    });
+    ASSERT_FALSE(asideNames(repo).empty()) << "the kill came while files were aside";
+
+    const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->step, core::UnfinishedRestore::Step::undo);
+    EXPECT_EQ(found->leftAside, std::vector<std::string>{});
+    EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
+    EXPECT_EQ(repo.readFile("sub/a.txt"), "a committed\n");
+    EXPECT_EQ(repo.readFile("sub/b.txt"), "b committed\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
+
+// Whatever another program puts at a name of ours is never read through:
+// a FIFO makes nothing wait, a link is read as a link (never the file it
+// names), and each is left standing and named.
+TEST(SetAside, WhatIsPutAtANameOfOursIsNeverReadThrough) {
+    struct Case {
+        const char* name;
+        std::string put;  // a shell command run on "$f", the name
+        bool discardFails;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", "rm \"$f\" && mkfifo \"$f\"", true},
+        {"a link to a secret file", "rm \"$f\" && ln -s \"$SECRET\" \"$f\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("a.txt", "a committed\n");
+        repo.commitAll("base");
+        repo.writeFile("a.txt", "a working\n");
+        const std::string secret = repo.home() + "/secret";
+        std::ofstream(secret) << "secret bytes\n";
+        const std::string secretId = repo.git({"hash-object", "--no-filters", secret});
+        const auto client = scriptedClient(
+            repo, setAsideNow, 1, "SECRET='" + secret + "'; for f in .tarv-aside-*; do " + c.put + "; done");
+        bool failed = false;
+        std::optional<core::DiscardMetOtherWrites> met;
+        try {
+            client->discard(repo.path(), client->status(repo.path(), none).files, none);
+        } catch (const core::DiscardMetOtherWrites& said) {
+            met = said;
+        } catch (...) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.discardFails);
+        EXPECT_NE(repo.run({"cat-file", "-e", secretId.substr(0, secretId.find('\n'))}).exitCode, 0)
+            << "the secret's bytes are in no object";
+        if (!c.discardFails) {
+            ASSERT_TRUE(met) << "what stood at the name is said";
+            EXPECT_EQ(met->kept, std::vector<std::string>{"a.txt"});
+        }
+        const auto names = asideNames(repo);
+        if (c.discardFails) {
+            ASSERT_EQ(names.size(), 1u) << "left standing";
+            const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->leftAside, names) << "and named at the next start";
+        }
+    }
+}
+
+// A file where HEAD has a folder, and a folder where HEAD has a file, are
+// discarded like any change: no word of another program, HEAD's version in
+// place, the user's in the recovery point.
+TEST(SetAside, AFolderThatBecameAFileAndTheReverseAreDiscarded) {
+    TempGitRepo repo;
+    repo.writeFile("df/in.txt", "in committed\n");
+    repo.writeFile("fd", "fd committed\n");
+    repo.writeFile("m.txt", "m committed\n");
+    repo.commitAll("base");
+    fs::remove_all(repo.path() + "/df");
+    repo.writeFile("df", "now a file\n");
+    fs::remove(repo.path() + "/fd");
+    repo.writeFile("fd/x.txt", "now a folder\n");
+    repo.writeFile("m.txt", "m working\n");
+    const auto client = testing::liveClient(repo);
+    const auto files = client->status(repo.path(), none).files;
+
+    std::string reference;
+    EXPECT_NO_THROW(reference = client->discard(repo.path(), files, none));
+    EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "");
+    EXPECT_EQ(repo.readFile("df/in.txt"), "in committed\n");
+    EXPECT_EQ(repo.readFile("fd"), "fd committed\n");
+    EXPECT_EQ(repo.readFile("m.txt"), "m committed\n");
+    EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
+    EXPECT_EQ(heldAt(repo, reference, "df"), "now a file\n");
+    EXPECT_EQ(heldAt(repo, reference, "fd/x.txt"), "now a folder\n");
+}
+
+// What another program writes into a folder that gives way to HEAD's file
+// while the discard runs is kept, in a recovery point of its own.
+TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayIsKept) {
+    TempGitRepo repo;
+    repo.writeFile("fd", "fd committed\n");
+    repo.commitAll("base");
+    fs::remove(repo.path() + "/fd");
+    repo.writeFile("fd/x.txt", "now a folder\n");
+    const auto client = scriptedClient(repo, snapshotMade, 1, "echo later > fd/y.txt");
+    try {
+        client->discard(repo.path(), client->status(repo.path(), none).files, none);
+        ADD_FAILURE() << "the other program's file was not said";
+    } catch (const core::DiscardMetOtherWrites& met) {
+        EXPECT_EQ(met.kept, std::vector<std::string>{"fd/y.txt"});
+        EXPECT_EQ(heldAt(repo, met.keptIn, "fd/y.txt"), "later\n");
+        EXPECT_EQ(heldAt(repo, met.snapshot, "fd/x.txt"), "now a folder\n");
+    }
+    EXPECT_EQ(repo.readFile("fd"), "fd committed\n");
+    EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
+}
+
+// The discard writes HEAD's version whatever another program's add puts in
+// the index meanwhile; a file that program made again once the discard had
+// taken it is left, staged as it staged it, and named.
+TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
+    struct Case {
+        const char* name;
+        std::string when;
+        std::string action;
+        std::string fileAfter;
+        std::vector<std::string> standing;
+    };
+    const std::vector<Case> cases = {
+        {"an add of the working version before the discard takes it", snapshotMade, "\"$G\" add f1",
+         "f1 committed\n", {}},
+        {"a new file added once the discard took it", beforeCheckout, "echo outside >> f1 && \"$G\" add f1",
+         "outside\n", {"f1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("f1", "f1 committed\n");
+        repo.commitAll("base");
+        repo.writeFile("f1", "f1 working\n");
+        const auto client = scriptedClient(repo, c.when, 1, c.action);
+        std::vector<std::string> standing;
+        std::string reference;
+        try {
+            reference = client->discard(repo.path(), client->status(repo.path(), none).files, none);
+        } catch (const core::DiscardMetOtherWrites& met) {
+            standing = met.standing;
+            reference = met.snapshot;
+        }
+        EXPECT_EQ(repo.readFile("f1"), c.fileAfter);
+        EXPECT_EQ(standing, c.standing);
+        EXPECT_EQ(heldAt(repo, reference, "f1"), "f1 working\n") << "the user's version is kept";
+        if (c.standing.empty()) {
+            EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarv::engine
