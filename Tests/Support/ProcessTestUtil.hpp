@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +48,20 @@ public:
 private:
     std::string path_;
 };
+
+// Waits until the process `pid` (not a child of this one) has ended; a hang
+// is the test's own timeout to catch.
+inline bool processEnds(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+    }
+    const bool done = ready == 1;
+    ::close(fd);
+    return done;
+}
 
 // The descriptors open in this process right now.
 inline std::set<int> processOpenDescriptors() {

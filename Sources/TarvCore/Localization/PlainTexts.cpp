@@ -571,6 +571,9 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:";
     case Text::Plain::restoreLeftSetAside:
         return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
+    case Text::Plain::unfinishedDiscardPartlyAside:
+        return "A discard was interrupted. What it took is kept in a recovery point, except what may be only in "
+               "the copies below · u brings back what the recovery point keeps";
     }
     return {};
 }
@@ -1144,6 +1147,9 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:";
     case Text::Plain::restoreLeftSetAside:
         return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
+    case Text::Plain::unfinishedDiscardPartlyAside:
+        return "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que "
+               "quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 395;
+    static constexpr std::size_t caseCount = 396;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -315,6 +315,7 @@ struct Text {
         discardLeftSetAsideTitle,
         discardLeftSetAside,
         restoreLeftSetAside,
+        unfinishedDiscardPartlyAside,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1543,6 +1544,7 @@ struct Text {
     static Text discardLeftSetAsideTitle() { return Text(Plain::discardLeftSetAsideTitle); }
     static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
+    static Text unfinishedDiscardPartlyAside() { return Text(Plain::unfinishedDiscardPartlyAside); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -449,7 +449,6 @@ inline constexpr Refusal leftoverOthersAfter{
     ". Luego vuelve a intentarlo: el índice se queda como estaba antes de ese commit. No se ha tocado nada.",
     ". Then try again: the index stays as it was before that commit. Nothing was touched."};
 
-
 // The files a discard or an undo sets aside before it writes (see
 // AsideFiles), each followed by the path (and the system's reason) and the
 // text after it.

@@ -425,8 +425,10 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
         return AppEffect::none();
     }
     // Copies the stopped run set aside that could not go back stay in the
-    // working tree: named, so that none is committed unawares.
-    std::string body = said.render(state.language) + "\n\n" + core::Text::restoreLeftSetAside().render(state.language) + "\n";
+    // working tree: named, so that none is committed unawares; what they
+    // hold may be in no recovery point, and a discard says so.
+    const core::Text head = discarding ? core::Text::unfinishedDiscardPartlyAside() : said;
+    std::string body = head.render(state.language) + "\n\n" + core::Text::restoreLeftSetAside().render(state.language) + "\n";
     listPaths(body, unfinished.leftAside);
     showNotice(state, core::Text::unfinishedRestoreTitle(), core::Text::raw(body));
     return AppEffect::none();

@@ -18,6 +18,32 @@ using testing::TarvInTmux;
 
 using testing::screenWords;
 
+// A git that fails `command` with `said` while the file `broken` exists and
+// is the installed git otherwise; its path.
+std::string gitFailingWhile(const TarvInTmux& t, const std::string& command, const std::string& broken,
+                            const std::string& said) {
+    const std::string git = t.home + "/git";
+    tarv::testing::processWriteFile(git,
+                                    "#!/bin/sh\n"
+                                    "case \"$*\" in *'" + command + "'*)\n"
+                                    "  if [ -e '" + broken + "' ]; then\n"
+                                    "    echo '" + said + "' >&2; exit 128\n"
+                                    "  fi;;\n"
+                                    "esac\n"
+                                    "exec /usr/bin/git \"$@\"\n",
+                                    true);
+    return git;
+}
+
+// Runs the palette's command `name`.
+void runFromPalette(TarvInTmux& t, const std::string& name) {
+    t.tmux->sendKeys({"C-p"});
+    ASSERT_TRUE(t.tmux->waitForText("Commands")) << t.tmux->capture();
+    t.tmux->sendLiteral(name);
+    ASSERT_TRUE(t.tmux->waitForText("⌕ " + name)) << t.tmux->capture();
+    t.tmux->sendKeys({"Enter"});
+}
+
 // At start, a git that fails is told one way whatever its exit code and
 // words: that git fails as soon as it starts, in its words, with Retry; never
 // an internal error name, never the identity form for the identity the
@@ -118,24 +144,12 @@ TEST(FailingGitEndToEnd, AStashListGitCannotReadIsToldAndReadAgainOnAChange) {
     t.git({"add", "kept.txt"});
     t.git({"stash", "push", "-q", "-m", "kept for later", "--", "kept.txt"});
     const std::string broken = t.home + "/stash-list-broken";
-    const std::string git = t.home + "/git";
+    const std::string git = gitFailingWhile(t, "stash list", broken, "fatal: wrapper: the stash log is unreadable");
     tarv::testing::processWriteFile(broken, "");
-    tarv::testing::processWriteFile(git,
-                                    "#!/bin/sh\n"
-                                    "case \"$*\" in *'stash list'*)\n"
-                                    "  if [ -e '" + broken + "' ]; then\n"
-                                    "    echo 'fatal: wrapper: the stash log is unreadable' >&2; exit 128\n"
-                                    "  fi;;\n"
-                                    "esac\n"
-                                    "exec /usr/bin/git \"$@\"\n",
-                                    true);
     t.start({}, {{"TARV_GIT", git}});
     ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
-    t.tmux->sendKeys({"C-p"});
-    ASSERT_TRUE(t.tmux->waitForText("Commands")) << t.tmux->capture();
-    t.tmux->sendLiteral("View stashes");
-    ASSERT_TRUE(t.tmux->waitForText("⌕ View stashes")) << t.tmux->capture();
-    t.tmux->sendKeys({"Enter"});
+    runFromPalette(t, "View stashes");
+    if (HasFatalFailure()) return;
     const std::string unreadable = core::Text::stashListUnreadable().english();
     ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
         const std::string shown = screenWords(screen);
@@ -172,24 +186,12 @@ TEST(FailingGitEndToEnd, AWorktreeListThatFailedIsReadAgainWhileTheDialogIsOpen)
     t.writeFile("draft.txt", "a draft\n");
     t.git({"worktree", "add", "-q", "-b", "side", t.home + "/side-tree"});
     const std::string broken = t.home + "/worktree-list-broken";
-    const std::string git = t.home + "/git";
-    tarv::testing::processWriteFile(git,
-                                    "#!/bin/sh\n"
-                                    "case \"$*\" in *'worktree list'*)\n"
-                                    "  if [ -e '" + broken + "' ]; then\n"
-                                    "    echo 'fatal: wrapper: the worktrees are unreadable' >&2; exit 128\n"
-                                    "  fi;;\n"
-                                    "esac\n"
-                                    "exec /usr/bin/git \"$@\"\n",
-                                    true);
+    const std::string git = gitFailingWhile(t, "worktree list", broken, "fatal: wrapper: the worktrees are unreadable");
     t.start({}, {{"TARV_GIT", git}});
     ASSERT_TRUE(t.tmux->waitForText("draft.txt")) << t.tmux->capture();
     tarv::testing::processWriteFile(broken, "");
-    t.tmux->sendKeys({"C-p"});
-    ASSERT_TRUE(t.tmux->waitForText("Commands")) << t.tmux->capture();
-    t.tmux->sendLiteral("Worktrees");
-    ASSERT_TRUE(t.tmux->waitForText("⌕ Worktrees")) << t.tmux->capture();
-    t.tmux->sendKeys({"Enter"});
+    runFromPalette(t, "Worktrees");
+    if (HasFatalFailure()) return;
     const std::string failed = core::Text::worktreeListFailed().english();
     ASSERT_TRUE(t.tmux->waitForScreen([&](const std::string& screen) {
         return screenWords(screen).find(failed) != std::string::npos;

@@ -44,13 +44,7 @@ std::shared_ptr<GitRepositoryClientLive> racingClient(const TempGitRepo& repo, c
                            << nth << " ]; then printf '" << "outside\\n" << "' >> '" << repo.path() << "/" << path
                            << "'; fi;;\nesac\nexec '" << testing::installedGitPath() << "' \"$@\"\n";
     ::chmod(wrapper.c_str(), 0755);
-    auto runner = std::make_shared<system::PosixProcessRunner>();
-    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
-    return std::make_shared<GitRepositoryClientLive>(
-        std::make_shared<GitExecutorProvider>(locator, runner,
-                                              GitEnvironment::Isolation{repo.home(), repo.globalConfig()},
-                                              std::nullopt, repo.environment()),
-        std::make_shared<system::LocalFileStore>(), std::make_shared<system::SystemClock>());
+    return testing::clientWithGit(repo, wrapper);
 }
 
 // How many times the wrapper's pattern matched.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "Support/ProcessTestUtil.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvEngine/Safety/ProcessLook.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
@@ -31,6 +32,7 @@
 namespace tarv::engine {
 namespace {
 
+using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
 
@@ -38,20 +40,6 @@ const std::stop_token none;
 bool eventually(const std::function<bool()>& done) {
     while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
-}
-
-// Waits until the process `pid` (not a child of this one) has ended (a hang
-// is the test's own timeout to catch).
-bool processEnds(pid_t pid) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return errno == ESRCH;
-    pollfd ended{fd, POLLIN, 0};
-    int ready = 0;
-    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
-    }
-    const bool done = ready == 1;
-    ::close(fd);
-    return done;
 }
 
 pid_t pidIn(const std::string& file) {

@@ -44,6 +44,19 @@ inline std::shared_ptr<GitExecutorProvider> isolatedProvider(const tarv::testing
                                                  std::nullopt, repo.environment());
 }
 
+// The live client whose git is `git` (a script in front of this machine's
+// git, say), isolated as above.
+inline std::shared_ptr<GitRepositoryClientLive> clientWithGit(const tarv::testing::TempGitRepo& repo,
+                                                              const std::string& git) {
+    auto runner = std::make_shared<system::PosixProcessRunner>();
+    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), git, std::nullopt};
+    return std::make_shared<GitRepositoryClientLive>(
+        std::make_shared<GitExecutorProvider>(locator, runner,
+                                              GitEnvironment::Isolation{repo.home(), repo.globalConfig()},
+                                              std::nullopt, repo.environment()),
+        std::make_shared<system::LocalFileStore>(), std::make_shared<system::SystemClock>());
+}
+
 // The live client on real git, the live file store and the system clock.
 inline std::shared_ptr<GitRepositoryClientLive> liveClient(
     const tarv::testing::TempGitRepo& repo,

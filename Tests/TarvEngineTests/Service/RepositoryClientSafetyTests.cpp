@@ -22,6 +22,7 @@
 #include "Support/EnvironmentScope.hpp"
 #include "Support/RepoClientGatedRunner.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
+#include "Support/ProcessTestUtil.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/UnfinishedDiscard.hpp"
 #include "TarvEngine/Safety/OwnerMark.hpp"
@@ -33,6 +34,7 @@ namespace tarv::engine {
 namespace {
 
 using tarv::testing::EnvironmentScope;
+using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
 
@@ -190,19 +192,6 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
 bool eventually(const std::function<bool()>& done) {
     while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return true;
-}
-
-// Waits until the process `pid` (not a child of this one) has ended (a hang
-// is the test's own timeout to catch).
-bool processEnds(pid_t pid) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return errno == ESRCH;
-    pollfd ended{fd, POLLIN, 0};
-    int ready = 0;
-    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    return ready == 1;
 }
 
 // The program is killed while git's commit still runs (a slow pre-commit

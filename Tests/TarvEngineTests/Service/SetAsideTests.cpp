@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Support/RepoClientSync.hpp"
+#include "Support/ProcessTestUtil.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
@@ -29,6 +30,7 @@
 namespace tarv::engine {
 namespace {
 
+using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
 const std::stop_token none;
@@ -60,13 +62,7 @@ std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo& repo,
                            << repo.path() << "' && " << action << ") || exit 1\n"
                            << (afterGit ? "    exit 0\n" : "") << "  fi\nfi\nexec \"$G\" \"$@\"\n";
     ::chmod(wrapper.c_str(), 0755);
-    auto runner = std::make_shared<system::PosixProcessRunner>();
-    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
-    return std::make_shared<GitRepositoryClientLive>(
-        std::make_shared<GitExecutorProvider>(locator, runner,
-                                              GitEnvironment::Isolation{repo.home(), repo.globalConfig()},
-                                              std::nullopt, repo.environment()),
-        std::make_shared<system::LocalFileStore>(), std::make_shared<system::SystemClock>());
+    return testing::clientWithGit(repo, wrapper);
 }
 
 // The action that stops the program there: the wrapper tells its process
@@ -74,18 +70,6 @@ std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo& repo,
 std::string pauseThere(const TempGitRepo& repo) {
     return "echo $$ > '" + repo.home() + "/paused.new' && mv '" + repo.home() + "/paused.new' '" + repo.home() +
            "/paused' && while [ ! -e '" + repo.home() + "/go' ]; do sleep 0.01; done && false";
-}
-
-// Waits until the process `pid` (not a child of this one) has ended.
-bool processEnds(pid_t pid) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return errno == ESRCH;
-    pollfd ended{fd, POLLIN, 0};
-    int ready = 0;
-    while ((ready = ::poll(&ended, 1, -1)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    return ready == 1;
 }
 
 // Runs `write` in a program of its own, killed once its git reached the

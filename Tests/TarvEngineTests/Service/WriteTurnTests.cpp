@@ -521,14 +521,7 @@ TEST_F(WriteTurn, AStashWaitsForTheDropAKilledCopyLeftRunning) {
     ASSERT_GE(copy, 0);
     if (copy == 0) {
         try {
-            auto runner = std::make_shared<system::PosixProcessRunner>();
-            GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
-            auto provider = std::make_shared<GitExecutorProvider>(
-                locator, runner, GitEnvironment::Isolation{repo.home(), repo.globalConfig()}, std::nullopt,
-                repo.environment());
-            GitRepositoryClientLive(provider, std::make_shared<system::LocalFileStore>(),
-                                    std::make_shared<system::SystemClock>())
-                .dropStash(repo.path(), x, none);
+            testing::clientWithGit(repo, wrapper)->dropStash(repo.path(), x, none);
         } catch (...) {
         }
         ::_exit(0);
@@ -722,16 +715,6 @@ TEST_F(WriteTurn, AHookOfAGitWhoseKeeperWasKilledWritesNothingOnceTheTurnIsFree)
     EXPECT_EQ(repo.git({"status", "--porcelain"}), " M a.txt\n?? b.txt\n");
 }
 
-// A client whose git is `wrapper` (a script in front of this machine's git).
-std::shared_ptr<GitRepositoryClientLive> clientWith(const TempGitRepo& repo, const std::string& wrapper) {
-    auto runner = std::make_shared<system::PosixProcessRunner>();
-    GitLocator locator{runner, std::make_shared<system::LocalFileSystem>(), wrapper, std::nullopt};
-    auto provider = std::make_shared<GitExecutorProvider>(
-        locator, runner, GitEnvironment::Isolation{repo.home(), repo.globalConfig()}, std::nullopt, repo.environment());
-    return std::make_shared<GitRepositoryClientLive>(provider, std::make_shared<system::LocalFileStore>(),
-                                                     std::make_shared<system::SystemClock>());
-}
-
 // A stash push whose git is ended by a signal says what the repository
 // shows: that the stash was stored when it was, else that git was ended.
 TEST_F(WriteTurn, AStashPushEndedByASignalSaysWhetherTheStashWasStored) {
@@ -754,7 +737,7 @@ TEST_F(WriteTurn, AStashPushEndedByASignalSaysWhetherTheStashWasStored) {
         std::string spanish;
         bool warned = false;
         try {
-            clientWith(repo, wrapper)->stash(path, "mine", none);
+            testing::clientWithGit(repo, wrapper)->stash(path, "mine", none);
         } catch (const core::WriteWarnings& warnings) {
             warned = true;
             english = warnings.englishSaid;

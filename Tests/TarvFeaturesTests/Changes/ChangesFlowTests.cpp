@@ -1189,6 +1189,12 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
          core::Text::raw(core::Text::unfinishedUndoFound().english() + "\n\n" +
                          core::Text::restoreLeftSetAside().english() + "\n\n" + aside),
          false, {aside}},
+        // What such a copy holds may be in no recovery point: a discard
+        // does not say everything is kept.
+        {"a discard that left a copy aside", Step::discard,
+         core::Text::raw(core::Text::unfinishedDiscardPartlyAside().english() + "\n\n" +
+                         core::Text::restoreLeftSetAside().english() + "\n\n" + aside),
+         false, {aside}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
