@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
@@ -60,28 +61,34 @@ bool renameFolder(const std::string& repository, std::string_view folder, const 
     throw std::system_error(errno, std::generic_category());
 }
 
+// The names in the folder open as `folder`, "." and ".." left out; none
+// when it cannot be read (errno says why). The descriptor stays open.
+std::optional<std::vector<std::string>> namesIn(int folder) {
+    const int copy = ::dup(folder);
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (listing == nullptr) {
+        const int error = errno;
+        if (copy >= 0) ::close(copy);
+        errno = error;
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") names.emplace_back(child);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 // Removes `name` in `folder` with all it holds, never through a link.
 void removeTree(int folder, const std::string& name) {
     if (kindAt(folder, name) == S_IFDIR) {
-        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0) throw std::system_error(errno, std::generic_category());
-        DIR* listing = ::fdopendir(inner);
-        if (listing == nullptr) {
-            ::close(inner);
-            throw std::system_error(errno, std::generic_category());
-        }
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view child = entry->d_name;
-            if (child != "." && child != "..") names.emplace_back(child);
-        }
-        try {
-            for (const auto& child : names) removeTree(::dirfd(listing), child);
-        } catch (...) {
-            ::closedir(listing);
-            throw;
-        }
-        ::closedir(listing);
+        const core::Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!inner) throw std::system_error(errno, std::generic_category());
+        const auto names = namesIn(inner.get());
+        if (!names) throw std::system_error(errno, std::generic_category());
+        for (const auto& child : *names) removeTree(inner.get(), child);
         if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
             throw std::system_error(errno, std::generic_category());
         }
@@ -98,20 +105,10 @@ void removeTree(int folder, const std::string& name) {
 void addInside(const std::string& repository, const AsideFiles::Moved& moved, std::vector<AsideFiles::Moved>& into) {
     const core::Descriptor at = openFolder(repository, moved.aside + "/");
     if (!at) return;
-    const int copy = ::dup(at.get());
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (listing == nullptr) {
-        if (copy >= 0) ::close(copy);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view child = entry->d_name;
-        if (child != "." && child != "..") names.emplace_back(child);
-    }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
+    auto names = namesIn(at.get());
+    if (!names) return;
+    std::sort(names->begin(), names->end());
+    for (const auto& name : *names) {
         const AsideFiles::Moved inner{moved.path + "/" + name, moved.aside + "/" + name};
         const mode_t kind = kindAt(at.get(), name);
         if (kind == S_IFDIR) {
