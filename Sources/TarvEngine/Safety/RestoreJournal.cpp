@@ -81,6 +81,47 @@ std::optional<std::string_view> takeLine(std::string_view& text) {
     return line;
 }
 
+// The record `bytes` hold; none when they are no record of ours.
+std::optional<core::UnfinishedRestore> decoded(std::string_view bytes) {
+    if (!bytes.starts_with(header) && !bytes.starts_with(headerWithAside)) return std::nullopt;
+    const bool withAside = bytes.starts_with(headerWithAside);
+    std::string_view text = bytes.substr(header.size());
+    const auto step = takeLine(text);
+    const auto writer = takeLine(text);
+    const auto reference = takeLine(text);
+    if (!step || !writer || !reference || (*step != "discard" && *step != "undo" && *step != "commit-undo") ||
+        !reference->starts_with("refs/tarv/") || (!text.empty() && text.back() != '\0')) {
+        return std::nullopt;
+    }
+    core::UnfinishedRestore restore;
+    using Step = core::UnfinishedRestore::Step;
+    restore.step = *step == "undo" ? Step::undo : *step == "commit-undo" ? Step::commitUndo : Step::discard;
+    restore.reference = std::string(*reference);
+    // The paths, then (second form) after an empty piece the set-aside
+    // paths and names by pairs.
+    std::vector<std::string_view> pieces = bytes::split(text, '\0');
+    std::size_t at = 0;
+    for (; at < pieces.size() && !pieces[at].empty(); ++at) restore.paths.emplace_back(pieces[at]);
+    bool wellFormed = true;
+    for (++at; withAside && at < pieces.size(); at += 2) {
+        if (at + 1 >= pieces.size()) {
+            wellFormed = false;
+            break;
+        }
+        const std::string_view path = pieces[at];
+        const std::string_view name = pieces[at + 1];
+        // Only a name of ours in the path's own folder.
+        const std::string folder = AsideFiles::folderOf(path);
+        if (path.empty() || !name.starts_with(folder) || !AsideFiles::isAsideName(name.substr(folder.size()))) {
+            wellFormed = false;
+            break;
+        }
+        restore.setAside.push_back({std::string(path), std::string(name)});
+    }
+    if (!wellFormed) restore.setAside.clear();
+    return restore;
+}
+
 }  // namespace
 
 void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
@@ -165,43 +206,10 @@ std::optional<core::UnfinishedRestore> RestoreJournal::left(
     // Only a record of the user's own is finished: another user's (a
     // shared repository's group member) is left as it is.
     const auto bytes = ownRecordBytes(gitDirectory_ + "/" + std::string(fileName));
-    if (!bytes || (!bytes->starts_with(header) && !bytes->starts_with(headerWithAside))) return std::nullopt;
-    const bool withAside = bytes->starts_with(headerWithAside);
-    std::string_view text = std::string_view(*bytes).substr(header.size());
-    const auto step = takeLine(text);
-    const auto writer = takeLine(text);
-    const auto reference = takeLine(text);
-    if (!step || !writer || !reference || (*step != "discard" && *step != "undo" && *step != "commit-undo") ||
-        !reference->starts_with("refs/tarv/") || (!text.empty() && text.back() != '\0')) {
-        return std::nullopt;
-    }
-    core::UnfinishedRestore restore;
-    using Step = core::UnfinishedRestore::Step;
-    restore.step = *step == "undo" ? Step::undo : *step == "commit-undo" ? Step::commitUndo : Step::discard;
-    restore.reference = std::string(*reference);
-    // The paths, then (second form) after an empty piece the set-aside
-    // paths and names by pairs.
-    std::vector<std::string_view> pieces = bytes::split(text, '\0');
-    std::size_t at = 0;
-    for (; at < pieces.size() && !pieces[at].empty(); ++at) restore.paths.emplace_back(pieces[at]);
-    bool wellFormed = true;
-    for (++at; withAside && at < pieces.size(); at += 2) {
-        if (at + 1 >= pieces.size()) {
-            wellFormed = false;
-            break;
-        }
-        const std::string_view path = pieces[at];
-        const std::string_view name = pieces[at + 1];
-        // Only a name of ours in the path's own folder.
-        const std::string folder = AsideFiles::folderOf(path);
-        if (path.empty() || !name.starts_with(folder) || !AsideFiles::isAsideName(name.substr(folder.size()))) {
-            wellFormed = false;
-            break;
-        }
-        restore.setAside.push_back({std::string(path), std::string(name)});
-    }
-    if (!wellFormed) restore.setAside.clear();
-    if (settle && !settle(restore)) return std::nullopt;
+    if (!bytes) return std::nullopt;
+    std::optional<core::UnfinishedRestore> restore = decoded(*bytes);
+    if (!restore) return std::nullopt;
+    if (settle && !settle(*restore)) return std::nullopt;
     return restore;
 }
 
@@ -212,6 +220,21 @@ bool RestoreJournal::awaitLeftBehind(std::stop_token stop) const {
     const std::string mark = gitDirectory_ + "/" + std::string(ownerName);
     if (MarkHolders::leftBehind(mark).empty()) return false;
     return MarkHolders::awaitRelease(mark, stop);
+}
+
+}  // namespace tarv::engine
+
+namespace tarv::engine {
+
+RestoreJournal::Recorded RestoreJournal::recorded(const std::string& gitDirectory) {
+    if (!gitDirectory.starts_with('/')) return {};
+    const auto bytes = ownRecordBytes(gitDirectory + "/" + std::string(fileName));
+    const auto restore = bytes ? decoded(*bytes) : std::nullopt;
+    if (!restore) return {};
+    const std::string mark = gitDirectory + "/" + std::string(ownerName);
+    struct stat info {};
+    const bool marked = ::lstat(mark.c_str(), &info) == 0;
+    return {restore->setAside, marked && !OwnerMark::ownerless(mark)};
 }
 
 }  // namespace tarv::engine

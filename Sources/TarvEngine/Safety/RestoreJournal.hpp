@@ -82,6 +82,18 @@ public:
     // holds its mark).
     void forget() const noexcept;
 
+    // The names a record in `gitDirectory` holds of files set aside, each
+    // with the path it came from, looked at without taking its mark, for a
+    // read of the working tree: `running` says a write of a program that
+    // still runs holds the record (its names come and go as it writes);
+    // otherwise they are copies a stopped write left. Nothing when there is
+    // no record of the user's own.
+    struct Recorded {
+        std::vector<core::UnfinishedRestore::SetAside> setAside;
+        bool running = false;
+    };
+    static Recorded recorded(const std::string& gitDirectory);
+
 private:
     // Puts `bytes` in place as the record; the error number when it could
     // not.
