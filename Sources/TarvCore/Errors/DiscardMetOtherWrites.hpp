@@ -5,27 +5,29 @@
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Models/AsideCopy.hpp"
+
 namespace tarv::core {
 
-// A discard that finished while another program wrote to its files: the
-// discard happened, `snapshot` is its recovery point (the reference its
-// undo restores from), and nothing that program wrote was lost. `kept`
-// names the files it wrote to just before the discard took them: the
-// recovery point of its own `keptIn` holds them as that program left them
-// (the discard's own still holds what the user discarded, which its undo
-// gives back). `standing` names the files it wrote again once the discard had
-// taken them: they were left as it wrote them, not discarded.
+// A discard that ran to its end while another program wrote to its files:
+// `snapshot` is its recovery point (the reference its undo restores from),
+// and nothing that program wrote was lost. `kept` names the files it wrote
+// to just before the discard took them: the recovery point of its own
+// `keptIn` holds them as that program left them (the discard's own still
+// holds what the user discarded, which its undo gives back). `standing`
+// names the files it wrote, staged or committed while the discard ran (or
+// was writing when the discard came to them): they were left as they are,
+// not discarded. `leftAside`: copies the discard set aside that stay in the
+// working tree, each with the path it came from.
 struct DiscardMetOtherWrites : std::exception {
     std::string snapshot;
     std::vector<std::string> kept;
     std::vector<std::string> standing;
     std::string keptIn;
-    // Copies the discard set aside and could not remove once git wrote:
-    // they stay in the working tree, under these names.
-    std::vector<std::string> leftAside;
+    std::vector<AsideCopy> leftAside;
 
     DiscardMetOtherWrites(std::string snapshot, std::vector<std::string> kept, std::vector<std::string> standing,
-                          std::string keptIn = {}, std::vector<std::string> leftAside = {})
+                          std::string keptIn = {}, std::vector<AsideCopy> leftAside = {})
         : snapshot(std::move(snapshot)),
           kept(std::move(kept)),
           standing(std::move(standing)),

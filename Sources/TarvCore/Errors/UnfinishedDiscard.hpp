@@ -1,24 +1,36 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "TarvCore/Models/AsideCopy.hpp"
+
 namespace tarv::core {
 
-// A discard that failed after its safety snapshot was made: some of its
-// changes may already be gone, and `snapshot` (the reference the discard's
-// undo restores from) holds all of them. `cause` is the failure that stopped
-// the discard; the words a user sees are its own. `discarded` names the
-// paths the discard had already put back (empty: none known). `onlyThose`
-// says that it changed nothing else, so that its undo takes back those
-// alone; otherwise the undo takes back every path of the discard.
+// A discard that failed after its safety snapshot was made: `snapshot` (the
+// reference the discard's undo restores from) holds every change as it was.
+// `cause` is the failure that stopped the discard; the words a user sees
+// are its own. What each path holds once it stopped, as found then:
+// `discarded` stand as the discard leaves them (what its undo takes back);
+// `untouched` stand as the user left them; `othersStanding` hold another
+// program's write. `onlyThose` says that the lists were read from the
+// working tree, so that the undo takes back `discarded` alone; otherwise
+// (an older record) the undo takes back every path of the discard.
+// `othersKept` another program wrote just before the discard took them:
+// kept in the recovery point `keptIn`. `copies` stay in the working tree.
 struct UnfinishedDiscard : std::exception {
     std::string snapshot;
     std::exception_ptr cause;
     std::vector<std::string> discarded = {};
     bool onlyThose = false;
+    std::vector<std::string> untouched = {};
+    std::vector<std::string> othersStanding = {};
+    std::vector<std::string> othersKept = {};
+    std::optional<std::string> keptIn = std::nullopt;
+    std::vector<AsideCopy> copies = {};
 
     UnfinishedDiscard(std::string snapshot, std::exception_ptr cause, std::vector<std::string> discarded = {},
                       bool onlyThose = false)

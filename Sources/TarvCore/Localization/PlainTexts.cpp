@@ -462,7 +462,7 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::unfinishedRestoreTitle:
         return "The last run stopped in the middle";
     case Text::Plain::unfinishedDiscardFound:
-        return "A discard was interrupted: some files are discarded and others not. Everything is kept in a recovery point · u brings it all back";
+        return "A discard was interrupted part-way. These files are discarded; u brings them back:";
     case Text::Plain::unfinishedUndoFound:
         return "An undo was interrupted before the end · u finishes it";
     case Text::Plain::writeWarningsTitle:
@@ -566,14 +566,28 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::undoBroughtBack:
         return "Brought back:";
     case Text::Plain::discardLeftSetAsideTitle:
-        return "Changes discarded; some set-aside copies stayed";
+        return "Changes discarded; copies of some files stay";
     case Text::Plain::discardLeftSetAside:
-        return "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:";
+        return "Copies of these files stay beside them in the working tree; what they hold may be kept nowhere "
+               "else, so look at them before deleting them. Commits leave them out unless you tick them:";
     case Text::Plain::restoreLeftSetAside:
-        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
-    case Text::Plain::unfinishedDiscardPartlyAside:
-        return "A discard was interrupted. What it took is kept in a recovery point, except what may be only in "
-               "the copies below · u brings back what the recovery point keeps";
+        return "The interrupted discard or undo left copies of these files beside them; what they hold may be "
+               "kept nowhere else, so look at them before deleting them. Commits leave them out unless you tick "
+               "them:";
+    case Text::Plain::discardNotDoneTitle:
+        return "Not everything was discarded";
+    case Text::Plain::discardNotDone:
+        return "These files were not discarded; they stand as you left them:";
+    case Text::Plain::unfinishedDiscardNothingDone:
+        return "A discard was interrupted before it changed anything: every file stands as you left it";
+    case Text::Plain::unfinishedUndoFinished:
+        return "An undo was interrupted, but it had finished: every discarded file is back";
+    case Text::Plain::unfinishedUndoNothingDone:
+        return "An undo was interrupted before it changed anything · u tries it again";
+    case Text::Plain::undoNotYetRestored:
+        return "Not brought back yet; u brings them back:";
+    case Text::Plain::asideCopyOf:
+        return "copy of";
     }
     return {};
 }
@@ -1038,7 +1052,7 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::unfinishedRestoreTitle:
         return "La última ejecución se detuvo a medias";
     case Text::Plain::unfinishedDiscardFound:
-        return "Un descarte se interrumpió: algunos archivos están descartados y otros no. Todo está guardado en un punto de recuperación · u lo recupera todo";
+        return "Un descarte se interrumpió a medias. Estos archivos están descartados; u los recupera:";
     case Text::Plain::unfinishedUndoFound:
         return "Un deshacer se interrumpió antes de terminar · u lo completa";
     case Text::Plain::writeWarningsTitle:
@@ -1142,14 +1156,29 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::undoBroughtBack:
         return "Recuperados:";
     case Text::Plain::discardLeftSetAsideTitle:
-        return "Cambios descartados; quedaron algunas copias apartadas";
+        return "Cambios descartados; quedan copias de algunos archivos";
     case Text::Plain::discardLeftSetAside:
-        return "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:";
+        return "Quedan copias de estos archivos a su lado en el árbol de trabajo; lo que contienen quizá no esté "
+               "guardado en ningún otro sitio, así que revísalas antes de borrarlas. Los commits no las incluyen "
+               "salvo que las marques:";
     case Text::Plain::restoreLeftSetAside:
-        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
-    case Text::Plain::unfinishedDiscardPartlyAside:
-        return "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que "
-               "quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación";
+        return "El descarte o el deshacer interrumpido dejó copias de estos archivos a su lado; lo que contienen "
+               "quizá no esté guardado en ningún otro sitio, así que revísalas antes de borrarlas. Los commits no "
+               "las incluyen salvo que las marques:";
+    case Text::Plain::discardNotDoneTitle:
+        return "No se descartó todo";
+    case Text::Plain::discardNotDone:
+        return "Estos archivos no se descartaron; siguen como los dejaste:";
+    case Text::Plain::unfinishedDiscardNothingDone:
+        return "Un descarte se interrumpió antes de cambiar nada: todos los archivos siguen como los dejaste";
+    case Text::Plain::unfinishedUndoFinished:
+        return "Un deshacer se interrumpió, pero había terminado: todos los archivos descartados han vuelto";
+    case Text::Plain::unfinishedUndoNothingDone:
+        return "Un deshacer se interrumpió antes de cambiar nada · u lo vuelve a intentar";
+    case Text::Plain::undoNotYetRestored:
+        return "Aún no recuperados; u los recupera:";
+    case Text::Plain::asideCopyOf:
+        return "copia de";
     }
     return {};
 }

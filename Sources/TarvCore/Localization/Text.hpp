@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 396;
+    static constexpr std::size_t caseCount = 402;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -315,7 +315,14 @@ struct Text {
         discardLeftSetAsideTitle,
         discardLeftSetAside,
         restoreLeftSetAside,
-        unfinishedDiscardPartlyAside,
+        // What a discard or an undo found at its end, said from the files.
+        discardNotDoneTitle,
+        discardNotDone,
+        unfinishedDiscardNothingDone,
+        unfinishedUndoFinished,
+        unfinishedUndoNothingDone,
+        undoNotYetRestored,
+        asideCopyOf,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1543,8 +1550,14 @@ struct Text {
     static Text undoBroughtBack() { return Text(Plain::undoBroughtBack); }
     static Text discardLeftSetAsideTitle() { return Text(Plain::discardLeftSetAsideTitle); }
     static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
+    static Text discardNotDoneTitle() { return Text(Plain::discardNotDoneTitle); }
+    static Text discardNotDone() { return Text(Plain::discardNotDone); }
+    static Text unfinishedDiscardNothingDone() { return Text(Plain::unfinishedDiscardNothingDone); }
+    static Text unfinishedUndoFinished() { return Text(Plain::unfinishedUndoFinished); }
+    static Text unfinishedUndoNothingDone() { return Text(Plain::unfinishedUndoNothingDone); }
+    static Text undoNotYetRestored() { return Text(Plain::undoNotYetRestored); }
+    static Text asideCopyOf() { return Text(Plain::asideCopyOf); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
-    static Text unfinishedDiscardPartlyAside() { return Text(Plain::unfinishedDiscardPartlyAside); }
 
     std::string render(Language language) const;
     std::string english() const;

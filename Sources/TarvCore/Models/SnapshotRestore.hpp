@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "TarvCore/Models/AsideCopy.hpp"
+
 namespace tarv::core {
 
 // What the undo of a discard did beyond bringing the discarded paths back.
@@ -20,6 +22,9 @@ struct SnapshotRestore {
     // point, and a restore of these paths from it brings it back (keeping
     // first what that program wrote). Empty when everything came back.
     std::vector<std::string> standingPaths = {};
+    // Copies the undo set aside that stay in the working tree, each with
+    // the path it came from.
+    std::vector<AsideCopy> copies = {};
 
     bool operator==(const SnapshotRestore&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TarvCore/Models/AsideCopy.hpp"
 #include "TarvCore/Models/CommitMessage.hpp"
 
 namespace tarv::core {
@@ -32,17 +33,31 @@ struct UnfinishedRestore {
     // file's folder (`name`, relative to the repository) before it wrote
     // `path`; recorded before it moved, so that whatever stands at a name
     // when the program stopped goes back where it stood.
-    struct SetAside {
-        std::string path;
-        std::string name;
-
-        bool operator==(const SetAside&) const = default;
-    };
+    using SetAside = AsideCopy;
     std::vector<SetAside> setAside = {};
-    // The names set aside that the next start could not put back nor tell
-    // to be kept elsewhere: they stay in the working tree, for the user to
-    // see before anything is committed (found by the start, never recorded).
-    std::vector<std::string> leftAside = {};
+    // The recovery points the write made besides `reference` (what another
+    // program wrote meanwhile, edits kept before an undo wrote over them),
+    // recorded as each was made.
+    std::vector<std::string> kept = {};
+    // Only copies are left of a write that is otherwise settled: the record
+    // names them (`setAside`) for the list to show what they are, and there
+    // is nothing to finish or to say again.
+    bool onlyCopies = false;
+
+    // What the start found, once the names set aside were settled (never
+    // recorded), each path in the order of `paths`:
+    // - `done`: stands as the write leaves it (a discard: HEAD's version, or
+    //   nothing; an undo: the recovery point's version);
+    // - `untouched`: stands as it stood before the write began;
+    // - `othersStanding`: holds something else, another program's write.
+    std::vector<std::string> done = {};
+    std::vector<std::string> untouched = {};
+    std::vector<std::string> othersStanding = {};
+    // The copies set aside that the start could neither put back nor tell
+    // to be kept elsewhere: they stay in the working tree, each named with
+    // the path it came from, for the user to see before anything is
+    // committed.
+    std::vector<AsideCopy> leftAside = {};
 
     bool operator==(const UnfinishedRestore&) const = default;
 };

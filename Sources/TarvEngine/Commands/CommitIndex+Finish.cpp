@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/BoundedFile.hpp"
@@ -95,6 +97,8 @@ Outcome finishedBefore(const std::string& repository, const std::string& index) 
 // The first line of an undo's record, before the fields of a commit's
 // (whose first line is a ref: "HEAD" or "refs/...").
 constexpr std::string_view undoLine = "undo\n";
+// The first line of a record of a write of the index alone.
+constexpr std::string_view indexLine = "index\n";
 
 // Whether `text` is object ids (lower-case hexadecimal) joined by single
 // blanks, or empty.
@@ -147,6 +151,9 @@ std::optional<Record> parseRecord(std::string bytes) {
     if (rest.starts_with(undoLine)) {
         record.undo = true;
         rest.remove_prefix(undoLine.size());
+    } else if (rest.starts_with(indexLine)) {
+        record.indexOnly = true;
+        rest.remove_prefix(indexLine.size());
     } else if (!takeReflogLine(rest, record)) {
         return std::nullopt;
     }
@@ -158,7 +165,8 @@ std::optional<Record> parseRecord(std::string bytes) {
     }
     const bool shaped = (record.ref == "HEAD" || record.ref.starts_with("refs/")) && isIdList(record.tip) &&
                         record.tip.find(' ') == std::string::npos && isIdList(record.parents) &&
-                        (rest.empty() || rest.back() == '\0') && !(record.undo && !rest.empty());
+                        (rest.empty() || rest.back() == '\0') &&
+                        !((record.undo || record.indexOnly) && !rest.empty());
     if (!shaped) return std::nullopt;
     bytes.erase(0, bytes.size() - rest.size());
     record.overlay = std::move(bytes);
@@ -186,7 +194,7 @@ std::optional<Record> readRecord(int fd) {
 }
 
 void writeRecord(const std::string& repository, const std::string& index, const Record& record) {
-    std::string text(record.undo ? undoLine : std::string_view());
+    std::string text(record.undo ? undoLine : record.indexOnly ? indexLine : std::string_view());
     text += reflogLine(record);
     ((((text += record.ref) += '\n') += record.tip) += '\n') += record.parents;
     text += '\n';
@@ -220,6 +228,53 @@ bool made(const GitExecutor& executor, const std::string& repository, const Reco
     }
     return !now.empty() && now != record.tip && parentsOf(executor, repository, now, stop) == record.parents;
 }
+
+namespace {
+
+// A write of the index alone whose git did not run to its end: the paths
+// it did not write (their files differ from the copy's entries, or are
+// gone) keep the entries the user's index has, so that the copy put in
+// place says of each path what its file holds. Only these entries change.
+void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repository, const std::string& index,
+                            const std::string& userIndex, std::stop_token stop) {
+    // Stat data first, where a file is what its entry says (git wrote it
+    // but died before it wrote the copy), so that what differs is content.
+    GitExecutor::Options refreshing = write::privately({{"GIT_INDEX_FILE", index}});
+    refreshing.allowedExitCodes = {0, 1};
+    executor.run({"update-index", "-q", "--refresh"}, repository, refreshing, stop);
+    GitExecutor::Options copy = write::reading({0});
+    copy.environment["GIT_INDEX_FILE"] = index;
+    const std::string differing = executor.run({"diff-files", "--name-only", "-z"}, repository, copy, stop).stdoutString();
+    if (differing.empty()) return;
+    std::unordered_set<std::string> unwritten;
+    for (std::size_t at = 0; at < differing.size();) {
+        std::size_t end = differing.find('\0', at);
+        if (end == std::string::npos) end = differing.size();
+        unwritten.insert(differing.substr(at, end - at));
+        at = end + 1;
+    }
+    GitExecutor::Options user = write::reading({0});
+    user.environment["GIT_INDEX_FILE"] = userIndex;
+    const std::string listed = executor.run({"ls-files", "-s", "-z"}, repository, user, stop).stdoutString();
+    std::string records;
+    for (std::size_t at = 0; at < listed.size();) {
+        std::size_t end = listed.find('\0', at);
+        if (end == std::string::npos) end = listed.size();
+        const std::string_view record(listed.data() + at, end - at);
+        at = end + 1;
+        const auto tab = record.find('\t');
+        if (tab == std::string_view::npos) continue;
+        // "<mode> <id> <stage>\t<path>", as --index-info takes it.
+        if (unwritten.erase(std::string(record.substr(tab + 1))) != 0) records.append(record).push_back('\0');
+    }
+    // Not in the user's index: no entry.
+    for (const auto& path : unwritten) records.append("0 ").append(40, '0').append("\t").append(path).push_back('\0');
+    GitExecutor::Options laying = write::privately({{"GIT_INDEX_FILE", index}});
+    laying.stdin = core::toBytes(records);
+    executor.run({"update-index", "-z", "--index-info"}, repository, laying, stop);
+}
+
+}  // namespace
 
 GitEnding endingOf(int status) {
     if (status == 0) return GitEnding::succeeded;
@@ -258,14 +313,19 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
     }
 
     Outcome outcome;
-    outcome.committed = ending == GitEnding::succeeded || ((ending == GitEnding::unknown || !record->undo) &&
-                                                           made(executor, repository, *record, index, stop));
+    outcome.indexOnly = record->indexOnly;
+    outcome.committed = record->indexOnly || ending == GitEnding::succeeded ||
+                        ((ending == GitEnding::unknown || !record->undo) &&
+                         made(executor, repository, *record, index, stop));
     // A later run finishes the user's index only while its lock is still
     // the one the commit took: once it is gone, another git may have written
     // the index since.
     if (outcome.committed && (finisher != Finisher::settling || sameFile(lock, mark))) {
-        if (!record->undo) outcome.parents = parentsOfHead(executor, repository, stop);
-        install(executor, repository, index, record->overlay, gitDirectory + "/index", stop);
+        if (!record->undo && !record->indexOnly) outcome.parents = parentsOfHead(executor, repository, stop);
+        if (record->indexOnly && ending != GitEnding::succeeded) {
+            keepWhatGitDidNotWrite(executor, repository, index, gitDirectory + "/index", stop);
+        }
+        install(executor, repository, index, record->overlay, gitDirectory + "/index", stop, record->indexOnly);
     }
     // Told before the record goes; the lock goes last, so nothing is
     // installed again once another git may hold it.

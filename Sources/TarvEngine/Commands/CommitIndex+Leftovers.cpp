@@ -265,7 +265,7 @@ core::SettledLeftovers CommitIndex::settleLeftovers(const GitExecutor& executor,
             held.heldDescriptors.push_back(owner->descriptor());
             try {
                 const Outcome outcome = settle(held, repository, index, stop);
-                settled.commitFinished = settled.commitFinished || (outcome.committed && locked);
+                settled.commitFinished = settled.commitFinished || (outcome.committed && !outcome.indexOnly && locked);
                 if (outcome.cleared) {
                     settled.clearedRecords.push_back(shownPath(repository, index + std::string(recordSuffix)));
                 }

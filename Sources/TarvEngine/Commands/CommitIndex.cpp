@@ -224,12 +224,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
-             const std::string& overlay, const std::string& realIndex, std::stop_token stop) {
+             const std::string& overlay, const std::string& realIndex, std::stop_token stop, bool asWritten) {
     // A name of this try's own: a lock a git killed while building an
     // earlier one left beside it stands in no later try's way.
     const std::string next = index + std::string(nextSuffix) + "-" + UnpredictableName::hex(8);
     try {
-        if (!copyIndex(index, next, {true, SharedFileMode::settingIn(executor, repository, stop)})) {
+        const CopiedMode mode = asWritten ? CopiedMode{} : CopiedMode{true, SharedFileMode::settingIn(executor, repository, stop)};
+        if (!copyIndex(index, next, mode)) {
             GitExecutor::Options options = write::writing();
             options.environment = {{"GIT_INDEX_FILE", next}};
             executor.run({"read-tree", "HEAD"}, repository, options, stop);
@@ -300,7 +301,7 @@ std::string holderList(const std::vector<core::MarkHolder>& holders, std::string
 
 CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& repository,
                          const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start,
-                         const std::optional<std::string>& knownGitDirectory)
+                         const std::optional<std::string>& knownGitDirectory, bool readsHead)
     : executor_(executor), repository_(repository) {
     const std::string gitDirectory =
         knownGitDirectory
@@ -319,10 +320,13 @@ CommitIndex::CommitIndex(const GitExecutor& executor, const std::string& reposit
     ::link(lock.c_str(), (path_ + std::string(lockMark)).c_str());
     try {
         // Only now, with the lock held, is HEAD what the commit goes on.
-        const HeadNow now = HeadNow::read(executor_, repository_, stop);
-        if (shown) now.requireShown(*shown);
-        branch_ = now.ref.value_or("HEAD");
-        if (!now.commit.empty()) head_ = now.commit;
+        branch_ = "HEAD";
+        if (readsHead) {
+            const HeadNow now = HeadNow::read(executor_, repository_, stop);
+            if (shown) now.requireShown(*shown);
+            branch_ = now.ref.value_or("HEAD");
+            if (!now.commit.empty()) head_ = now.commit;
+        }
         if (start == Start::head || !copyIndex(realIndex_, path_)) build(head_, stop);
     } catch (...) {
         release();
@@ -457,6 +461,13 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     record.reflogEnd = ReflogEnd::read(executor_, repository_, branch_, stop);
     record.given = CommitGiven{CommitGiven::treeOfIndex(executor_, repository_, path_, stop),
                                CommitGiven::subjectOf(message)};
+    writeRecord(repository_, path_, record);
+    record_ = std::move(record);
+}
+
+void CommitIndex::prepareIndexOnly() {
+    Record record{branch_, head_.value_or(""), "", ""};
+    record.indexOnly = true;
     writeRecord(repository_, path_, record);
     record_ = std::move(record);
 }

@@ -81,9 +81,13 @@ public:
     enum class Start { head, userIndex };
     // `gitDirectory`: the repository's absolute git folder where the caller
     // has read it already.
+    // `readsHead` false: a write of the index alone that reads HEAD itself
+    // when it needs it (a discard, right before it writes): HEAD is not read
+    // here (`head()` is none, `ref()` "HEAD"), and the start is the user's
+    // index.
     CommitIndex(const GitExecutor& executor, const std::string& repository,
                 const std::optional<core::ShownHead>& shown, std::stop_token stop, Start start = Start::head,
-                const std::optional<std::string>& gitDirectory = std::nullopt);
+                const std::optional<std::string>& gitDirectory = std::nullopt, bool readsHead = true);
     ~CommitIndex();
     CommitIndex(const CommitIndex&) = delete;
     CommitIndex& operator=(const CommitIndex&) = delete;
@@ -136,6 +140,12 @@ public:
     // first commit, the ref goes), which `finish` then completes as it does
     // a commit's.
     void prepareUndo(const std::optional<std::string>& parent);
+
+    // For a write of the index alone (a discard, an undo of one), once this
+    // index holds the entries it writes and before the git that writes the
+    // working tree from it: writes the record of making the user's index
+    // this index as that git leaves it, which `finish` then completes.
+    void prepareIndexOnly();
 
     // The arguments of the step the keeper of the commit's git runs once git
     // has ended (GitExecutor::Options::afterward), once `prepare` (or

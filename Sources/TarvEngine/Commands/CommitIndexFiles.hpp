@@ -65,6 +65,10 @@ struct Record {
     std::string overlay;
     bool undo = false;
     bool amend = false;
+    // A write of the index alone (a discard): no ref moves, and the user's
+    // index becomes the private index as its git left it, whatever the
+    // ending (the entries were chosen under the lock before git ran).
+    bool indexOnly = false;
     std::optional<ReflogEnd> reflogEnd = std::nullopt;
     std::optional<CommitGiven> given = std::nullopt;
 };
@@ -78,6 +82,9 @@ struct Outcome {
     bool committed = false;
     std::optional<std::string> parents;
     bool cleared = false;
+    // The record was of a write of the index alone (never written down:
+    // told by the finisher that read the record).
+    bool indexOnly = false;
 
     bool operator==(const Outcome&) const = default;
 };
@@ -96,8 +103,10 @@ void removeQuietly(const std::string& path);
 // sticky bit). Built beside under a name of this try's own, then put in
 // place at once. A failure names the
 // file (as `shownPath` does) and is GitError::invalidArgument.
+// `asWritten`: the copy keeps the mode `index` has (git gave it when it
+// wrote it, for a write of the index alone), with no setting read.
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
-             const std::string& overlay, const std::string& realIndex, std::stop_token stop);
+             const std::string& overlay, const std::string& realIndex, std::stop_token stop, bool asWritten = false);
 
 // `path` as the user is shown it: relative to the repository `repository`.
 std::string shownPath(const std::string& repository, const std::string& path);

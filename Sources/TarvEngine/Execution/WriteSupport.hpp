@@ -62,6 +62,14 @@ inline GitExecutor::Options addingObjects(std::map<std::string, std::string> env
     return GitExecutor::Options{.environment = std::move(environment), .timeout = std::nullopt};
 }
 
+// Options of a write of the program's own (a private index in a folder of
+// its own, a ref under refs/tarv/): nothing of the user's changes, so it
+// needs neither the write turn's keeper nor to outlive the program (what
+// it leaves half made is the program's to clear); no time limit.
+inline GitExecutor::Options privately(std::map<std::string, std::string> environment = {}) {
+    return GitExecutor::Options{.environment = std::move(environment), .timeout = std::nullopt};
+}
+
 // Options of a read with the given exit codes.
 inline GitExecutor::Options reading(std::set<std::int32_t> allowed) {
     return GitExecutor::Options{.allowedExitCodes = std::move(allowed)};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -79,6 +81,70 @@ struct AsideFiles {
 
     // Whether `name` (a name in a folder) is of the form moved files take.
     static bool isAsideName(std::string_view name);
+
+    // Which file a name held when it was read, for a removal that must
+    // take nothing else: its device and inode, size, and the times of its
+    // last change of content and of state.
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        std::int64_t changed = 0;
+
+        bool operator==(const Identity&) const = default;
+    };
+    // What one name moved aside held when it was read.
+    struct Found {
+        // Where it stood and its name now; for what lies inside a folder
+        // moved whole, its own path and name inside it.
+        Moved moved;
+        enum class What {
+            file,      // a regular file, read whole
+            link,      // a link, its target read
+            notAFile,  // something else (a FIFO, a device): never read
+            changing,  // a file written to while it was read
+            gone,      // nothing there
+        };
+        What what = What::gone;
+        // The entry it holds in a tree (files and links).
+        std::optional<WorkingFileBytes::Entry> entry = std::nullopt;
+        Identity identity = {};
+
+        bool operator==(const Found&) const = default;
+    };
+    // Reads each of `moved` as `entries` does (a folder moved whole counts
+    // as the files and links inside it, in order; empty folders and other
+    // kinds inside hold no bytes and are not listed), saying for each what
+    // it found instead of failing: nothing is waited on and no link is
+    // followed. Ids of `hexDigits` digits.
+    static std::vector<Found> read(const std::string& repository, const std::vector<Moved>& moved,
+                                   std::size_t hexDigits);
+    // Stores in the repository's objects what the files and links of
+    // `found` hold that git lacks, files from private copies of their bytes
+    // (one git for all), links one git each; a file that changed since it
+    // was read becomes `changing`, its entry dropped.
+    static void store(const GitExecutor& executor, const core::FileStore& files, const std::string& repository,
+                      std::vector<Found>& found, std::stop_token stop);
+    // Removes the name `found.moved.aside` where it still holds what was
+    // read (the same file, unchanged since); whether it went.
+    static bool removeIfUnchanged(const std::string& repository, const Found& found);
+    // Removes the folder `aside` (a name moved aside, relative to the
+    // repository) where nothing but empty folders is left in it, deepest
+    // first; whether it went. Never through a link.
+    static bool removeEmptied(const std::string& repository, const std::string& aside);
+    // The file or link at `path` (relative to the repository) as an entry,
+    // read as a name moved aside is read; none where nothing or something
+    // else stands, or where it changed while it was read.
+    static std::optional<WorkingFileBytes::Entry> entryAt(const std::string& repository, const std::string& path,
+                                                          std::size_t hexDigits);
+    // Puts the name `moved.aside` back at its path `moved.path` (both in one
+    // folder) where nothing stands there, in one rename that never replaces
+    // anything and never goes through a link; whether it went back.
+    static bool returnToPath(const std::string& repository, const Moved& moved);
+    // Whether anything stands at the name or path `path` (relative to the
+    // repository), looked at without following a link.
+    static bool standing(const std::string& repository, const std::string& path);
 };
 
 }  // namespace tarv::engine

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,11 @@ std::optional<std::string> ownRecordBytes(const std::string& path) {
 // keeps the first form, which earlier programs read too.
 constexpr std::string_view header = "tarv restore in progress 1\n";
 constexpr std::string_view headerWithAside = "tarv restore in progress 2\n";
+// The third form adds two lines after the reference: the recovery points
+// the write made besides it ("kept" and the refs), and whether only copies
+// are left ("copies") or the write is under way or stopped ("write").
+constexpr std::string_view headerThird = "tarv restore in progress 3\n";
+constexpr std::string_view keptWord = "kept";
 
 // Nothing was written: the record could not be (a full disk, say).
 [[noreturn]] void cannotRecord(const std::string& path, int error) {
@@ -56,14 +62,17 @@ constexpr std::string_view headerWithAside = "tarv restore in progress 2\n";
 }
 
 std::string encoded(const core::UnfinishedRestore& restore) {
-    std::string text(restore.setAside.empty() ? header : headerWithAside);
+    std::string text(headerThird);
     using Step = core::UnfinishedRestore::Step;
     text.append(restore.step == Step::undo ? "undo\n" : restore.step == Step::commitUndo ? "commit-undo\n" : "discard\n");
     // Who wrote it, for a reader of the file; its owner is told by the mark.
     text.append(std::to_string(::getpid())).push_back('\n');
     text.append(restore.reference).push_back('\n');
+    text.append(keptWord);
+    for (const auto& point : restore.kept) text.append(" ").append(point);
+    text.push_back('\n');
+    text.append(restore.onlyCopies ? "copies\n" : "write\n");
     for (const auto& path : restore.paths) text.append(path).push_back('\0');
-    if (restore.setAside.empty()) return text;
     text.push_back('\0');
     for (const auto& entry : restore.setAside) {
         text.append(entry.path).push_back('\0');
@@ -81,19 +90,32 @@ std::optional<std::string_view> takeLine(std::string_view& text) {
     return line;
 }
 
+// Whether `bytes` start as a record of ours, of any form.
+bool isRecord(std::string_view bytes) {
+    return bytes.starts_with(header) || bytes.starts_with(headerWithAside) || bytes.starts_with(headerThird);
+}
+
 // The record `bytes` hold; none when they are no record of ours.
 std::optional<core::UnfinishedRestore> decoded(std::string_view bytes) {
-    if (!bytes.starts_with(header) && !bytes.starts_with(headerWithAside)) return std::nullopt;
-    const bool withAside = bytes.starts_with(headerWithAside);
+    if (!isRecord(bytes)) return std::nullopt;
+    const bool third = bytes.starts_with(headerThird);
+    const bool withAside = third || bytes.starts_with(headerWithAside);
     std::string_view text = bytes.substr(header.size());
     const auto step = takeLine(text);
     const auto writer = takeLine(text);
     const auto reference = takeLine(text);
+    const auto kept = third ? takeLine(text) : std::optional<std::string_view>(keptWord);
+    const auto state = third ? takeLine(text) : std::optional<std::string_view>("write");
     if (!step || !writer || !reference || (*step != "discard" && *step != "undo" && *step != "commit-undo") ||
-        !reference->starts_with("refs/tarv/") || (!text.empty() && text.back() != '\0')) {
+        !reference->starts_with("refs/tarv/") || (!text.empty() && text.back() != '\0') || !kept ||
+        !kept->starts_with(keptWord) || !state || (*state != "write" && *state != "copies")) {
         return std::nullopt;
     }
     core::UnfinishedRestore restore;
+    bytes::forEachPiece(kept->substr(keptWord.size()), ' ', [&](std::string_view point) {
+        if (point.starts_with("refs/tarv/")) restore.kept.emplace_back(point);
+    });
+    restore.onlyCopies = *state == "copies";
     using Step = core::UnfinishedRestore::Step;
     restore.step = *step == "undo" ? Step::undo : *step == "commit-undo" ? Step::commitUndo : Step::discard;
     restore.reference = std::string(*reference);
@@ -139,7 +161,10 @@ void RestoreJournal::begin(const core::UnfinishedRestore& restore) {
     // What stands there now is kept, so that a write that ends before it
     // changes anything can put it back (`withdraw`); only a record of ours.
     replaced_ = core::BoundedFile::readQuietly(path, maximumBytes);
-    if (replaced_ && !replaced_->starts_with(header) && !replaced_->starts_with(headerWithAside)) replaced_.reset();
+    if (replaced_ && !isRecord(*replaced_)) replaced_.reset();
+    // Copies an earlier write left stay named by this record too.
+    const auto earlier = replaced_ ? decoded(*replaced_) : std::nullopt;
+    inherited_ = earlier && earlier->onlyCopies ? earlier->setAside : std::vector<core::UnfinishedRestore::SetAside>{};
     current_ = restore;
     if (const auto failure = write(encoded(restore))) {
         owner_.reset();
@@ -164,9 +189,49 @@ void RestoreJournal::recordSetAside(const std::vector<core::UnfinishedRestore::S
     }
 }
 
-void RestoreJournal::end() noexcept {
-    if (gitDirectory_.starts_with('/')) ::unlink((gitDirectory_ + "/" + std::string(fileName)).c_str());
+void RestoreJournal::recordKept(const std::string& point) {
+    if (!owner_) return;
+    current_.kept.push_back(point);
+    if (const auto failure = write(encoded(current_))) {
+        current_.kept.pop_back();
+        cannotRecord(gitDirectory_ + "/" + std::string(fileName), *failure);
+    }
+}
+
+void RestoreJournal::end(const std::vector<core::UnfinishedRestore::SetAside>& copies) noexcept {
+    core::UnfinishedRestore left = current_;
+    left.setAside = inherited_;
+    for (const auto& copy : copies) {
+        if (std::find(left.setAside.begin(), left.setAside.end(), copy) == left.setAside.end()) {
+            left.setAside.push_back(copy);
+        }
+    }
+    keepCopies(left);
     owner_.reset();
+}
+
+void RestoreJournal::keepCopies(core::UnfinishedRestore settled) const noexcept {
+    if (!gitDirectory_.starts_with('/')) return;
+    if (settled.setAside.empty()) {
+        ::unlink((gitDirectory_ + "/" + std::string(fileName)).c_str());
+        return;
+    }
+    settled.onlyCopies = true;
+    try {
+        write(encoded(settled));
+    } catch (...) {
+        // The copies stay unnamed by the record; the start named them.
+    }
+}
+
+void RestoreJournal::keepUnfinished(core::UnfinishedRestore settled) const noexcept {
+    if (!gitDirectory_.starts_with('/')) return;
+    settled.onlyCopies = false;
+    try {
+        write(encoded(settled));
+    } catch (...) {
+        // The copies stay unnamed by the record; the start named them.
+    }
 }
 
 void RestoreJournal::withdraw() noexcept {

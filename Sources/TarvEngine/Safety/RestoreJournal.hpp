@@ -46,9 +46,25 @@ public:
     // each with its path, before any of them moves. Throws GitError when it
     // cannot be written (then nothing may move).
     void recordSetAside(const std::vector<core::UnfinishedRestore::SetAside>& names);
-    // Ends the record (the discard or undo is done) and lets the mark go;
-    // nothing there is fine.
-    void end() noexcept;
+    // Adds to the record a recovery point the write made besides its own
+    // (what another program wrote, edits kept), as soon as it is made.
+    // Throws GitError when it cannot be written.
+    void recordKept(const std::string& point);
+    // Ends the record (the discard or undo is done; what it set aside is
+    // settled) and lets the mark go. Where copies stay in the working tree
+    // (`copies`, with those an earlier write left and this record took
+    // over), the record stays in a form that names them alone and asks
+    // nothing more of a start; otherwise it goes.
+    void end(const std::vector<core::UnfinishedRestore::SetAside>& copies = {}) noexcept;
+    // For a start that settled the record of a program that stopped (from
+    // `settle`, which holds its mark): the record in the form that names
+    // only the copies of `settled.setAside` that stay, or none when none
+    // stays.
+    void keepCopies(core::UnfinishedRestore settled) const noexcept;
+    // The same for a write that is left part-way (some paths written, some
+    // not): the record stays for `u` to finish it, naming only the copies
+    // of `settled.setAside` that stay.
+    void keepUnfinished(core::UnfinishedRestore settled) const noexcept;
     // For a discard that completed once the program showed nothing more of
     // it (it quits): the record stays, for the next start to say so and
     // offer its undo, and the mark goes.
@@ -105,6 +121,8 @@ private:
     core::UnfinishedRestore current_;
     // The record `begin` replaced, as its bytes; none when there was none.
     std::optional<std::string> replaced_;
+    // The copies an earlier write left that the record it replaced named.
+    std::vector<core::UnfinishedRestore::SetAside> inherited_;
 };
 
 }  // namespace tarv::engine

@@ -15,6 +15,7 @@
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/FolderTrees.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"
+#include "TarvEngine/Safety/RecoveryPointWriter.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
@@ -363,31 +364,23 @@ SnapshotCommands::Made SnapshotCommands::build(const std::string& repository, co
             requireHeld(executor, repository, worktree, paths, stop);
         }
 
-        const auto commitTree = [&](const std::string& tree, const std::vector<std::string>& parents,
-                                    std::string_view subject) {
-            std::vector<std::string> arguments{"commit-tree", tree};
-            for (const auto& parent : parents) arguments.insert(arguments.end(), {"-p", parent});
-            arguments.insert(arguments.end(), {"-m", std::string(subject)});
-            GitExecutor::Options options = write::addingObjects(working.plain.environment);
-            if (subject == snapshotMessage) {
-                arguments.insert(arguments.end(), {"-m", std::string(ownBytesNote)});
-                if (indexAsHead) arguments.insert(arguments.end(), {"-m", std::string(indexAsHeadNote)});
-                // The paths added with "git add -N", on standard input (they
-                // may be many).
-                if (const std::string note = IntentToAdd::note(known.intentToAdd); !note.empty()) {
-                    arguments.insert(arguments.end(), {"-F", "-"});
-                    options.stdin = core::toBytes(note);
-                }
-            }
-            return write::trimmedOutput(executor.run(arguments, repository, options, stop));
-        };
         std::vector<std::string> parents;
         if (hasHead) parents.push_back(head);
-        if (!indexAsHead) parents.push_back(commitTree(staged, parents, indexSubject));
-        const std::string commit = commitTree(worktree, parents, snapshotMessage);
-
-        const std::string reference = "refs/tarv/snapshots/" + std::to_string(now) + "-" + commit.substr(0, 7);
-        executor.run({"update-ref", reference, commit}, repository, write::writing(), stop);
+        if (!indexAsHead) {
+            // The index's versions: a commit of their own, the point's last
+            // parent (no point of its own).
+            std::vector<std::string> arguments{"commit-tree", staged};
+            for (const auto& parent : parents) arguments.insert(arguments.end(), {"-p", parent});
+            arguments.insert(arguments.end(), {"-m", std::string(indexSubject)});
+            parents.push_back(write::trimmedOutput(
+                executor.run(arguments, repository, write::addingObjects(authorship()), stop)));
+        }
+        // The paths added with "git add -N" are noted in its message.
+        const std::string reference =
+            RecoveryPointWriter{executor, files}.write(repository, worktree, parents,
+                                                       RecoveryPointWriter::ownBytesMessage(
+                                                           indexAsHead, IntentToAdd::note(known.intentToAdd)),
+                                                       now, stop);
         removeIndexes();
         return {reference, known.gitDirectory};
     } catch (...) {

@@ -168,15 +168,18 @@ std::unordered_map<std::string, std::string> entriesByOwner(const std::unordered
     return byOwner;
 }
 
-TreeBuild::TreeBuild(const std::string& index) {
-    plain = write::writing();
-    plain.environment = {
-        {"GIT_INDEX_FILE", index},
+std::map<std::string, std::string> authorship() {
+    return {
         {"GIT_AUTHOR_NAME", SnapshotCommands::authorName},
         {"GIT_COMMITTER_NAME", SnapshotCommands::authorName},
         {"GIT_AUTHOR_EMAIL", SnapshotCommands::authorEmail},
         {"GIT_COMMITTER_EMAIL", SnapshotCommands::authorEmail},
     };
+}
+
+TreeBuild::TreeBuild(const std::string& index) {
+    plain = write::privately(authorship());
+    plain.environment["GIT_INDEX_FILE"] = index;
     naming = plain;
     for (const auto& [key, value] : GitEnvironment::literalPathspecs()) naming.environment[key] = value;
 }

@@ -149,6 +149,9 @@ std::unordered_map<std::string, std::string> recordsByPath(std::string_view reco
 std::unordered_map<std::string, std::string> entriesByOwner(const std::unordered_set<std::string_view>& wanted,
                                                             std::string_view records);
 
+// The author and committer of every commit the program keeps work in.
+std::map<std::string, std::string> authorship();
+
 // The options of the git calls that build one tree in the temporary index
 // `index`: its plain form and the one for calls that name paths.
 struct TreeBuild {

@@ -44,12 +44,13 @@ core::Bytes pathLines(const std::vector<std::string>& paths) {
 
 // Checks the place of `path` before anything is written: refuses when a
 // folder stands where it goes, or a file or a link where one of its folders
-// belongs that is not one of `replaceable` (those go to `inTheWay`).
+// belongs that is not one of `replaceable` (those go to `inTheWay`); with
+// `blocked`, says so there instead of refusing (the entry is not written).
 // `folders` remembers the folders already seen, so a tree of many files
 // costs one look per folder.
 void checkPlace(const std::string& repository, const std::string& path,
                 const std::unordered_set<std::string>& replaceable, std::unordered_set<std::string>& folders,
-                std::unordered_set<std::string>& inTheWay) {
+                std::unordered_set<std::string>& inTheWay, bool* blocked = nullptr) {
     struct stat info {};
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
@@ -58,6 +59,10 @@ void checkPlace(const std::string& repository, const std::string& path,
         if (::lstat((repository + "/" + folder).c_str(), &info) != 0) return;  // made when written
         if (!S_ISDIR(info.st_mode)) {
             if (!replaceable.contains(folder)) {
+                if (blocked != nullptr) {
+                    *blocked = true;
+                    return;
+                }
                 write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFileInTheWayAfter);
             }
             inTheWay.insert(folder);
@@ -66,6 +71,10 @@ void checkPlace(const std::string& repository, const std::string& path,
         folders.insert(folder);
     }
     if (::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (blocked != nullptr) {
+            *blocked = true;
+            return;
+        }
         write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFolderInTheWayAfter);
     }
 }
@@ -294,7 +303,23 @@ void WorkingFileBytes::place(const std::string& repository, const std::vector<En
         if (!CheckoutPathRule::allows(entry.path, CheckoutPathRule::entryOf(entry.mode))) {
             write::refuse(WriteMessages::restoreInvalidPath, entry.path, WriteMessages::restoreInvalidPathAfter);
         }
-        checkPlace(repository, entry.path, mayGo, folders, inTheWay);
+    }
+    // Where nothing is to be replaced, what stands in an entry's way (put
+    // there by another program once the caller took the place) keeps it
+    // from being written, and stays.
+    std::vector<Entry> placed;
+    for (const auto& entry : entries) {
+        bool blocked = false;
+        checkPlace(repository, entry.path, mayGo, folders, inTheWay, standing != nullptr ? &blocked : nullptr);
+        if (blocked) {
+            standing->push_back(entry.path);
+        } else {
+            placed.push_back(entry);
+        }
+    }
+    if (standing != nullptr && placed.size() != entries.size()) {
+        place(repository, placed, replaceable, standing, stop);
+        return;
     }
     for (const auto& path : inTheWay) {
         try {

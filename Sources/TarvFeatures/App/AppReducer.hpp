@@ -337,13 +337,12 @@ public:
         std::vector<std::string> kept = {};
         std::vector<std::string> standing = {};
         std::string keptIn = {};
-        std::vector<std::string> leftAside = {};
+        std::vector<core::AsideCopy> leftAside = {};
         bool empty() const { return kept.empty() && standing.empty() && leftAside.empty(); }
     };
     AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept,
                         const MetMeanwhile& meanwhile) const;
-    AppEffect discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
-                            const std::vector<std::string>& discarded) const;
+    AppEffect discardFailed(AppState& state, const WorkspaceAction::DiscardFailed& failed) const;
     // Restores the last discard, else undoes the last unpushed commit; a
     // second undo while one runs is refused. While a discard or a commit
     // runs it waits for it and says so.
@@ -362,9 +361,7 @@ public:
     // in before it failed, which the message names. `nothingWritten`: the
     // undo of a discard failed before it wrote anything, which the title
     // says.
-    AppEffect undoFailed(AppState& state, const std::string& message,
-                         const std::optional<std::string>& keptEdits = std::nullopt,
-                         bool nothingWritten = false) const;
+    AppEffect undoFailed(AppState& state, const WorkspaceAction::UndoFailed& failed) const;
     // A discard or undo that a program stopped in the middle of: `u` first
     // finishes the undo of it, and a notice says so.
     AppEffect unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const;

@@ -54,6 +54,36 @@ void listPaths(std::string& body, const std::vector<std::string>& paths) {
     if (paths.size() > listed) body += "\n…";
 }
 
+// Adds the first of `copies` to `body`, a line each: the copy's name, and
+// the path it came from where that is known.
+void listCopies(std::string& body, const std::vector<core::AsideCopy>& copies, core::Language language) {
+    constexpr std::size_t listed = 10;
+    for (std::size_t i = 0; i < copies.size() && i < listed; ++i) {
+        body += "\n" + copies[i].name;
+        if (!copies[i].path.empty()) body += " (" + core::Text::asideCopyOf().render(language) + " " + copies[i].path + ")";
+    }
+    if (copies.size() > listed) body += "\n…";
+}
+
+// Adds `heading` and the first of `paths` to `body` as a paragraph of its
+// own, when there are any.
+void paragraph(std::string& body, const core::Text& heading, const std::vector<std::string>& paths,
+               core::Language language) {
+    if (paths.empty()) return;
+    if (!body.empty()) body += "\n\n";
+    body += heading.render(language) + "\n";
+    listPaths(body, paths);
+}
+
+// The same for copies that stay.
+void copiesParagraph(std::string& body, const core::Text& heading, const std::vector<core::AsideCopy>& copies,
+                     core::Language language) {
+    if (copies.empty()) return;
+    if (!body.empty()) body += "\n\n";
+    body += heading.render(language) + "\n";
+    listCopies(body, copies, language);
+}
+
 // The words, the recovery point and the first of the paths that an undo
 // kept before writing over them.
 std::string keptEditsBody(core::Language language, const core::SnapshotRestore& outcome) {
@@ -95,11 +125,7 @@ std::string otherWritesBody(core::Language language, const std::string& referenc
         body += core::Text::discardLeftOtherWrites().render(language) + "\n";
         list(body, met.standing);
     }
-    if (!met.leftAside.empty()) {
-        if (!body.empty()) body += "\n\n";
-        body += core::Text::discardLeftSetAside().render(language) + "\n";
-        list(body, met.leftAside);
-    }
+    copiesParagraph(body, core::Text::discardLeftSetAside(), met.leftAside, language);
     return body;
 }
 
@@ -165,15 +191,25 @@ AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> fil
             send(WorkspaceAction::Discarded{DiscardRecord{std::move(reference), discardedPaths(files)},
                                             submodulesKept});
         } catch (const core::DiscardMetOtherWrites& met) {
-            send(WorkspaceAction::Discarded{DiscardRecord{met.snapshot, discardedPaths(files)}, submodulesKept,
+            // What another program left standing is not the discard's: `u`
+            // never writes an older copy over it.
+            std::vector<std::string> undone = discardedPaths(files);
+            std::erase_if(undone, [&](const std::string& path) {
+                return std::find(met.standing.begin(), met.standing.end(), path) != met.standing.end();
+            });
+            send(WorkspaceAction::Discarded{DiscardRecord{met.snapshot, std::move(undone)}, submodulesKept,
                                             met.kept, met.standing, met.keptIn, met.leftAside});
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
-            // Its undo takes back what it did, when that is known.
+            // Its undo takes back what it did, when that is known: only
+            // what stands discarded, never what another program wrote.
             std::vector<std::string> undone = unfinished.onlyThose ? unfinished.discarded : discardedPaths(files);
-            send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause),
-                                                DiscardRecord{unfinished.snapshot, std::move(undone)},
-                                                unfinished.discarded});
+            std::optional<DiscardRecord> record;
+            if (!undone.empty()) record = DiscardRecord{unfinished.snapshot, std::move(undone)};
+            send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause), std::move(record),
+                                                unfinished.discarded, unfinished.untouched,
+                                                unfinished.othersStanding, unfinished.othersKept,
+                                                unfinished.keptIn.value_or(""), unfinished.copies});
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
@@ -218,24 +254,35 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), resumeUndo(state));
 }
 
-AppEffect AppReducer::discardFailed(AppState& state, const std::string& message, std::optional<DiscardRecord> record,
-                                    const std::vector<std::string>& discarded) const {
+AppEffect AppReducer::discardFailed(AppState& state, const WorkspaceAction::DiscardFailed& failed) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
-    if (record && !discarded.empty()) {
-        // Part-way: what is already gone is named, then why the rest is not.
-        std::string detail;
-        for (const auto& path : discarded) (detail += path) += '\n';
-        showNotice(state, core::Text::errorTitle(), core::Text::discardStoppedPartway(),
-                   detail + '\n' + message);
+    const core::Language language = state.language;
+    const bool partly = !failed.discarded.empty() || !failed.othersStanding.empty() || !failed.othersKept.empty() ||
+                        !failed.copies.empty();
+    if (partly) {
+        // Part-way: what each file holds now, as found, then why it stopped.
+        std::string body;
+        paragraph(body, core::Text::discardStoppedPartway(), failed.discarded, language);
+        paragraph(body, core::Text::discardNotDone(), failed.untouched, language);
+        paragraph(body, core::Text::discardLeftOtherWrites(), failed.othersStanding, language);
+        if (!failed.othersKept.empty()) {
+            if (!body.empty()) body += "\n\n";
+            body += core::Text::discardKeptOtherWrites().render(language) + "\n\n" + failed.keptIn + "\n";
+            if (failed.record) body += failed.record->reference + "\n";
+            listPaths(body, failed.othersKept);
+        }
+        copiesParagraph(body, core::Text::discardLeftSetAside(), failed.copies, language);
+        showNotice(state, failed.discarded.empty() ? core::Text::errorTitle() : core::Text::discardNotDoneTitle(),
+                   core::Text::raw(body + "\n\n" + failed.message));
     } else {
-        showNotice(state, core::Text::errorTitle(), core::Text::raw(message));
+        showNotice(state, core::Text::errorTitle(), core::Text::raw(failed.message));
     }
-    writeReported(workspace, record.has_value());
-    if (!record) return reloadStatus(workspace);
+    writeReported(workspace, failed.record.has_value());
+    if (!failed.record) return reloadStatus(workspace);
     // Half-way: the snapshot holds what is already gone, so undo is kept
     // for it and the list shows what the discard did.
-    workspace.lastDiscard = std::move(record);
+    workspace.lastDiscard = failed.record;
     return AppEffect::merge(reloadStatus(workspace), resumeUndo(state));
 }
 
@@ -272,12 +319,15 @@ AppEffect AppReducer::undo(AppState& state) const {
                     repository->restoreSnapshot(path, record.reference, record.paths, std::stop_token())});
             } catch (const core::RestoreKeptEdits& failed) {
                 if (FolderGone::report(failed.cause, path, send)) return;
-                send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), failed.keptEdits});
+                std::optional<std::string> kept;
+                if (!failed.keptEdits.empty()) kept = failed.keptEdits;
+                send(WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), std::move(kept), false,
+                                                 failed.restored, failed.notRestored, failed.copies});
             } catch (const core::RestoreNotStarted& failed) {
                 if (FolderGone::report(failed.cause, path, send)) return;
                 send(GivenUp::reported(path, failed.cause,
-                                       WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause), std::nullopt,
-                                                                   true}));
+                                       WorkspaceAction::UndoFailed{ErrorText::describe(failed.cause),
+                                                                   failed.keptEdits, true}));
             } catch (...) {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
@@ -310,10 +360,13 @@ AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& out
     const std::optional<DiscardRecord> record = std::move(workspace.restoringDiscard);
     workspace.restoringDiscard.reset();
     if (!outcome.standingPaths.empty()) return restoredInPart(state, outcome, record);
-    if (outcome.keptEdits) {
+    if (outcome.keptEdits || !outcome.copies.empty()) {
         // The undo wrote over edits made after the discard; they are safe in
         // a recovery point, and the user is told where.
-        showNotice(state, core::Text::undoKeptEditsTitle(), core::Text::raw(keptEditsBody(state.language, outcome)));
+        std::string body = outcome.keptEdits ? keptEditsBody(state.language, outcome) : std::string();
+        copiesParagraph(body, core::Text::discardLeftSetAside(), outcome.copies, state.language);
+        showNotice(state, outcome.keptEdits ? core::Text::undoKeptEditsTitle() : core::Text::toastRestored(),
+                   core::Text::raw(body));
         return reloadStatus(workspace);
     }
     AppEffect toast = showToast(state, core::Text::toastRestored(), false);
@@ -340,6 +393,7 @@ AppEffect AppReducer::restoredInPart(AppState& state, const core::SnapshotRestor
         body += "\n\n" + core::Text::undoBroughtBack().render(state.language) + "\n";
         listPaths(body, back);
     }
+    copiesParagraph(body, core::Text::discardLeftSetAside(), outcome.copies, state.language);
     showNotice(state, back.empty() ? core::Text::undoNothingRestoredTitle() : core::Text::undoPartlyRestoredTitle(),
                core::Text::raw(body));
     return reloadStatus(workspace);
@@ -367,22 +421,34 @@ AppEffect AppReducer::undoneCommit(AppState& state, const core::CommitMessage& m
     return AppEffect::merge(std::move(toast), reloadAfterHeadChange(workspace));
 }
 
-AppEffect AppReducer::undoFailed(AppState& state, const std::string& message,
-                                 const std::optional<std::string>& keptEdits, bool nothingWritten) const {
+AppEffect AppReducer::undoFailed(AppState& state, const WorkspaceAction::UndoFailed& failed) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.isUndoing = false;
     // The snapshot is still there: keep the record so that undo can try
-    // again, unless a newer discard has taken its place meanwhile.
-    // What it restored stays, and `u` runs it again to the end.
+    // again, unless a newer discard has taken its place meanwhile. What it
+    // restored stays, and `u` brings back the rest.
     const bool restoring = workspace.restoringDiscard && !workspace.lastDiscard;
     const bool commitUndo = !workspace.restoringDiscard;
-    if (restoring) workspace.lastDiscard = workspace.restoringDiscard;
+    if (restoring) {
+        workspace.lastDiscard = workspace.restoringDiscard;
+        if (!failed.nothingWritten && !failed.notRestored.empty()) workspace.lastDiscard->paths = failed.notRestored;
+    }
     workspace.restoringDiscard.reset();
-    std::string body = message;
-    if (keptEdits) body += "\n\n" + core::Text::undoFailedKeptEdits().render(state.language) + "\n" + *keptEdits;
-    const core::Text title = !restoring       ? core::Text::errorTitle()
-                             : nothingWritten ? core::Text::undoNotStarted()
-                                              : core::Text::undoUnfinished();
+    const core::Language language = state.language;
+    std::string body;
+    if (!failed.nothingWritten) {
+        paragraph(body, core::Text::undoBroughtBack(), failed.restored, language);
+        paragraph(body, core::Text::undoNotYetRestored(), failed.notRestored, language);
+    }
+    if (failed.keptEdits) {
+        if (!body.empty()) body += "\n\n";
+        body += core::Text::undoFailedKeptEdits().render(language) + "\n" + *failed.keptEdits;
+    }
+    copiesParagraph(body, core::Text::discardLeftSetAside(), failed.copies, language);
+    body = body.empty() ? failed.message : body + "\n\n" + failed.message;
+    const core::Text title = !restoring              ? core::Text::errorTitle()
+                             : failed.nothingWritten ? core::Text::undoNotStarted()
+                                                     : core::Text::undoUnfinished();
     showNotice(state, title, core::Text::raw(body));
     if (restoring) return reloadStatus(workspace);
     // An undo of a commit refused because HEAD moved since the screen was
@@ -411,25 +477,40 @@ AppEffect AppReducer::commitUndoFound(AppState& state, const core::UnfinishedRes
 AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::UnfinishedRestore& unfinished) const {
     WorkspaceState& workspace = *state.workspace;
     if (unfinished.step == core::UnfinishedRestore::Step::commitUndo) return commitUndoFound(state, unfinished);
-    // The undo of the discard finishes either, from its recovery point, and
-    // comes before any other undo. A discard or undo of this run, begun
-    // meanwhile, is newer and stays the one `u` acts on.
-    if (workspace.lastDiscard || workspace.isUndoing) return AppEffect::none();
-    workspace.lastDiscard = DiscardRecord{unfinished.reference, unfinished.paths};
+    const core::Language language = state.language;
     const bool discarding = unfinished.step == core::UnfinishedRestore::Step::discard;
-    const core::Text said = !discarding          ? core::Text::unfinishedUndoFound()
-                            : unfinished.finished ? core::Text::unfinishedDiscardFinished()
-                                                  : core::Text::unfinishedDiscardFound();
-    if (unfinished.leftAside.empty()) {
-        showNotice(state, core::Text::unfinishedRestoreTitle(), said);
-        return AppEffect::none();
+    const std::size_t all = unfinished.paths.size();
+    const bool nothingDone = unfinished.untouched.size() == all;
+    const bool allDone = unfinished.done.size() == all;
+    // What `u` takes back: a discard's files that stand discarded, or what
+    // an undo has not brought back yet; never another program's write. A
+    // discard or undo of this run, begun meanwhile, is newer and stays the
+    // one `u` acts on.
+    const std::vector<std::string>& undone = discarding ? unfinished.done : unfinished.untouched;
+    const bool offered = !undone.empty() && !workspace.lastDiscard && !workspace.isUndoing;
+    if (offered) workspace.lastDiscard = DiscardRecord{unfinished.reference, undone};
+    std::string body;
+    if (discarding && allDone) {
+        body = core::Text::unfinishedDiscardFinished().render(language);
+    } else if (discarding && nothingDone) {
+        body = core::Text::unfinishedDiscardNothingDone().render(language);
+    } else if (discarding) {
+        paragraph(body, core::Text::unfinishedDiscardFound(), unfinished.done, language);
+        paragraph(body, core::Text::discardNotDone(), unfinished.untouched, language);
+    } else if (allDone) {
+        body = core::Text::unfinishedUndoFinished().render(language);
+    } else if (nothingDone) {
+        body = core::Text::unfinishedUndoNothingDone().render(language);
+    } else {
+        body = core::Text::unfinishedUndoFound().render(language);
+        paragraph(body, core::Text::undoBroughtBack(), unfinished.done, language);
+        paragraph(body, core::Text::undoNotYetRestored(), unfinished.untouched, language);
     }
-    // Copies the stopped run set aside that could not go back stay in the
-    // working tree: named, so that none is committed unawares; what they
-    // hold may be in no recovery point, and a discard says so.
-    const core::Text head = discarding ? core::Text::unfinishedDiscardPartlyAside() : said;
-    std::string body = head.render(state.language) + "\n\n" + core::Text::restoreLeftSetAside().render(state.language) + "\n";
-    listPaths(body, unfinished.leftAside);
+    paragraph(body, discarding ? core::Text::discardLeftOtherWrites() : core::Text::undoLeftOtherWrites(),
+              unfinished.othersStanding, language);
+    // Copies that stay are named, each with its file, so that none is
+    // committed unawares.
+    copiesParagraph(body, core::Text::restoreLeftSetAside(), unfinished.leftAside, language);
     showNotice(state, core::Text::unfinishedRestoreTitle(), core::Text::raw(body));
     return AppEffect::none();
 }

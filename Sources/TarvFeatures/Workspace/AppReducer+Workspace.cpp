@@ -393,13 +393,13 @@ struct Dispatch {
                                  {a.keptMeanwhile, a.standingMeanwhile, a.keptIn, a.leftAside});
     }
     AppEffect operator()(WA::DiscardFailed& a) {
-        return reducer.discardFailed(state, a.message, std::move(a.record), a.discarded);
+        return reducer.discardFailed(state, a);
     }
     AppEffect operator()(WA::Undo&) { return reducer.undo(state); }
     AppEffect operator()(WA::Restored& a) { return reducer.restored(state, a.outcome); }
     AppEffect operator()(WA::UndoneCommit& a) { return reducer.undoneCommit(state, a.message, a.commit); }
     AppEffect operator()(WA::UndoFailed& a) {
-        return reducer.undoFailed(state, a.message, a.keptEdits, a.nothingWritten);
+        return reducer.undoFailed(state, a);
     }
     AppEffect operator()(WA::Ignore& a) { return reducer.ignore(workspace, std::move(a.file)); }
     AppEffect operator()(WA::Ignored& a) { return reducer.ignored(state, a.path, a.wasTracked); }

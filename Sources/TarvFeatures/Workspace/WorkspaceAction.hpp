@@ -27,6 +27,7 @@
 #include "TarvCore/Models/OperationResult.hpp"
 #include "TarvCore/Models/ResetMode.hpp"
 #include "TarvCore/Models/SnapshotRestore.hpp"
+#include "TarvCore/Models/AsideCopy.hpp"
 #include "TarvCore/Models/UnfinishedRestore.hpp"
 #include "TarvCore/Models/WatchedChange.hpp"
 #include "TarvCore/Models/StashEntry.hpp"
@@ -301,15 +302,23 @@ struct WorkspaceAction {
         // The recovery point of its own that holds `keptMeanwhile` as that
         // program wrote them; the copies set aside that stayed.
         std::string keptIn = {};
-        std::vector<std::string> leftAside = {};
+        std::vector<core::AsideCopy> leftAside = {};
         bool operator==(const Discarded&) const = default;
     };
     struct DiscardFailed {
         std::string message;
         // The snapshot of a discard that failed half-way: undo restores it.
         std::optional<DiscardRecord> record = std::nullopt;
-        // The paths that discard had already put back (empty: none known).
+        // What each path held once it stopped (see core::UnfinishedDiscard):
+        // discarded (empty: none known), as the user left them, another
+        // program's; what another program wrote just before, kept in
+        // `keptIn`; copies that stay.
         std::vector<std::string> discarded = {};
+        std::vector<std::string> untouched = {};
+        std::vector<std::string> othersStanding = {};
+        std::vector<std::string> othersKept = {};
+        std::string keptIn = {};
+        std::vector<core::AsideCopy> copies = {};
         bool operator==(const DiscardFailed&) const = default;
     };
     struct UndoneCommit {
@@ -326,6 +335,11 @@ struct WorkspaceAction {
         // The undo of a discard failed before it wrote anything: everything
         // is as it was.
         bool nothingWritten = false;
+        // Of an undo of a discard that failed part-way: what came back,
+        // what did not, and the copies that stay.
+        std::vector<std::string> restored = {};
+        std::vector<std::string> notRestored = {};
+        std::vector<core::AsideCopy> copies = {};
         bool operator==(const UndoFailed&) const = default;
     };
     struct HistoryLoaded {

@@ -161,6 +161,8 @@ TEST(RestoreJournal, KeepsEachSetAsideNameWithItsPath) {
     const std::vector<Case> cases = {
         {"recorded by the journal", "", {"a.txt", "sub/b.txt"},
          {{"a.txt", ours}, {"sub/b.txt", "sub/" + ours}}},
+        {"of the second form", header + paths + "a.txt" + '\0' + ours + '\0', {"a.txt", "sub/b.txt"},
+         {{"a.txt", ours}}},
         {"of the first form, with no names",
          std::string("tarv restore in progress 1\ndiscard\n1\nrefs/tarv/snapshots/1-abcdef0\na.txt\0", 73),
          {"a.txt"}, {}},
@@ -189,6 +191,45 @@ TEST(RestoreJournal, KeepsEachSetAsideNameWithItsPath) {
         EXPECT_EQ(found->paths, c.paths);
         EXPECT_EQ(found->setAside, c.setAside);
     }
+}
+
+// The record names the recovery points the write made besides its own as
+// each is made; a write that ends with copies left beside their files
+// leaves a record naming only those (for the list to show what they are),
+// which the next write keeps naming, and which asks nothing of a start.
+TEST(RestoreJournal, KeepsThePointsItMadeAndNamesTheCopiesThatStay) {
+    tarv::testing::TempGitRepo repo;
+    const std::string gitDirectory = repo.path() + "/.git";
+    const std::string ours = ".tarv-aside-12-0123456789abcdef";
+    const core::AsideCopy copy{"a.txt", ours};
+    {
+        RestoreJournal journal{gitDirectory};
+        journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/1-abcdef0", {"a.txt"}});
+        journal.recordKept("refs/tarv/snapshots/1-1234567");
+        journal.recordSetAside({copy});
+        const auto running = RestoreJournal::recorded(gitDirectory);
+        EXPECT_TRUE(running.running);
+        EXPECT_EQ(running.setAside, std::vector{copy});
+        journal.end({copy});
+    }
+    const auto left = RestoreJournal::recorded(gitDirectory);
+    EXPECT_FALSE(left.running);
+    EXPECT_EQ(left.setAside, std::vector{copy});
+    const auto found = RestoreJournal{gitDirectory}.left();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->onlyCopies);
+    EXPECT_EQ(found->kept, std::vector<std::string>{"refs/tarv/snapshots/1-1234567"});
+
+    // A later write that leaves nothing keeps naming the earlier copies.
+    {
+        RestoreJournal journal{gitDirectory};
+        journal.begin({core::UnfinishedRestore::Step::undo, "refs/tarv/snapshots/1-abcdef0", {"b.txt"}});
+        journal.end();
+    }
+    EXPECT_EQ(RestoreJournal::recorded(gitDirectory).setAside, std::vector{copy});
+    // A settling that finds none of them left takes the record away.
+    RestoreJournal{gitDirectory}.keepCopies(core::UnfinishedRestore{});
+    EXPECT_FALSE(fs::exists(gitDirectory + "/" + std::string(RestoreJournal::fileName)));
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ TEST_F(SnapshotTest, ManyPaths) {
         changes.push_back({paths.back(), std::nullopt, ChangeKind::untracked});
         repo.writeFile(paths.back(), "x\n");
     }
-    const std::string ref = recorded.create(repo.path(), paths, 1, none);
+    const auto made = discardGuarded(recorded, repo.path(), changes, 1);
+    const std::string& ref = made.reference;
     const auto stored = testing::runsOf(*recorder, {"hash-object"});
     ASSERT_EQ(stored.size(), 1u);
     std::size_t listed = 0;
@@ -224,12 +225,9 @@ TEST_F(SnapshotTest, ManyPaths) {
         << updates[0].environment.at("GIT_INDEX_FILE");
     EXPECT_EQ(testing::treePaths(repo, ref).size(), 401u);
 
-    const std::size_t runsBefore = recorder->specs().size();
-    std::vector<std::string> done;
-    SnapshotCommands::Meanwhile meanwhile;
-    recorded.discardListed(repo.path(), changes, ref, done, meanwhile, none);
+    const std::size_t runsBefore = 0;
     EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{}));
-    EXPECT_TRUE(meanwhile.empty());
+    EXPECT_TRUE(made.quiet());
 
     const auto outcome = undoGuarded(recorded, repo.path(), ref, paths, 2);
     EXPECT_EQ(outcome, core::SnapshotRestore{});
@@ -282,7 +280,7 @@ TEST_F(SnapshotTest, DiscardByKind) {
         }
     }
     const auto made = discardGuarded(snapshots, repo.path(), changes, 3);
-    EXPECT_TRUE(made.meanwhile.empty());
+    EXPECT_TRUE(made.quiet());
     EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{{"a1.txt", "two\n"},
                                                               {"a[1].txt", "one\n"},
                                                               {"deleted.txt", "deleted\n"},
@@ -295,7 +293,7 @@ TEST_F(SnapshotTest, DiscardByKind) {
 
 // Another git process holds the index's lock for a moment (a status run
 // from a second terminal): the undo waits for it and finishes. A lock that
-// stays fails the undo, which then finishes when it runs again.
+// stays refuses the undo, which then finishes when it runs again.
 TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     repo.writeFile("a.txt", "a\n");
     repo.commitAll("base");
@@ -312,31 +310,28 @@ TEST_F(SnapshotTest, RestoreWaitsForAPassingIndexLock) {
     const std::string lock = repo.path() + "/.git/index.lock";
     const std::map<std::string, std::string> edited{{"a.txt", "edited\n"}, {"u.txt", "untracked\n"}};
 
-    // Patient beyond the test's own timeout: only the release lets it on,
-    // however late it comes.
+    // A lock released while the undo waits for it lets it on.
     const std::string first = discardEdits();
     std::ofstream(lock).put('x');
     std::jthread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::filesystem::remove(lock);
     });
-    SnapshotCommands patient = snapshots;
-    patient.lockPatience = std::chrono::hours(1);
-    undoGuarded(patient, repo.path(), first, {"a.txt", "u.txt"}, 8);
+    undoGuarded(snapshots, repo.path(), first, {"a.txt", "u.txt"}, 8);
     release.join();
     EXPECT_EQ(disk(repo), edited);
 
+    // One that stays refuses the undo before it changes anything; run
+    // again once the lock is gone, it finishes.
     repo.git({"reset", "-q", "--hard"});
     repo.removeFile("u.txt");
     const std::string second = discardEdits();
     std::ofstream(lock).put('x');
-    SnapshotCommands impatient = snapshots;
-    impatient.lockPatience = std::chrono::milliseconds(100);
-    const auto failure =
-        testing::commandFailure([&] { undoGuarded(impatient, repo.path(), second, {"a.txt", "u.txt"}, 8); });
-    EXPECT_NE(failure.stderr.find("index.lock"), std::string::npos) << failure.stderr;
+    EXPECT_NE(refusal([&] { undoGuarded(snapshots, repo.path(), second, {"a.txt", "u.txt"}, 8); }).find("index.lock"),
+              std::string::npos);
+    EXPECT_EQ(disk(repo), (std::map<std::string, std::string>{{"a.txt", "a\n"}}));
     std::filesystem::remove(lock);
-    EXPECT_EQ(undoGuarded(impatient, repo.path(), second, {"a.txt", "u.txt"}, 9), core::SnapshotRestore{});
+    EXPECT_EQ(undoGuarded(snapshots, repo.path(), second, {"a.txt", "u.txt"}, 9), core::SnapshotRestore{});
     EXPECT_EQ(disk(repo), edited);
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "MM a.txt\n?? u.txt\n");
 }
@@ -383,7 +378,9 @@ TEST(SnapshotBytes, DiscardThenUndoGivesBackTheWorkingBytes) {
 
 // The undo writes files itself: a link now standing where a folder of a
 // discarded file was (pointing outside the working tree), or a folder where
-// the file was, refuses the whole undo before anything is written.
+// the file was, is never written through or over. It is what stood there
+// since the discard: kept first in a recovery point of the undo's own, then
+// the file is written as the discard found it.
 TEST_F(SnapshotTest, AnUndoNeverWritesThroughALinkOrOverAFolder) {
     repo.writeFile("kept.txt", "kept\n");
     repo.commitAll("base");
@@ -396,18 +393,24 @@ TEST_F(SnapshotTest, AnUndoNeverWritesThroughALinkOrOverAFolder) {
         const std::string ref = discardGuarded(snapshots, repo.path(), changes, 21).reference;
         std::filesystem::remove_all(repo.path() + "/d");
         const std::string outside = repo.makeFolder("outside");
+        std::string stood;
         if (folderInTheWay) {
             repo.writeFile("d/a.txt/inner.txt", "inner\n");
+            stood = "d/a.txt/inner.txt";
         } else {
             std::filesystem::create_directory_symlink(outside, repo.path() + "/d");
+            stood = "d";
         }
-        const auto before = disk(repo);
 
-        const std::string refused = refusal([&] { undoGuarded(snapshots, repo.path(), ref, {"d/a.txt", "b.txt"}, 22); });
-        EXPECT_NE(refused.find("d/a.txt"), std::string::npos) << refused;
-        EXPECT_EQ(disk(repo), before);
+        const auto outcome = undoGuarded(snapshots, repo.path(), ref, {"d/a.txt", "b.txt"}, 22);
+        ASSERT_TRUE(outcome.keptEdits);
         EXPECT_TRUE(std::filesystem::is_empty(outside));
+        EXPECT_FALSE(std::filesystem::is_symlink(repo.path() + "/d"));
+        EXPECT_EQ(repo.readFile("d/a.txt"), "a\n");
+        EXPECT_EQ(repo.readFile("b.txt"), "b\n");
+        EXPECT_EQ(repo.run({"cat-file", "-e", *outcome.keptEdits + ":" + stood}).exitCode, 0) << stood;
         std::filesystem::remove_all(repo.path() + "/d");
+        std::filesystem::remove(repo.path() + "/b.txt");
         std::filesystem::remove_all(outside);
     }
 }
@@ -443,19 +446,17 @@ TEST_F(SnapshotTest, AConflictedFileRefusesTheWholeDiscard) {
                                           {"c.txt", std::nullopt, ChangeKind::conflicted}};
     auto recorder = std::make_shared<tarv::testing::GitScriptedRunner>();
     const SnapshotCommands recorded{testing::recordingExecutor(repo, recorder), files};
-    const std::string ref = snapshots.create(repo.path(), SnapshotCommands::pathsTouchedBy(changes), 4, none);
-    std::vector<std::string> done;
-    SnapshotCommands::Meanwhile meanwhile;
-    EXPECT_EQ(refusal([&] { recorded.discardListed(repo.path(), changes, ref, done, meanwhile, none); }),
+    EXPECT_EQ(refusal([&] { discardGuarded(recorded, repo.path(), changes, 4); }),
               "Resuelve el conflicto de c.txt antes de descartarlo");
     EXPECT_EQ(refusal([&] { SnapshotCommands::checkDiscardable(changes); }),
               "Resuelve el conflicto de c.txt antes de descartarlo");
     EXPECT_EQ(repo.readFile("a.txt"), "changed\n");
     EXPECT_TRUE(repo.exists("u.txt"));
-    EXPECT_TRUE(done.empty());
-
-    recorded.discardListed(repo.path(), {}, ref, done, meanwhile, none);
-    EXPECT_TRUE(recorder->specs().empty());
+    // Refused before any git ran but the one that tells the git folder.
+    for (const auto& spec : recorder->specs()) {
+        EXPECT_NE(std::find(spec.arguments.begin(), spec.arguments.end(), "--absolute-git-dir"), spec.arguments.end())
+            << ::testing::PrintToString(spec.arguments);
+    }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
         {"an untracked file, made again once taken", "ls-tree*refs/tarv/snapshots/*", 1, "u.txt", Ends::standing,
          outside},
         {"an added file, before it is taken", snapshotMade, 1, "n.txt", Ends::kept, std::nullopt},
-        {"the new side of a rename, made again before git takes it out of the index", "rm\\ --cached*", 1,
+        {"the new side of a rename, made again before git writes the index", "checkout-index*", 1,
          "r2.txt", Ends::standing, outside},
         {"the old side of a rename, made before git writes it", "checkout-index*", 1, "r.txt", Ends::standing,
          outside},
@@ -231,9 +231,8 @@ TEST(DiscardRace, TheUndoKeepsOrLeavesWhatAnotherProgramWritesMeanwhile) {
         bool kept;
     };
     const std::vector<Case> cases = {
-        // The undo lists the recovery point twice: to check its paths, then
-        // to write them, after its judgement of what stands there.
-        {"written once judged, before it is taken", "ls-tree*REF*", 2, true},
+        // The undo lists the recovery point once, before it takes anything.
+        {"written once the undo began, before it is taken", "ls-tree*REF*", 1, true},
         {"written again once taken, before the undo writes", "cat-file\\ --batch", 1, false},
     };
     for (const auto& c : cases) {

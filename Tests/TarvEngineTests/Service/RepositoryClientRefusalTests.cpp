@@ -165,31 +165,11 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
-        // The snapshot's parents are read first, then its entries at the
-        // paths are checked (none git would refuse); with no HEAD among them the
-        // paths cannot be told to hold what the discard left, so what stands
-        // there is recorded (HEAD's folders on the way read first, then,
-        // those giving nothing, in a temporary index checked to hold every
-        // path), compared, and the record dropped (it holds nothing else);
-        // then the restore writes. Every check names the paths; with the
-        // index as HEAD there (nothing listed), no tree or commit of the
-        // index is made, and the restore leaves the index alone.
+        // The point's parents and its entries at the paths are read first;
+        // a point that holds none of them leaves nothing to write.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"},
-          {"rev-parse", "--absolute-git-dir", "--verify", "-q", "HEAD"},
-          {"diff-index", "--cached", "-z", "--no-renames", "--ita-invisible-in-index", "HEAD", "--", "c", "a", "b"},
-          {"cat-file", "--batch"},
-          {"read-tree", "HEAD"},
-          {"update-index", "--add", "--remove", "--replace", "-z", "--stdin"},
-          {"write-tree"},
-          {"ls-tree", "-r", "-z", "--name-only", "--end-of-options", "", "--", "c", "a", "b"},
-          {"commit-tree", "", "-p", "HEAD", "-m", "tarv snapshot", "-m",
-           "Files kept as their own bytes, without filters.", "-m", "Index as HEAD at these paths."},
-          {"update-ref", "refs/tarv/snapshots/<now>-", ""},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/<now>-", "--", "c", "a", "b"},
-          {"update-ref", "-d", "refs/tarv/snapshots/<now>-"},
           {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "abc123", none); }, {{"cherry-pick", "abc123"}}},
@@ -292,7 +272,7 @@ TEST(RepositoryClientCommandLines, ResolveKeepsASnapshotTakesOneSideThenMarksThe
         recording.client->resolve(repo, "src/a.txt", resolution, none);
         auto runs = recording.gitRuns();
         const auto snapshot = std::find_if(runs.begin(), runs.end(), [](const auto& run) {
-            return run.size() == 3 && run[0] == "update-ref" && run[1].starts_with("refs/tarv/snapshots/");
+            return run.size() >= 3 && run[0] == "update-ref" && run[1].starts_with("refs/tarv/snapshots/");
         });
         const auto listing =
             std::find(runs.begin(), runs.end(), std::vector<std::string>{"ls-files", "-u", "-z", "--", "src/a.txt"});

@@ -543,7 +543,8 @@ TEST(RepositoryClientDiscard, APartWayDiscardSaysWhatItDidAndACompletedOneIsRepo
              blob.pop_back();
              std::filesystem::remove(repo.path() + "/.git/objects/" + blob.substr(0, 2) + "/" + blob.substr(2));
          },
-         real, std::vector<std::string>{"a.txt", "b.txt", "u.txt"}},
+         // The file git could not write is put back as it was.
+         real, std::vector<std::string>{"b.txt", "u.txt"}},
         {"a required smudge filter fails for the second file",
          [](TempGitRepo& repo) {
              repo.setConfig("filter.broken.clean", "cat");
@@ -631,7 +632,9 @@ TEST(RepositoryClientDiscard, OnlyAWriteThatChangedSomethingLeavesAnUndo) {
     };
     const Case cases[] = {
         {"nothing staged: nothing changed", false, std::nullopt},
-        {"a staged file's index entry set back", true, std::vector<std::string>{"a.txt"}},
+        // The index is written only after git wrote the files, so a refused
+        // checkout leaves the staged entry as the user staged it.
+        {"a staged file: its entry stays staged", true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,6 +670,7 @@ TEST(RepositoryClientDiscard, OnlyAWriteThatChangedSomethingLeavesAnUndo) {
             << "the snapshot stays";
         if (!c.discarded) {
             EXPECT_EQ(client->unfinishedRestore(path, none), std::nullopt) << "nothing to finish";
+            EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), c.staged ? "a.txt\n" : "");
             continue;
         }
 

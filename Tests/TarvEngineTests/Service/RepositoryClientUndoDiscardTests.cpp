@@ -31,6 +31,7 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
+#include "TarvEngineTests/Service/ScriptedGit.hpp"
 
 namespace tarv::engine {
 namespace {
@@ -95,93 +96,87 @@ void expectChangesBack(const TempGitRepo& repo) {
     EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
 }
 
-// A program that stops during a discard, or during its undo, leaves a
-// record: a new client (the next start) finds it, and the undo finishes
-// it; then nothing is left to find. The files the discard never reached (or
-// the undo already wrote back) are not taken for later edits.
+// A program killed during a discard, or during its undo, leaves a record:
+// a new client (the next start) settles what it set aside, says what each
+// file holds, and `u` then finishes the undo; nothing is left to find after
+// that. The files the discard never reached (or the undo already wrote
+// back) are not taken for later edits.
 TEST(RepositoryClientUnfinishedRestore, TheNextStartFindsItAndTheUndoFinishesIt) {
+    using namespace testing::scripted;
     struct Case {
         const char* name;
         core::UnfinishedRestore::Step step;
-        // The git command the program stops before.
-        std::initializer_list<std::string_view> stopsAt;
-        // Whether it stops once that git has ended instead (and at every
-        // git after it): git finished the discard, the program did not.
-        bool afterIt = false;
+        std::string when;
+        bool afterGit;
+        // What the start finds discarded (an undo: brought back).
+        std::vector<std::string> done;
     };
     const Case cases[] = {
-        // The untracked file and the staged one are gone, b.txt is not yet.
-        {"during the discard", core::UnfinishedRestore::Step::discard, {"checkout-index", "--stdin"}},
-        // Every file is discarded: the next start says the discard is whole.
-        {"once git finished the discard", core::UnfinishedRestore::Step::discard, {"checkout-index", "--stdin"}, true},
-        // The working files are back, the index is not yet.
-        {"during the undo", core::UnfinishedRestore::Step::undo, {"update-index", "--index-info"}},
+        // Everything it took goes back: nothing was discarded.
+        {"before git wrote HEAD's versions", core::UnfinishedRestore::Step::discard, headWritten, false, {}},
+        // git wrote them and put the index in place; the untracked file's
+        // copy goes back where nothing stands.
+        {"once git wrote HEAD's versions", core::UnfinishedRestore::Step::discard, headWritten, true,
+         {"a.txt", "b.txt"}},
+        {"before the undo wrote", core::UnfinishedRestore::Step::undo, undoSetAside, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempGitRepo repo;
         makeChanges(repo);
         const std::string head = repo.revParse("HEAD");
-        auto runner = std::make_shared<HookedRunner>();
-        const auto stopping = testing::liveClient(repo, runner);
-        const auto files = stopping->status(repo.path(), none).files;
+        const auto plain = testing::liveClient(repo);
+        const auto files = plain->status(repo.path(), none).files;
         ASSERT_EQ(files.size(), 3u);
         std::vector<std::string> paths;
         for (const auto& file : files) paths.push_back(file.path);
-
         std::string reference;
-        if (c.afterIt) {
-            bool ended = false;
-            runner->after = [&](const core::ProcessSpec& spec) { return ended = ended || runs(spec, c.stopsAt); };
-            EXPECT_ANY_THROW(stopping->discard(repo.path(), files, none));
-            reference = repo.git({"for-each-ref", "--format=%(refname)", "refs/tarv/snapshots/"});
-            reference.pop_back();
-            EXPECT_FALSE(repo.exists("u.txt"));
-            EXPECT_EQ(repo.readFile("b.txt"), "b committed\n");
-        } else if (c.step == core::UnfinishedRestore::Step::discard) {
-            runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, c.stopsAt); };
-            try {
+        if (c.step == core::UnfinishedRestore::Step::undo) reference = plain->discard(repo.path(), files, none);
+        const auto stopping = scriptedClient(repo, c.when, 1, pauseThere(repo), c.afterGit);
+        killedAtPause(repo, [&] {
+            if (c.step == core::UnfinishedRestore::Step::discard) {
                 stopping->discard(repo.path(), files, none);
-                ADD_FAILURE() << "the discard ran to its end";
-            } catch (const core::UnfinishedDiscard& unfinished) {
-                reference = unfinished.snapshot;
+            } else {
+                stopping->restoreSnapshot(repo.path(), reference, paths, none);
             }
-            EXPECT_FALSE(repo.exists("u.txt"));
-            EXPECT_EQ(repo.readFile("b.txt"), "b working\n");
-        } else {
-            reference = stopping->discard(repo.path(), files, none);
-            EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt)
-                << "a discard run to its end leaves nothing to finish";
-            runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, c.stopsAt); };
-            EXPECT_ANY_THROW(stopping->restoreSnapshot(repo.path(), reference, paths, none));
-            EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
-            EXPECT_EQ(repo.git({"show", ":a.txt"}), "a committed\n");
-        }
+        });
         const std::string record = repo.path() + "/.git/tarv-restore-in-progress";
         struct stat info {};
         ASSERT_EQ(::stat(record.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
 
         {
-            const OwnerMark running(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName), "test");
+            // The keeper of the killed program's last git lets the mark go
+            // once that git's step is over.
+            const std::string mark = repo.path() + "/.git/" + std::string(RestoreJournal::ownerName);
+            ASSERT_TRUE(std::filesystem::exists(mark)) << "the killed program's mark is left";
+            tarv::testing::eventually([&] { return OwnerMark::ownerless(mark); });
+            auto running = OwnerMark::takeOver(mark);
+            ASSERT_TRUE(running) << "the killed program's mark is left, held by nobody";
             EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt)
                 << "while a program holds its mark";
+            running->leaveMarked();
         }
         const auto next = testing::liveClient(repo);
+        next->settleLeftovers(repo.path(), none);
         const auto found = next->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
+        EXPECT_EQ(found->step, c.step);
+        EXPECT_EQ(found->paths, paths);
+        if (reference.empty()) reference = found->reference;
+        EXPECT_EQ(found->reference, reference);
         // What it had set aside was settled: nothing of it is left.
-        EXPECT_EQ(found->leftAside, std::vector<std::string>{});
-        core::UnfinishedRestore rest = *found;
-        rest.setAside.clear();
-        EXPECT_EQ(rest, (core::UnfinishedRestore{c.step, reference, paths, std::nullopt, c.afterIt}));
-        const auto outcome = next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
-        EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{});
-        EXPECT_FALSE(outcome.keptEdits);
-        expectChangesBack(repo);
+        EXPECT_EQ(found->leftAside, std::vector<core::AsideCopy>{});
+        EXPECT_EQ(found->done, c.done);
+        EXPECT_EQ(found->othersStanding, std::vector<std::string>{});
+        if (c.step == core::UnfinishedRestore::Step::discard) {
+            const auto outcome = next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
+            EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{});
+            EXPECT_FALSE(outcome.keptEdits);
+            expectChangesBack(repo);
+        }
         EXPECT_EQ(repo.revParse("HEAD"), head) << "the only commit stays";
         EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);
-        EXPECT_FALSE(fs::exists(record));
     }
 }
 
@@ -223,10 +218,11 @@ TEST(RepositoryClientUnfinishedRestore, ADiscardThatCompletesOnceNobodyListensIs
         for (const auto& aside : found->setAside) {
             EXPECT_NE(std::find(paths.begin(), paths.end(), aside.path), paths.end()) << aside.path;
         }
-        core::UnfinishedRestore rest = *found;
-        rest.setAside.clear();
-        EXPECT_EQ(rest, (core::UnfinishedRestore{core::UnfinishedRestore::Step::discard, reference, paths,
-                                                 std::nullopt, true}));
+        EXPECT_EQ(found->step, core::UnfinishedRestore::Step::discard);
+        EXPECT_EQ(found->reference, reference);
+        EXPECT_EQ(found->paths, paths);
+        EXPECT_TRUE(found->finished);
+        EXPECT_EQ(found->done, paths) << "every file is found discarded";
         next->restoreSnapshot(repo.path(), found->reference, found->paths, none);
         expectChangesBack(repo);
         EXPECT_EQ(next->unfinishedRestore(repo.path(), none), std::nullopt);
@@ -277,10 +273,11 @@ TEST(RepositoryClientUndoDiscard, AnUndoThatCannotWriteItsRecordTouchesNothing) 
     expectChangesBack(repo);
 }
 
-// An undo stopped between writing a file beside its place and renaming it
+// An undo killed between writing a file beside its place and renaming it
 // there leaves a hidden temporary file: the next start removes it once the
 // program is gone (not while a program holds the record), and nothing else.
 TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOfAStoppedUndo) {
+    using namespace testing::scripted;
     TempGitRepo repo;
     repo.writeFile("d/a.txt", "a\n");
     repo.commitAll("base");
@@ -290,13 +287,11 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
     repo.commitAll("more");
     repo.writeFile("d/a.txt", "a edited again\n");
     repo.writeFile("top.txt", "top edited\n");
-    auto runner = std::make_shared<HookedRunner>();
-    const auto client = testing::liveClient(repo, runner);
-    const auto files = client->status(repo.path(), none).files;
-    const std::string reference = client->discard(repo.path(), files, none);
-    // Stopped as the restore begins to write.
-    runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"cat-file", "--batch"}); };
-    EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none));
+    const auto plain = testing::liveClient(repo);
+    const std::string reference = plain->discard(repo.path(), plain->status(repo.path(), none).files, none);
+    // Killed as the restore begins to write.
+    const auto client = scriptedClient(repo, undoSetAside, 1, pauseThere(repo));
+    killedAtPause(repo, [&] { client->restoreSnapshot(repo.path(), reference, {"d/a.txt", "top.txt"}, none); });
     // As a program stopped between the two steps would leave them.
     const std::string leftovers[] = {".tarv-0123456789abcdef", "d/.tarv-fedcba9876543210"};
     const std::string kept[] = {".tarv-keep", "d/.tarv-0123456789abcde", "other/.tarv-0123456789abcdef"};
@@ -304,9 +299,11 @@ TEST(RepositoryClientUnfinishedRestore, TheNextStartRemovesTheHalfWrittenFilesOf
     for (const auto& name : kept) repo.writeFile(name, "not ours\n");
 
     {
-        const OwnerMark running(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName), "test");
+        auto running = OwnerMark::takeOver(repo.path() + "/.git/" + std::string(RestoreJournal::ownerName));
+        ASSERT_TRUE(running);
         EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt);
         for (const auto& name : leftovers) EXPECT_TRUE(repo.exists(name)) << name << " while its owner runs";
+        running->leaveMarked();
     }
     EXPECT_TRUE(testing::liveClient(repo)->unfinishedRestore(repo.path(), none));
     for (const auto& name : leftovers) EXPECT_FALSE(repo.exists(name)) << name;
@@ -389,7 +386,10 @@ TEST(RepositoryClientUnfinishedRestore, IsLookedForOnceTheWriteHoldingTheTurnEnd
     gated->open();
     writing.join();
     looking.join();
-    EXPECT_EQ(found, left);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->step, left.step);
+    EXPECT_EQ(found->reference, left.reference);
+    EXPECT_EQ(found->paths, left.paths);
 }
 
 // The index is given back only where it still holds what the discard left:
@@ -510,9 +510,10 @@ TEST(RepositoryClientUndoDiscard, GivesBackFoldersAndLinks) {
     }
 }
 
-// The undo records what stands at the paths before it compares or writes:
-// a file saved while it starts (after it looked at the files, before it
-// stored them) is in the recovery point, not lost.
+// What stands at the paths is taken aside before the undo compares or
+// writes it: an edit made since the discard is kept first, and a file saved
+// once the undo took its path (here while it keeps that edit) is left as it
+// was saved and said, never written over.
 TEST(RepositoryClientUndoDiscard, KeepsAnEditSavedWhileItStarts) {
     TempGitRepo repo;
     makeChanges(repo);
@@ -531,14 +532,17 @@ TEST(RepositoryClientUndoDiscard, KeepsAnEditSavedWhileItStarts) {
     const auto outcome = client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
     ASSERT_TRUE(saved);
     ASSERT_TRUE(outcome.keptEdits);
-    EXPECT_EQ(outcome.editedPaths, (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(outcome.editedPaths, (std::vector<std::string>{"a.txt"}));
     EXPECT_EQ(repo.git({"cat-file", "blob", *outcome.keptEdits + ":a.txt"}), "a edited since\n");
-    EXPECT_EQ(repo.git({"cat-file", "blob", *outcome.keptEdits + ":b.txt"}), "b saved meanwhile\n");
-    expectChangesBack(repo);
+    EXPECT_EQ(outcome.standingPaths, (std::vector<std::string>{"b.txt"}));
+    EXPECT_EQ(repo.readFile("b.txt"), "b saved meanwhile\n");
+    EXPECT_EQ(repo.readFile("a.txt"), "a working\n");
+    EXPECT_EQ(repo.readFile("u.txt"), "untracked\n");
 }
 
 // A folder swapped for a link to elsewhere after the undo looked at it is
-// never written through: the write fails there and nothing lands outside.
+// never written through: the undo stops there, nothing lands outside, and
+// it says nothing changed.
 TEST(RepositoryClientUndoDiscard, NeverWritesThroughAFolderSwappedForALink) {
     TempGitRepo repo;
     repo.writeFile("kept.txt", "kept\n");
@@ -558,7 +562,7 @@ TEST(RepositoryClientUndoDiscard, NeverWritesThroughAFolderSwappedForALink) {
         return false;
     };
 
-    EXPECT_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt"}, none), core::GitError);
+    EXPECT_THROW(client->restoreSnapshot(repo.path(), reference, {"d/a.txt"}, none), core::RestoreNotStarted);
     EXPECT_TRUE(fs::is_empty(outside));
 }
 
@@ -654,15 +658,15 @@ TEST(RepositoryClientUndoDiscard, ARefusalLeavesNoRecoveryPointUnsaid) {
 
     const std::string reference = client->discard(repo.path(), files, none);
     repo.removeFile("b.txt");
-    repo.writeFile("b.txt/inside.txt", "a folder made since\n");  // the undo cannot write b.txt over it
-    try {
-        client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
-        ADD_FAILURE() << "the undo wrote over a folder";
-    } catch (const core::RestoreKeptEdits& failed) {
-        EXPECT_EQ(repo.git({"cat-file", "blob", failed.keptEdits + ":b.txt/inside.txt"}), "a folder made since\n");
-        EXPECT_THROW(std::rethrow_exception(failed.cause), core::GitError);
-    }
-    EXPECT_EQ(repo.readFile("b.txt/inside.txt"), "a folder made since\n");
+    repo.writeFile("b.txt/inside.txt", "a folder made since\n");
+    // The folder made since is kept in the undo's own recovery point, and
+    // said, before the undo writes b.txt where it stood.
+    const auto outcome = client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
+    ASSERT_TRUE(outcome.keptEdits);
+    EXPECT_EQ(repo.git({"cat-file", "blob", *outcome.keptEdits + ":b.txt/inside.txt"}), "a folder made since\n");
+    const std::string commit = repo.git({"rev-parse", *outcome.keptEdits});
+    EXPECT_TRUE(outcome.keptEdits->ends_with("-" + commit.substr(0, 7))) << "named by its commit";
+    expectChangesBack(repo);
 }
 
 // In a repository others may write in too, a link put in the git folder at
@@ -744,8 +748,8 @@ TEST(RepositoryClientUndoDiscard, NeverWritesThroughALinkPutWhereItCreatesAFile)
         };
         try {
             client->restoreSnapshot(repo.path(), reference, {"a.txt", "b.txt", "u.txt"}, none);
-        } catch (const core::GitError&) {
-            // Refusing is fine; writing through the link is not.
+        } catch (const std::exception&) {
+            // Refusing or stopping is fine; writing through the link is not.
         }
         std::ifstream victimIn(victimFile);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimIn), {}), "mine\n");
@@ -840,11 +844,12 @@ TEST(RepositoryClientUndoDiscard, AnUndoOfManyFilesIsNotEndedByAReadsTimeLimit) 
 
 // An undo that ends before it writes anything (here an exception as it
 // reads the recovery point) leaves the record as it found it: nothing after
-// a discard that ran to its end, the interrupted discard's own record after
-// one that did not, so that the next start says what is true.
+// a discard that ran to its end, and the record that names copies an
+// earlier write left (still naming them), so that the next start and the
+// list say what is true.
 TEST(RepositoryClientUndoDiscard, AnUndoEndedBeforeItWritesLeavesTheRecordAsItFoundIt) {
-    for (const bool discardInterrupted : {false, true}) {
-        SCOPED_TRACE(discardInterrupted ? "after an interrupted discard" : "after a whole discard");
+    for (const bool copiesNamed : {false, true}) {
+        SCOPED_TRACE(copiesNamed ? "a record naming copies an earlier write left" : "no record");
         TempGitRepo repo;
         makeChanges(repo);
         auto runner = std::make_shared<HookedRunner>();
@@ -852,40 +857,34 @@ TEST(RepositoryClientUndoDiscard, AnUndoEndedBeforeItWritesLeavesTheRecordAsItFo
         const auto files = client->status(repo.path(), none).files;
         std::vector<std::string> paths;
         for (const auto& file : files) paths.push_back(file.path);
-        std::string reference;
-        if (discardInterrupted) {
-            runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"checkout-index", "--stdin"}); };
-            try {
-                client->discard(repo.path(), files, none);
-            } catch (const core::UnfinishedDiscard& unfinished) {
-                reference = unfinished.snapshot;
-            }
-            ASSERT_FALSE(reference.empty());
-        } else {
-            reference = client->discard(repo.path(), files, none);
+        const std::string reference = client->discard(repo.path(), files, none);
+        const std::string gitDirectory = repo.path() + "/.git";
+        const std::string record = gitDirectory + "/" + std::string(RestoreJournal::fileName);
+        const core::AsideCopy copy{"b.txt", ".tarv-aside-1-0123456789abcdef"};
+        if (copiesNamed) {
+            repo.writeFile(copy.name, "an earlier copy\n");
+            RestoreJournal journal{gitDirectory};
+            journal.begin({core::UnfinishedRestore::Step::discard, reference, {"b.txt"}});
+            journal.end({copy});
         }
-        const std::string record = repo.path() + "/.git/" + std::string(RestoreJournal::fileName);
         const std::optional<std::string> before =
             fs::exists(record) ? std::optional<std::string>(repo.readFile(".git/" + std::string(RestoreJournal::fileName)))
                                : std::nullopt;
-        ASSERT_EQ(before.has_value(), discardInterrupted);
+        ASSERT_EQ(before.has_value(), copiesNamed);
 
         runner->before = [&](const core::ProcessSpec& spec) { return runs(spec, {"show", "-s"}); };
-        EXPECT_ANY_THROW(client->restoreSnapshot(repo.path(), reference, paths, none));
+        EXPECT_THROW(client->restoreSnapshot(repo.path(), reference, paths, none), core::RestoreNotStarted);
         runner->before = nullptr;
         if (before) {
             EXPECT_EQ(repo.readFile(".git/" + std::string(RestoreJournal::fileName)), *before);
-            const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
-            ASSERT_TRUE(found);
-            EXPECT_EQ(found->step, core::UnfinishedRestore::Step::discard);
+            EXPECT_EQ(RestoreJournal::recorded(gitDirectory).setAside, std::vector{copy});
         } else {
             EXPECT_FALSE(fs::exists(record));
-            EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt);
         }
+        EXPECT_EQ(testing::liveClient(repo)->unfinishedRestore(repo.path(), none), std::nullopt);
         // The undo run again finishes it.
         client->restoreSnapshot(repo.path(), reference, paths, none);
         expectChangesBack(repo);
-        EXPECT_FALSE(fs::exists(record));
     }
 }
 
@@ -1132,11 +1131,11 @@ TEST(RepositoryClientUndoDiscard, GivesBackAFolderThatBecameAFileAndTheOtherWayR
     }
 }
 
-// A folder standing where the undo puts a file back that holds a file the
-// discard did not put there (made since): the undo stops before it
-// changes anything in the working tree and says why in the program's
-// words; once the file is moved away, the undo runs to its end.
-TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesStopsTheUndoBeforeItChangesAnything) {
+// A folder standing where the undo puts a file back, holding a file the
+// discard did not put there (made since): the folder moves aside whole, what
+// was made since is kept in the undo's own recovery point and said, what the
+// discard put there goes, and the file comes back.
+TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesIsKeptBeforeTheUndoWritesTheFile) {
     TempGitRepo repo;
     repo.writeFile("df/in.txt", "committed\n");
     repo.writeFile("m.txt", "m\n");
@@ -1145,40 +1144,55 @@ TEST(RepositoryClientUndoDiscard, AFolderHoldingOtherFilesStopsTheUndoBeforeItCh
     repo.writeFile("df", "now a file\n");
     repo.writeFile("m.txt", "m edited\n");
     const auto client = testing::liveClient(repo);
-    const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(client->status(repo.path(), none).files);
-    const std::string reference =
-        SnapshotCommands{testing::realExecutor(repo), std::make_shared<system::LocalFileStore>()}.create(
-            repo.path(), paths, 1700000000, none);
-    repo.removeFile("df");
-    repo.git({"checkout", "-f", "--", "."});
+    const auto files = client->status(repo.path(), none).files;
+    const std::vector<std::string> paths = SnapshotCommands::pathsTouchedBy(files);
+    const std::string reference = client->discard(repo.path(), files, none);
+    ASSERT_EQ(repo.readFile("df/in.txt"), "committed\n");
     repo.writeFile("df/made since.txt", "later work\n");
 
-    std::string said;
-    try {
-        client->restoreSnapshot(repo.path(), reference, paths, none);
-    } catch (const core::RestoreKeptEdits& failed) {
-        try {
-            std::rethrow_exception(failed.cause);
-        } catch (const core::GitError& error) {
-            said = error.description();
-        }
-    } catch (const core::RestoreNotStarted& failed) {
-        try {
-            std::rethrow_exception(failed.cause);
-        } catch (const core::GitError& error) {
-            said = error.description();
-        }
-    }
-    EXPECT_NE(said.find("No se puede recuperar df: en su lugar hay una carpeta"), std::string::npos) << said;
-    EXPECT_EQ(repo.readFile("df/in.txt"), "committed\n");
-    EXPECT_EQ(repo.readFile("df/made since.txt"), "later work\n");
-    EXPECT_EQ(repo.readFile("m.txt"), "m\n");
-    EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), "?? \"df/made since.txt\"\n");
-
-    fs::rename(repo.path() + "/df/made since.txt", repo.path() + "/elsewhere.txt");
-    client->restoreSnapshot(repo.path(), reference, paths, none);
+    const auto outcome = client->restoreSnapshot(repo.path(), reference, paths, none);
+    ASSERT_TRUE(outcome.keptEdits);
+    EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{"df"});
+    EXPECT_EQ(repo.git({"cat-file", "blob", *outcome.keptEdits + ":df/made since.txt"}), "later work\n");
     EXPECT_EQ(repo.readFile("df"), "now a file\n");
     EXPECT_EQ(repo.readFile("m.txt"), "m edited\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain", "--untracked-files=all"}), " D df/in.txt\n M m.txt\n?? df\n");
+    EXPECT_EQ(client->unfinishedRestore(repo.path(), none), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarv::engine
+
+namespace tarv::engine {
+namespace {
+
+// Plain use: after a discard the index is as `git checkout HEAD -- <paths>`
+// leaves it, its entries with their stat data, so that git sees a clean
+// tree without hashing a file again; and the undo of a discard of a deleted
+// folder leaves no empty folder where none stood.
+TEST(RepositoryClientUndoDiscard, LeavesTheIndexAndTheFoldersAsGitWould) {
+    TempGitRepo repo;
+    makeChanges(repo);
+    repo.writeFile("gone/one.txt", "one\n");
+    repo.writeFile("gone/deeper/two.txt", "two\n");
+    repo.git({"add", "gone"});
+    repo.commit("a folder");
+    fs::remove_all(repo.path() + "/gone");
+    const auto client = testing::liveClient(repo);
+    const auto files = client->status(repo.path(), none).files;
+    std::vector<std::string> paths;
+    for (const auto& file : files) paths.push_back(file.path);
+
+    const std::string reference = client->discard(repo.path(), files, none);
+    EXPECT_EQ(repo.git({"diff-files", "--name-only"}), "");
+    EXPECT_EQ(repo.run({"diff-index", "--quiet", "HEAD"}).exitCode, 0);
+    const std::string debug = repo.git({"ls-files", "--debug", "a.txt"});
+    EXPECT_EQ(debug.find("size: 0"), std::string::npos) << debug;
+    EXPECT_EQ(repo.readFile("gone/deeper/two.txt"), "two\n");
+
+    client->restoreSnapshot(repo.path(), reference, paths, none);
+    expectChangesBack(repo);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(repo.path() + "/gone"))) << "no empty folder where none stood";
 }
 
 }  // namespace

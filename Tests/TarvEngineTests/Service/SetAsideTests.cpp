@@ -26,75 +26,16 @@
 #include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
+#include "TarvEngineTests/Service/ScriptedGit.hpp"
 
 namespace tarv::engine {
 namespace {
 
+using namespace testing::scripted;
 using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
 const std::stop_token none;
-
-// Shell conditions on a git command of the program ("$*": its arguments
-// after the options the program puts first).
-const std::string snapshotMade = "case \"$*\" in *\\ update-ref\\ refs/tarv/snapshots/*) true;; *) false;; esac";
-const std::string setAsideNow = "case \"$*\" in *\\ ls-tree*refs/tarv/snapshots/*) true;; *) false;; esac";
-const std::string beforeCheckout = "case \"$*\" in *\\ checkout-index*) true;; *) false;; esac";
-// git writes HEAD's versions (with an index of the discard's own).
-const std::string headWritten =
-    "case \"$*\" in *\\ checkout-index\\ -u\\ -z\\ --stdin) [ -n \"$GIT_INDEX_FILE\" ];; *) false;; esac";
-// The undo's first look into what it set aside.
-const std::string undoSetAside = "case \"$*\" in *\\ cat-file\\ --batch-check) true;; *) false;; esac";
-
-// A live client whose git, the `nth` time `when` holds, first runs `action`
-// (a shell command, in the repository, with the user's own index; "$G" is
-// git): when the action fails, that git does not run and fails. `afterGit`:
-// the action runs once that git has run, instead.
-std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo& repo, const std::string& when, int nth,
-                                                        const std::string& action, bool afterGit = false) {
-    const std::string wrapper = repo.home() + "/scripted-git";
-    const std::string count = repo.home() + "/scripted-count";
-    fs::remove(count);
-    std::ofstream(wrapper) << "#!/bin/sh\nG='" << testing::installedGitPath() << "'\nif " << when
-                           << "; then\n  n=$(cat '" << count << "' 2>/dev/null || echo 0); n=$((n + 1)); echo $n > '"
-                           << count << "'\n  if [ $n -eq " << nth << " ]; then\n"
-                           << (afterGit ? "    \"$G\" \"$@\"\n" : "") << "    (unset GIT_INDEX_FILE; cd '"
-                           << repo.path() << "' && " << action << ") || exit 1\n"
-                           << (afterGit ? "    exit 0\n" : "") << "  fi\nfi\nexec \"$G\" \"$@\"\n";
-    ::chmod(wrapper.c_str(), 0755);
-    return testing::clientWithGit(repo, wrapper);
-}
-
-// The action that stops the program there: the wrapper tells its process
-// id, then waits until the test lets it end without running git.
-std::string pauseThere(const TempGitRepo& repo) {
-    return "echo $$ > '" + repo.home() + "/paused.new' && mv '" + repo.home() + "/paused.new' '" + repo.home() +
-           "/paused' && while [ ! -e '" + repo.home() + "/go' ]; do sleep 0.01; done && false";
-}
-
-// Runs `write` in a program of its own, killed once its git reached the
-// paused step; returns once that git has ended too (it ran nothing).
-void killedAtPause(const TempGitRepo& repo, const std::function<void()>& write) {
-    fs::remove(repo.home() + "/paused");
-    fs::remove(repo.home() + "/go");
-    const pid_t program = ::fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
-        try {
-            write();
-        } catch (...) {
-        }
-        ::_exit(0);
-    }
-    tarv::testing::eventually([&] { return fs::exists(repo.home() + "/paused"); });
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
-    pid_t git = 0;
-    std::ifstream(repo.home() + "/paused") >> git;
-    std::ofstream(repo.home() + "/go").put('\n');
-    ASSERT_GT(git, 0);
-    ASSERT_TRUE(processEnds(git));
-}
 
 // The names of ours left anywhere in the working tree, relative to it.
 std::vector<std::string> asideNames(const TempGitRepo& repo) {
@@ -142,8 +83,10 @@ TEST(SetAside, AKilledDiscardIsSettledAtTheNextStartFileByFile) {
     };
     const std::vector<Case> cases = {
         {"killed with every file set aside, before git wrote", setAsideNow, false, "same\n", "same\n", "same\n"},
+        // The untracked file's copy goes back where nothing stands: the
+        // start cannot tell the discard was done with it.
         {"killed once git wrote HEAD's versions, before the copies went", headWritten, true, "a committed\n",
-         "b committed\n", std::nullopt},
+         "b committed\n", "same\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +100,7 @@ TEST(SetAside, AKilledDiscardIsSettledAtTheNextStartFileByFile) {
 
         const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
         ASSERT_TRUE(found);
-        EXPECT_EQ(found->leftAside, std::vector<std::string>{});
+        EXPECT_EQ(found->leftAside, std::vector<core::AsideCopy>{});
         EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
         EXPECT_EQ(repo.readFile("sub/a.txt"), c.a);
         EXPECT_EQ(repo.readFile("sub/b.txt"), c.b);
@@ -186,7 +129,7 @@ TEST(SetAside, AKilledUndoIsSettledAtTheNextStart) {
     const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->step, core::UnfinishedRestore::Step::undo);
-    EXPECT_EQ(found->leftAside, std::vector<std::string>{});
+    EXPECT_EQ(found->leftAside, std::vector<core::AsideCopy>{});
     EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
     EXPECT_EQ(repo.readFile("sub/a.txt"), "a committed\n");
     EXPECT_EQ(repo.readFile("sub/b.txt"), "b committed\n");
@@ -194,13 +137,15 @@ TEST(SetAside, AKilledUndoIsSettledAtTheNextStart) {
 }
 
 // Whatever another program puts at a name of ours is never read through:
-// a FIFO makes nothing wait, a link is read as a link (never the file it
-// names), and each is left standing and named.
+// a FIFO makes nothing wait and stays where it was put, named with its
+// file; a link is read as a link (never the file it names) and kept as one.
+// Either way the discard goes on: what the user discarded is in its
+// recovery point.
 TEST(SetAside, WhatIsPutAtANameOfOursIsNeverReadThrough) {
     struct Case {
         const char* name;
         std::string put;  // a shell command run on "$f", the name
-        bool discardFails;
+        bool stays;       // left standing at the name, and named
     };
     const std::vector<Case> cases = {
         {"a FIFO", "rm \"$f\" && mkfifo \"$f\"", true},
@@ -217,28 +162,23 @@ TEST(SetAside, WhatIsPutAtANameOfOursIsNeverReadThrough) {
         const std::string secretId = repo.git({"hash-object", "--no-filters", secret});
         const auto client = scriptedClient(
             repo, setAsideNow, 1, "SECRET='" + secret + "'; for f in .tarv-aside-*; do " + c.put + "; done");
-        bool failed = false;
         std::optional<core::DiscardMetOtherWrites> met;
         try {
             client->discard(repo.path(), client->status(repo.path(), none).files, none);
         } catch (const core::DiscardMetOtherWrites& said) {
             met = said;
-        } catch (...) {
-            failed = true;
         }
-        EXPECT_EQ(failed, c.discardFails);
+        ASSERT_TRUE(met) << "what stood at the name is said";
+        EXPECT_EQ(repo.readFile("a.txt"), "a committed\n");
         EXPECT_NE(repo.run({"cat-file", "-e", secretId.substr(0, secretId.find('\n'))}).exitCode, 0)
             << "the secret's bytes are in no object";
-        if (!c.discardFails) {
-            ASSERT_TRUE(met) << "what stood at the name is said";
-            EXPECT_EQ(met->kept, std::vector<std::string>{"a.txt"});
-        }
         const auto names = asideNames(repo);
-        if (c.discardFails) {
+        if (c.stays) {
             ASSERT_EQ(names.size(), 1u) << "left standing";
-            const auto found = testing::liveClient(repo)->unfinishedRestore(repo.path(), none);
-            ASSERT_TRUE(found);
-            EXPECT_EQ(found->leftAside, names) << "and named at the next start";
+            EXPECT_EQ(met->leftAside, (std::vector<core::AsideCopy>{{"a.txt", names.front()}}));
+        } else {
+            EXPECT_EQ(met->kept, std::vector<std::string>{"a.txt"});
+            EXPECT_TRUE(names.empty());
         }
     }
 }
@@ -292,9 +232,10 @@ TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayIsKept) {
     EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
 }
 
-// The discard writes HEAD's version whatever another program's add puts in
-// the index meanwhile; a file that program made again once the discard had
-// taken it is left, staged as it staged it, and named.
+// The discard holds the index's lock as git does: another program's add
+// while it runs is refused (as a second git is), and the discard writes
+// HEAD's version; a file that program made again once the discard had taken
+// it is left and named.
 TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
     struct Case {
         const char* name;
@@ -304,10 +245,10 @@ TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
         std::vector<std::string> standing;
     };
     const std::vector<Case> cases = {
-        {"an add of the working version before the discard takes it", snapshotMade, "\"$G\" add f1",
-         "f1 committed\n", {}},
-        {"a new file added once the discard took it", beforeCheckout, "echo outside >> f1 && \"$G\" add f1",
-         "outside\n", {"f1"}},
+        {"an add of the working version before the discard takes it", snapshotMade,
+         "! \"$G\" add f1 2>/dev/null", "f1 committed\n", {}},
+        {"a new file, its add refused, once the discard took it", beforeCheckout,
+         "echo outside >> f1 && ! \"$G\" add f1 2>/dev/null", "outside\n", {"f1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +268,7 @@ TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
         EXPECT_EQ(repo.readFile("f1"), c.fileAfter);
         EXPECT_EQ(standing, c.standing);
         EXPECT_EQ(heldAt(repo, reference, "f1"), "f1 working\n") << "the user's version is kept";
+        EXPECT_EQ(repo.run({"diff", "--cached", "--quiet"}).exitCode, 0) << "nothing staged";
         if (c.standing.empty()) {
             EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
         }

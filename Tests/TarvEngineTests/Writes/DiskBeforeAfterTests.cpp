@@ -93,7 +93,7 @@ TEST(DiskBeforeAndAfter, OperationsThatCanLoseWork) {
         {"discard after a snapshot", dirty,
          [&](auto& f) {
              const auto made = testing::discardGuarded(f.snapshots, f.repo.path(), dirtyChanges(f), 100);
-             EXPECT_TRUE(made.meanwhile.empty());
+             EXPECT_TRUE(made.quiet());
          },
          Files{{"d.txt", "d\n"}, {"keep.txt", "keep\n"}, {"m.txt", "m1\nm2\n"}, {"old.txt", "renamed\n"}},
          [](auto& f) {

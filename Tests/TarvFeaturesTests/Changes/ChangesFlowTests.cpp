@@ -675,21 +675,21 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
         std::optional<DiscardRecord> record;
         Ids jobs;
         Paths undoCalls;
-        // What the message says: the files already discarded, then why.
+        // What the message says: the files found discarded, then why.
         core::Text body = core::Text::raw("unable to read a");
         std::string detail = {};
     };
+    const core::Text discardedU = core::Text::raw(
+        core::Text::discardStoppedPartway().render(core::Language::en) + "\n\nu\n\nunable to read a");
     const Case cases[] = {
         {"half-way", std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken))),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}},
         {"half-way, naming what it discarded",
          std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"})),
-         DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"},
-         core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
+         DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}, discardedU},
         {"half-way, having changed nothing else",
          std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"}, true)),
-         DiscardRecord{"refs/s/9", {"u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 u"},
-         core::Text::discardStoppedPartway(), "u\n\nunable to read a"},
+         DiscardRecord{"refs/s/9", {"u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 u"}, discardedU},
         {"before the snapshot", std::make_exception_ptr(broken), std::nullopt, {"status"}, {"undoLastCommit /r - 1"}},
     };
     for (const auto& c : cases) {
@@ -737,20 +737,23 @@ TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
         const char* name;
         std::vector<std::string> kept;
         std::vector<std::string> standing;
-        std::vector<std::string> leftAside;
+        std::vector<core::AsideCopy> leftAside;
         std::string body;
+        // What `u` takes back: never what another program left standing.
+        std::vector<std::string> undone;
     };
     // Both recovery points are named: the other program's, then the user's
     // (the one u restores).
     const std::string kept = core::Text::discardKeptOtherWrites().english() + "\n\nrefs/s/8\nrefs/s/9\n";
     const std::string left = core::Text::discardLeftOtherWrites().english() + "\n";
     const std::string aside = core::Text::discardLeftSetAside().english() + "\n";
+    const std::string copy = ".tarv-aside-1-0123456789abcdef";
     const Case cases[] = {
-        {"written before the discard took it", {"a"}, {}, {}, kept + "\na"},
-        {"written again once taken", {}, {"u"}, {}, left + "\nu"},
-        {"both", {"a"}, {"u"}, {}, kept + "\na\n\n" + left + "\nu"},
-        {"a copy set aside that could not go", {}, {}, {".tarv-aside-1-0123456789abcdef"},
-         aside + "\n.tarv-aside-1-0123456789abcdef"},
+        {"written before the discard took it", {"a"}, {}, {}, kept + "\na", {"a", "u"}},
+        {"written again once taken", {}, {"u"}, {}, left + "\nu", {"a"}},
+        {"both", {"a"}, {"u"}, {}, kept + "\na\n\n" + left + "\nu", {"a"}},
+        {"a copy set aside that could not go, named with its file", {}, {}, {{"a", copy}},
+         aside + "\n" + copy + " (copy of a)", {"a", "u"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -760,7 +763,7 @@ TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
         sendWorkspace(h, WorkspaceAction::DiscardConfirmed{ws(h).status.files});
         h.runJob("discard");
         h.drain();
-        EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/9", {"a", "u"}}));
+        EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/9", c.undone}));
         EXPECT_EQ(overlayTitle(h), c.leftAside.empty() ? core::Text::discardMetOtherWritesTitle()
                                                        : core::Text::discardLeftSetAsideTitle());
         EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
@@ -1089,21 +1092,42 @@ TEST(UndoTest, FilesAnotherProgramWroteMeanwhileAreNamed) {
     }
 }
 
-// An undo that failed after keeping later edits says where they are.
-TEST(UndoTest, AFailedUndoSaysWhereItKeptLaterEdits) {
-    AppState state = withWorkspace();
-    state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a"}};
-    AppStoreHarness h(std::move(state));
-    const auto cause = core::GitError::commandFailed("write a", 1, "cannot restore a: a folder is in its place");
-    h.fakes.repository->failWith("restoreSnapshot", std::make_exception_ptr(core::RestoreKeptEdits(
-                                                        "refs/tarv/snapshots/9-abcdef0", std::make_exception_ptr(cause))));
-    sendWorkspace(h, WorkspaceAction::Undo{});
-    h.settle();
-    EXPECT_EQ(overlayTitle(h), core::Text::undoUnfinished());
-    EXPECT_EQ(overlayBody(h), core::Text::raw("cannot restore a: a folder is in its place\n\n" +
-                                              core::Text::undoFailedKeptEdits().english() +
-                                              "\nrefs/tarv/snapshots/9-abcdef0"));
-    EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/1", {"a"}}));
+// An undo that failed part-way says what came back, what did not (which
+// `u` then brings back), where it kept later edits, then why it stopped.
+TEST(UndoTest, AFailedUndoSaysWhatCameBackAndWhereItKeptLaterEdits) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> restored;
+        std::vector<std::string> notRestored;
+        std::string kept;
+        std::string body;
+        std::vector<std::string> undone;
+    };
+    const std::string why = "cannot restore a: disk full";
+    const std::string keptLine = core::Text::undoFailedKeptEdits().english() + "\nrefs/tarv/snapshots/9-abcdef0";
+    const Case cases[] = {
+        {"kept edits, nothing known of the paths", {}, {}, "refs/tarv/snapshots/9-abcdef0", keptLine + "\n\n" + why,
+         {"a", "b"}},
+        {"part of it back", {"b"}, {"a"}, "",
+         core::Text::undoBroughtBack().english() + "\n\nb\n\n" + core::Text::undoNotYetRestored().english() +
+             "\n\na\n\n" + why,
+         {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = withWorkspace();
+        state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {"a", "b"}};
+        AppStoreHarness h(std::move(state));
+        core::RestoreKeptEdits failed(c.kept, std::make_exception_ptr(core::GitError::commandFailed("write a", 1, why)));
+        failed.restored = c.restored;
+        failed.notRestored = c.notRestored;
+        h.fakes.repository->failWith("restoreSnapshot", std::make_exception_ptr(failed));
+        sendWorkspace(h, WorkspaceAction::Undo{});
+        h.settle();
+        EXPECT_EQ(overlayTitle(h), core::Text::undoUnfinished());
+        EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
+        EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/1", c.undone}));
+    }
 }
 
 TEST(UndoTest, ANewerDiscardIsNotReplacedByTheOneWhoseRestoreFailed) {
@@ -1175,34 +1199,48 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
     struct Case {
         const char* name;
         Step step;
-        core::Text notice;
-        bool finished = false;  // every path found as the discard leaves it
-        std::vector<std::string> leftAside = {};
+        // What the start found at "a" and "u".
+        std::vector<std::string> done;
+        std::vector<std::string> untouched;
+        std::vector<core::AsideCopy> leftAside;
+        std::string notice;
+        // The paths `u` takes back; none: `u` means the commit.
+        std::string undone;
     };
-    const std::string aside = ".tarv-aside-1-0123456789abcdef";
+    const std::string copy = ".tarv-aside-1-0123456789abcdef";
+    const auto en = [](const core::Text& text) { return text.english(); };
+    const std::string copyLine = en(core::Text::restoreLeftSetAside()) + "\n\n" + copy + " (copy of a)";
     const Case cases[] = {
-        {"a discard done in part", Step::discard, core::Text::unfinishedDiscardFound()},
-        {"a discard that git finished", Step::discard, core::Text::unfinishedDiscardFinished(), true},
-        {"an undo", Step::undo, core::Text::unfinishedUndoFound()},
-        // A copy it set aside that could not go back is named.
-        {"an undo that left a copy aside", Step::undo,
-         core::Text::raw(core::Text::unfinishedUndoFound().english() + "\n\n" +
-                         core::Text::restoreLeftSetAside().english() + "\n\n" + aside),
-         false, {aside}},
-        // What such a copy holds may be in no recovery point: a discard
-        // does not say everything is kept.
-        {"a discard that left a copy aside", Step::discard,
-         core::Text::raw(core::Text::unfinishedDiscardPartlyAside().english() + "\n\n" +
-                         core::Text::restoreLeftSetAside().english() + "\n\n" + aside),
-         false, {aside}},
+        {"a discard done in part: only what is discarded comes back", Step::discard, {"a"}, {"u"}, {},
+         en(core::Text::unfinishedDiscardFound()) + "\n\na\n\n" + en(core::Text::discardNotDone()) + "\n\nu", "a"},
+        {"a discard that git finished", Step::discard, {"a", "u"}, {}, {}, en(core::Text::unfinishedDiscardFinished()),
+         "a,u"},
+        {"a discard stopped before it changed anything: nothing to take back", Step::discard, {}, {"a", "u"}, {},
+         en(core::Text::unfinishedDiscardNothingDone()), ""},
+        {"an undo done in part: the rest comes back", Step::undo, {"a"}, {"u"}, {},
+         en(core::Text::unfinishedUndoFound()) + "\n\n" + en(core::Text::undoBroughtBack()) + "\n\na\n\n" +
+             en(core::Text::undoNotYetRestored()) + "\n\nu",
+         "u"},
+        {"an undo stopped before it changed anything, a copy named with its file", Step::undo, {}, {"a", "u"},
+         {{"a", copy}}, en(core::Text::unfinishedUndoNothingDone()) + "\n\n" + copyLine, "a,u"},
+        {"a discard done in part that left a copy", Step::discard, {"a"}, {"u"}, {{"a", copy}},
+         en(core::Text::unfinishedDiscardFound()) + "\n\na\n\n" + en(core::Text::discardNotDone()) + "\n\nu\n\n" +
+             copyLine,
+         "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h;
         h.fakes.repository->answers.status.branch.objectID = "1";
-        h.fakes.repository->answers.unfinishedRestore =
-            core::UnfinishedRestore{c.step, "refs/tarv/snapshots/9-abcdef0", {"a", "u"}, std::nullopt, c.finished,
-                                    {}, c.leftAside};
+        core::UnfinishedRestore found;
+        found.step = c.step;
+        found.reference = "refs/tarv/snapshots/9-abcdef0";
+        found.paths = {"a", "u"};
+        found.done = c.done;
+        found.untouched = c.untouched;
+        found.finished = c.step == Step::discard && c.done.size() == 2;
+        found.leftAside = c.leftAside;
+        h.fakes.repository->answers.unfinishedRestore = found;
         h.send(AppAction::RepositoryChecked{"/r", true});
         // The opening's settling of what an earlier run left goes first in
         // the repository's turn.
@@ -1211,12 +1249,16 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         h.drain();
         ASSERT_TRUE(h.state().overlay);
         EXPECT_EQ(overlayTitle(h), core::Text::unfinishedRestoreTitle());
-        EXPECT_EQ(overlayBody(h), c.notice);
+        EXPECT_EQ(overlayBody(h), core::Text::raw(c.notice));
 
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::Undo{}), (Ids{"undo"}));
         h.runJob("undo");
         h.drain();
-        EXPECT_EQ(h.fakes.repository->calls().back(), "restoreSnapshot /r refs/tarv/snapshots/9-abcdef0 a,u");
+        if (c.undone.empty()) {
+            EXPECT_NE(h.fakes.repository->calls().back().rfind("restoreSnapshot", 0), 0u);
+        } else {
+            EXPECT_EQ(h.fakes.repository->calls().back(), "restoreSnapshot /r refs/tarv/snapshots/9-abcdef0 " + c.undone);
+        }
         EXPECT_FALSE(ws(h).lastDiscard);
     }
 }

@@ -1,0 +1,608 @@
+#include "TarvEngine/Commands/DiscardWrite.hpp"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Parsers/StatusParser.hpp"
+#include "TarvEngine/Parsers/StatusRecords.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngine/Safety/AsideSettling.hpp"
+#include "TarvEngine/Safety/RecoveryPointWriter.hpp"
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
+#include "TarvEngine/Safety/SnapshotSupport.hpp"
+
+// The discard, step by step in the order it runs (see DiscardWrite).
+namespace tarv::engine {
+
+using namespace snapshots;
+
+namespace {
+
+// What the discard does at one path.
+struct Target {
+    enum class Does {
+        removeFile,  // an untracked file or folder: gone
+        unstage,     // an added file, a copy, a rename's new side: out of the index, its file gone
+        restore,     // HEAD's entry in the index, and its file or link in the working tree
+        entryOnly,   // HEAD's entry (a submodule): the index alone
+    };
+    std::string path;
+    Does does = Does::restore;
+    // HEAD's entry, "<mode> <id>", for `restore` and `entryOnly`.
+    std::string head;
+};
+
+// The status of `paths` as git lists it now: the changes, and the records
+// with their entries.
+struct Listed {
+    core::WorkingTreeStatus status;
+    StatusRecords records;
+};
+
+Listed statusOf(const GitExecutor& executor, const std::string& repository, const std::vector<std::string>& paths,
+                std::stop_token stop) {
+    auto listed = executor.run(
+        PathScope::arguments({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, paths),
+        repository, PathScope::literal({}), stop);
+    return {StatusParser::parse(listed.stdoutBytes()), StatusRecords::parse(listed.stdoutBytes())};
+}
+
+// The changes of `shown` that `status` still lists, as it lists them now:
+// another program may have committed or discarded some since, or staged
+// them.
+std::vector<core::FileChange> stillChanged(const core::WorkingTreeStatus& status,
+                                           const std::vector<core::FileChange>& shown) {
+    std::unordered_map<std::string_view, const core::FileChange*> listed;
+    for (const auto& change : status.files) listed.emplace(change.path, &change);
+    std::vector<core::FileChange> remaining;
+    for (const auto& file : shown) {
+        if (const auto found = listed.find(file.path); found != listed.end()) remaining.push_back(*found->second);
+    }
+    return remaining;
+}
+
+// What the discard does at each path of `remaining`, from the records git
+// gave for them.
+std::vector<Target> targetsOf(const std::vector<core::FileChange>& remaining, const StatusRecords& read) {
+    std::unordered_map<std::string_view, const StatusRecords::Record*> byPath;
+    for (const auto& record : read.records) byPath.emplace(record.path, &record);
+    std::vector<Target> targets;
+    const auto restoreOf = [&](const std::string& path, const std::string& mode, const std::string& id) {
+        const bool other = mode == "160000";
+        targets.push_back({path, other ? Target::Does::entryOnly : Target::Does::restore, mode + " " + id});
+    };
+    for (const auto& change : remaining) {
+        const auto found = byPath.find(change.path);
+        const StatusRecords::Record* record = found == byPath.end() ? nullptr : found->second;
+        if (record == nullptr || record->type == '?' || record->type == '!') {
+            targets.push_back({change.path, Target::Does::removeFile, {}});
+        } else if (record->type == '2') {
+            targets.push_back({change.path, Target::Does::unstage, {}});
+            if (record->index == 'R') restoreOf(record->originalPath, record->headMode, record->headId);
+        } else if (record->index == 'A' || record->worktree == 'A' || StatusRecords::none(record->headMode)) {
+            targets.push_back({change.path, Target::Does::unstage, {}});
+        } else {
+            restoreOf(change.path, record->headMode, record->headId);
+        }
+    }
+    return targets;
+}
+
+// The paths of `targets`, in order.
+std::vector<std::string> pathsOf(const std::vector<Target>& targets) {
+    std::vector<std::string> paths;
+    paths.reserve(targets.size());
+    for (const auto& target : targets) paths.push_back(target.path);
+    return paths;
+}
+
+// Whether `path` is `folder` or lies inside it.
+bool inside(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+// The paths of `paths` git's checkout-index (without -f) said it did not
+// write because something stood there ("<path> already exists, no
+// checkout"); none when it said anything else.
+std::optional<std::vector<std::string>> notWritten(std::string_view said,
+                                                   const std::unordered_set<std::string>& wanted) {
+    constexpr std::string_view ending = " already exists, no checkout\n";
+    std::vector<std::string> paths;
+    while (!said.empty()) {
+        const std::size_t at = said.find(ending);
+        if (at == std::string_view::npos) return std::nullopt;
+        std::string path(said.substr(0, at));
+        if (!wanted.contains(path)) return std::nullopt;
+        paths.push_back(std::move(path));
+        said.remove_prefix(at + ending.size());
+    }
+    return paths;
+}
+
+// The time a recovery point was made at, from its name
+// ("refs/tarv/snapshots/<now>-<digits>"); 0 when it does not say.
+std::int64_t madeAt(const std::string& reference) {
+    const std::size_t slash = reference.rfind('/');
+    const std::size_t dash = reference.find('-', slash == std::string::npos ? 0 : slash + 1);
+    if (slash == std::string::npos || dash == std::string::npos) return 0;
+    return bytes::decimal(std::string_view(reference).substr(slash + 1, dash - slash - 1)).value_or(0);
+}
+
+// One discard under way: what it read, moved and wrote so far.
+class Discard {
+public:
+    Discard(const GitExecutor& executor, const std::shared_ptr<core::FileStore>& files, const std::string& repository,
+            RestoreJournal& journal, std::stop_token stop)
+        : executor_(executor), files_(files), repository_(repository), journal_(journal), stop_(stop) {}
+
+    // 2. What is still changed, and what the discard does with it.
+    bool read(const std::vector<core::FileChange>& shown) {
+        const Listed listed = statusOf(executor_, repository_, SnapshotCommands::pathsTouchedBy(shown), stop_);
+        remaining_ = stillChanged(listed.status, shown);
+        if (remaining_.empty()) return false;
+        head_ = listed.records.head;
+        targets_ = targetsOf(remaining_, listed.records);
+        for (const auto& change : remaining_) {
+            if (change.hasStagedChanges || change.kind == core::ChangeKind::conflicted) indexAsHead_ = false;
+            // A file listed as added with nothing staged was added with
+            // "git add -N": its undo adds it back so.
+            if (change.kind == core::ChangeKind::added && !change.hasStagedChanges && !change.isSubmodule) {
+                intentToAdd_.push_back(change.path);
+            }
+        }
+        return true;
+    }
+
+    // 3. The recovery point of every path, and the record naming it.
+    std::string keep(const std::string& gitDirectory, std::int64_t now) {
+        SnapshotCommands snapshots{executor_, files_};
+        const SnapshotCommands::Known known{gitDirectory, head_, head_ && indexAsHead_, intentToAdd_};
+        reference_ = snapshots.make(repository_, SnapshotCommands::pathsTouchedBy(remaining_), now, known, stop_)
+                         .reference;
+        try {
+            journal_.begin({core::UnfinishedRestore::Step::discard, reference_, paths()});
+        } catch (...) {
+            try {
+                snapshots.drop(repository_, reference_, std::stop_token{});
+            } catch (...) {
+            }
+            throw;
+        }
+        // The gits that write from here on hold the record's mark too.
+        if (const auto mark = journal_.ownerDescriptor()) executor_.heldDescriptors.push_back(*mark);
+        return reference_;
+    }
+
+    // 4. Each file, link or folder the discard removes or replaces, moved
+    // aside once its name is recorded.
+    void move() {
+        std::vector<std::string> taken;
+        for (const auto& target : targets_) {
+            const Presence there = presence(repository_, target.path);
+            if (there == Presence::missing || target.does == Target::Does::entryOnly) continue;
+            // A folder where HEAD has a file moves whole; an untracked or
+            // added folder (a repository inside this one) is git's to clean.
+            if (there == Presence::folder && target.does != Target::Does::restore) continue;
+            taken.push_back(target.path);
+        }
+        std::vector<std::string> folders;
+        for (const auto& path : taken) {
+            if (presence(repository_, path) == Presence::folder) folders.push_back(path);
+        }
+        std::erase_if(taken, [&](const std::string& path) {
+            return std::any_of(folders.begin(), folders.end(),
+                               [&](const std::string& folder) { return path != folder && inside(path, folder); });
+        });
+        const std::vector<AsideFiles::Moved> named = AsideFiles::named(taken);
+        std::vector<core::AsideCopy> names;
+        for (const auto& entry : named) names.push_back({entry.path, entry.aside});
+        if (!names.empty()) journal_.recordSetAside(names);
+        moved_ = AsideFiles::move(*files_, repository_, named);
+    }
+
+    // 5. What moved, read and compared with the recovery point: another
+    // program's write is kept in a point of its own, a file still being
+    // written goes back and is left.
+    void readMoved(std::int64_t now) {
+        if (moved_.empty()) return;
+        std::vector<std::string> where;
+        for (const auto& entry : moved_) where.push_back(entry.path);
+        held_ = entriesOf(executor_, repository_, reference_, where, stop_, Entries::listed, Inside::counted).listed;
+        const std::size_t digits = head_ ? head_->size() : 40;
+        found_ = AsideFiles::read(repository_, moved_, digits == 64 ? 64 : 40);
+        std::vector<AsideFiles::Found> differing;
+        // Something else than a file or a link at a name of ours (a FIFO
+        // another program put there) holds none of the user's bytes: it is
+        // never read, stays where it is, and is named.
+        for (const auto& one : found_) {
+            if (one.what == AsideFiles::Found::What::changing) {
+                leaveAsItIs(ownerOf(one));
+            } else if (one.entry && std::find(held_.begin(), held_.end(), *one.entry) == held_.end()) {
+                differing.push_back(one);
+            }
+        }
+        if (!differing.empty()) keepOthers(differing, now);
+    }
+
+    // 6. HEAD's entries into the copy of the index where HEAD and the entry
+    // are what was read; git writes HEAD's files from it; it becomes the
+    // user's index.
+    void write(CommitIndex& index) {
+        excludeWhereHeadMoved();
+        std::string overlay;
+        std::vector<std::string> checkout;
+        std::vector<std::string> cleaned;
+        std::vector<std::string> removedFolders;
+        const std::string removal = "0 " + std::string(head_ ? head_->size() : 40, '0') + "\t";
+        for (const auto& target : targets_) {
+            if (left_.contains(target.path)) continue;
+            switch (target.does) {
+                case Target::Does::removeFile:
+                    if (presence(repository_, target.path) == Presence::folder) {
+                        cleaned.push_back(target.path);
+                    } else {
+                        completed_.insert(target.path);
+                    }
+                    break;
+                case Target::Does::unstage:
+                    if (presence(repository_, target.path) == Presence::folder) {
+                        removedFolders.push_back(target.path);
+                    } else {
+                        (overlay += removal).append(target.path).push_back('\0');
+                    }
+                    break;
+                case Target::Does::restore:
+                    (((overlay += target.head) += '\t') += target.path).push_back('\0');
+                    checkout.push_back(target.path);
+                    break;
+                case Target::Does::entryOnly:
+                    (((overlay += target.head) += '\t') += target.path).push_back('\0');
+                    break;
+            }
+        }
+        GitExecutor::Options privateIndex = write::privately(index.environment());
+        // Untracked folders (a repository inside this one): git's clean
+        // decides about them; added ones git's rm takes out of the copy.
+        for (auto group : PathChunks::split(cleaned)) {
+            executor_.run(PathChunks::arguments({"clean", "-f", "-q", "--"}, group), repository_, write::writingPaths(),
+                          stop_);
+            completed_.insert(group.begin(), group.end());
+        }
+        if (!removedFolders.empty()) {
+            GitExecutor::Options options = write::writingPaths();
+            options.environment.merge(index.environment());
+            write::runWithPathsOnInput(executor_, {"rm", "-f", "-q"}, removedFolders, repository_, options, stop_);
+            completed_.insert(removedFolders.begin(), removedFolders.end());
+        }
+        if (overlay.empty()) return;
+        const bool writesFiles = !checkout.empty();
+        // The copy's entries, then the git that writes the working tree from
+        // it; the last of them puts the copy in place once it has ended,
+        // whether or not this program is still there.
+        index.prepareIndexOnly();
+        GitExecutor::Options laying = writesFiles ? privateIndex : write::writing();
+        laying.environment = index.environment();
+        laying.stdin = core::toBytes(overlay);
+        if (!writesFiles) laying.afterward = index.finishingStep();
+        const GitExecutor held = holding(index);
+        if (!writesFiles) {
+            finish(index, index.runGit([&] { held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_); }));
+            return;
+        }
+        executor_.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
+        GitExecutor::Options writing = write::writing({0, 1});
+        writing.environment = index.environment();
+        writing.stdin = nulSeparated(checkout);
+        writing.afterward = index.finishingStep();
+        core::ProcessResult written;
+        const auto run = index.runGit([&] {
+            written = held.run({"checkout-index", "-u", "-z", "--stdin"}, repository_, writing, stop_);
+        });
+        finish(index, run);
+        if (run.failure) return;
+        const std::unordered_set<std::string> wanted(checkout.begin(), checkout.end());
+        const auto skipped = written.exitCode == 0 ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
+                                                   : notWritten(written.stderrString(), wanted);
+        if (!skipped) {
+            failure_ = std::make_exception_ptr(core::GitError::commandFailed(
+                "git checkout-index -u -z --stdin", written.exitCode, written.stderrString()));
+            return;
+        }
+        // What stood at a path when git came to it was put there by another
+        // program once the discard had taken the path: left as it is.
+        for (const auto& path : *skipped) othersStanding_.push_back(path);
+        for (const auto& path : checkout) completed_.insert(path);
+    }
+
+    // 7. What was set aside goes where it is kept elsewhere, or back.
+    std::vector<core::AsideCopy> settle() {
+        AsideSettling::Held held = held_;
+        held.insert(held.end(), keptEntries_.begin(), keptEntries_.end());
+        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held);
+        removeEmptiedFolders();
+        madeMeanwhile();
+        return copies;
+    }
+
+    // 8. What each path holds at the end: told from the write where it ran
+    // as planned, read again where it did not.
+    DiscardEnding say(const DiscardWrite& discard, std::vector<core::AsideCopy> copies) {
+        DiscardEnding ending;
+        ending.reference = reference_;
+        ending.paths = paths();
+        ending.othersKept = othersKept_;
+        ending.keptIn = keptIn_;
+        ending.copies = std::move(copies);
+        ending.failure = failure_;
+        const bool asPlanned = !failure_ && left_.empty() && othersStanding_.empty() && ending.copies.empty();
+        if (asPlanned) {
+            ending.discarded = ending.paths;
+            return ending;
+        }
+        try {
+            const DiscardWrite::Found found = discard.found(repository_, reference_, ending.paths, std::stop_token{});
+            ending.discarded = found.discarded;
+            ending.untouched = found.untouched;
+            ending.othersStanding = found.others;
+        } catch (...) {
+            // Where the paths cannot be read again, what the write itself
+            // saw: what it completed, and what it left.
+            for (const auto& path : ending.paths) {
+                if (left_.contains(path) ||
+                    std::find(othersStanding_.begin(), othersStanding_.end(), path) != othersStanding_.end()) {
+                    ending.othersStanding.push_back(path);
+                } else if (completed_.contains(path)) {
+                    ending.discarded.push_back(path);
+                } else {
+                    ending.untouched.push_back(path);
+                }
+            }
+        }
+        // A path left because another program was writing it counts as its.
+        if (!failure_) {
+            ending.othersStanding.insert(ending.othersStanding.end(), ending.untouched.begin(), ending.untouched.end());
+            ending.untouched.clear();
+            std::sort(ending.othersStanding.begin(), ending.othersStanding.end(), [&](const auto& a, const auto& b) {
+                return std::find(ending.paths.begin(), ending.paths.end(), a) <
+                       std::find(ending.paths.begin(), ending.paths.end(), b);
+            });
+        }
+        return ending;
+    }
+
+    // A step failed: the rest does not run; what was set aside is settled.
+    void failed(std::exception_ptr failure) { failure_ = std::move(failure); }
+
+    std::vector<std::string> paths() const { return pathsOf(targets_); }
+
+private:
+    // The moved entry `one` lies in (its top-level name).
+    const AsideFiles::Moved* ownerOf(const AsideFiles::Found& one) const {
+        for (const auto& entry : moved_) {
+            if (inside(one.moved.aside, entry.aside)) return &entry;
+        }
+        return nullptr;
+    }
+
+    // Another program writes `entry`'s file now: it goes back where it
+    // stood, and the discard leaves that path alone.
+    void leaveAsItIs(const AsideFiles::Moved* entry) {
+        if (entry == nullptr || left_.contains(entry->path)) return;
+        AsideFiles::returnToPath(repository_, *entry);
+        left_.insert(entry->path);
+        std::erase_if(found_, [&](const AsideFiles::Found& one) { return inside(one.moved.aside, entry->aside); });
+    }
+
+    // What another program wrote to the files just before they moved,
+    // kept as they moved in a recovery point of its own (the discard's own
+    // holds what the user chose to discard).
+    void keepOthers(std::vector<AsideFiles::Found> differing, std::int64_t now) {
+        AsideFiles::store(executor_, *files_, repository_, differing, stop_);
+        std::vector<WorkingFileBytes::Entry> entries;
+        for (const auto& one : differing) {
+            if (!one.entry) {
+                leaveAsItIs(ownerOf(one));
+                continue;
+            }
+            entries.push_back(*one.entry);
+            othersKept_.push_back(one.entry->path);
+        }
+        if (entries.empty()) return;
+        keptIn_ = RecoveryPointWriter{executor_, files_}.ofEntries(repository_, entries, madeAt(reference_) ? madeAt(reference_) : now,
+                                                                 stop_);
+        keptEntries_ = entries;
+        journal_.recordKept(*keptIn_);
+    }
+
+    // Where HEAD moved since it was read (the lock keeps commits out, not
+    // a ref moved by hand), a path whose entry in HEAD is not what was read
+    // is another program's now: left as it is.
+    void excludeWhereHeadMoved() {
+        auto read = executor_.run({"rev-parse", "--verify", "-q", "HEAD^{commit}"}, repository_,
+                                  write::reading({0, 1}), stop_);
+        const std::optional<std::string> now =
+            read.exitCode == 0 ? std::optional<std::string>(write::trimmedOutput(read)) : std::nullopt;
+        if (now == head_) return;
+        std::unordered_map<std::string, std::string> entries;
+        if (now) {
+            const TreeEntries listed = entriesOf(executor_, repository_, *now, paths(), stop_);
+            entries = recordsByPath(listed.records + listed.otherRecords);
+        }
+        for (const auto& target : targets_) {
+            const auto found = entries.find(target.path);
+            const std::string is = found == entries.end() ? std::string() : found->second;
+            const std::string was = target.does == Target::Does::restore || target.does == Target::Does::entryOnly
+                                        ? target.head
+                                        : std::string();
+            if (is == was) continue;
+            for (const auto& entry : moved_) {
+                if (entry.path == target.path) leaveAsItIs(&entry);
+            }
+            left_.insert(target.path);
+        }
+    }
+
+    // The executor of the gits that write the user's working tree or
+    // index: they hold the lock's mark and the record's.
+    GitExecutor holding(const CommitIndex& index) const {
+        GitExecutor held = index.executor();
+        for (const int fd : executor_.heldDescriptors) {
+            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
+                held.heldDescriptors.push_back(fd);
+            }
+        }
+        held.withoutTimeLimits = true;
+        return held;
+    }
+
+    // The copy of the index put in place (by git's keeper, or here where
+    // it did not run); a git that failed leaves the paths it did not write.
+    void finish(CommitIndex& index, const CommitIndex::GitRun& run) {
+        index.finish(run.ending);
+        if (run.failure) failure_ = run.failure;
+        if (!run.failure) {
+            for (const auto& target : targets_) {
+                if (target.does == Target::Does::unstage && !left_.contains(target.path)) completed_.insert(target.path);
+            }
+        }
+    }
+
+    // What stands where the discard left nothing (an untracked or added
+    // file taken away) was made there by another program once the discard
+    // took the path: left as it is, and named. A folder git made for a file
+    // of HEAD's inside it is the discard's own.
+    void madeMeanwhile() {
+        for (const auto& target : targets_) {
+            if ((target.does != Target::Does::removeFile && target.does != Target::Does::unstage) ||
+                !completed_.contains(target.path) || !AsideFiles::standing(repository_, target.path)) {
+                continue;
+            }
+            const bool madeForHead = std::any_of(targets_.begin(), targets_.end(), [&](const Target& other) {
+                return other.does == Target::Does::restore && other.path != target.path && inside(other.path, target.path);
+            });
+            if (madeForHead && presence(repository_, target.path) == Presence::folder) continue;
+            if (std::find(othersStanding_.begin(), othersStanding_.end(), target.path) == othersStanding_.end()) {
+                othersStanding_.push_back(target.path);
+            }
+        }
+    }
+
+    // The folders that removing untracked and added files left empty.
+    void removeEmptiedFolders() {
+        std::vector<std::string> removed;
+        for (const auto& target : targets_) {
+            if ((target.does == Target::Does::removeFile || target.does == Target::Does::unstage) &&
+                completed_.contains(target.path) && target.path.find('/') != std::string::npos) {
+                removed.push_back(target.path);
+            }
+        }
+        if (removed.empty()) return;
+        try {
+            SnapshotCommands{executor_, files_}.removeEmptiedFolders(repository_, removed, stop_);
+        } catch (...) {
+        }
+    }
+
+    GitExecutor executor_;
+    std::shared_ptr<core::FileStore> files_;
+    const std::string& repository_;
+    RestoreJournal& journal_;
+    std::stop_token stop_;
+
+    std::vector<core::FileChange> remaining_;
+    std::optional<std::string> head_;
+    bool indexAsHead_ = true;
+    std::vector<std::string> intentToAdd_;
+    std::vector<Target> targets_;
+    std::string reference_;
+    std::vector<AsideFiles::Moved> moved_;
+    std::vector<AsideFiles::Found> found_;
+    AsideSettling::Held held_;
+    std::vector<WorkingFileBytes::Entry> keptEntries_;
+    std::optional<std::string> keptIn_;
+    std::vector<std::string> othersKept_;
+    std::vector<std::string> othersStanding_;
+    // Paths the discard leaves as they are (another program writes them).
+    std::set<std::string> left_;
+    // Paths whose write completed.
+    std::set<std::string> completed_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+DiscardEnding DiscardWrite::run(const std::string& repository, const std::vector<core::FileChange>& changes,
+                                std::int64_t now, RestoreJournal& journal, std::stop_token stop) const {
+    SnapshotCommands::checkDiscardable(changes);
+    // 1. The user's index, locked until the discard's index is in place.
+    CommitIndex index(executor_, repository, std::nullopt, stop, CommitIndex::Start::userIndex, gitDirectory_, false);
+    Discard discard(executor_, files_, repository, journal, stop);
+    // 2, 3. Nothing is left to discard, or it is all kept first.
+    if (!discard.read(changes)) return {};
+    discard.keep(gitDirectory_, now);
+    // 4 to 6: a step that fails ends the write there; what it set aside is
+    // settled all the same, and the ending says what is found.
+    try {
+        discard.move();
+        discard.readMoved(now);
+        discard.write(index);
+    } catch (...) {
+        discard.failed(std::current_exception());
+    }
+    // 7, 8.
+    return discard.say(*this, discard.settle());
+}
+
+DiscardWrite::Found DiscardWrite::found(const std::string& repository, const std::string& reference,
+                                        const std::vector<std::string>& paths, std::stop_token stop) const {
+    Found found;
+    if (paths.empty()) return found;
+    const Listed listed = statusOf(executor_, repository, paths, stop);
+    std::unordered_set<std::string> changed;
+    for (const auto& record : listed.records.records) {
+        changed.insert(record.path);
+        if (!record.originalPath.empty()) changed.insert(record.originalPath);
+    }
+    std::vector<std::string> differing;
+    for (const auto& path : paths) {
+        (changed.contains(path) ? differing : found.discarded).push_back(path);
+    }
+    if (differing.empty()) return found;
+    // What stands where git lists a change, set against what the recovery
+    // point holds there (the user's own bytes; what was inside a folder;
+    // nothing).
+    const TreeEntries held =
+        entriesOf(executor_, repository, reference, differing, stop, Entries::listed, Inside::counted);
+    const std::size_t digits = held.listed.empty() ? 40 : held.listed.front().id.size();
+    for (const auto& path : differing) {
+        std::vector<WorkingFileBytes::Entry> was;
+        for (const auto& entry : held.listed) {
+            if (inside(entry.path, path)) was.push_back(entry);
+        }
+        std::vector<WorkingFileBytes::Entry> now;
+        bool readable = true;
+        for (const auto& one : AsideFiles::read(repository, {{path, path}}, digits)) {
+            if (one.entry) {
+                now.push_back(*one.entry);
+            } else if (one.what != AsideFiles::Found::What::gone) {
+                readable = false;
+            }
+        }
+        const auto order = [](const WorkingFileBytes::Entry& a, const WorkingFileBytes::Entry& b) {
+            return a.path < b.path;
+        };
+        std::sort(was.begin(), was.end(), order);
+        std::sort(now.begin(), now.end(), order);
+        (readable && was == now ? found.untouched : found.others).push_back(path);
+    }
+    return found;
+}
+
+}  // namespace tarv::engine

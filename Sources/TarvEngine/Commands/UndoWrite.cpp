@@ -1,0 +1,548 @@
+#include "TarvEngine/Commands/UndoWrite.hpp"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngine/Safety/AsideSettling.hpp"
+#include "TarvEngine/Safety/CheckoutPathRule.hpp"
+#include "TarvEngine/Safety/IntentToAdd.hpp"
+#include "TarvEngine/Safety/ObjectHash.hpp"
+#include "TarvEngine/Safety/RecoveryPointWriter.hpp"
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
+#include "TarvEngine/Safety/SnapshotSupport.hpp"
+
+// The undo of a discard, step by step in the order it runs (see UndoWrite).
+namespace tarv::engine {
+
+using namespace snapshots;
+
+namespace {
+
+using Entry = WorkingFileBytes::Entry;
+
+// Whether `path` is `folder` or lies inside it.
+bool inside(std::string_view path, std::string_view folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+// Refuses an entry of `records` ("<mode> <type> <id>\t<path>", NUL-ended)
+// that git would not check out with its mode.
+void checkRecords(std::string_view records) {
+    bytes::forEachPiece(records, '\0', [](std::string_view record) {
+        const std::size_t tab = record.find('\t');
+        if (tab == std::string_view::npos) return;
+        const std::string_view path = record.substr(tab + 1);
+        if (!CheckoutPathRule::allows(path, CheckoutPathRule::entryOf(record.substr(0, record.find(' '))))) {
+            write::refuse(WriteMessages::restoreInvalidPath, path, WriteMessages::restoreInvalidPathAfter);
+        }
+    });
+}
+
+// "<mode> <id>\t<path>" records, NUL-ended.
+std::string recordsOf(const std::vector<Entry>& entries) {
+    std::string records;
+    for (const auto& entry : entries) {
+        records.append(entry.mode).append(" ").append(entry.id).append("\t").append(entry.path).push_back('\0');
+    }
+    return records;
+}
+
+// One undo under way: what it read, moved and wrote so far.
+class Undo {
+public:
+    Undo(const GitExecutor& executor, const std::shared_ptr<core::FileStore>& files, const std::string& repository,
+         const std::string& reference, const std::vector<std::string>& paths, RestoreJournal& journal,
+         std::stop_token stop)
+        : executor_(executor),
+          files_(files),
+          repository_(repository),
+          reference_(reference),
+          paths_(paths),
+          journal_(journal),
+          stop_(stop) {}
+
+    // 1. What the recovery point holds, and what the discard stood on; a
+    // path or entry git would not check out refuses the undo here.
+    void read() {
+        SnapshotCommands::checkRestorable(paths_);
+        const SnapshotCommands snapshots{executor_, files_};
+        parents_ = snapshots.parentsOf(repository_, reference_, stop_);
+        point_ = entriesOf(executor_, repository_, reference_, paths_, stop_, Entries::listed, Inside::counted);
+        checkRecords(point_.records);
+        checkRecords(point_.otherRecords);
+        if (parents_.head) {
+            left_ = entriesOf(executor_, repository_, *parents_.head, paths_, stop_, Entries::listed, Inside::counted);
+        }
+        digits_ = point_.listed.empty() ? (parents_.head ? parents_.head->size() : 40) : point_.listed.front().id.size();
+    }
+
+    // 2. Whether the undo gives staged versions back into the index.
+    bool changesIndex() const { return parents_.staged.has_value() || !parents_.intentToAdd.empty(); }
+
+    // 3. The record, then what the undo replaces or removes moved aside.
+    void move() {
+        journal_.begin({core::UnfinishedRestore::Step::undo, reference_, paths_});
+        if (const auto mark = journal_.ownerDescriptor()) executor_.heldDescriptors.push_back(*mark);
+        std::vector<std::string> taken;
+        std::set<std::string> seen;
+        const auto take = [&](const std::string& path) {
+            if (presence(repository_, path) != Presence::missing && seen.insert(path).second) taken.push_back(path);
+        };
+        for (const auto& path : paths_) {
+            const bool holdsInside = std::any_of(point_.listed.begin(), point_.listed.end(), [&](const Entry& entry) {
+                return entry.path != path && inside(entry.path, path);
+            });
+            // A folder the recovery point has files inside stays; what is
+            // in the way of those files moves below.
+            if (!(holdsInside && presence(repository_, path) == Presence::folder)) take(path);
+        }
+        for (const auto& entry : point_.listed) {
+            // A file or link where one of the entry's folders belongs is in
+            // its way too.
+            for (std::size_t slash = entry.path.find('/'); slash != std::string::npos;
+                 slash = entry.path.find('/', slash + 1)) {
+                const std::string folder = entry.path.substr(0, slash);
+                if (presence(repository_, folder) == Presence::other) take(folder);
+            }
+            take(entry.path);
+        }
+        std::vector<std::string> folders;
+        for (const auto& path : taken) {
+            if (presence(repository_, path) == Presence::folder) folders.push_back(path);
+        }
+        std::erase_if(taken, [&](const std::string& path) {
+            return std::any_of(folders.begin(), folders.end(),
+                               [&](const std::string& folder) { return path != folder && inside(path, folder); });
+        });
+        const std::vector<AsideFiles::Moved> named = AsideFiles::named(taken);
+        std::vector<core::AsideCopy> names;
+        for (const auto& entry : named) names.push_back({entry.path, entry.aside});
+        if (!names.empty()) journal_.recordSetAside(names);
+        moved_ = AsideFiles::move(*files_, repository_, named);
+    }
+
+    // 4. What moved, read: what is neither what the discard left nor what
+    // the undo writes is an edit made since, kept first; a file still being
+    // written goes back and is left.
+    void readMoved(std::int64_t now) {
+        if (moved_.empty()) return;
+        found_ = AsideFiles::read(repository_, moved_, digits_);
+        std::vector<AsideFiles::Found> unknown;
+        for (const auto& one : found_) {
+            if (one.what == AsideFiles::Found::What::changing) {
+                leaveAsItIs(ownerOf(one));
+            } else if (one.entry && holds(point_.listed, *one.entry)) {
+                safe_.push_back(*one.entry);
+            } else if (one.entry) {
+                unknown.push_back(one);
+            }
+        }
+        std::vector<AsideFiles::Found> edits = notAsCheckedOut(unknown);
+        if (!edits.empty()) keepEdits(edits, now);
+    }
+
+    // 5. The recovery point's files where nothing stands; then the staged
+    // versions, through the copy of the index.
+    void write(CommitIndex* index) {
+        std::vector<Entry> entries;
+        for (const auto& entry : point_.listed) {
+            if (!leftAlone(entry.path)) entries.push_back(entry);
+        }
+        std::vector<std::string> standing;
+        if (parents_.ownBytes) {
+            WorkingFileBytes{executor_, files_}.writeWhereNothingStands(repository_, entries, paths_, standing, stop_);
+        } else {
+            checkoutWhereNothingStands(entries, standing);
+        }
+        wrote_ = wrote_ || standing.size() < entries.size();
+        for (const auto& path : standing) othersStanding_.push_back(ownerPath(path));
+        for (const auto& path : paths_) {
+            if (!leftAlone(path) && std::find(othersStanding_.begin(), othersStanding_.end(), path) ==
+                                        othersStanding_.end()) {
+                completed_.insert(path);
+            }
+        }
+        // What the discard removed that the point does not hold is gone
+        // with the move.
+        if (std::any_of(moved_.begin(), moved_.end(), [&](const AsideFiles::Moved& entry) {
+                return std::find(point_.absent.begin(), point_.absent.end(), entry.path) != point_.absent.end();
+            })) {
+            wrote_ = true;
+        }
+        if (index != nullptr) writeIndex(*index);
+    }
+
+    // 6. What was set aside goes where it is kept elsewhere, or back; the
+    // folders the undo emptied go.
+    std::vector<core::AsideCopy> settle() {
+        AsideSettling::Held held = safe_;
+        held.insert(held.end(), keptEntries_.begin(), keptEntries_.end());
+        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held);
+        removeEmptiedFolders();
+        return copies;
+    }
+
+    // 7. What each path holds at the end.
+    UndoEnding say(const UndoWrite& undo, std::vector<core::AsideCopy> copies) {
+        UndoEnding ending;
+        ending.paths = paths_;
+        ending.keptEdits = keptEdits_;
+        ending.editedPaths = editedPaths_;
+        ending.copies = std::move(copies);
+        ending.failure = failure_;
+        ending.othersStanding = othersStanding_;
+        for (const auto& path : leftPaths_) {
+            if (std::find(ending.othersStanding.begin(), ending.othersStanding.end(), path) ==
+                ending.othersStanding.end()) {
+                ending.othersStanding.push_back(path);
+            }
+        }
+        if (!failure_ && ending.othersStanding.empty()) {
+            ending.restored = paths_;
+        } else {
+            try {
+                ending.restored = undo.restoredOf(repository_, reference_, paths_, std::stop_token{});
+            } catch (...) {
+                for (const auto& path : paths_) {
+                    if (completed_.contains(path)) ending.restored.push_back(path);
+                }
+            }
+        }
+        for (const auto& path : paths_) {
+            if (std::find(ending.restored.begin(), ending.restored.end(), path) == ending.restored.end()) {
+                ending.notRestored.push_back(path);
+            }
+        }
+        std::erase_if(ending.othersStanding, [&](const std::string& path) {
+            return std::find(ending.restored.begin(), ending.restored.end(), path) != ending.restored.end();
+        });
+        ending.wroteNothing = !wrote_ && ending.copies.empty();
+        return ending;
+    }
+
+    void failed(std::exception_ptr failure) { failure_ = std::move(failure); }
+
+private:
+    static bool holds(const std::vector<Entry>& entries, const Entry& entry) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    }
+
+    // The path of the undo `path` belongs to (itself, or a folder of it).
+    std::string ownerPath(const std::string& path) const {
+        for (const auto& owner : paths_) {
+            if (inside(path, owner)) return owner;
+        }
+        return path;
+    }
+
+    // The moved entry `one` lies in (its top-level name).
+    const AsideFiles::Moved* ownerOf(const AsideFiles::Found& one) const {
+        for (const auto& entry : moved_) {
+            if (inside(one.moved.aside, entry.aside)) return &entry;
+        }
+        return nullptr;
+    }
+
+    bool leftAlone(const std::string& path) const {
+        return std::any_of(leftPaths_.begin(), leftPaths_.end(),
+                           [&](const std::string& left) { return inside(path, left) || inside(left, path); });
+    }
+
+    // Another program writes `entry`'s file now: it goes back where it
+    // stood, and the undo leaves that path alone.
+    void leaveAsItIs(const AsideFiles::Moved* entry) {
+        if (entry == nullptr) return;
+        AsideFiles::returnToPath(repository_, *entry);
+        leftPaths_.insert(ownerPath(entry->path));
+        std::erase_if(found_, [&](const AsideFiles::Found& one) { return inside(one.moved.aside, entry->aside); });
+    }
+
+    // Of `unknown` (not what the point holds), those that are not what a
+    // checkout of HEAD's entry of that moment writes at their path either
+    // (filters and line endings applied; a link: the same link): the edits.
+    // The others are what the discard left, and go to `safe_`.
+    std::vector<AsideFiles::Found> notAsCheckedOut(const std::vector<AsideFiles::Found>& unknown) {
+        std::unordered_map<std::string, const Entry*> leftByPath;
+        for (const auto& entry : left_.listed) leftByPath.emplace(entry.path, &entry);
+        std::vector<AsideFiles::Found> edits;
+        std::vector<const Entry*> files;
+        for (const auto& one : unknown) {
+            const auto left = leftByPath.find(one.entry->path);
+            if (left != leftByPath.end() && left->second->mode == "120000" && *left->second == *one.entry) {
+                safe_.push_back(*one.entry);
+            } else if (left == leftByPath.end() || left->second->mode == "120000" ||
+                       one.entry->mode != left->second->mode) {
+                edits.push_back(one);
+            } else {
+                files.push_back(left->second);
+            }
+        }
+        const std::unordered_map<std::string, std::string> written = checkedOutIds(files);
+        for (const auto& one : unknown) {
+            const auto id = written.find(one.entry->path);
+            if (id == written.end()) continue;
+            if (id->second == one.entry->id) {
+                safe_.push_back(*one.entry);
+            } else {
+                edits.push_back(one);
+            }
+        }
+        return edits;
+    }
+
+    // The ids of the bytes a checkout writes for each of `entries` (regular
+    // files of HEAD of that moment), by path: one git each for a few, one
+    // checkout into a folder of the program's own for more. One git cannot
+    // give (its object lost, a filter failing) is not there: it counts as
+    // an edit, and is kept.
+    std::unordered_map<std::string, std::string> checkedOutIds(const std::vector<const Entry*>& entries) {
+        std::unordered_map<std::string, std::string> ids;
+        if (entries.size() <= comparedAlone) {
+            for (const Entry* entry : entries) {
+                try {
+                    const auto bytes = executor_.run({"cat-file", "--filters", "--path=" + entry->path, entry->id},
+                                                     repository_, stop_);
+                    if (auto id = ObjectHash::idOf("blob", bytes.stdoutBytes(), digits_)) ids.emplace(entry->path, *id);
+                } catch (const core::GitError&) {
+                }
+            }
+            return ids;
+        }
+        std::vector<Entry> records;
+        for (const Entry* entry : entries) records.push_back(*entry);
+        try {
+            const WorkFolder work(*files_, "check-");
+            const TreeBuild build(work.path() + "/index");
+            executor_.run({"update-index", "-z", "--index-info"}, repository_,
+                          build.withInput(core::toBytes(recordsOf(records))), stop_);
+            executor_.run({"checkout-index", "-a", "--prefix=" + work.path() + "/files/"}, repository_, build.plain,
+                          stop_);
+            for (const auto& entry : records) {
+                if (auto found = AsideFiles::entryAt(work.path() + "/files", entry.path, digits_)) {
+                    ids.emplace(entry.path, found->id);
+                }
+            }
+        } catch (const core::GitError&) {
+        }
+        return ids;
+    }
+
+    // Edits made since the discard, kept as they moved in a recovery point
+    // of the undo's own.
+    void keepEdits(std::vector<AsideFiles::Found> edits, std::int64_t now) {
+        AsideFiles::store(executor_, *files_, repository_, edits, stop_);
+        std::vector<Entry> entries;
+        for (const auto& one : edits) {
+            if (!one.entry) {
+                leaveAsItIs(ownerOf(one));
+                continue;
+            }
+            entries.push_back(*one.entry);
+            const std::string owner = ownerPath(one.entry->path);
+            if (std::find(editedPaths_.begin(), editedPaths_.end(), owner) == editedPaths_.end()) {
+                editedPaths_.push_back(owner);
+            }
+        }
+        if (entries.empty()) return;
+        keptEdits_ = RecoveryPointWriter{executor_, files_}.ofEntries(repository_, entries, now, stop_);
+        keptEntries_ = entries;
+        journal_.recordKept(*keptEdits_);
+        std::vector<std::string> ordered;
+        for (const auto& path : paths_) {
+            if (std::find(editedPaths_.begin(), editedPaths_.end(), path) != editedPaths_.end()) ordered.push_back(path);
+        }
+        editedPaths_ = std::move(ordered);
+    }
+
+    // An older recovery point, of files as git added them: written through
+    // its filters by git, from an index of its own, never over anything.
+    void checkoutWhereNothingStands(const std::vector<Entry>& entries, std::vector<std::string>& standing) {
+        if (entries.empty()) return;
+        const WorkFolder folder(*files_, "undo-");
+        const TreeBuild build(folder.path() + "/index");
+        executor_.run({"update-index", "-z", "--index-info"}, repository_,
+                      build.withInput(core::toBytes(recordsOf(entries))), stop_);
+        GitExecutor::Options options = write::writing({0, 1});
+        options.environment = build.plain.environment;
+        const auto written = executor_.run({"checkout-index", "-a"}, repository_, options, stop_);
+        constexpr std::string_view ending = " already exists, no checkout\n";
+        std::string_view said = written.stderrBytes();
+        for (std::size_t at = said.find(ending); at != std::string_view::npos; at = said.find(ending)) {
+            standing.emplace_back(said.substr(0, at));
+            said.remove_prefix(at + ending.size());
+        }
+        if (written.exitCode != 0 && standing.empty()) {
+            throw core::GitError::commandFailed("git checkout-index -a", written.exitCode, written.stderrString());
+        }
+    }
+
+    // The staged versions into the copy of the index where its entry is
+    // still what the discard left (an entry changed since is later work),
+    // the paths added with "git add -N" marked again, the stat data of the
+    // files written recorded; the copy then becomes the user's index.
+    void writeIndex(CommitIndex& index) {
+        const SnapshotCommands snapshots{executor_, files_};
+        std::vector<std::string> paths;
+        for (const auto& path : paths_) {
+            if (!leftAlone(path)) paths.push_back(path);
+        }
+        std::string overlay;
+        if (parents_.staged) {
+            const std::vector<std::string> untouched = snapshots.indexAsDiscardLeft(repository_, parents_.head, paths, stop_);
+            if (!untouched.empty()) {
+                const TreeEntries staged = entriesOf(executor_, repository_, *parents_.staged, untouched, stop_);
+                overlay = staged.records + staged.otherRecords;
+                const std::string removal = "0 " + std::string(digits_, '0') + "\t";
+                for (const auto& path : staged.absent) (overlay += removal).append(path).push_back('\0');
+            }
+        }
+        GitExecutor copy = executor_;
+        for (const auto& [key, value] : index.environment()) copy.extraEnvironment[key] = value;
+        if (!overlay.empty()) {
+            GitExecutor::Options laying = write::privately(index.environment());
+            laying.stdin = core::toBytes(overlay);
+            copy.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
+        }
+        if (!parents_.intentToAdd.empty()) IntentToAdd::addBack(copy, repository_, parents_.intentToAdd, stop_);
+        // The stat data of what the copy holds at the paths, recorded where
+        // the files match it, by the git whose keeper puts the copy in
+        // place once it has ended (where the copy holds none of them, the
+        // git that lays nothing more over it).
+        std::vector<std::string> tracked;
+        auto listed = copy.run(PathScope::arguments({"ls-files", "-z"}, paths), repository_,
+                               PathScope::literal(write::privately(index.environment())), stop_);
+        const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) {
+            if (wanted.contains(path)) tracked.emplace_back(path);
+        });
+        index.prepareIndexOnly();
+        GitExecutor held = index.executor();
+        for (const int fd : executor_.heldDescriptors) {
+            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
+                held.heldDescriptors.push_back(fd);
+            }
+        }
+        held.withoutTimeLimits = true;
+        const auto run = index.runGit([&] {
+            if (tracked.empty()) {
+                GitExecutor::Options laying = write::writing();
+                laying.environment = index.environment();
+                laying.stdin = core::Bytes{};
+                laying.afterward = index.finishingStep();
+                held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
+                return;
+            }
+            GitExecutor::Options refreshing = write::writingPaths({0, 1});
+            refreshing.environment.merge(index.environment());
+            refreshing.afterward = index.finishingStep();
+            write::runWithPathsOnInput(held, {"add", "--refresh"}, tracked, repository_, refreshing, stop_);
+        });
+        index.finish(run.ending);
+        wrote_ = true;
+        if (run.failure) failure_ = run.failure;
+    }
+
+    // The folders on the way to the paths the undo removed (the recovery
+    // point holds nothing there) that are empty now and in which the point
+    // holds nothing either: where the user had none.
+    void removeEmptiedFolders() {
+        std::set<std::string, std::greater<>> folders;
+        for (const auto& path : point_.absent) {
+            if (!completed_.contains(path)) continue;
+            for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = path.rfind('/', slash - 1)) {
+                folders.insert(path.substr(0, slash));
+            }
+        }
+        for (const auto& folder : folders) {
+            const bool held = std::any_of(point_.listed.begin(), point_.listed.end(),
+                                          [&](const Entry& entry) { return inside(entry.path, folder); });
+            if (!held) files_->removeEmptyFolderInWorkingTree(repository_, folder);
+        }
+    }
+
+    GitExecutor executor_;
+    std::shared_ptr<core::FileStore> files_;
+    const std::string& repository_;
+    const std::string& reference_;
+    const std::vector<std::string>& paths_;
+    RestoreJournal& journal_;
+    std::stop_token stop_;
+
+    SnapshotCommands::Parents parents_;
+    TreeEntries point_;
+    TreeEntries left_;
+    std::size_t digits_ = 40;
+    std::vector<AsideFiles::Moved> moved_;
+    std::vector<AsideFiles::Found> found_;
+    // What moved that a ref holds, or a checkout of HEAD's of that moment
+    // writes: nothing of it is lost when it goes.
+    std::vector<Entry> safe_;
+    std::vector<Entry> keptEntries_;
+    std::optional<std::string> keptEdits_;
+    std::vector<std::string> editedPaths_;
+    std::vector<std::string> othersStanding_;
+    std::set<std::string> leftPaths_;
+    std::set<std::string> completed_;
+    bool wrote_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+UndoEnding UndoWrite::run(const std::string& repository, const std::string& reference,
+                          const std::vector<std::string>& paths, std::int64_t now, RestoreJournal& journal,
+                          std::stop_token stop) const {
+    Undo undo(executor_, files_, repository, reference, paths, journal, stop);
+    undo.read();
+    // 2. The user's index, locked until the undo's index is in place.
+    std::optional<CommitIndex> index;
+    if (undo.changesIndex()) {
+        index.emplace(executor_, repository, std::nullopt, stop, CommitIndex::Start::userIndex, gitDirectory_);
+    }
+    try {
+        undo.move();
+        undo.readMoved(now);
+        undo.write(index ? &*index : nullptr);
+    } catch (...) {
+        undo.failed(std::current_exception());
+    }
+    return undo.say(*this, undo.settle());
+}
+
+std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, const std::string& reference,
+                                               const std::vector<std::string>& paths, std::stop_token stop) const {
+    const TreeEntries point = entriesOf(executor_, repository, reference, paths, stop, Entries::listed, Inside::counted);
+    const std::size_t digits = point.listed.empty() ? 40 : point.listed.front().id.size();
+    std::vector<std::string> restored;
+    for (const auto& path : paths) {
+        std::vector<Entry> was;
+        for (const auto& entry : point.listed) {
+            if (inside(entry.path, path)) was.push_back(entry);
+        }
+        std::vector<Entry> now;
+        bool readable = true;
+        for (const auto& one : AsideFiles::read(repository, {{path, path}}, digits)) {
+            if (one.entry) {
+                now.push_back(*one.entry);
+            } else if (one.what != AsideFiles::Found::What::gone) {
+                readable = false;
+            }
+        }
+        const auto order = [](const Entry& a, const Entry& b) { return a.path < b.path; };
+        std::sort(was.begin(), was.end(), order);
+        std::sort(now.begin(), now.end(), order);
+        if (readable && was == now) restored.push_back(path);
+    }
+    return restored;
+}
+
+}  // namespace tarv::engine

@@ -1,0 +1,43 @@
+#include "TarvEngine/Safety/AsideSettling.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tarv::engine {
+
+namespace {
+
+// Whether `found` was read inside (or as) the name `aside`.
+bool within(const AsideFiles::Found& found, const std::string& aside) {
+    const std::string& name = found.moved.aside;
+    return name == aside || (name.size() > aside.size() && name.starts_with(aside) && name[aside.size()] == '/');
+}
+
+// "<mode> <id>\t<path>", the key an entry is held under.
+std::string keyOf(const WorkingFileBytes::Entry& entry) { return entry.mode + " " + entry.id + "\t" + entry.path; }
+
+}  // namespace
+
+std::vector<core::AsideCopy> AsideSettling::settle(const std::string& repository,
+                                                   const std::vector<AsideFiles::Moved>& moved,
+                                                   const std::vector<AsideFiles::Found>& found,
+                                                   const std::set<std::string>& completed, const Held& held) {
+    std::unordered_set<std::string> kept;
+    for (const auto& entry : held) kept.insert(keyOf(entry));
+    std::vector<core::AsideCopy> stay;
+    for (const auto& entry : moved) {
+        if (!AsideFiles::standing(repository, entry.aside)) continue;
+        if (!completed.contains(entry.path) && !AsideFiles::standing(repository, entry.path)) {
+            if (AsideFiles::returnToPath(repository, entry)) continue;
+        }
+        for (const auto& one : found) {
+            if (!within(one, entry.aside) || !one.entry || !kept.contains(keyOf(*one.entry))) continue;
+            AsideFiles::removeIfUnchanged(repository, one);
+        }
+        AsideFiles::removeEmptied(repository, entry.aside);
+        if (AsideFiles::standing(repository, entry.aside)) stay.push_back({entry.path, entry.aside});
+    }
+    return stay;
+}
+
+}  // namespace tarv::engine
