@@ -566,14 +566,16 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::undoBroughtBack:
         return "Brought back:";
     case Text::Plain::discardLeftSetAsideTitle:
-        return "Changes discarded; some set-aside copies stayed";
+        return "Changes discarded; some copies stayed";
     case Text::Plain::discardLeftSetAside:
-        return "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:";
+        return "The discard kept these copies of your files and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:";
     case Text::Plain::restoreLeftSetAside:
-        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
+        return "These copies could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
     case Text::Plain::unfinishedDiscardPartlyAside:
         return "A discard was interrupted. What it took is kept in a recovery point, except what may be only in "
                "the copies below · u brings back what the recovery point keeps";
+    case Text::Plain::stashDropInterruptedTitle:
+        return "Stash drop interrupted";
     }
     return {};
 }
@@ -1142,14 +1144,16 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::undoBroughtBack:
         return "Recuperados:";
     case Text::Plain::discardLeftSetAsideTitle:
-        return "Cambios descartados; quedaron algunas copias apartadas";
+        return "Cambios descartados; quedaron algunas copias";
     case Text::Plain::discardLeftSetAside:
-        return "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:";
+        return "El descarte guardó estas copias de tus archivos y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:";
     case Text::Plain::restoreLeftSetAside:
-        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
+        return "Estas copias no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
     case Text::Plain::unfinishedDiscardPartlyAside:
         return "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que "
                "quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación";
+    case Text::Plain::stashDropInterruptedTitle:
+        return "Eliminación de stash interrumpida";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 396;
+    static constexpr std::size_t caseCount = 397;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -316,6 +316,8 @@ struct Text {
         discardLeftSetAside,
         restoreLeftSetAside,
         unfinishedDiscardPartlyAside,
+        // Shown at opening: what became of a stash drop that was interrupted.
+        stashDropInterruptedTitle,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1545,6 +1547,7 @@ struct Text {
     static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
     static Text unfinishedDiscardPartlyAside() { return Text(Plain::unfinishedDiscardPartlyAside); }
+    static Text stashDropInterruptedTitle() { return Text(Plain::stashDropInterruptedTitle); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -294,10 +294,11 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::undoNothingRestoredTitle, 389, "Nothing was restored", "No se recuperó nada"},
     {Text::Plain::undoStillInRecoveryPoint, 390, "What you discarded there is still in this recovery point; u brings it back, keeping first what stands there now:", "Lo que descartaste ahí sigue en este punto de recuperación; u lo recupera, guardando antes lo que hay ahora:"},
     {Text::Plain::undoBroughtBack, 391, "Brought back:", "Recuperados:"},
-    {Text::Plain::discardLeftSetAsideTitle, 392, "Changes discarded; some set-aside copies stayed", "Cambios descartados; quedaron algunas copias apartadas"},
-    {Text::Plain::discardLeftSetAside, 393, "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:", "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:"},
-    {Text::Plain::restoreLeftSetAside, 394, "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:", "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:"},
+    {Text::Plain::discardLeftSetAsideTitle, 392, "Changes discarded; some copies stayed", "Cambios descartados; quedaron algunas copias"},
+    {Text::Plain::discardLeftSetAside, 393, "The discard kept these copies of your files and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:", "El descarte guardó estas copias de tus archivos y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:"},
+    {Text::Plain::restoreLeftSetAside, 394, "These copies could not be put back where they stood. They stay in the working tree under these names; do not commit them:", "Estas copias no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:"},
     {Text::Plain::unfinishedDiscardPartlyAside, 395, "A discard was interrupted. What it took is kept in a recovery point, except what may be only in the copies below · u brings back what the recovery point keeps", "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación"},
+    {Text::Plain::stashDropInterruptedTitle, 396, "Stash drop interrupted", "Eliminación de stash interrumpida"},
 };
 
 template <typename Item>
