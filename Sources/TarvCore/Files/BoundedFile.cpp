@@ -22,11 +22,19 @@ int refusal(const struct stat& info) {
     return EINVAL;
 }
 
-// The bytes of the open `fd`, which it closes.
-core::Bytes readOpened(int fd, const std::string& path, std::size_t limit) {
+// The error for an entry that is not a regular file of the user's own; 0
+// for one.
+int ownRefusal(const struct stat& info) {
+    if (const int error = refusal(info)) return error;
+    return info.st_uid == ::geteuid() ? 0 : EPERM;
+}
+
+// The bytes of the open `fd`, which it closes. `own`: only a file of the
+// user's own is read.
+core::Bytes readOpened(int fd, const std::string& path, std::size_t limit, bool own) {
     // What was opened may have replaced what was looked at.
     struct stat opened {};
-    int error = ::fstat(fd, &opened) != 0 ? errno : refusal(opened);
+    int error = ::fstat(fd, &opened) != 0 ? errno : own ? ownRefusal(opened) : refusal(opened);
     if (error == 0 && opened.st_size > 0 && static_cast<std::uintmax_t>(opened.st_size) > limit) error = EFBIG;
     core::Bytes bytes;
     if (error == 0) {
@@ -38,9 +46,9 @@ core::Bytes readOpened(int fd, const std::string& path, std::size_t limit) {
     return bytes;
 }
 
-}  // namespace
-
-std::optional<core::Bytes> readAt(int folder, const std::string& name, const std::string& path, std::size_t limit) {
+// `readAt`, where `own` asks for a file of the user's own.
+std::optional<core::Bytes> readEntry(int folder, const std::string& name, const std::string& path, std::size_t limit,
+                                     bool own) {
     // Looked at before it is opened: opening a device can have effects of
     // its own.
     struct stat before {};
@@ -48,17 +56,37 @@ std::optional<core::Bytes> readAt(int folder, const std::string& name, const std
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throwFileError("read file", path, errno);
     }
-    if (const int error = refusal(before)) throwFileError("read file", path, error);
+    if (const int error = own ? ownRefusal(before) : refusal(before)) throwFileError("read file", path, error);
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throwFileError("read file", path, errno);
     }
-    return readOpened(fd, path, limit);
+    return readOpened(fd, path, limit, own);
+}
+
+}  // namespace
+
+std::optional<core::Bytes> readAt(int folder, const std::string& name, const std::string& path, std::size_t limit) {
+    return readEntry(folder, name, path, limit, false);
 }
 
 std::optional<core::Bytes> read(const std::string& path, std::size_t limit) {
     return readAt(AT_FDCWD, path, path, limit);
+}
+
+std::optional<core::Bytes> readOwn(const std::string& path, std::size_t limit) {
+    return readEntry(AT_FDCWD, path, path, limit, true);
+}
+
+std::optional<std::string> readOwnQuietly(const std::string& path, std::size_t limit) {
+    try {
+        const auto bytes = readOwn(path, limit);
+        if (!bytes) return std::nullopt;
+        return std::string(core::byteView(*bytes));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t limit) {
@@ -74,7 +102,7 @@ std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t 
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throwFileError("read file", path, errno);
     }
-    return readOpened(fd, path, limit);
+    return readOpened(fd, path, limit, false);
 }
 
 std::optional<std::string> readQuietly(const std::string& path, std::size_t limit) {
@@ -123,6 +151,25 @@ bool readAt(int fd, std::string& bytes, std::uintmax_t start) {
 }
 
 }  // namespace
+
+std::optional<std::string> readOwnOpen(int fd, std::size_t limit) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || ownRefusal(info) != 0 || static_cast<std::uintmax_t>(info.st_size) > limit) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return bytes;
+        // A file grown past the bound since it was looked at.
+        if (static_cast<std::size_t>(got) > limit - bytes.size()) return std::nullopt;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
 
 std::optional<Tail> tailQuietly(const std::string& path, std::size_t limit) {
     std::uintmax_t size = 0;

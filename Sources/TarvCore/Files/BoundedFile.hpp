@@ -42,6 +42,27 @@ std::optional<core::Bytes> readThroughLink(const std::string& path, std::size_t 
 // file is refused or cannot be read. Never throws.
 std::optional<std::string> readQuietly(const std::string& path, std::size_t limit);
 
+// The program's own records in a git folder (what a stopped write left for
+// a later run to finish) are read only when they are the user's own: a
+// regular file whose owner is the user this program runs as, within the
+// bound, opened as `read` opens it. Another user's file (a shared
+// repository's group member left it, or planted it) is never taken for one.
+
+// The bytes of that file at `path`; none when nothing is there. Throws as
+// `read` does, and with EPERM for a file of another user's.
+std::optional<core::Bytes> readOwn(const std::string& path, std::size_t limit);
+
+// `readOwn` as text: none when nothing is there or the file is refused or
+// cannot be read. Never throws.
+std::optional<std::string> readOwnQuietly(const std::string& path, std::size_t limit);
+
+// The same for a file open at `fd` (opened by the caller, which keeps it,
+// without following a link and without waiting), read from its start
+// whatever the descriptor's offset: none when it is no regular file of the
+// user's own, holds more than `limit` bytes or cannot be read. Never
+// throws.
+std::optional<std::string> readOwnOpen(int fd, std::size_t limit);
+
 // The end of the regular file at `path` (its last name not followed, no
 // wait on a FIFO or a device), at most `limit` bytes of it, for a file that
 // only grows at its end (a reflog): `whole` says it is the whole file. None

@@ -588,6 +588,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Not brought back yet; u brings them back:";
     case Text::Plain::asideCopyOf:
         return "copy of";
+    case Text::Plain::stashDropInterruptedTitle:
+        return "Stash drop interrupted";
     }
     return {};
 }
@@ -1179,6 +1181,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Aún no recuperados; u los recupera:";
     case Text::Plain::asideCopyOf:
         return "copia de";
+    case Text::Plain::stashDropInterruptedTitle:
+        return "Eliminación de stash interrumpida";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 402;
+    static constexpr std::size_t caseCount = 403;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -323,6 +323,8 @@ struct Text {
         unfinishedUndoNothingDone,
         undoNotYetRestored,
         asideCopyOf,
+        // Shown at opening: what became of a stash drop that was interrupted.
+        stashDropInterruptedTitle,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1558,6 +1560,7 @@ struct Text {
     static Text undoNotYetRestored() { return Text(Plain::undoNotYetRestored); }
     static Text asideCopyOf() { return Text(Plain::asideCopyOf); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
+    static Text stashDropInterruptedTitle() { return Text(Plain::stashDropInterruptedTitle); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -6,6 +6,7 @@
 #include "TarvCore/Models/Bytes.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ObjectId.hpp"
 
 namespace tarv::engine {
 
@@ -18,10 +19,6 @@ constexpr std::string_view blanks = " \t\n\r";
 constexpr std::array<std::string_view, 5> commitWords = {"commit", "commit (initial)", "commit (merge)",
                                                          "commit (cherry-pick)", "commit (rebase)"};
 constexpr std::string_view amendWords = "commit (amend)";
-
-bool isId(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
 
 bool isZeroId(std::string_view id) { return id.find_first_not_of('0') == std::string_view::npos; }
 
@@ -52,7 +49,7 @@ std::map<std::string, CommitGiven::Facts> factsOf(const GitExecutor& executor, c
     if (read.exitCode != 0) return facts;
     for (const auto line : core::text::split(read.stdoutBytes(), '\n')) {
         const auto fields = core::text::split(line, ' ');
-        if (fields.size() < 2 || !isId(fields[0]) || !isId(fields[1])) continue;
+        if (fields.size() < 2 || !ObjectId::isId(fields[0]) || !ObjectId::isId(fields[1])) continue;
         CommitGiven::Facts& known = facts[std::string(fields[0])];
         known.tree = std::string(fields[1]);
         for (std::size_t i = 2; i < fields.size(); ++i) known.parents.emplace_back(fields[i]);
@@ -159,7 +156,7 @@ std::optional<CommitGiven> CommitGiven::parse(std::string_view text) {
     const auto space = text.find(' ');
     if (space == std::string_view::npos || text.find('\n') != std::string_view::npos) return std::nullopt;
     const std::string_view tree = text.substr(0, space);
-    if (tree != "-" && !isId(tree)) return std::nullopt;
+    if (tree != "-" && !ObjectId::isId(tree)) return std::nullopt;
     return CommitGiven{tree == "-" ? std::string() : std::string(tree), std::string(text.substr(space + 1))};
 }
 

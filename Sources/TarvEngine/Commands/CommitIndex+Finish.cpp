@@ -17,6 +17,7 @@
 #include "TarvCore/Files/SameFile.hpp"
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ObjectId.hpp"
 
 // Finishing a commit once its git has ended: by the keeper of that git (the
 // program may be gone), by the program itself, or by a later run that
@@ -70,7 +71,7 @@ void writeOutcome(const std::string& repository, const std::string& index, const
 }
 
 std::optional<Outcome> readOutcome(const std::string& index) {
-    const auto bytes = core::BoundedFile::readQuietly(index + std::string(outcomeSuffix), outcomeLimit);
+    const auto bytes = core::BoundedFile::readOwnQuietly(index + std::string(outcomeSuffix), outcomeLimit);
     if (!bytes) return std::nullopt;
     std::string_view text = *bytes;
     Outcome outcome;
@@ -99,14 +100,6 @@ Outcome finishedBefore(const std::string& repository, const std::string& index) 
 constexpr std::string_view undoLine = "undo\n";
 // The first line of a record of a write of the index alone.
 constexpr std::string_view indexLine = "index\n";
-
-// Whether `text` is object ids (lower-case hexadecimal) joined by single
-// blanks, or empty.
-bool isIdList(std::string_view text) {
-    if (text.empty()) return true;
-    if (text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos) return false;
-    return text.find_first_not_of("0123456789abcdef ") == std::string_view::npos;
-}
 
 // A commit's first line where it kept where the ref's reflog ended:
 // "reflog amend <end>" or "reflog commit <end>" (ReflogEnd::text).
@@ -163,10 +156,9 @@ std::optional<Record> parseRecord(std::string bytes) {
         field->assign(rest.substr(0, end));
         rest.remove_prefix(end + 1);
     }
-    const bool shaped = (record.ref == "HEAD" || record.ref.starts_with("refs/")) && isIdList(record.tip) &&
-                        record.tip.find(' ') == std::string::npos && isIdList(record.parents) &&
-                        (rest.empty() || rest.back() == '\0') &&
-                        !((record.undo || record.indexOnly) && !rest.empty());
+    const bool shaped = (record.ref == "HEAD" || record.ref.starts_with("refs/")) &&
+                        (record.tip.empty() || ObjectId::isId(record.tip)) && ObjectId::isIdList(record.parents) &&
+                        (rest.empty() || rest.back() == '\0') && !((record.undo || record.indexOnly) && !rest.empty());
     if (!shaped) return std::nullopt;
     bytes.erase(0, bytes.size() - rest.size());
     record.overlay = std::move(bytes);
@@ -176,21 +168,9 @@ std::optional<Record> parseRecord(std::string bytes) {
 }  // namespace
 
 std::optional<Record> readRecord(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > recordLimit) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return parseRecord(std::move(bytes));
+    auto bytes = core::BoundedFile::readOwnOpen(fd, recordLimit);
+    if (!bytes) return std::nullopt;
+    return parseRecord(std::move(*bytes));
 }
 
 void writeRecord(const std::string& repository, const std::string& index, const Record& record) {

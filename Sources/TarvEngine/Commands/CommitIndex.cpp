@@ -253,12 +253,17 @@ void install(const GitExecutor& executor, const std::string& repository, const s
 }
 
 std::string shownPath(const std::string& repository, const std::string& path) {
+    // The folders on the way are resolved as the repository's are; the file
+    // itself is named as it stands, so that a link is named by its own
+    // path, never by where it points.
+    const std::filesystem::path named(path);
+    const std::filesystem::path folder = named.has_parent_path() ? named.parent_path() : ".";
     std::error_code error;
     const auto base = std::filesystem::weakly_canonical(repository, error);
-    std::error_code named;
-    const auto full = std::filesystem::weakly_canonical(path, named);
+    std::error_code resolved;
+    const auto full = std::filesystem::weakly_canonical(folder, resolved) / named.filename();
     const auto relative = full.lexically_relative(base);
-    if (error || named || relative.empty()) return std::filesystem::path(path).filename().string();
+    if (error || resolved || relative.empty()) return named.filename().string();
     return relative.string();
 }
 

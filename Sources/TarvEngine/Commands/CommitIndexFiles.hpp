@@ -108,7 +108,8 @@ void removeQuietly(const std::string& path);
 void install(const GitExecutor& executor, const std::string& repository, const std::string& index,
              const std::string& overlay, const std::string& realIndex, std::stop_token stop, bool asWritten = false);
 
-// `path` as the user is shown it: relative to the repository `repository`.
+// `path` as the user is shown it: relative to the repository `repository`,
+// its last name as it stands (a link is named, not its target).
 std::string shownPath(const std::string& repository, const std::string& path);
 
 // Refuses with `what`, the file `path` (as `shownPath` shows it) and

@@ -24,10 +24,10 @@ void addOnce(std::vector<std::string>& files, std::string file) {
     if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
 }
 
-// A variable git reads as set only when it is not empty.
-std::optional<std::string> nonEmpty(std::optional<std::string> value) {
-    if (value && value->empty()) value.reset();
-    return value;
+// The value of the variable `name` the executor's git gets; empty where it
+// is unset or empty, both of which git reads as unset.
+std::string setValue(const GitExecutor& executor, const std::string& name) {
+    return executor.environmentValue(name).value_or(std::string());
 }
 
 // Adds the non-blank lines of `text`, trimmed, to `values`.
@@ -124,14 +124,14 @@ std::vector<std::string> GitConfigCommands::configFiles(const std::string& direc
         if (!global->empty()) addOnce(files, fromDirectory(directory, *global));
         return files;
     }
-    if (const auto home = nonEmpty(executor.environmentValue("HOME"))) addOnce(files, *home + "/.gitconfig");
+    if (const std::string home = setValue(executor, "HOME"); !home.empty()) addOnce(files, home + "/.gitconfig");
     if (auto xdg = xdgFile("config")) addOnce(files, std::move(*xdg));
     return files;
 }
 
 std::optional<std::string> GitConfigCommands::xdgFile(const std::string& name) const {
-    if (const auto base = nonEmpty(executor.environmentValue("XDG_CONFIG_HOME"))) return *base + "/git/" + name;
-    if (const auto home = nonEmpty(executor.environmentValue("HOME"))) return *home + "/.config/git/" + name;
+    if (const std::string base = setValue(executor, "XDG_CONFIG_HOME"); !base.empty()) return base + "/git/" + name;
+    if (const std::string home = setValue(executor, "HOME"); !home.empty()) return home + "/.config/git/" + name;
     return std::nullopt;
 }
 

@@ -21,6 +21,7 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/GitWarnings.hpp"
+#include "TarvEngine/Parsers/StashParser.hpp"
 
 namespace tarv::engine {
 
@@ -290,6 +291,12 @@ std::vector<std::string> leftRefsHolding(const GitExecutor& executor, const std:
     return holding;
 }
 
+// A stash a stopped drop's words name, as the list shows it: its message,
+// without git's "On <branch>: " and this program's prefix.
+std::string shownMessage(const StashDropJournal::Listed& stash) {
+    return std::string(StashParser::subject(stash.subject).message);
+}
+
 // The words of a stopped drop whose git removed `taken` in place of the
 // stash chosen: put back (`back`) or kept.
 std::pair<std::string, std::string> stoppedTookAnother(const StashDropJournal::Listed& taken, bool back,
@@ -297,8 +304,8 @@ std::pair<std::string, std::string> stoppedTookAnother(const StashDropJournal::L
     namespace M = WriteMessages;
     const auto text = [&](bool spanish) {
         const auto pick = [spanish](const M::Refusal& piece) { return std::string(spanish ? piece.spanish : piece.english); };
-        return pick(M::stashStoppedTookAnother) + taken.subject + pick(M::stashStoppedQuoteEnd) +
-               pick(back ? M::stashTakenPutBack : M::stashTakenKept) +
+        return pick(M::stashStoppedTookAnother) + shownMessage(taken) + pick(M::stashStoppedInstead) +
+               pick(back ? M::stashStoppedPutBack : M::stashStoppedKept) +
                (chosenListed ? pick(M::stashStoppedChosenListed) : std::string());
     };
     return {text(true), text(false)};
@@ -319,9 +326,9 @@ std::pair<std::string, std::string> stoppedUnclear(const GitExecutor& executor, 
         std::string said = pick(M::stashStoppedUnclear);
         for (std::size_t i = 0; i < kept.size(); ++i) {
             if (i > 0) said += pick(M::stashStoppedNext);
-            said += kept[i].subject + pick(M::stashStoppedKeptAt) + where[i];
+            said += shownMessage(kept[i]) + pick(M::stashStoppedKeptAt) + where[i];
         }
-        return said + ".";
+        return said + pick(M::stashStoppedEnd);
     };
     return {text(true), text(false)};
 }

@@ -19,6 +19,7 @@
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
+#include "TarvEngine/Parsers/ObjectId.hpp"
 
 namespace tarv::engine {
 
@@ -172,12 +173,9 @@ GitWriteCommands::UndoPlace GitWriteCommands::undoPlace(const std::string& repos
                               repository, write::reading({0, 128}), stop);
     const auto lines =
         core::text::split(core::text::trimmedView(facts.stdoutBytes()), '\n', {.omittingEmpty = false});
-    const auto isId = [](std::string_view line) {
-        return !line.empty() && line.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-    };
     UndoPlace place;
     if (facts.exitCode == 0 && lines.size() >= 3 && (lines[0] == "true" || lines[0] == "false") &&
-        std::all_of(lines.begin() + 3, lines.end(), isId)) {
+        std::all_of(lines.begin() + 3, lines.end(), ObjectId::isId)) {
         place.gitDirectory = std::string(lines[2]);
         const std::string grafts =
             lines[1].starts_with('/') ? std::string(lines[1]) : repository + "/" + std::string(lines[1]);

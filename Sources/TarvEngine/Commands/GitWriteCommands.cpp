@@ -16,7 +16,9 @@
 #include "TarvEngine/Commands/CommitIndex.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Commands/ReflogEnd.hpp"
+#include "TarvEngine/Environment/GitEnvironment.hpp"
 #include "TarvEngine/Execution/ConfigRead.hpp"
+#include "TarvEngine/Execution/PathChunks.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
@@ -114,6 +116,76 @@ std::vector<std::string> addWholeTreeWhenAllChosen(const GitExecutor& executor, 
     return paths;
 }
 
+// The chosen whole paths by how each is staged, so that the index gets
+// what git's status listed for it and nothing else.
+struct WholePaths {
+    // "add -A -f": a file, a link, or a repository of its own (which git
+    // adds as one entry, never what it holds); an ignore rule may match.
+    std::vector<std::string> forced;
+    // "add -A": a folder, without what ignore rules leave out.
+    std::vector<std::string> folders;
+    // "rm --cached": nothing there, or a folder standing where the index
+    // holds a file or a link. Status lists that file as deleted, and the
+    // folder's files on their own (an ignored one not at all): only the
+    // deletion is staged.
+    std::vector<std::string> removed;
+};
+
+// Of `folders`, those the index named by `environment` holds as a file or a
+// link (an entry of that very path that is no submodule).
+std::set<std::string> heldAsFiles(const GitExecutor& executor, const std::string& repository,
+                                  const std::vector<std::string>& folders,
+                                  const std::map<std::string, std::string>& environment, std::stop_token stop) {
+    GitExecutor::Options options = write::reading({0});
+    options.environment = GitEnvironment::literalPathspecs();
+    options.environment.insert(environment.begin(), environment.end());
+    const std::set<std::string_view> asked(folders.begin(), folders.end());
+    std::set<std::string> held;
+    for (const auto group : PathChunks::split(folders)) {
+        const auto listed =
+            executor.run(PathChunks::arguments({"ls-files", "-s", "-z", "--"}, group), repository, options, stop);
+        // "mode id stage<TAB>path", NUL-ended.
+        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view entry) {
+            const auto tab = entry.find('\t');
+            if (tab == std::string_view::npos || entry.starts_with("160000 ")) return;
+            if (asked.contains(entry.substr(tab + 1))) held.emplace(entry.substr(tab + 1));
+        });
+    }
+    return held;
+}
+
+// Sorts `paths` by what stands at each in the working tree and what the
+// index named by `environment` holds there.
+WholePaths sortedWholePaths(const GitExecutor& executor, const std::string& repository,
+                            std::vector<std::string> paths, const std::map<std::string, std::string>& environment,
+                            std::stop_token stop) {
+    WholePaths sorted;
+    std::vector<std::string> plainFolders;
+    for (auto& path : paths) {
+        // Anything but a clear "nothing there" counts as there, so that git
+        // itself gets to handle it or to fail.
+        std::error_code error;
+        const fs::path full = fs::path(repository) / path;
+        const auto type = fs::symlink_status(full, error).type();
+        const auto repositoryOfItsOwn = [&] {
+            return fs::symlink_status(full / ".git", error).type() != fs::file_type::not_found;
+        };
+        if (type == fs::file_type::not_found) {
+            sorted.removed.push_back(std::move(path));
+        } else if (type != fs::file_type::directory || repositoryOfItsOwn()) {
+            sorted.forced.push_back(std::move(path));
+        } else {
+            plainFolders.push_back(std::move(path));
+        }
+    }
+    if (plainFolders.empty()) return sorted;
+    const std::set<std::string> files = heldAsFiles(executor, repository, plainFolders, environment, stop);
+    for (auto& folder : plainFolders) {
+        (files.contains(folder) ? sorted.removed : sorted.folders).push_back(std::move(folder));
+    }
+    return sorted;
+}
+
 // Adds the whole `paths` and applies the chosen lines of `partials` to the
 // index named by `environment` (none: the user's own).
 void stageSelection(const GitExecutor& executor, const std::string& repository, std::vector<std::string> paths,
@@ -123,19 +195,18 @@ void stageSelection(const GitExecutor& executor, const std::string& repository, 
     if (mayAddWholeTree && partials.empty() && paths.size() >= wholeTreeFrom) {
         paths = addWholeTreeWhenAllChosen(executor, repository, std::move(paths), environment, stop);
     }
-    // What is in the working tree is added; what is gone is removed from the
-    // index, and a path already gone from both (a deletion staged during a
-    // merge) is a deletion to commit, not an error.
-    std::vector<std::string> present;
-    std::vector<std::string> missing;
-    for (auto& path : paths) {
-        (write::presentInWorkingTree(repository, path) ? present : missing).push_back(std::move(path));
-    }
+    // What is gone is removed from the index, and a path already gone from
+    // both (a deletion staged during a merge) is a deletion to commit, not an
+    // error; then what is in the working tree is added. Removals go first:
+    // a file a folder replaced is removed with what lies below its name, and
+    // a chosen file in that folder is added after it.
+    const WholePaths sorted = sortedWholePaths(executor, repository, std::move(paths), environment, stop);
     GitExecutor::Options naming = write::writingPaths();
     naming.environment.insert(environment.begin(), environment.end());
-    write::runWithPathsOnInput(executor, {"add", "-A", "-f"}, present, repository, naming, stop);
-    write::runWithPathsOnInput(executor, {"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch"}, missing, repository,
-                               naming, stop);
+    write::runWithPathsOnInput(executor, {"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch"}, sorted.removed,
+                               repository, naming, stop);
+    write::runWithPathsOnInput(executor, {"add", "-A", "-f"}, sorted.forced, repository, naming, stop);
+    write::runWithPathsOnInput(executor, {"add", "-A"}, sorted.folders, repository, naming, stop);
 
     // The patches of all partial files go to one "apply", which takes all of
     // them or none (one git process however many files).

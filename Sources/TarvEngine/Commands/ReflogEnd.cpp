@@ -11,6 +11,7 @@
 #include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ObjectId.hpp"
 
 namespace tarv::engine {
 
@@ -93,10 +94,7 @@ std::optional<ReflogEnd> ReflogEnd::parse(std::string_view text) {
         return std::nullopt;
     }
     if (fields.size() == 3) {
-        const auto isId = [](std::string_view id) {
-            return !id.empty() && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-        };
-        if (!isId(fields[1]) || !isId(fields[2])) return std::nullopt;
+        if (!ObjectId::isId(fields[1]) || !ObjectId::isId(fields[2])) return std::nullopt;
         end.before = std::string(fields[1]);
         end.after = std::string(fields[2]);
     }

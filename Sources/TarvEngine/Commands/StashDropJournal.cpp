@@ -1,21 +1,20 @@
 #include "TarvEngine/Commands/StashDropJournal.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <utility>
 
-#include "TarvCore/Files/Descriptor.hpp"
+#include "TarvCore/Files/BoundedFile.hpp"
 #include "TarvCore/Files/DraftFile.hpp"
-#include "TarvCore/Files/FileReading.hpp"
 #include "TarvCore/Text/Split.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
+#include "TarvEngine/Parsers/ObjectId.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
 namespace tarv::engine {
@@ -23,10 +22,6 @@ namespace tarv::engine {
 namespace {
 
 constexpr std::string_view header = "tarv stash drop 1\n";
-
-bool isId(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
 
 std::string encoded(const StashDropJournal::Record& record) {
     std::string text(header);
@@ -44,7 +39,7 @@ std::optional<StashDropJournal::Record> decoded(std::string_view text) {
     if (error != std::errc() || end != lines[0].data() + lines[0].size() || lines[0].empty()) return std::nullopt;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const auto space = lines[i].find(' ');
-        if (space == std::string_view::npos || !isId(lines[i].substr(0, space))) return std::nullopt;
+        if (space == std::string_view::npos || !ObjectId::isId(lines[i].substr(0, space))) return std::nullopt;
         record.before.push_back({std::string(lines[i].substr(0, space)), std::string(lines[i].substr(space + 1))});
     }
     if (record.place >= record.before.size()) return std::nullopt;
@@ -97,23 +92,16 @@ void StashDropJournal::begin(const Record& record) const {
 void StashDropJournal::end() const noexcept { ::unlink(path().c_str()); }
 
 StashDropJournal::Found StashDropJournal::left() const {
-    // Looked at and read through one descriptor, opened without following a
-    // link or waiting on a FIFO: what is checked is what is read.
-    const core::Descriptor file(::open(path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     Found found;
-    struct stat info {};
-    if (!file) {
-        found.unreadable = errno != ENOENT;
-        return found;
-    }
-    std::string bytes;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maximumBytes ||
-        !core::readToEnd(file.get(), bytes, maximumBytes)) {
+    std::optional<core::Bytes> bytes;
+    try {
+        bytes = core::BoundedFile::readOwn(path(), maximumBytes);
+    } catch (const std::exception&) {
         found.unreadable = true;
         return found;
     }
-    found.record = decoded(bytes);
+    if (!bytes) return found;
+    found.record = decoded(core::byteView(*bytes));
     found.unreadable = !found.record;
     return found;
 }

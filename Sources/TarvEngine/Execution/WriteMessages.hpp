@@ -294,40 +294,46 @@ inline constexpr Refusal stashAppliedStillListed{" El stash aplicado sigue en la
 // A stash drop (or a restore's) that a program was stopped in the middle
 // of, found by a later opening or write: what its git removed is judged
 // from the list as it stands. One stash in place of the one chosen: the
-// first text below, its message between quotes, then stashTakenPutBack or
-// stashTakenKept, then stashStoppedChosenListed where the chosen one is
-// still listed. Where what git removed cannot be told: stashStoppedUnclear,
-// then each stash that stays out of the list (its message between quotes,
-// stashStoppedKeptAt, the ref that holds it), joined by "; ", then ".".
+// first text below, that stash's message as the list shows it,
+// stashStoppedInstead, then stashStoppedPutBack or stashStoppedKept, then
+// stashStoppedChosenListed where the chosen one is still listed. Where what
+// git removed cannot be told: stashStoppedUnclear, then each stash that
+// stays out of the list (its message, stashStoppedKeptAt, the ref that
+// holds it), joined by stashStoppedNext, then stashStoppedEnd.
 inline constexpr Refusal stashStoppedTookAnother{
-    "Un borrado de stash anterior se detuvo antes de acabar, después de que git quitara otro stash en lugar del "
-    "elegido (\u00AB",
-    "An earlier stash drop was stopped before it finished, after git had removed another stash in place of the one "
-    "chosen (\u201C"};
-inline constexpr Refusal stashStoppedQuoteEnd{"\u00BB)", "\u201D)"};
-inline constexpr Refusal stashStoppedChosenListed{" El stash elegido sigue en la lista.",
-                                                  " The chosen stash is still in the list."};
+    "Se interrumpió la eliminación de un stash después de que git quitara \u00AB",
+    "A stash drop was interrupted after git removed \u201C"};
+inline constexpr Refusal stashStoppedInstead{"\u00BB en lugar del stash que elegiste",
+                                             "\u201D in place of the stash you chose"};
+inline constexpr Refusal stashStoppedPutBack{"; ha vuelto arriba del todo de la lista.",
+                                             "; it is back at the top of the list."};
+inline constexpr Refusal stashStoppedKept{
+    "; no pudo volver a la lista y se guarda en refs/tarv/backups/stashes/left.",
+    "; it could not go back into the list and is kept in refs/tarv/backups/stashes/left."};
+inline constexpr Refusal stashStoppedChosenListed{" El stash que elegiste sigue en la lista.",
+                                                  " The stash you chose is still in the list."};
 inline constexpr Refusal stashStoppedUnclear{
-    "Un borrado de stash anterior se detuvo antes de acabar, y la lista de stashes cambió mientras tanto: no se "
-    "puede saber qué stash quitó git. Se guardan fuera de la lista: \u00AB",
-    "An earlier stash drop was stopped before it finished, and the stash list changed meanwhile: which stash git "
-    "removed cannot be told. Kept out of the list: \u201C"};
-inline constexpr Refusal stashStoppedKeptAt{"\u00BB en ", "\u201D under "};
+    "Se interrumpió la eliminación de un stash y la lista de stashes cambió mientras tanto, así que no se sabe qué "
+    "stash quitó git. Se guardan fuera de la lista: \u00AB",
+    "A stash drop was interrupted and the stash list changed meanwhile, so which stash git removed is unclear. "
+    "Kept outside the list: \u201C"};
+inline constexpr Refusal stashStoppedKeptAt{"\u00BB en ", "\u201D in "};
 inline constexpr Refusal stashStoppedNext{"; \u00AB", "; \u201C"};
-// Its record is there but is no record of the user's (a link, another
-// user's file, a file not in its form): left as it is. The path goes
-// between the pieces.
+inline constexpr Refusal stashStoppedEnd{".", "."};
+// Its file is there but cannot be one of the user's (a link, another
+// user's file, a file not in its form): left as it is. The file's path,
+// relative to the repository, goes between the pieces.
 inline constexpr Refusal stashRecordUnreadable{
-    "Un borrado de stash anterior dejó un registro que no se puede leer en '",
-    "An earlier stash drop left a record that cannot be read at '"};
-inline constexpr Refusal stashRecordUnreadableAfter{"'; se deja como está.", "'; it is left as it is."};
+    "Se interrumpió la eliminación de un stash y quedó un archivo que no se puede leer: '",
+    "A stash drop was interrupted and left a file that cannot be read: '"};
+inline constexpr Refusal stashRecordUnreadableAfter{"'. Se deja como está.", "'. It is left as it is."};
 // Settling such a drop failed (git could not read the list, say): its
 // record stays for the next write or opening.
 inline constexpr Refusal stashStoppedNotSettled{
-    "Un borrado de stash anterior se detuvo antes de acabar, y ahora no se pudo resolver; se volverá a intentar en la "
-    "próxima escritura o apertura.",
-    "An earlier stash drop was stopped before it finished, and it could not be settled now; it will be tried again at "
-    "the next write or opening."};
+    "Se interrumpió la eliminación de un stash y ahora no se pudo comprobar qué pasó; se comprobará de nuevo la "
+    "próxima vez que se abra o se cambie el repositorio aquí.",
+    "A stash drop was interrupted and what became of it could not be checked now; it is checked again the next time "
+    "the repository is opened or changed here."};
 // The record of a drop could not be written before its git: nothing was
 // removed. The path and the system's reason go between the pieces.
 inline constexpr Refusal stashRecordUnwritable{"No se pudo escribir el registro del borrado del stash en '",

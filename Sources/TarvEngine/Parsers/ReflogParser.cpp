@@ -1,15 +1,10 @@
 #include "TarvEngine/Parsers/ReflogParser.hpp"
 
+#include "TarvEngine/Parsers/ObjectId.hpp"
+
 namespace tarv::engine::ReflogParser {
 
-namespace {
-
-bool isId(std::string_view text) {
-    return (text.size() == 40 || text.size() == 64) &&
-           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-}  // namespace
+using ObjectId::isId;
 
 std::vector<Entry> newestFirst(std::string_view bytes, bool fromStart) {
     if (!fromStart) {

@@ -17,25 +17,31 @@ std::vector<core::StashEntry> StashParser::parse(std::string_view output) {
         auto time = bytes::decimal(fields[2]);
         if (!time) return;
 
+        const Subject read = StashParser::subject(subject);
         std::optional<std::string> branch;
-        std::string_view message = subject;
-        for (std::string_view prefix : {std::string_view("On "), std::string_view("WIP on ")}) {
-            if (!subject.starts_with(prefix)) continue;
-            std::string_view rest = subject.substr(prefix.size());
-            std::size_t colon = rest.find(':');
-            if (colon != std::string_view::npos) {
-                // git names no branch "(no branch)": a stash made on a detached HEAD.
-                const std::string_view name = rest.substr(0, colon);
-                if (name != "(no branch)") branch = std::string(name);
-                message = core::text::trimmedView(rest.substr(colon + 1));
-            }
-            break;
-        }
-        if (message.starts_with(messagePrefix)) message.remove_prefix(messagePrefix.size());
-        entries.push_back(core::StashEntry{std::string(fields[0]), std::string(message), std::move(branch), *time,
+        if (read.branch) branch = std::string(*read.branch);
+        entries.push_back(core::StashEntry{std::string(fields[0]), std::string(read.message), std::move(branch), *time,
                                            std::string(fields[1])});
     });
     return entries;
+}
+
+StashParser::Subject StashParser::subject(std::string_view reflogSubject) {
+    Subject read{std::nullopt, reflogSubject};
+    for (std::string_view prefix : {std::string_view("On "), std::string_view("WIP on ")}) {
+        if (!reflogSubject.starts_with(prefix)) continue;
+        std::string_view rest = reflogSubject.substr(prefix.size());
+        std::size_t colon = rest.find(':');
+        if (colon != std::string_view::npos) {
+            // git names no branch "(no branch)": a stash made on a detached HEAD.
+            const std::string_view name = rest.substr(0, colon);
+            if (name != "(no branch)") read.branch = name;
+            read.message = core::text::trimmedView(rest.substr(colon + 1));
+        }
+        break;
+    }
+    if (read.message.starts_with(messagePrefix)) read.message.remove_prefix(messagePrefix.size());
+    return read;
 }
 
 }  // namespace tarv::engine

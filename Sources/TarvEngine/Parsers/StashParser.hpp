@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct StashParser {
     static constexpr std::string_view messagePrefix = "tarv: ";
 
     static std::vector<core::StashEntry> parse(std::string_view output);
+
+    // A stash's reflog subject ("On main: tarv: wip", "WIP on main: 1a2b3c4
+    // Fix") read as the list shows it: the branch (none on a detached HEAD or
+    // where the subject names none) and the message, without this program's
+    // prefix ("wip").
+    struct Subject {
+        std::optional<std::string_view> branch;
+        std::string_view message;
+
+        bool operator==(const Subject&) const = default;
+    };
+    static Subject subject(std::string_view reflogSubject);
 };
 
 }  // namespace tarv::engine

@@ -29,19 +29,9 @@ namespace tarv::engine {
 namespace {
 
 // The bytes of the record at `path` when it is a regular file of the
-// user's own within the bound: looked at and read through one descriptor,
-// opened without following a link (or waiting on a FIFO), so that what is
-// checked is what is read.
+// user's own within the bound (the one bounded reader of such files).
 std::optional<std::string> ownRecordBytes(const std::string& path) {
-    const core::Descriptor record(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (!record || ::fstat(record.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > RestoreJournal::maximumBytes) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (!core::readToEnd(record.get(), bytes, RestoreJournal::maximumBytes)) return std::nullopt;
-    return bytes;
+    return core::BoundedFile::readOwnQuietly(path, RestoreJournal::maximumBytes);
 }
 
 // A record that names files set aside takes the second form: its paths,

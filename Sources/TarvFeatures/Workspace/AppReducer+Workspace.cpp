@@ -325,10 +325,12 @@ struct Dispatch {
         return AppEffect::merge(std::move(completed), reducer.showToast(state, std::move(text), true));
     }
     // What became of a stash drop an earlier run was stopped in the middle
-    // of is said, and the list read again (a stash may be back in it).
+    // of is said, under a title of its own (the user did nothing yet), and
+    // the list read again (a stash may be back in it).
     AppEffect operator()(WA::StoppedStashDropSettled& a) {
         if (a.path != workspace.path) return AppEffect::none();
-        AppReducer::showNotice(state, core::Text::writeNoticeTitle(), core::Text::raw(""), std::move(a.notice));
+        AppReducer::showNotice(state, core::Text::stashDropInterruptedTitle(), core::Text::raw(""),
+                               std::move(a.notice));
         return reducer.loadStashes(a.path);
     }
     // A settling ended: what processes left running hold back is waited

@@ -128,6 +128,78 @@ TEST(BoundedFile, ReadsAnEntryOfAnOpenFolder) {
     ::close(folder);
 }
 
+// A file of another user's: as root, one handed to "nobody"; otherwise
+// one of root's.
+std::string anotherUsersFile(const ScratchFolder& scratch) {
+    if (::geteuid() != 0) return "/etc/passwd";
+    const std::string path = scratch.write("theirs", "tarv record\n");
+    EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    return path;
+}
+
+// The program's own records are read only from a regular file of the
+// user's own within the bound: by path (saying why not, or quietly), and
+// from a descriptor the caller opened, from its start whatever was read of
+// it before.
+TEST(BoundedFile, ARecordOfTheUsersOwnIsReadOnlyFromTheirOwnRegularFile) {
+    struct Case {
+        const char* name;
+        // Puts something at the path "entry", or names another path.
+        std::function<std::string(const ScratchFolder&)> make;
+        std::string expected;
+    };
+    const std::string full(limit, 'x');
+    const auto at = [](const ScratchFolder& s) { return s / "entry"; };
+    const std::vector<Case> cases = {
+        {"a file of the user's own", [](const ScratchFolder& s) { return s.write("entry", "tarv record\n"); },
+         "tarv record\n"},
+        {"exactly the bound", [&](const ScratchFolder& s) { return s.write("entry", full); }, full},
+        {"nothing", at, "missing"},
+        {"a file of another user's", anotherUsersFile, error(EPERM)},
+        {"one byte over the bound", [&](const ScratchFolder& s) { return s.write("entry", full + "x"); },
+         error(EFBIG)},
+        {"a link to a file of the user's own",
+         [&](const ScratchFolder& s) {
+             std::filesystem::create_symlink(s.write("target", "tarv record\n"), at(s));
+             return at(s);
+         },
+         error(ELOOP)},
+        {"a FIFO",
+         [&](const ScratchFolder& s) {
+             EXPECT_EQ(::mkfifo(at(s).c_str(), 0600), 0);
+             return at(s);
+         },
+         error(EINVAL)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const std::string path = c.make(scratch);
+        std::string got;
+        std::optional<std::string> quietly;
+        std::optional<std::string> opened;
+        EXPECT_TRUE(testing::endsWithoutAWriter(path, [&] {
+            try {
+                const auto bytes = BoundedFile::readOwn(path, limit);
+                got = bytes ? std::string(bytes->begin(), bytes->end()) : "missing";
+            } catch (const std::filesystem::filesystem_error& failure) {
+                got = error(failure.code().value());
+            }
+            quietly = BoundedFile::readOwnQuietly(path, limit);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return;
+            char first = 0;
+            (void)::read(fd, &first, 1);
+            opened = BoundedFile::readOwnOpen(fd, limit);
+            ::close(fd);
+        }));
+        EXPECT_EQ(got, c.expected);
+        const bool read = got != "missing" && !got.starts_with("error ");
+        EXPECT_EQ(quietly, read ? std::optional<std::string>(got) : std::nullopt);
+        EXPECT_EQ(opened, read ? std::optional<std::string>(got) : std::nullopt);
+    }
+}
+
 // The end of a file that grows at its end (a reflog): at most the bound,
 // said whole or not; anything but a regular file is no tail.
 TEST(BoundedFile, TheTailOfARegularFileWithinTheBound) {

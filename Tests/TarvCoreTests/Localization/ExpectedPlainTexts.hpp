@@ -304,6 +304,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedUndoNothingDone, 399, "An undo was interrupted before it changed anything · u tries it again", "Un deshacer se interrumpió antes de cambiar nada · u lo vuelve a intentar"},
     {Text::Plain::undoNotYetRestored, 400, "Not brought back yet; u brings them back:", "Aún no recuperados; u los recupera:"},
     {Text::Plain::asideCopyOf, 401, "copy of", "copia de"},
+    {Text::Plain::stashDropInterruptedTitle, 402, "Stash drop interrupted", "Eliminación de stash interrumpida"},
 };
 
 template <typename Item>

@@ -2,6 +2,9 @@
 // after the same mark, by what git was given.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TarvEngine/Commands/CommitGiven.hpp"
 
 namespace tarv::engine {
@@ -88,11 +91,13 @@ TEST(CommitGiven, SubjectsAsTheReflogShowsThem) {
 }
 
 TEST(CommitGiven, KeptAsARecordLine) {
-    for (const CommitGiven& given : {CommitGiven{"abc123", "Fix: the thing"}, CommitGiven{"", "no tree"},
-                                     CommitGiven{"abc123", ""}}) {
+    const std::string tree(40, 'c');
+    for (const CommitGiven& given : {CommitGiven{tree, "Fix: the thing"}, CommitGiven{"", "no tree"},
+                                     CommitGiven{tree, ""}}) {
         EXPECT_EQ(CommitGiven::parse(given.text()), given) << given.text();
     }
-    for (const char* text : {"", "abc123", "XYZ subject", "abc123 two\nlines"}) {
+    const std::vector<std::string> notGiven{"", tree, "XYZ subject", "abc123 short", tree + " two\nlines"};
+    for (const std::string& text : notGiven) {
         EXPECT_EQ(CommitGiven::parse(text), std::nullopt) << text;
     }
 }

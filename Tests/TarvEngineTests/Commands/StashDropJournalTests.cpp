@@ -56,8 +56,8 @@ TEST(StashDropJournal, TheStashGitTookIsToldWhereOnlyOneCouldBeIt) {
 }
 
 // Written and read back whole; a file that is no record of the user's own
-// (a link, a folder, a file not in its form) is left as it is and said to be
-// unreadable; none there is nothing.
+// (a link, a folder, a file not in its form, a stash named by no full id)
+// is left as it is and said to be unreadable; none there is nothing.
 TEST(StashDropJournal, ARecordIsReadBackOnlyFromARegularFileInItsForm) {
     tarv::testing::TempGitRepo repo;
     const std::string git = repo.path() + "/.git";
@@ -65,7 +65,9 @@ TEST(StashDropJournal, ARecordIsReadBackOnlyFromARegularFileInItsForm) {
     EXPECT_FALSE(journal.left().record);
     EXPECT_FALSE(journal.left().unreadable);
 
-    Record record = listOf({"0a1b", "2c3d"}, 1);
+    const std::string first(40, 'a');
+    const std::string second(64, 'b');
+    Record record = listOf({first.c_str(), second.c_str()}, 1);
     record.before[1].subject = "On main: tarv: wip \u00B7 with words";
     journal.begin(record);
     EXPECT_EQ(journal.left().record, record);
@@ -76,11 +78,12 @@ TEST(StashDropJournal, ARecordIsReadBackOnlyFromARegularFileInItsForm) {
     EXPECT_FALSE(std::filesystem::exists(journal.path()));
 
     const std::string elsewhere = repo.home() + "/elsewhere";
-    std::ofstream(elsewhere) << "tarv stash drop 1\n0\n0a1b On main: x\n";
+    std::ofstream(elsewhere) << "tarv stash drop 1\n0\n" << first << " On main: x\n";
     for (const auto& plant : std::vector<std::function<void()>>{
              [&] { std::filesystem::create_symlink(elsewhere, journal.path()); },
              [&] { std::filesystem::create_directory(journal.path()); },
-             [&] { std::ofstream(journal.path()) << "tarv stash drop 1\n5\n0a1b On main: x\n"; },
+             [&] { std::ofstream(journal.path()) << "tarv stash drop 1\n5\n" << first << " On main: x\n"; },
+             [&] { std::ofstream(journal.path()) << "tarv stash drop 1\n0\n0a1b On main: x\n"; },
              [&] { std::ofstream(journal.path()) << "something else\n"; }}) {
         plant();
         EXPECT_FALSE(journal.left().record);

@@ -193,6 +193,73 @@ TEST_F(CommitTest, TheIndexHoldsExactlyTheSelection) {
     EXPECT_EQ(repo.readFile("staged.txt"), "two\n");
 }
 
+// The paths git's status lists, each with its kind: what the Changes list
+// shows.
+std::vector<std::string> listed(const core::WorkingTreeStatus& status) {
+    std::vector<std::string> shown;
+    for (const auto& file : status.files) {
+        shown.push_back(file.path + (file.kind == ChangeKind::deleted ? " deleted" : ""));
+    }
+    return shown;
+}
+
+// A tracked file that became a folder is listed as deleted, and the
+// folder's files on their own, an ignored one not at all. The commit takes
+// exactly what was chosen of that list: the deletion alone never brings in
+// what the folder holds, and an ignored file in it stays untracked, on
+// disk. A repository of its own at a chosen path is still committed as one
+// entry.
+TEST_F(CommitTest, AFileThatBecameAFolderCommitsOnlyWhatTheListShowedAndWasChosen) {
+    repo.writeFile(".gitignore", "*.log\n");
+    repo.writeFile("a.txt", "was a file\n");
+    const std::string base = repo.commitAll("base");
+    struct Case {
+        const char* name;
+        std::vector<std::string> inFolder;
+        std::vector<std::string> listShows;
+        std::vector<std::string> chosen;
+        std::vector<std::string> committed;
+        // `git status --ignored` of the folder after the commit.
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a folder holding only an ignored file", {"a.txt/x.log"}, {"a.txt deleted"}, {"a.txt"}, {".gitignore"},
+         "!! a.txt/x.log\n"},
+        {"a folder holding an ignored and another file, the deletion chosen",
+         {"a.txt/x.log", "a.txt/y.txt"},
+         {"a.txt deleted", "a.txt/y.txt"},
+         {"a.txt"},
+         {".gitignore"},
+         "?? a.txt/y.txt\n!! a.txt/x.log\n"},
+        {"the same, the folder's file chosen too",
+         {"a.txt/x.log", "a.txt/y.txt"},
+         {"a.txt deleted", "a.txt/y.txt"},
+         {"a.txt", "a.txt/y.txt"},
+         {".gitignore", "a.txt/y.txt"},
+         "!! a.txt/x.log\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        repo.removeFile("a.txt");
+        for (const auto& path : c.inFolder) repo.writeFile(path, "inside\n");
+        EXPECT_EQ(listed(status()), c.listShows);
+
+        writes.commit(repo.path(), message(c.name), CommitSelection{c.chosen}, false, none);
+        EXPECT_EQ(testing::treePaths(repo, "HEAD"), c.committed);
+        EXPECT_EQ(repo.readFile("a.txt/x.log"), "inside\n");
+        EXPECT_EQ(repo.git({"status", "--porcelain", "--ignored", "--untracked-files=all", "--", "a.txt"}), c.after);
+
+        repo.git({"clean", "-q", "-ffdx"});
+        repo.git({"reset", "-q", "--hard", base});
+    }
+
+    testing::commitNestedRepository(repo);
+    repo.git({"commit", "-q", "--allow-empty", "-m", "m2"}, repo.path() + "/mod");
+    const std::string moved = repo.git({"rev-parse", "HEAD"}, repo.path() + "/mod");
+    writes.commit(repo.path(), message("nested"), CommitSelection{{"mod"}}, false, none);
+    EXPECT_EQ(repo.git({"rev-parse", "HEAD:mod"}), moved);
+}
+
 // The names of the files the commit left in the git directory.
 std::vector<std::string> leftovers(const tarv::testing::TempGitRepo& repo) {
     std::vector<std::string> found;

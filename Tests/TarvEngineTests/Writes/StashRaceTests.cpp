@@ -266,16 +266,16 @@ TEST_F(StashRace, ADropKilledAfterItsGitIsSettledAtTheNextStart) {
         std::string leftAfter;  // index into `made` of what stays kept, or none
     };
     const std::string pidFile = repo.home() + "/program";
-    const std::string stopped = "Un borrado de stash anterior se detuvo antes de acabar";
+    const std::string stopped = "Se interrumpió la eliminación de un stash";
     const std::vector<Case> cases = {
         {"another program dropped the one above first", 1, "stash drop -q 'stash@{0}'",
-         stopped + ", después de que git quitara otro stash en lugar del elegido (\u00ABOn main: two\u00BB); ese "
-                   "stash se ha devuelto a la lista, arriba del todo. El stash elegido sigue en la lista.",
+         stopped + " después de que git quitara \u00ABtwo\u00BB en lugar del stash que elegiste; ha vuelto arriba "
+                   "del todo de la lista. El stash que elegiste sigue en la lista.",
          "On main: two\nOn main: one\n", ""},
         {"nothing else happened", 1, "", "", "On main: zero\nOn main: two\n", ""},
         {"another program dropped the stash chosen first", 0, "stash drop -q 'stash@{0}'",
-         stopped + ", y la lista de stashes cambió mientras tanto: no se puede saber qué stash quitó git. Se guardan "
-                   "fuera de la lista: \u00ABOn main: one\u00BB en refs/tarv/backups/stashes/left.",
+         stopped + " y la lista de stashes cambió mientras tanto, así que no se sabe qué stash quitó git. Se guardan "
+                   "fuera de la lista: \u00ABone\u00BB en refs/tarv/backups/stashes/left.",
          "On main: two\n", "one"},
     };
     for (const auto& c : cases) {
@@ -306,6 +306,24 @@ TEST_F(StashRace, ADropKilledAfterItsGitIsSettledAtTheNextStart) {
 
         startAgain();
     }
+}
+
+// What stands where a stopped drop leaves its record but cannot be one
+// (here a link to a file outside the repository) is left as it is and
+// named by its own path in the repository, never by where it points.
+TEST_F(StashRace, ARecordThatCannotBeReadIsNamedByItsOwnPath) {
+    const std::string name = "tarv-stash-drop-in-progress-" + std::to_string(::geteuid());
+    const std::string record = repo.path() + "/.git/" + name;
+    std::filesystem::create_symlink("../../../../etc/shadow", record);
+
+    const auto settled = testing::liveClient(repo)->settleLeftovers(repo.path(), none);
+    EXPECT_EQ(settled.stashDrop, "Se interrumpió la eliminación de un stash y quedó un archivo que no se puede leer: "
+                                 "'.git/" + name + "'. Se deja como está.");
+    EXPECT_EQ(settled.englishStashDrop,
+              "A stash drop was interrupted and left a file that cannot be read: '.git/" + name +
+                  "'. It is left as it is.");
+    EXPECT_TRUE(std::filesystem::is_symlink(record));
+    EXPECT_EQ(listed(), "On main: zero\nOn main: one\nOn main: two\n");
 }
 
 }  // namespace

@@ -168,9 +168,9 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
                               // No merge began before the lock was taken.
                               {"rev-parse", "-q", "--verify", "MERGE_HEAD"},
                               {"diff", "--cached", "--name-status", "-z", "-M", "--diff-filter=R", "HEAD"},
-                              {"add", "-A", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
                               {"rm", "--cached", "-r", "-f", "-q", "--ignore-unmatch", "--pathspec-from-file=-",
                                "--pathspec-file-nul"},
+                              {"add", "-A", "-f", "--pathspec-from-file=-", "--pathspec-file-nul"},
                               {"diff-index", "--cached", "-z", "--no-renames", "--raw", "abc123"},
                               // Where the branch's reflog ends, and the tree git is
                               // given, before git commits.
@@ -187,10 +187,10 @@ TEST_F(WriteCommandLinesTest, CommitBuildsAPrivateIndexAndCommitsFromStandardInp
     EXPECT_TRUE(privateIndex.starts_with(folder.path() + "/.git/tarv-commit-index-")) << privateIndex;
     for (std::size_t i : {3, 7, 8, 11, 12}) EXPECT_EQ(specs[i].environment.at("GIT_INDEX_FILE"), privateIndex) << i;
     for (std::size_t i : {5, 6, 9, 10}) EXPECT_EQ(specs[i].environment.count("GIT_INDEX_FILE"), 0u) << i;
-    EXPECT_EQ(specs[7].stdin, core::toBytes(listed));
-    EXPECT_EQ(specs[7].environment.at("GIT_LITERAL_PATHSPECS"), "1");
-    EXPECT_EQ(specs[7].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
-    EXPECT_EQ(specs[8].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
+    EXPECT_EQ(specs[7].stdin, core::toBytes(std::string("gone.txt", 8) + '\0'));
+    EXPECT_EQ(specs[8].stdin, core::toBytes(listed));
+    EXPECT_EQ(specs[8].environment.at("GIT_LITERAL_PATHSPECS"), "1");
+    EXPECT_EQ(specs[8].environment.count("GIT_OPTIONAL_LOCKS"), 0u);
     EXPECT_EQ(specs[12].stdin, core::toBytes("Fix\n\nBody"));
     // Every git from the lock on that writes holds the owner mark (a read
     // ends with the program, which holds it meanwhile; so does the tree

@@ -406,7 +406,8 @@ TEST(StashJobTest, AStashJobReplacedWhileItRunsStillFinishesItsWriteAndReports) 
 }
 
 // Opening settles, with what an earlier run left, a stash drop that run was
-// stopped in the middle of: what became of it is said in a notice, and the
+// stopped in the middle of: what became of it is said in a notice titled
+// for what it is (not as the outcome of something the user did), and the
 // stash list is read again (a stash may be back in it).
 TEST(StashJobTest, ADropAnEarlierRunLeftIsSaidAtOpeningAndTheListReadAgain) {
     tarv::testing::AppStoreHarness h;
@@ -426,7 +427,7 @@ TEST(StashJobTest, ADropAnEarlierRunLeftIsSaidAtOpeningAndTheListReadAgain) {
     ASSERT_TRUE(h.state().overlay);
     const auto* message = std::get_if<Overlay::Message>(&h.state().overlay->value);
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->title, core::Text::writeNoticeTitle());
+    EXPECT_EQ(message->title, core::Text::stashDropInterruptedTitle());
     EXPECT_EQ(message->detail, ErrorText::describe(core::WriteWarnings("git stash drop", "devuelto", "put back")));
 }
 
