@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -257,6 +258,23 @@ private:
 
 const std::vector<std::string> kWrite = {"update-ref", "refs/heads/bench", "HEAD"};
 
+// The first executable "git" on PATH, found once: the program runs git by
+// its path.
+const std::string& gitPath() {
+    static const std::string path = [] {
+        const char* list = ::getenv("PATH");
+        std::string folders = list ? list : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= folders.size();) {
+            const std::size_t end = std::min(folders.find(':', start), folders.size());
+            const std::string candidate = folders.substr(start, end - start) + "/git";
+            if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate)) return candidate;
+            start = end + 1;
+        }
+        return std::string("/usr/bin/git");
+    }();
+    return path;
+}
+
 double gitDirectly(const WriteScratch& scratch) {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
@@ -264,14 +282,14 @@ double gitDirectly(const WriteScratch& scratch) {
     ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addchdir_np(&actions, scratch.repository().c_str());
-    std::vector<std::string> words{"git"};
+    std::vector<std::string> words{gitPath()};
     words.insert(words.end(), kWrite.begin(), kWrite.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
     waitFor(pid);
     const double t = secondsSince(start);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -280,7 +298,7 @@ double gitDirectly(const WriteScratch& scratch) {
 
 double gitThroughRunner(PosixProcessRunner& runner, const WriteScratch& scratch, bool kept) {
     tarv::core::ProcessSpec spec;
-    spec.executable = "git";
+    spec.executable = gitPath();
     spec.arguments = kWrite;
     spec.currentDirectory = scratch.repository();
     if (kept) {
