@@ -1,4 +1,5 @@
-// The keeper of a writing git: tarv-keeper COUNT PROGRAM [ARGUMENT...]
+// The keeper of a writing git:
+//   tarv-keeper [--drain] [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]
 //
 // Holds its descriptors 3 .. 3+COUNT-1 (the repository's write turn, the
 // owner mark of a piece of work) for exactly as long as PROGRAM and what it
@@ -47,6 +48,20 @@
 //   first.
 // - The exit status is PROGRAM's: its own, or 128 plus the signal that
 //   ended it; 127 when it could not be run.
+// - With "--drain" in front, descriptors 4+COUNT, 5+COUNT and 6+COUNT are
+//   the read ends of the pipes PROGRAM writes its standard output and
+//   error into, and the read end of a pipe whose writers the program that
+//   started the keeper alone holds. That program reads PROGRAM's output
+//   while it lives; its end (the run is over, or it died) sets a drain
+//   going: a third child (a fork of the keeper, as the guard is) that until
+//   then waits, and from then on reads whatever still comes through those
+//   pipes into nothing, until every writer is gone (PROGRAM, what it
+//   started, the keeper and its finishing step). So PROGRAM never blocks on
+//   a full pipe nor gets SIGPIPE once nobody else reads, and nothing keeps
+//   what it writes. The drain holds nothing else (none of the held
+//   descriptors), runs in a group of its own, gets none of the signals the
+//   keeper forwards, and is waited for by nobody: a job a hook left
+//   running that still writes keeps only the drain.
 // - With "--afterward N STEP [ARGUMENT...]" (N words) in front, STEP runs
 //   once PROGRAM has ended, with PROGRAM's exit status after its arguments,
 //   the held descriptors still held (and handed to STEP too): a write's
@@ -61,9 +76,12 @@
 // It uses nothing but the C library and the rule of whether a process is
 // still there, which it shares with the program (compiled in, with nothing
 // else: TarvCore/Files/ProcessPresence): one of these starts for every
-// writing git, so it must start fast (two forks and two pipes).
+// writing git, so it must start fast (three forks and two pipes, and no
+// other program: the drain is a fork of its own, started once PROGRAM
+// has its go).
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -244,22 +262,70 @@ void endGroup(pid_t group, int signal) {
     awaitEmpty(group, -1);
 }
 
-// In the guard: holds the descriptors below `watch` until the keeper ends
-// or tells it to. The keeper writes a byte on `watch` once PROGRAM has
-// ended and been reaped (and its group ended, after a stop); its end
-// without that byte is its death, after which PROGRAM's group is ended.
-// Out of the keeper's group, so that what signals the keeper's group (a
-// stop) leaves the guard to its work; its standard streams on /dev/null,
-// so that it keeps no pipe of PROGRAM's output open.
-[[noreturn]] void guard(pid_t group, int watch) {
+// In a helper forked from the keeper (the guard, the drain): a group of
+// its own, so that what signals the keeper's group (a stop, a time limit's
+// SIGKILL) leaves it to its work; its standard streams on /dev/null, so
+// that it holds no write end of PROGRAM's output; deaf to the signals the
+// keeper forwards, and none blocked.
+void standAside() {
     ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
     for (const int signal : forwarded) ::signal(signal, SIG_IGN);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the guard: holds the descriptors below `watch` until the keeper ends
+// or tells it to. The keeper writes a byte on `watch` once PROGRAM has
+// ended and been reaped (and its group ended, after a stop); its end
+// without that byte is its death, after which PROGRAM's group is ended.
+// It stands aside (see `standAside`).
+[[noreturn]] void guard(pid_t group, int watch) {
+    standAside();
     if (readByte(watch) != 'd') endGroup(group, SIGTERM);
+    ::_exit(0);
+}
+
+// The descriptors of "--drain": the read ends of PROGRAM's output pipes,
+// and the end that tells of the end of the program that started the keeper.
+struct Drain {
+    int out = -1;
+    int err = -1;
+    int gone = -1;
+
+    bool given() const { return gone >= 0; }
+    void close() const {
+        if (!given()) return;
+        for (const int fd : {out, err, gone}) ::close(fd);
+    }
+};
+
+// In the drain: waits until the program that started the keeper is done
+// with PROGRAM's output (every writer of `gone` is gone: it never writes
+// there), then reads both pipes into nothing until each reaches its end.
+// Out of the keeper's group and deaf to what the keeper forwards, like
+// the guard; it holds nothing but its three descriptors.
+[[noreturn]] void drain(const Drain& ends) {
+    standAside();
+    readByte(ends.gone);
+    static char scratch[16384];
+    pollfd pipes[] = {{ends.out, POLLIN, 0}, {ends.err, POLLIN, 0}};
+    for (int open = 2; open > 0;) {
+        if (::poll(pipes, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (pollfd& pipe : pipes) {
+            if (pipe.fd < 0 || pipe.revents == 0) continue;
+            const ssize_t n = ::read(pipe.fd, scratch, sizeof scratch);
+            if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+            pipe.fd = -1;  // its end (or an error, taken as its end): poll skips it
+            --open;
+        }
+    }
     ::_exit(0);
 }
 
@@ -394,17 +460,17 @@ int cannotStart() {
     return 127;
 }
 
-// Two pipes, close-on-exec, above the report socket `report` so that
-// nothing of the keeper's numbering moves: PROGRAM's go in `go`, the
-// guard's watch in `watch`.
-bool makePipes(int report, int go[2], int watch[2]) {
+// Two pipes, close-on-exec, above `last`, the last descriptor of the
+// keeper's numbering (the report socket, or the drain's last end), so that
+// nothing of it moves: PROGRAM's go in `go`, the guard's watch in `watch`.
+bool makePipes(int last, int go[2], int watch[2]) {
     int made[2][2];
     if (::pipe2(made[0], O_CLOEXEC) != 0) return false;
     if (::pipe2(made[1], O_CLOEXEC) != 0) return false;
     int* ends[] = {&go[0], &go[1], &watch[0], &watch[1]};
     const int* from[] = {&made[0][0], &made[0][1], &made[1][0], &made[1][1]};
     for (int i = 0; i < 4; ++i) {
-        *ends[i] = ::fcntl(*from[i], F_DUPFD_CLOEXEC, report + 1);
+        *ends[i] = ::fcntl(*from[i], F_DUPFD_CLOEXEC, last + 1);
         ::close(*from[i]);
         if (*ends[i] < 0) return false;
     }
@@ -413,9 +479,37 @@ bool makePipes(int report, int go[2], int watch[2]) {
 
 }  // namespace
 
+// Takes "--drain" from the front of the keeper's arguments, leaving `argv`
+// as if it had not been there; whether it was there.
+bool takeDrain(int& argc, char**& argv) {
+    if (argc < 2 || std::string_view(argv[1]) != "--drain") return false;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    return true;
+}
+
+// Starts the drain (see the top of this file), once PROGRAM has its go;
+// the keeper keeps none of its descriptors. Without a drain (none asked
+// for, or no process to be had) the program that started the keeper
+// still reads PROGRAM's output for as long as it lives.
+void startDrain(const Drain& ends, int report) {
+    if (!ends.given()) return;
+    if (::fork() == 0) {
+        // Nothing held, nothing of the keeper's: only its three ends, which
+        // lie right above the report socket (the keeper's pipes lie above
+        // them).
+        ::close_range(3, static_cast<unsigned>(report), 0);
+        ::close_range(static_cast<unsigned>(ends.gone) + 1, UINT_MAX, 0);
+        drain(ends);
+    }
+    ends.close();
+}
+
 int main(int argc, char** argv) {
     Afterward afterward;
     int held = -1;
+    const bool drained = takeDrain(argc, argv);
     if (!takeAfterward(argc, argv, afterward)) argc = 0;
     if (argc >= 3) {
         const std::string_view count(argv[1]);
@@ -423,10 +517,11 @@ int main(int argc, char** argv) {
         if (error != std::errc{} || end != count.data() + count.size()) held = -1;
     }
     if (held < 0 || held > maxHeld) {
-        say("usage: tarv-keeper [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]\n");
+        say("usage: tarv-keeper [--drain] [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]\n");
         return 127;
     }
     const int report = 3 + held;
+    const Drain ends = drained ? Drain{report + 1, report + 2, report + 3} : Drain{};
 
     // Blocked until PROGRAM's id is known to the handler (the keeper) or
     // the handlers are gone (the children): none is lost in between.
@@ -440,7 +535,7 @@ int main(int argc, char** argv) {
 
     int go[2];
     int watch[2];
-    if (!makePipes(report, go, watch)) return cannotStart();
+    if (!makePipes(ends.given() ? ends.gone : report, go, watch)) return cannotStart();
     const pid_t keeper = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) return cannotStart();
@@ -459,6 +554,7 @@ int main(int argc, char** argv) {
         ::close(go[1]);
         ::close(watch[1]);
         ::close(report);
+        ends.close();
         guard(child, watch[0]);
     }
     if (guarding < 0) {
@@ -469,6 +565,7 @@ int main(int argc, char** argv) {
     }
     writeByte(go[1], 'g');
     ::close(go[1]);
+    startDrain(ends, report);
     ::close(watch[0]);
     ::close(report);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
