@@ -122,6 +122,13 @@ pid_t startRunner(const std::vector<std::string>& arguments, const std::string& 
     return pid;
 }
 
+// The parent of `pid`; 0 when it is gone.
+pid_t parentOf(pid_t pid) {
+    const std::string stat = processReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto name = stat.rfind(')');
+    return name == std::string::npos ? 0 : static_cast<pid_t>(std::atoi(stat.c_str() + name + 4));
+}
+
 // The most memory `pid` has held at once, in KiB (VmHWM); -1 unknown.
 long peakKiB(pid_t pid) {
     std::istringstream status(processReadFile("/proc/" + std::to_string(pid) + "/status"));
@@ -150,13 +157,15 @@ TEST(ChildOutputBound, AChildOfADeadProgramPrintsOnAndNothingKeepsIt) {
         streams.push_back(testing::processDescriptorTarget(child, fd));
         EXPECT_TRUE(streams.back().starts_with("pipe:")) << fd << ": " << streams.back();
     }
+    const pid_t keeper = parentOf(child);
     ::kill(runner, SIGKILL);
     ::waitpid(runner, nullptr, 0);
-    // The runner's ends are gone with it: what reads now is the drain alone.
+    // The runner's ends are gone with it, and the keeper hands its own to
+    // the drain: what reads now is the drain alone.
     std::vector<pid_t> drain;
     ASSERT_TRUE(processWaitUntil([&] {
         drain = testing::processesReading(streams[0]);
-        return drain.size() == 1 && testing::processesReading(streams[1]) == drain;
+        return drain.size() == 1 && drain[0] != keeper && testing::processesReading(streams[1]) == drain;
     })) << drain.size() << " readers";
     const long before = peakKiB(drain[0]);
     testing::processWriteFile(dir.file("go"), "");
