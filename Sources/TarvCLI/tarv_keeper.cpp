@@ -516,7 +516,6 @@ int reap(pid_t child) {
     return status;
 }
 
-
 // Once PROGRAM has ended (not reaped yet): ends what is left of its group
 // when the keeper was asked to stop, and then takes its id from the
 // handler, with the forwarded signals held back meanwhile, so that no
@@ -555,8 +554,6 @@ bool makePipes(int last, int go[2], int watch[2]) {
     return true;
 }
 
-}  // namespace
-
 // Takes "--drain" from the front of the keeper's arguments, leaving `argv`
 // as if it had not been there; whether it was there.
 bool takeDrain(int& argc, char**& argv) {
@@ -581,6 +578,8 @@ void settleDrain() {
     }
     if ((pipes[0].revents & POLLHUP) == 0 || (pipes[1].revents & POLLHUP) == 0) startDrain();
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     Afterward afterward;

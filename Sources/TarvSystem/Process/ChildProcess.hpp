@@ -31,11 +31,10 @@ using Clock = std::chrono::steady_clock;
 // what it writes then. It runs under a keeper (below), with or without
 // descriptors to hold. Its input, when it has any, is a memory file already
 // holding every byte (`in` stays empty). Its output pipes have a second
-// reader: the keeper's drain, which waits until `drain` is closed (when the
-// run ends or this process dies) and from then on reads whatever still
-// comes into nothing until the child and whatever it started are done
-// (see Sources/TarvCLI/tarv_keeper.cpp). Until then this process alone
-// reads the pipes, as it reads any child's.
+// reader, its keeper: once `drain` is closed (the run is over, or this
+// process died), whatever still comes is read into nothing until the child
+// and whatever it started are done (see Sources/TarvCLI/tarv_keeper.cpp).
+// Until then this process alone reads the pipes, as it reads any child's.
 //
 // A child started under a keeper (`ProcessSpec::keeperHoldsDescriptors`,
 // or one that outlives its caller) is the keeper: `kept` is where the
