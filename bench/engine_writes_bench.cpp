@@ -63,9 +63,10 @@
 //                   to the return of its call (the turn is let go just
 //                   before)
 //   BM_KeeperCost:  one git run as a write's ("rev-parse HEAD", not read-only)
-//                   whose write turn a keeper holds / the same git run
-//                   without one; keeper_ms is what the keeper adds to each
-//                   git of a write that writes
+//                   whose write turn a keeper holds / the same git run as a
+//                   read, without one (every git that writes runs under a
+//                   keeper, turn or none); keeper_ms is what the keeper adds
+//                   to each git of a write that writes
 //
 // Path lists: the engine hands them to git on standard input (the commit's
 // "add" as pathspecs, the snapshot's and the discard's update-index and
@@ -813,23 +814,24 @@ void BM_KeeperCost(benchmark::State& state) {
     GitExecutor kept = executor();
     for (const int fd : turn.descriptors()) kept.heldDescriptors.push_back(fd);
     double keptMs = 0, plainMs = 0;
-    const auto timed = [&](const GitExecutor& git) {
+    // Kept: as a write's git, which alone is kept; plain: as a read.
+    const auto timed = [&](bool keptRun) {
         const auto start = Clock::now();
-        // Run as a write's git, which alone is kept.
-        git.run({"rev-parse", "HEAD"}, repository, GitExecutor::Options{.readOnly = false}, std::stop_token{});
+        (keptRun ? kept : executor())
+            .run({"rev-parse", "HEAD"}, repository, GitExecutor::Options{.readOnly = !keptRun}, std::stop_token{});
         return millisecondsSince(start);
     };
-    timed(kept);
-    timed(executor());
+    timed(true);
+    timed(false);
     bool keptFirst = true;
     for (auto _ : state) {
         double withKeeper = 0;
         if (keptFirst) {
-            withKeeper = timed(kept);
-            plainMs += timed(executor());
+            withKeeper = timed(true);
+            plainMs += timed(false);
         } else {
-            plainMs += timed(executor());
-            withKeeper = timed(kept);
+            plainMs += timed(false);
+            withKeeper = timed(true);
         }
         keptMs += withKeeper;
         keptFirst = !keptFirst;

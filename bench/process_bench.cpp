@@ -9,6 +9,11 @@
 //   through one pipe to a reader that keeps nothing). Also the peak memory of
 //   the run above the output size, measured through VmHWM (reset before each
 //   run with /proc/self/clear_refs).
+// - BM_KeptWrite: 200 runs of a trivial write ("git update-ref") as the
+//   program runs a git that writes (under a keeper that holds a descriptor,
+//   outliving its caller) against git's own command (posix_spawn + waitpid,
+//   output to /dev/null) and against the same git through the runner
+//   without a keeper, interleaved one by one.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "TarvCore/Models/ProcessSpec.hpp"
 #include "TarvSystem/Process/PosixProcessRunner.hpp"
 
 extern char** environ;
@@ -214,6 +221,121 @@ void BM_Read256MiB(benchmark::State& state) {
     state.counters["peak_over_output_MiB"] = worstPeakOver / double(1 << 20);
 }
 BENCHMARK(BM_Read256MiB)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+
+// A repository with one commit in a temporary folder, and a private git
+// home for everything this benchmark runs; removed at exit.
+class WriteScratch {
+public:
+    WriteScratch() {
+        const char* base = ::getenv("TMPDIR");
+        root_ = std::string(base && *base ? base : "/tmp") + "/tarv-kept-bench-XXXXXX";
+        if (::mkdtemp(root_.data()) == nullptr) std::abort();
+        repository_ = root_ + "/repo";
+        ::setenv("HOME", root_.c_str(), 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+        const std::string made = "git init -q '" + repository_ + "' && git -C '" + repository_ +
+                                 "' -c user.name=b -c user.email=b@example.com commit -q --allow-empty -m base";
+        if (std::system(made.c_str()) != 0) std::abort();
+        turn_ = ::open((repository_ + "/.git/bench-turn").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (turn_ < 0) std::abort();
+    }
+    ~WriteScratch() {
+        ::close(turn_);
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    const std::string& repository() const { return repository_; }
+    int turn() const { return turn_; }
+
+private:
+    std::string root_;
+    std::string repository_;
+    int turn_ = -1;
+};
+
+const std::vector<std::string> kWrite = {"update-ref", "refs/heads/bench", "HEAD"};
+
+// The first executable "git" on PATH, found once: the program runs git by
+// its path.
+const std::string& gitPath() {
+    static const std::string path = [] {
+        const char* list = ::getenv("PATH");
+        std::string folders = list ? list : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= folders.size();) {
+            const std::size_t end = std::min(folders.find(':', start), folders.size());
+            const std::string candidate = folders.substr(start, end - start) + "/git";
+            if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate)) return candidate;
+            start = end + 1;
+        }
+        return std::string("/usr/bin/git");
+    }();
+    return path;
+}
+
+double gitDirectly(const WriteScratch& scratch) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addchdir_np(&actions, scratch.repository().c_str());
+    std::vector<std::string> words{gitPath()};
+    words.insert(words.end(), kWrite.begin(), kWrite.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    waitFor(pid);
+    const double t = secondsSince(start);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return t;
+}
+
+double gitThroughRunner(PosixProcessRunner& runner, const WriteScratch& scratch, bool kept) {
+    tarv::core::ProcessSpec spec;
+    spec.executable = gitPath();
+    spec.arguments = kWrite;
+    spec.currentDirectory = scratch.repository();
+    if (kept) {
+        spec.inheritedDescriptors = {scratch.turn()};
+        spec.keeperHoldsDescriptors = true;
+        spec.outlivesCaller = true;
+    }
+    const auto start = Clock::now();
+    if (runner.run(spec, {}).exitCode != 0) std::abort();
+    return secondsSince(start);
+}
+
+void BM_KeptWrite(benchmark::State& state) {
+    static const WriteScratch scratch;
+    PosixProcessRunner runner;
+    constexpr int kRuns = 200;
+    double direct = 0, plain = 0, kept = 0;
+    gitThroughRunner(runner, scratch, true);
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            direct += gitDirectly(scratch);
+            plain += gitThroughRunner(runner, scratch, false);
+            const double t = gitThroughRunner(runner, scratch, true);
+            kept += t;
+            iteration += t;
+        }
+        state.SetIterationTime(iteration);
+    }
+    const double runs = double(state.iterations()) * kRuns;
+    state.counters["kept_ms"] = kept / runs * 1e3;
+    state.counters["git_ms"] = direct / runs * 1e3;
+    state.counters["runner_ms"] = plain / runs * 1e3;
+    state.counters["ratio_vs_git"] = kept / direct;
+    state.counters["ratio_vs_runner"] = kept / plain;
+}
+BENCHMARK(BM_KeptWrite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

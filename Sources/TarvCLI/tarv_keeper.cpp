@@ -1,4 +1,5 @@
-// The keeper of a writing git: tarv-keeper COUNT PROGRAM [ARGUMENT...]
+// The keeper of a writing git:
+//   tarv-keeper [--drain] [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]
 //
 // Holds its descriptors 3 .. 3+COUNT-1 (the repository's write turn, the
 // owner mark of a piece of work) for exactly as long as PROGRAM and what it
@@ -47,6 +48,24 @@
 //   first.
 // - The exit status is PROGRAM's: its own, or 128 plus the signal that
 //   ended it; 127 when it could not be run.
+// - With "--drain" in front, descriptors 4+COUNT, 5+COUNT and 6+COUNT are
+//   the read ends of the pipes PROGRAM writes its standard output and
+//   error into, and the read end of a pipe whose writers the program that
+//   started the keeper alone holds ("gone"). That program reads PROGRAM's
+//   output while it lives. Once it is done with it (the run is over, or it
+//   died: "gone" reaches its end), whatever still comes through those
+//   pipes is read into nothing by a drain, until every writer is gone
+//   (PROGRAM, what it started, the keeper and its finishing step): so
+//   PROGRAM never blocks on a full pipe nor gets SIGPIPE once nobody else
+//   reads, and nothing keeps what it writes. The drain is a third child (a
+//   fork of the keeper, as the guard is), started only when it is needed:
+//   by the keeper, which watches "gone" while it waits, as soon as that
+//   reaches its end; else, when the keeper ends, only if something PROGRAM
+//   started still holds the pipes (it then waits for "gone" itself). It
+//   holds nothing else (none of the held descriptors), runs in a group of
+//   its own, gets none of the signals the keeper forwards, and is waited
+//   for by nobody: a job a hook left running that still writes keeps only
+//   the drain.
 // - With "--afterward N STEP [ARGUMENT...]" (N words) in front, STEP runs
 //   once PROGRAM has ended, with PROGRAM's exit status after its arguments,
 //   the held descriptors still held (and handed to STEP too): a write's
@@ -61,9 +80,11 @@
 // It uses nothing but the C library and the rule of whether a process is
 // still there, which it shares with the program (compiled in, with nothing
 // else: TarvCore/Files/ProcessPresence): one of these starts for every
-// writing git, so it must start fast (two forks and two pipes).
+// writing git, so it must start fast (two forks and two pipes, and no other
+// program: the drain, seldom needed, is a fork of its own).
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -161,9 +182,81 @@ void writeByte(int fd, char byte) {
     }
 }
 
-void pause(long milliseconds) {
+// The descriptors of "--drain": the read ends of PROGRAM's output pipes,
+// and the end that tells of the program that started the keeper being done
+// with them ("gone"); and whether the drain was started.
+struct Drain {
+    int out = -1;
+    int err = -1;
+    int gone = -1;
+    bool started = false;
+
+    // Whether the keeper still watches "gone" for the drain's sake.
+    bool watched() const { return gone >= 0 && !started; }
+};
+Drain output;
+
+[[noreturn]] void drain();
+
+// In a child that is not the drain: no descriptor of it, nothing watched.
+void forgetDrain() {
+    if (output.watched()) {
+        for (const int fd : {output.out, output.err, output.gone}) ::close(fd);
+    }
+    output = Drain{};
+}
+
+// Starts the drain, once (see the top of this file); the keeper keeps none
+// of its descriptors from then on. The signals the keeper forwards are held
+// back until the drain has stood aside, so that it never forwards one.
+void startDrain() {
+    if (!output.watched()) return;
+    output.started = true;
+    const sigset_t set = forwardedSet();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &set, &previous);
+    if (::fork() == 0) drain();
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    for (const int fd : {output.out, output.err, output.gone}) ::close(fd);
+}
+
+// Now on the monotonic clock, in milliseconds.
+long now() {
+    timespec time{};
+    ::clock_gettime(CLOCK_MONOTONIC, &time);
+    return time.tv_sec * 1000 + time.tv_nsec / 1000000;
+}
+
+void sleepFor(long milliseconds) {
     timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// Waits until `process` (a process descriptor; -1 for none, with a limit)
+// is readable, its process having ended, or `limit` milliseconds have
+// passed (-1: no limit), while it watches "gone" (see Drain): the drain
+// starts as soon as that reaches its end. Whether `process` became
+// readable; false at once when it cannot be watched (the drain then starts
+// at once too, and a wait without a process is a plain one).
+bool awaitReadable(int process, long limit) {
+    const long until = limit < 0 ? -1 : now() + limit;
+    for (;;) {
+        pollfd entries[2];
+        nfds_t count = 0;
+        if (process >= 0) entries[count++] = {process, POLLIN, 0};
+        const bool watching = output.watched();
+        if (watching) entries[count++] = {output.gone, POLLIN, 0};
+        const long left = until < 0 ? -1 : until > now() ? until - now() : 0;
+        const int ready = ::poll(entries, count, static_cast<int>(left < INT_MAX ? left : INT_MAX));
+        if (ready < 0 && errno != EINTR) {
+            startDrain();
+            if (process < 0) sleepFor(left);
+            return false;
+        }
+        if (ready > 0 && process >= 0 && entries[0].revents != 0) return true;
+        if (ready > 0 && watching && entries[count - 1].revents != 0) startDrain();
+        if (until >= 0 && now() >= until) return false;
     }
 }
 
@@ -223,7 +316,7 @@ bool awaitEmpty(pid_t group, long limit) {
     for (long waited = 0; !groupEmpty(group); waited += every) {
         if (limit >= 0 && waited >= limit) return false;
         if (waited >= 100) every = slowLookMilliseconds;
-        pause(every);
+        awaitReadable(-1, every);
     }
     return true;
 }
@@ -244,22 +337,60 @@ void endGroup(pid_t group, int signal) {
     awaitEmpty(group, -1);
 }
 
-// In the guard: holds the descriptors below `watch` until the keeper ends
-// or tells it to. The keeper writes a byte on `watch` once PROGRAM has
-// ended and been reaped (and its group ended, after a stop); its end
-// without that byte is its death, after which PROGRAM's group is ended.
-// Out of the keeper's group, so that what signals the keeper's group (a
-// stop) leaves the guard to its work; its standard streams on /dev/null,
-// so that it keeps no pipe of PROGRAM's output open.
-[[noreturn]] void guard(pid_t group, int watch) {
+// In a helper forked from the keeper (the guard, the drain): a group of
+// its own, so that what signals the keeper's group (a stop, a time limit's
+// SIGKILL) leaves it to its work; its standard streams on /dev/null, so
+// that it holds no write end of PROGRAM's output; deaf to the signals the
+// keeper forwards, and none blocked.
+void standAside() {
     ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
     for (const int signal : forwarded) ::signal(signal, SIG_IGN);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the guard: holds the descriptors below `watch` until the keeper ends
+// or tells it to. The keeper writes a byte on `watch` once PROGRAM has
+// ended and been reaped (and its group ended, after a stop); its end
+// without that byte is its death, after which PROGRAM's group is ended.
+// It stands aside (see `standAside`).
+[[noreturn]] void guard(pid_t group, int watch) {
+    forgetDrain();
+    standAside();
     if (readByte(watch) != 'd') endGroup(group, SIGTERM);
+    ::_exit(0);
+}
+
+// In the drain: waits until the program that started the keeper is done
+// with PROGRAM's output (every writer of "gone" is gone: it never writes
+// there), then reads both pipes into nothing until each reaches its end.
+// Out of the keeper's group and deaf to what the keeper forwards, like
+// the guard; it holds nothing but its three descriptors (which lie right
+// above the report socket, the keeper's own pipes above them).
+[[noreturn]] void drain() {
+    ::close_range(3, static_cast<unsigned>(output.out) - 1, 0);
+    ::close_range(static_cast<unsigned>(output.gone) + 1, UINT_MAX, 0);
+    standAside();
+    readByte(output.gone);
+    static char scratch[16384];
+    pollfd pipes[] = {{output.out, POLLIN, 0}, {output.err, POLLIN, 0}};
+    for (int open = 2; open > 0;) {
+        if (::poll(pipes, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (pollfd& pipe : pipes) {
+            if (pipe.fd < 0 || pipe.revents == 0) continue;
+            const ssize_t n = ::read(pipe.fd, scratch, sizeof scratch);
+            if (n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+            pipe.fd = -1;  // its end (or an error, taken as its end): poll skips it
+            --open;
+        }
+    }
     ::_exit(0);
 }
 
@@ -292,6 +423,24 @@ void endGroup(pid_t group, int signal) {
     say(std::strerror(error));
     say("\n");
     ::_exit(error == ENOENT ? 127 : 126);
+}
+
+// Waits until the child `pid` has ended, without reaping it, watching
+// "gone" meanwhile (see `awaitReadable`). Where no process descriptor can
+// be had, the drain starts at once and the wait is a plain one.
+void awaitEnd(pid_t pid) {
+    int process = -1;
+#ifdef SYS_pidfd_open
+    process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+    if (process < 0) startDrain();
+    if (process >= 0) {
+        awaitReadable(process, -1);
+        ::close(process);
+    }
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
 }
 
 // The step run once PROGRAM has ended ("--afterward"): its words, then
@@ -347,6 +496,7 @@ void runAfterward(Afterward& afterward, int status) {
         ::execv(afterward.words[0], afterward.words);
         ::_exit(127);
     }
+    awaitEnd(step);
     int ended = 0;
     while (::waitpid(step, &ended, 0) < 0 && errno == EINTR) {
     }
@@ -364,13 +514,6 @@ int reap(pid_t child) {
         if (errno != EINTR) return -1;
     }
     return status;
-}
-
-// Waits until PROGRAM has ended, without reaping it.
-void awaitEnd(pid_t child) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
 }
 
 // Once PROGRAM has ended (not reaped yet): ends what is left of its group
@@ -394,21 +537,46 @@ int cannotStart() {
     return 127;
 }
 
-// Two pipes, close-on-exec, above the report socket `report` so that
-// nothing of the keeper's numbering moves: PROGRAM's go in `go`, the
-// guard's watch in `watch`.
-bool makePipes(int report, int go[2], int watch[2]) {
+// Two pipes, close-on-exec, above `last`, the last descriptor of the
+// keeper's numbering (the report socket, or the drain's last end), so that
+// nothing of it moves: PROGRAM's go in `go`, the guard's watch in `watch`.
+bool makePipes(int last, int go[2], int watch[2]) {
     int made[2][2];
     if (::pipe2(made[0], O_CLOEXEC) != 0) return false;
     if (::pipe2(made[1], O_CLOEXEC) != 0) return false;
     int* ends[] = {&go[0], &go[1], &watch[0], &watch[1]};
     const int* from[] = {&made[0][0], &made[0][1], &made[1][0], &made[1][1]};
     for (int i = 0; i < 4; ++i) {
-        *ends[i] = ::fcntl(*from[i], F_DUPFD_CLOEXEC, report + 1);
+        *ends[i] = ::fcntl(*from[i], F_DUPFD_CLOEXEC, last + 1);
         ::close(*from[i]);
         if (*ends[i] < 0) return false;
     }
     return true;
+}
+
+// Takes "--drain" from the front of the keeper's arguments, leaving `argv`
+// as if it had not been there; whether it was there.
+bool takeDrain(int& argc, char**& argv) {
+    if (argc < 2 || std::string_view(argv[1]) != "--drain") return false;
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+    return true;
+}
+
+// When the keeper ends: its own ends of PROGRAM's output pipes go, and the
+// drain starts only when something PROGRAM started still holds them (a
+// pipe whose every writer is gone hangs up).
+void settleDrain() {
+    if (!output.watched()) return;
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (null >= 0) ::dup2(null, fd);
+    }
+    pollfd pipes[] = {{output.out, POLLIN, 0}, {output.err, POLLIN, 0}};
+    while (::poll(pipes, 2, 0) < 0 && errno == EINTR) {
+    }
+    if ((pipes[0].revents & POLLHUP) == 0 || (pipes[1].revents & POLLHUP) == 0) startDrain();
 }
 
 }  // namespace
@@ -416,6 +584,7 @@ bool makePipes(int report, int go[2], int watch[2]) {
 int main(int argc, char** argv) {
     Afterward afterward;
     int held = -1;
+    const bool drained = takeDrain(argc, argv);
     if (!takeAfterward(argc, argv, afterward)) argc = 0;
     if (argc >= 3) {
         const std::string_view count(argv[1]);
@@ -423,10 +592,15 @@ int main(int argc, char** argv) {
         if (error != std::errc{} || end != count.data() + count.size()) held = -1;
     }
     if (held < 0 || held > maxHeld) {
-        say("usage: tarv-keeper [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]\n");
+        say("usage: tarv-keeper [--drain] [--afterward N STEP [ARGUMENT...]] COUNT PROGRAM [ARGUMENT...]\n");
         return 127;
     }
     const int report = 3 + held;
+    if (drained) {
+        output = Drain{report + 1, report + 2, report + 3};
+        // Neither PROGRAM nor the finishing step gets them.
+        for (const int fd : {output.out, output.err, output.gone}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
 
     // Blocked until PROGRAM's id is known to the handler (the keeper) or
     // the handlers are gone (the children): none is lost in between.
@@ -440,7 +614,7 @@ int main(int argc, char** argv) {
 
     int go[2];
     int watch[2];
-    if (!makePipes(report, go, watch)) return cannotStart();
+    if (!makePipes(drained ? output.gone : report, go, watch)) return cannotStart();
     const pid_t keeper = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) return cannotStart();
@@ -491,5 +665,6 @@ int main(int argc, char** argv) {
     // The step that finishes the write runs holding the turn, once nothing
     // of PROGRAM's group is left.
     runAfterward(afterward, result);
+    settleDrain();
     return result;
 }

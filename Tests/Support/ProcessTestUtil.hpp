@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -210,6 +211,42 @@ inline std::vector<std::uint8_t> processPatternBytes(std::size_t size, std::uint
 }
 
 inline std::vector<std::uint8_t> processBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// What the descriptor `fd` of `pid` is ("pipe:[1234]", a path); empty when
+// it is not open.
+inline std::string processDescriptorTarget(pid_t pid, const std::string& fd) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + fd, error);
+    return error ? std::string() : target.string();
+}
+
+// The processes that hold the read end of the pipe `pipe` ("pipe:[1234]",
+// as processDescriptorTarget names it), in the order of their ids.
+inline std::vector<pid_t> processesReading(const std::string& pipe) {
+    std::vector<pid_t> readers;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        std::error_code listing;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", listing)) {
+            const std::string number = fd.path().filename().string();
+            if (processDescriptorTarget(pid, number) != pipe) continue;
+            std::istringstream info(processReadFile(process.path().string() + "/fdinfo/" + number));
+            std::string key;
+            int flags = -1;
+            while (info >> key && key != "flags:") info.ignore(1 << 20, '\n');
+            info >> std::oct >> flags;
+            if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+                readers.push_back(pid);
+                break;
+            }
+        }
+    }
+    std::sort(readers.begin(), readers.end());
+    return readers;
+}
 
 // The context switches of every thread of `pid` so far (voluntary and
 // not), read from /proc; -1 when the process is gone.

@@ -59,20 +59,24 @@ struct ProcessSpec {
     // the run's result stays the program's. Empty: no step.
     std::vector<std::string> keeperAfterward = {};
     // Whether the child must run to its end even when this process dies
-    // before it: its input and output then go through files in memory, not
-    // pipes, so that nothing this process's death closes can end it (a
-    // reader gone from a pipe kills the writer with SIGPIPE).
+    // before it: it then runs under a keeper (as above, holding
+    // `inheritedDescriptors` when there are any, which then requires
+    // `keeperHoldsDescriptors`), its input is a file in memory, and the
+    // keeper reads its output into nothing once this process is done with
+    // it, so that nothing this process's death closes can end or block it
+    // (a reader gone from a pipe kills the writer with SIGPIPE).
     bool outlivesCaller = false;
 
     bool operator==(const ProcessSpec&) const = default;
 };
 
-// The name of the keeper's executable (ProcessSpec::keeperHoldsDescriptors):
-// its command line is "<folder>/tarv-keeper <count> <program> <arguments>".
+// The name of the keeper's executable (ProcessSpec::keeperHoldsDescriptors,
+// ProcessSpec::outlivesCaller): its command line is "<folder>/tarv-keeper
+// [--drain] <count> <program> <arguments>".
 inline constexpr std::string_view keeperName = "tarv-keeper";
 // This program's executable, beside the keeper, which runs it for
-// `ProcessSpec::keeperAfterward` as "tarv-keeper --afterward N <folder>/tarv
-// <arguments> COUNT PROGRAM ...".
+// `ProcessSpec::keeperAfterward` as "tarv-keeper [--drain] --afterward N
+// <folder>/tarv <arguments> COUNT PROGRAM ...".
 inline constexpr std::string_view mainName = "tarv";
 
 }  // namespace tarv::core

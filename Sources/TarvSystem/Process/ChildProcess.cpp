@@ -81,10 +81,9 @@ int makePipe(Descriptor& readEnd, Descriptor& writeEnd) {
     return 0;
 }
 
-// A file in memory (close-on-exec, above the standard descriptors) for one
-// of the standard streams of a child that outlives this process: the child
-// writes into it or reads from it whether or not this process is still there.
-// Returns 0 or errno.
+// A file in memory (close-on-exec, above the standard descriptors) for the
+// input of a child: the child reads from it whether or not this process is
+// still there. Returns 0 or errno.
 int makeMemoryFile(Descriptor& file, const char* name) {
     file.reset(::memfd_create(name, MFD_CLOEXEC));
     if (!file) return errno;
@@ -109,12 +108,6 @@ int makeInputFile(Descriptor& file, const core::Bytes& bytes) {
     return ::lseek(file.get(), 0, SEEK_SET) == 0 ? 0 : errno;
 }
 
-// A second descriptor of `file` in `copy`, at `lowest` or above. Returns 0 or errno.
-int dupDescriptor(Descriptor& copy, const Descriptor& file, int lowest = 3) {
-    copy.reset(::fcntl(file.get(), F_DUPFD_CLOEXEC, lowest));
-    return copy ? 0 : errno;
-}
-
 class FileActions {
 public:
     FileActions() { error_ = ::posix_spawn_file_actions_init(&actions_); initialised_ = error_ == 0; }
@@ -126,7 +119,6 @@ public:
 
     void dup2(int from, int to) { add(::posix_spawn_file_actions_adddup2(&actions_, from, to)); }
     void openReadOnly(int fd, const char* path) { add(::posix_spawn_file_actions_addopen(&actions_, fd, path, O_RDONLY, 0)); }
-    void openWriteOnly(int fd, const char* path) { add(::posix_spawn_file_actions_addopen(&actions_, fd, path, O_WRONLY, 0)); }
     void closeFrom(int fd) { add(::posix_spawn_file_actions_addclosefrom_np(&actions_, fd)); }
     void chdir(const char* path) { add(::posix_spawn_file_actions_addchdir_np(&actions_, path)); }
 
@@ -142,66 +134,22 @@ private:
     int error_ = 0;
 };
 
-// What the relays run (see Spawned): the pipes' read ends are their 3 and
-// 5, the end that tells them to start their 4. Each keeps only its own
-// pipe; `read` returns once every writer of 4 is gone.
-constexpr const char* kRelayScript =
-    "command -v cat >/dev/null || exit 1\n"
-    "(exec 5<&-; read _ <&4; exec cat <&3 >/dev/null 4<&-) &\n"
-    "(exec 3<&-; read _ <&4; exec cat <&5 >/dev/null 4<&-) &\n";
-
-// Starts the relays of a child that outlives this process (see Spawned):
-// `out` and `err` get the read ends this process reads, `outWrite` and
-// `errWrite` the ends the child writes, `relays` the end that holds the
-// relays back. A shell starts them in the background and ends at once, so
-// that they are no children of this process (nothing to reap here,
-// whenever they end). Returns 0, errno, or -1 where no relay could start.
-int startRelays(Descriptor& out, Descriptor& outWrite, Descriptor& err, Descriptor& errWrite, Descriptor& relays) {
-    Descriptor start;
-    int error = makePipe(out, outWrite);
-    if (error == 0) error = makePipe(err, errWrite);
-    if (error == 0) error = makePipe(start, relays);
-    // Copies above the relay's 3 to 5, so that no move onto those can
-    // overwrite another.
-    Descriptor outCopy;
-    Descriptor startCopy;
-    Descriptor errCopy;
-    if (error == 0) error = dupDescriptor(outCopy, out, 6);
-    if (error == 0) error = dupDescriptor(startCopy, start, 6);
-    if (error == 0) error = dupDescriptor(errCopy, err, 6);
-    if (error != 0) return error;
-
-    FileActions actions;
-    actions.openReadOnly(0, "/dev/null");
-    actions.openWriteOnly(1, "/dev/null");
-    actions.openWriteOnly(2, "/dev/null");
-    actions.dup2(outCopy.get(), 3);
-    actions.dup2(startCopy.get(), 4);
-    actions.dup2(errCopy.get(), 5);
-    actions.closeFrom(6);
-    actions.chdir("/");
-    if (actions.error() != 0) return actions.error();
-    const SpawnAttributes attributes(POSIX_SPAWN_SETSID);
-    if (attributes.error() != 0) return attributes.error();
-    const CStringArray argv({"/bin/sh", "-c", kRelayScript});
-    const CStringArray envp({"PATH=/usr/bin:/bin", "LC_ALL=C"});
-    pid_t shell = 0;
-    if (::posix_spawn(&shell, "/bin/sh", actions.get(), attributes.get(), argv.get(), envp.get()) != 0) return -1;
-    int status = 0;
-    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+// Whether the child runs under a keeper: one that holds descriptors for it,
+// and every child that outlives this process (the keeper drains its output
+// once this process is gone).
+bool keeps(const core::ProcessSpec& spec) {
+    return spec.outlivesCaller || (spec.keeperHoldsDescriptors && !spec.inheritedDescriptors.empty());
 }
 
-bool keeps(const core::ProcessSpec& spec) { return spec.keeperHoldsDescriptors && !spec.inheritedDescriptors.empty(); }
-
 // The argument vector of the process started: the program's, or its
-// keeper's ("tarv-keeper COUNT PROGRAM ARGUMENTS...").
+// keeper's ("tarv-keeper [--drain] [--afterward ...] COUNT PROGRAM
+// ARGUMENTS...").
 std::vector<std::string> argumentsOf(const core::ProcessSpec& spec) {
     std::vector<std::string> strings;
-    strings.reserve(spec.arguments.size() + 3);
+    strings.reserve(spec.arguments.size() + 4);
     if (keeps(spec)) {
         strings = {keeperPath()};
+        if (spec.outlivesCaller) strings.push_back("--drain");
         if (!spec.keeperAfterward.empty()) {
             const std::string& keeper = keeperPath();
             strings.push_back("--afterward");
@@ -230,6 +178,10 @@ int makeKeptReport(Descriptor& ours, Descriptor& theirs) {
 
 Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token stop) {
     if (hasNulByte(spec)) throwSpawnFailed(EINVAL);
+    // The keeper of a child that outlives this process would hold them.
+    if (spec.outlivesCaller && !spec.keeperHoldsDescriptors && !spec.inheritedDescriptors.empty()) {
+        throwSpawnFailed(EINVAL);
+    }
     // The keeper would only report a program it cannot run as exit 127.
     if (keeps(spec) && spec.executable.starts_with('/') && ::access(spec.executable.c_str(), X_OK) != 0) {
         throwSpawnFailed(errno);
@@ -248,33 +200,27 @@ Spawned spawn(const core::ProcessSpec& spec, bool inputPipe, std::stop_token sto
     Descriptor inRead;
     if (stop.stop_requested()) throw core::ProcessError::cancelled();
     const CStringArray envp(makeEnvironment(spec));
-    int spawnError = 0;
+    // The end the keeper's drain waits on, for a child that outlives this
+    // process (this process holds the other, `child.drain`).
+    Descriptor drainWait;
+    int spawnError = makePipe(child.out, outWrite);
+    if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
     if (spec.outlivesCaller) {
-        if (spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
-        if (spawnError == 0) spawnError = startRelays(child.out, outWrite, child.err, errWrite, child.relays);
-        if (spawnError < 0) {
-            // No relay: the child's ends are the very files this process reads back.
-            child.memoryFiles = true;
-            child.relays.reset();
-            spawnError = makeMemoryFile(child.out, "stdout");
-            if (spawnError == 0) spawnError = makeMemoryFile(child.err, "stderr");
-            if (spawnError == 0) spawnError = dupDescriptor(outWrite, child.out);
-            if (spawnError == 0) spawnError = dupDescriptor(errWrite, child.err);
-        }
+        if (spawnError == 0 && spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
+        if (spawnError == 0) spawnError = makePipe(drainWait, child.drain);
     } else {
-        spawnError = makePipe(child.out, outWrite);
-        if (spawnError == 0) spawnError = makePipe(child.err, errWrite);
         if (spawnError == 0 && inputPipe) spawnError = makePipe(inRead, child.in);
         // Input given without a pipe is read from a file in memory, whole
         // before the child starts (a stream's reader writes nothing to it).
         if (spawnError == 0 && !inputPipe && spec.stdin) spawnError = makeInputFile(inRead, *spec.stdin);
     }
     // A keeper gets, after the descriptors it holds, the socket it tells
-    // of its program on.
+    // of its program on, and then what its drain reads and waits on.
     Descriptor keptReport;
     if (spawnError == 0 && keeps(spec)) spawnError = makeKeptReport(child.kept, keptReport);
     std::vector<int> inherited = spec.inheritedDescriptors;
     if (keptReport) inherited.push_back(keptReport.get());
+    if (drainWait) inherited.insert(inherited.end(), {child.out.get(), child.err.get(), drainWait.get()});
     std::vector<Descriptor> handedOn;
     for (const int fd : inherited) {
         if (spawnError != 0) break;

@@ -28,29 +28,24 @@ using Clock = std::chrono::steady_clock;
 //
 // A child that outlives its caller (`ProcessSpec::outlivesCaller`) must
 // neither end nor block when this process is gone, and nothing may keep
-// what it writes then. Its input, when it has any, is a memory file already
+// what it writes then. It runs under a keeper (below), with or without
+// descriptors to hold. Its input, when it has any, is a memory file already
 // holding every byte (`in` stays empty). Its output pipes have a second
-// reader each: a relay (a shell that becomes `cat`, in a session of its own
-// and no child of this process) that waits until `relays` is closed, when
-// the run ends or this process dies, and from then on copies whatever still
-// comes into /dev/null until the child and whatever it started are done.
+// reader, its keeper: once `drain` is closed (the run is over, or this
+// process died), whatever still comes is read into nothing until the child
+// and whatever it started are done (see Sources/TarvCLI/tarv_keeper.cpp).
 // Until then this process alone reads the pipes, as it reads any child's.
 //
-// Where no relay can be started, `out` and `err` are memory files the
-// child writes into, read back from their start once it has ended
-// (`memoryFiles`; pread: the child moves the shared offset).
-//
-// A child started under a keeper (`ProcessSpec::keeperHoldsDescriptors`)
-// is the keeper: `kept` is where the keeper's program, once started, is
-// told (see KeptProgram).
+// A child started under a keeper (`ProcessSpec::keeperHoldsDescriptors`,
+// or one that outlives its caller) is the keeper: `kept` is where the
+// keeper's program, once started, is told (see KeptProgram).
 struct Spawned {
     pid_t pid = 0;
     Descriptor out;
     Descriptor err;
     Descriptor in;
-    Descriptor relays;
+    Descriptor drain;
     Descriptor kept;
-    bool memoryFiles = false;
 };
 
 // The program a keeper runs, which lives on for a moment when its keeper is
@@ -107,8 +102,10 @@ const std::string& keeperPath();
 // and `spec.stdin` is not written here; without it, `spec.stdin` (when
 // given) goes whole into a file in memory that the child reads. Throws
 // ProcessError::spawnFailed (EINVAL for a NUL byte in any string of the
-// request, which would silently cut it short); nothing is left open then. A
-// `stop` already requested starts nothing and throws ProcessError::cancelled.
+// request, which would silently cut it short; also for descriptors handed
+// on to a child that outlives its caller without a keeper to hold them);
+// nothing is left open then. A `stop` already requested starts nothing and
+// throws ProcessError::cancelled.
 //
 // Any number of threads may spawn at once, none waits for another: every
 // descriptor this makes is close-on-exec from the start and the child closes
@@ -160,6 +157,10 @@ int reap(pid_t pid);
 // - The guard's wait for its keeper's word: the keeper's life, bounded as
 //   above. Once told, the guard is ended (SIGKILL), never waited for: one
 //   that was stopped (SIGSTOP) would never end by itself.
+// - The keeper's drain's waits, for the run to be over (or this process
+//   gone) and then for every writer of the child's output to be gone (a
+//   job a hook left running may write for ever): nothing waits for the
+//   drain, and it holds nothing but those pipes.
 // - The keeper's wait for the write's finishing step, and the run's wait
 //   for a keeper whose program has ended (even after a stop or a time
 //   limit): the step puts the write's result in place and must never be

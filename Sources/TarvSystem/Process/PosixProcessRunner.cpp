@@ -168,19 +168,6 @@ struct InputStream {
     }
 };
 
-// A memory file a child wrote into, read from its start into `bytes`.
-template <class Buffer>
-core::Bytes readBack(const Descriptor& file, Buffer bytes) {
-    std::uint8_t chunk[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(file.get(), chunk, sizeof chunk, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes.take();
-        bytes.append(std::span<const std::uint8_t>(chunk, std::size_t(n)));
-        offset += n;
-    }
-}
-
 // Waits for a keeper whose program has ended: it only finishes (ends what
 // is left of the program's group after a stop, ends its guard, runs the
 // write's finishing step) and is never cut short. Its end is the step's,
@@ -251,41 +238,6 @@ int reapEnded(pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept, Orph
     return status;
 }
 
-// Waits for a child whose output goes into memory files: only its end, a
-// stop request or the time limit can end the wait. Nothing here
-// depends on this process staying alive, so a child left behind by a dying
-// program runs on to its end.
-Ending awaitDetached(const core::ProcessSpec& spec, pid_t pid, const Descriptor& pidfd, child::KeptProgram& kept,
-                     RunHandle& handle) {
-    auto deadline = child::deadlineFor(spec.timeout, Clock::now());
-    for (;;) {
-        if (handle.isCancelled()) return Ending::cancelled;
-        if (hasExited(pid)) return Ending::finished;
-        const auto now = Clock::now();
-        deadline = limitWhileKept(deadline, now, kept);
-        if (now >= deadline) {
-            handle.signalGroup(SIGKILL);
-            return Ending::timedOut;
-        }
-        child::waitForExit(pid, pidfd, std::min(now + kPollSlice, deadline));
-    }
-}
-
-// The run of a child that outlives its caller and writes into memory files
-// (where no relay could be started), from its start on: waits for it, reaps
-// it and reads back what it wrote.
-core::ProcessResult finishDetached(const core::ProcessSpec& spec, child::Spawned& spawned,
-                                   const Descriptor& pidfd, RunHandle& handle) {
-    const pid_t pid = spawned.pid;
-    child::KeptProgram kept(std::move(spawned.kept));
-    const Ending ending = awaitDetached(spec, pid, pidfd, kept, handle);
-    Orphan orphan;
-    core::ProcessResult result{decodeExitStatus(reapEnded(pid, pidfd, kept, orphan, handle, ending))};
-    result.stdout = readBack(spawned.out, ProcessOutputBuffer());
-    result.stderr = readBack(spawned.err, ProcessMessageBuffer());
-    return result;
-}
-
 }  // namespace
 
 std::unique_ptr<core::ProcessStream> PosixProcessRunner::start(const core::ProcessSpec& spec) {
@@ -307,6 +259,9 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
     // git write done, yet reported as cancelled).
     if (handle.isCancelled()) throw core::ProcessError::cancelled();
 
+    // `spawned.drain`, held until this returns, keeps the keeper's drain
+    // of a child that outlives this process waiting: this run alone reads
+    // the child's output until it is over.
     child::Spawned spawned = child::spawn(spec, spec.stdin.has_value(), stop);
     const pid_t pid = spawned.pid;
     {
@@ -315,7 +270,6 @@ core::ProcessResult PosixProcessRunner::run(const core::ProcessSpec& spec, std::
         if (handle.cancelled) ::kill(-pid, SIGTERM);
     }
     const Descriptor pidfd = child::openPidfd(pid);
-    if (spawned.memoryFiles) return finishDetached(spec, spawned, pidfd, handle);
 
     OutputStream<ProcessOutputBuffer> out;
     OutputStream<ProcessMessageBuffer> err;

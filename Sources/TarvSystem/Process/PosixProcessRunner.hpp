@@ -26,11 +26,11 @@ namespace tarv::system {
 // - A stop request sends SIGTERM to the group; a group that is still there two
 //   seconds later gets SIGKILL. The run then throws `cancelled`, which wins
 //   over `timedOut`.
-// - A child that must outlive this process (`outlivesCaller`) writes into
-//   relays of its own instead of into this process's pipes (see
-//   child::Spawned): this process's death neither ends nor blocks it, and
-//   nothing keeps its output once this process is gone. Only a stop
-//   request or the time limit ends it early.
+// - A child that must outlive this process (`outlivesCaller`) runs under
+//   a keeper whose drain reads its output pipes once this process is done
+//   with them (see child::Spawned): this process's death neither ends nor
+//   blocks it, and nothing keeps its output once this process is gone.
+//   Only a stop request or the time limit ends it early.
 // - Standard output is kept whole (it is parsed); standard error, where git
 //   and the hooks it runs print their messages, only as its first and last
 //   bytes (ProcessMessageBuffer), however much a child prints.

@@ -122,21 +122,11 @@ pid_t startRunner(const std::vector<std::string>& arguments, const std::string& 
     return pid;
 }
 
-std::string link(const std::string& path) {
-    std::error_code error;
-    const auto target = std::filesystem::read_symlink(path, error);
-    return error ? std::string() : target.string();
-}
-
-// The processes that read the pipe `pipe` ("pipe:[inode]") as their standard input.
-std::vector<pid_t> readersOf(const std::string& pipe) {
-    std::vector<pid_t> readers;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (link(entry.path().string() + "/fd/0") == pipe) readers.push_back(std::atoi(name.c_str()));
-    }
-    return readers;
+// The parent of `pid`; 0 when it is gone.
+pid_t parentOf(pid_t pid) {
+    const std::string stat = processReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto name = stat.rfind(')');
+    return name == std::string::npos ? 0 : static_cast<pid_t>(std::atoi(stat.c_str() + name + 4));
 }
 
 // The most memory `pid` has held at once, in KiB (VmHWM); -1 unknown.
@@ -150,9 +140,10 @@ long peakKiB(pid_t pid) {
 
 // A writing child outlives the program that started it and then prints
 // 64 MiB on each stream. It is never blocked (nobody reads for the dead
-// program), and nothing keeps what it prints: its streams are pipes into
-// relays that hold no more than a few pages at any time, and it holds no
-// memory file that could grow. Once it ends, so do they.
+// program), and nothing keeps what it prints: its streams are pipes whose
+// one reader is its keeper's drain, which grows by no more than a few
+// pages however much goes through it, and it holds no memory file that
+// could grow. Once it ends, so does the drain.
 TEST(ChildOutputBound, AChildOfADeadProgramPrintsOnAndNothingKeepsIt) {
     testing::ProcessTempDir dir;
     const std::string script = "echo $$ > pid.tmp && mv pid.tmp pid; while [ ! -e go ]; do sleep 0.01; done; " +
@@ -161,30 +152,41 @@ TEST(ChildOutputBound, AChildOfADeadProgramPrintsOnAndNothingKeepsIt) {
     const pid_t runner = startRunner({"0", "/bin/sh", "-c", script}, dir.path());
     ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(dir.file("pid")); }));
     const pid_t child = std::atoi(processReadFile(dir.file("pid")).c_str());
+    std::vector<std::string> streams;
+    for (const char* fd : {"1", "2"}) {
+        streams.push_back(testing::processDescriptorTarget(child, fd));
+        EXPECT_TRUE(streams.back().starts_with("pipe:")) << fd << ": " << streams.back();
+    }
+    const pid_t keeper = parentOf(child);
     ::kill(runner, SIGKILL);
     ::waitpid(runner, nullptr, 0);
+    // The runner's ends are gone with it, and the keeper hands its own to
+    // the drain: what reads now is the drain alone.
+    std::vector<pid_t> drain;
+    ASSERT_TRUE(processWaitUntil([&] {
+        drain = testing::processesReading(streams[0]);
+        return drain.size() == 1 && drain[0] != keeper && testing::processesReading(streams[1]) == drain;
+    })) << drain.size() << " readers";
+    const long before = peakKiB(drain[0]);
     testing::processWriteFile(dir.file("go"), "");
 
     // A child blocked on a full pipe never gets here: the test's own timeout says so.
     ASSERT_TRUE(processWaitUntil([&] { return std::filesystem::exists(dir.file("printed")); }));
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(drain[0]) + "/exe", error).filename(),
+              "tarv-keeper")
+        << "the drain is the keeper's own, no other program";
+    const long peak = peakKiB(drain[0]);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(peak - before, 4 * 1024) << "the drain kept what went through it";
     const std::string base = "/proc/" + std::to_string(child) + "/fd/";
-    std::vector<pid_t> relays;
-    for (const char* fd : {"1", "2"}) {
-        const std::string stream = link(base + fd);
-        EXPECT_TRUE(stream.starts_with("pipe:")) << fd << ": " << stream;
-        const auto readers = readersOf(stream);
-        ASSERT_EQ(readers.size(), 1u) << fd << ": " << stream;
-        relays.push_back(readers[0]);
-        const long peak = peakKiB(readers[0]);
-        EXPECT_GT(peak, 0) << fd;
-        EXPECT_LT(peak, 16 * 1024) << "the relay of " << fd << " kept what went through it";
-    }
     for (const auto& entry : std::filesystem::directory_iterator(base))
-        EXPECT_FALSE(link(entry.path().string()).starts_with("/memfd:")) << entry.path();
+        EXPECT_FALSE(testing::processDescriptorTarget(child, entry.path().filename()).starts_with("/memfd:"))
+            << entry.path();
 
     testing::processWriteFile(dir.file("end"), "");
     EXPECT_TRUE(processWaitUntil([&] { return processIsGone(child); }));
-    for (const pid_t relay : relays) EXPECT_TRUE(processWaitUntil([&] { return processIsGone(relay); })) << relay;
+    EXPECT_TRUE(processWaitUntil([&] { return processIsGone(drain[0]); })) << drain[0];
 }
 
 }  // namespace

@@ -654,8 +654,9 @@ TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerGivesTheSameResultAsOneO
 }
 
 // Its input is a file in memory and its output goes into pipes that this
-// process never holds (relays read them): nothing the caller's death closes
-// can end it. A program it leaves behind does not hold the run.
+// process no longer holds once the run is over (its keeper's drain reads
+// them then): nothing the caller's death closes can end it. A program it
+// leaves behind does not hold the run.
 TEST(PosixProcessRunnerTest, AChildThatOutlivesTheCallerHoldsNoPipeOfIt) {
     testing::ProcessTempDir dir;
     const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
@@ -1087,6 +1088,34 @@ TEST(PosixProcessRunnerTest, AStopNeverCutsTheFinishingStepShort) {
     ASSERT_TRUE(until([&] { return running.returned.load(); }, "the stopped run ends"));
     std::ofstream(go).put('\n');
     EXPECT_TRUE(until([&] { return std::filesystem::exists(done); }, "the step runs to its end"));
+}
+
+// A job the kept program left running, which writes more than a pipe holds
+// once the run is over, is never blocked: the keeper's drain reads it for
+// nobody, holding none of the keeper's descriptors, and the run neither
+// waits for it nor keeps the descriptors held for it (as for any job a
+// program leaves behind); the drain ends with the job.
+TEST(PosixProcessRunnerTest, AJobTheKeptProgramLeftRunningIsReadForNobodyOnceTheRunIsOver) {
+    testing::ProcessTempDir dir;
+    const std::string over = dir.file("over");
+    const std::string printed = dir.file("printed");
+    const testing::ProcessKilledAtScopeEnd left(dir.file("pid"));
+    HandedPipe turn;
+    const ProcessResult result = run(outliving(kept(
+        shell("(until [ -e " + over + " ]; do sleep 0.01; done; head -c 4000000 /dev/zero; touch " + printed +
+              "; exec " + kForever + ") & " + announceBackground(dir.file("pid")) + "; echo started"),
+        {turn.write})));
+    EXPECT_EQ(text(result.stdout), "started\n");
+    turn.closeWrite();
+    EXPECT_FALSE(stillHeld(turn.read)) << "the descriptor is held for the job";
+    const pid_t job = std::stoi(testing::processReadFile(dir.file("pid")));
+    const std::string stream = testing::processDescriptorTarget(job, "1");
+    std::ofstream(over).put('\n');
+    ASSERT_TRUE(until([&] { return std::filesystem::exists(printed); }, "the job prints on"));
+    const auto drain = testing::processesReading(stream);
+    ASSERT_EQ(drain.size(), 1u);
+    ::kill(job, SIGKILL);
+    EXPECT_TRUE(until([&] { return testing::processIsGone(drain[0]); }, "the drain ends with the job"));
 }
 
 }  // namespace
