@@ -168,23 +168,38 @@ std::int64_t drawPath(UIFrame& frame, std::string_view shown, const Style& row, 
 // way too.
 constexpr std::int64_t copyNameColumns = 8;
 
+// What a copy set aside is, in at most `width` columns where it can: the
+// path it came from is what gives way, cut in the middle, so that the words
+// saying what the row is stay whole.
+std::string copyTag(const UIFrame& frame, const std::optional<std::string>& origin, std::int64_t width) {
+    if (!origin) return frame.text(core::Text::asideCopyOf(std::nullopt));
+    // Made inert here, so that it can be cut without splitting a mark; the
+    // text then renders it as it is.
+    const std::string shown = terminal::TextSlicing::withVisibleControls(*origin);
+    const auto tag = [&](std::string path) { return core::Text::asideCopyOf(std::move(path)).render(frame.language); };
+    const std::string whole = tag(shown);
+    const std::int64_t over = terminal::DisplayWidth::width(whole) - width;
+    const std::int64_t room = terminal::DisplayWidth::width(shown) - over;
+    if (over <= 0 || room < 1) return whole;
+    return tag(terminal::TextTruncation::middle(shown, room, std::nullopt));
+}
+
 // A copy set aside: its generated name, then what it is (the path it came
 // from, when a record tells) in the secondary colour; the name gives way
 // first. Both are drawn inert, as every path is.
 void drawCopyName(UIFrame& frame, const core::WorkingTreeStatus& status, const core::FileChange& file,
                   const Style& row, Point at, std::int64_t width) {
-    const auto origin = status.asideOrigins.find(file.path);
-    const std::string tag = frame.text(core::Text::asideCopyOf(
-        origin == status.asideOrigins.end() ? std::nullopt : std::optional<std::string>(origin->second)));
+    const auto found = status.asideOrigins.find(file.path);
+    const auto origin = found == status.asideOrigins.end() ? std::nullopt : std::optional<std::string>(found->second);
     const std::string name = terminal::TextSlicing::withVisibleControls(file.path);
-    const std::int64_t nameRoom =
-        std::max(width - 1 - terminal::DisplayWidth::width(tag), std::min(width, copyNameColumns));
+    const std::int64_t tagWidth = terminal::DisplayWidth::width(copyTag(frame, origin, width));
+    const std::int64_t nameRoom = std::max(width - 1 - tagWidth, std::min(width, copyNameColumns));
     std::string cutName;
     const std::int64_t drawn = drawPath(frame, shownPath(name, nameRoom, cutName), row, at);
     const std::int64_t tagRoom = width - drawn - 1;
     if (tagRoom < 1) return;
     std::string cutTag;
-    frame.canvas.draw(shownPath(tag, tagRoom, cutTag), Point{at.x + drawn + 1, at.y},
+    frame.canvas.draw(shownPath(copyTag(frame, origin, tagRoom), tagRoom, cutTag), Point{at.x + drawn + 1, at.y},
                       row.with(frame.styles.theme.textSecondary.color(), std::nullopt));
 }
 
