@@ -586,8 +586,6 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "An undo was interrupted before it changed anything · u tries it again";
     case Text::Plain::undoNotYetRestored:
         return "Not brought back yet; u brings them back:";
-    case Text::Plain::asideCopyOf:
-        return "copy of";
     case Text::Plain::stashDropInterruptedTitle:
         return "Stash drop interrupted";
     }
@@ -1179,8 +1177,6 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Un deshacer se interrumpió antes de cambiar nada · u lo vuelve a intentar";
     case Text::Plain::undoNotYetRestored:
         return "Aún no recuperados; u los recupera:";
-    case Text::Plain::asideCopyOf:
-        return "copia de";
     case Text::Plain::stashDropInterruptedTitle:
         return "Eliminación de stash interrumpida";
     }

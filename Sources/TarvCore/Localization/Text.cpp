@@ -511,6 +511,14 @@ Text Text::repositoryListKeptAside(std::string path) {
     return Text(Value(std::in_place_type<RepositoryListKeptAside>, RepositoryListKeptAside{std::move(path)}));
 }
 
+Text Text::asideCopyOf(std::optional<std::string> origin) {
+    return Text(Value(std::in_place_type<AsideCopyOf>, AsideCopyOf{std::move(origin)}));
+}
+
+Text Text::asideCopyKept(std::optional<std::string> origin) {
+    return Text(Value(std::in_place_type<AsideCopyKept>, AsideCopyKept{std::move(origin)}));
+}
+
 Text Text::hint(::tarv::core::HintItem item) {
     return Text(Value(std::in_place_type<Hint>, Hint{item}));
 }

@@ -29,8 +29,8 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 403;
-    static constexpr std::size_t payloadCaseCount = 115;
+    static constexpr std::size_t caseCount = 404;
+    static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
     enum class Plain : std::uint16_t {
@@ -322,7 +322,6 @@ struct Text {
         unfinishedUndoFinished,
         unfinishedUndoNothingDone,
         undoNotYetRestored,
-        asideCopyOf,
         // Shown at opening: what became of a stash drop that was interrupted.
         stashDropInterruptedTitle,
     };
@@ -989,6 +988,20 @@ struct Text {
         bool operator==(const RepositoryListKeptAside&) const = default;
     };
 
+    // Beside a copy a discard or an undo set aside in the file list: the
+    // path it came from, when a record tells (none: an older run's).
+    struct AsideCopyOf {
+        std::optional<std::string> origin;
+        bool operator==(const AsideCopyOf&) const = default;
+    };
+
+    // In the diff pane of such a copy, whose content git is not asked for:
+    // what it is, and where it came from when a record tells.
+    struct AsideCopyKept {
+        std::optional<std::string> origin;
+        bool operator==(const AsideCopyKept&) const = default;
+    };
+
     using Value = std::variant<
         DoctorTitle,
         DoctorGit,
@@ -1105,6 +1118,8 @@ struct Text {
         SecretNotStored,
         RepositoryListNotSaved,
         RepositoryListKeptAside,
+        AsideCopyOf,
+        AsideCopyKept,
         Plain
     >;
 
@@ -1219,6 +1234,8 @@ struct Text {
     static Text secretNotStored(std::string message);
     static Text repositoryListNotSaved(std::optional<::tarv::core::RegistryFailure> failure, bool atQuit);
     static Text repositoryListKeptAside(std::string path);
+    static Text asideCopyOf(std::optional<std::string> origin);
+    static Text asideCopyKept(std::optional<std::string> origin);
     static Text hint(::tarv::core::HintItem item);
     static Text terminalTooSmall(std::int64_t width, std::int64_t height);
     static Text branchStatus(std::string branch, std::int64_t changes);
@@ -1558,7 +1575,6 @@ struct Text {
     static Text unfinishedUndoFinished() { return Text(Plain::unfinishedUndoFinished); }
     static Text unfinishedUndoNothingDone() { return Text(Plain::unfinishedUndoNothingDone); }
     static Text undoNotYetRestored() { return Text(Plain::undoNotYetRestored); }
-    static Text asideCopyOf() { return Text(Plain::asideCopyOf); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
     static Text stashDropInterruptedTitle() { return Text(Plain::stashDropInterruptedTitle); }
 

@@ -580,6 +580,13 @@ struct English {
         return "The list of repositories could not be read: it was kept aside as " + t.path +
                " and written again from this copy's list";
     }
+    std::string operator()(const Text::AsideCopyOf& t) const {
+        return t.origin ? "copy of " + *t.origin : "copy, origin unknown";
+    }
+    std::string operator()(const Text::AsideCopyKept& t) const {
+        if (!t.origin) return "A copy kept by an interrupted discard or undo; where it came from is unknown";
+        return "A copy of " + *t.origin + " kept by an interrupted discard or undo";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 shortcut was not applied · run tarv keymap to see why";

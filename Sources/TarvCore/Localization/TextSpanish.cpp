@@ -579,6 +579,13 @@ struct Spanish {
         return "La lista de repositorios no se pudo leer: se apartó como " + t.path +
                " y se escribió de nuevo con la lista de esta copia";
     }
+    std::string operator()(const Text::AsideCopyOf& t) const {
+        return t.origin ? "copia de " + *t.origin : "copia de origen desconocido";
+    }
+    std::string operator()(const Text::AsideCopyKept& t) const {
+        if (!t.origin) return "Una copia que guardó un descarte o un deshacer interrumpido; no se sabe de dónde viene";
+        return "Una copia de " + *t.origin + " que guardó un descarte o un deshacer interrumpido";
+    }
     std::string operator()(const Text::KeymapNotice& t) const {
         if (t.problems == 1) {
             return "keymap.json: 1 atajo no se aplicó · tarv keymap para ver por qué";

@@ -17,7 +17,7 @@ namespace tarv::core {
 //
 // A status can list a million of them, so an entry holds nothing beyond its
 // path that takes memory of its own: the rarely present original path is
-// one pointer, the kind one byte.
+// one pointer, the kind and the flags one byte each.
 struct FileChange {
     std::string path;
     // The old path of a rename or copy.
@@ -32,6 +32,11 @@ struct FileChange {
     // For a submodule: the commit checked out in it is not the one the
     // index records, a change this repository can commit.
     bool submoduleCommitChanged = false;
+    // The path is (or lies in) a copy that a discard or an undo of this
+    // program set aside under a generated name and a stopped run left in
+    // the working tree: no change the user made. It goes into a commit only
+    // when the user ticks it, and git never reads it for the screen.
+    bool isAsideCopy = false;
 
     // A submodule whose changes are all inside it (edited or untracked
     // files), its commit the recorded one: there is nothing here to commit.
@@ -59,6 +64,6 @@ template <>
 struct std::hash<tarv::core::FileChange> {
     std::size_t operator()(const tarv::core::FileChange& f) const {
         return tarv::core::hashValues(f.path, f.originalPath, f.kind, f.hasStagedChanges, f.hasUnstagedChanges,
-                                       f.isSubmodule, f.submoduleCommitChanged);
+                                       f.isSubmodule, f.submoduleCommitChanged, f.isAsideCopy);
     }
 };

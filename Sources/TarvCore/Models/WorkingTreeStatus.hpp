@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "TarvCore/Models/BranchStatus.hpp"
@@ -22,6 +24,10 @@ struct WorkingTreeStatus {
     // until they end it can be neither continued nor aborted. Empty when
     // none is, or when this program's own git runs it.
     std::vector<MarkHolder> operationHolders = {};
+    // For each copy of `files` (FileChange::isAsideCopy) whose origin a
+    // record of this program names, the path it was taken from; a copy not
+    // here came from a run no record tells of.
+    std::map<std::string, std::string> asideOrigins = {};
 
     // The files of kind `conflicted`, in their order.
     std::vector<FileChange> conflictedFiles() const {

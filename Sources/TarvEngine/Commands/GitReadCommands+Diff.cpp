@@ -4,15 +4,31 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvEngine/Commands/GitReadCommands.hpp"
+#include "TarvEngine/Commands/StatusAside.hpp"
 #include "TarvEngine/Environment/GitEnvironment.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/DiffParser.hpp"
 
 namespace tarv::engine {
+
+namespace {
+
+constexpr WriteMessages::Refusal asideCopyNotRead{
+    "Es una copia que apartó un descarte o un deshacer interrumpido; git no la lee: ",
+    "It is a copy an interrupted discard or undo set aside; git does not read it: "};
+
+}  // namespace
 
 core::Diff GitReadCommands::diff(const std::string& path, const core::FileChange& change, std::stop_token stop) const {
     // Every command here names files: literal pathspecs, so "a[1].txt" is
     // that file and never a pattern that also selects "a1.txt".
     const auto& literal = GitEnvironment::literalPathspecs();
+    // A generated name is read by this program alone, never by git: what
+    // stands there may be a FIFO or a link put there by someone else.
+    const bool generated = change.isAsideCopy || StatusAside::asideRootLength(change.path) != 0 ||
+                           (change.originalPath && StatusAside::asideRootLength(*change.originalPath) != 0);
+    if (generated) write::refuse(asideCopyNotRead, change.path);
     if (change.kind == core::ChangeKind::untracked) {
         auto result = executor.run({"diff", "--no-index", "--no-color", "--no-ext-diff", "-U3", "--", "/dev/null",
                                     change.path},

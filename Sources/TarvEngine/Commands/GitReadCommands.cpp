@@ -1,5 +1,8 @@
 #include "TarvEngine/Commands/GitReadCommands.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -11,8 +14,10 @@
 #include "TarvCore/Text/Split.hpp"
 #include "TarvCore/Text/Trim.hpp"
 #include "TarvCore/Text/Utf8.hpp"
+#include "TarvEngine/Commands/StatusAside.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Safety/OperationMark.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
 
 namespace tarv::engine {
 
@@ -25,6 +30,13 @@ const GitExecutor::Options readOrAbsent{.allowedExitCodes = {0, 128}};
 std::string resolved(const std::string& path, std::string_view line) {
     if (line.starts_with('/')) return std::string(line);
     return path + "/" + std::string(line);
+}
+
+// Whether anything (a file, a link, a folder) stands at `entry` of the
+// working tree at `path`; looked at, never opened.
+bool standsInWorkingTree(const std::string& path, const std::string& entry) {
+    struct stat info {};
+    return ::lstat((path + "/" + entry).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 }  // namespace
@@ -87,13 +99,23 @@ bool GitReadCommands::isGitFolder(const std::string& path, std::stop_token stop)
 
 core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const core::FileStore& files,
                                                 std::stop_token stop) const {
+    // The records of the discard or undo that sets files aside are looked
+    // at while git lists the files and once it is done: a write that ends
+    // or begins while git looks is seen by one of them.
+    std::vector<RestoreJournal::Recorded> records;
     auto [result, probe] = core::runSiblings(
         stop,
         [&](std::stop_token token) {
             return executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, path, token);
         },
-        [&](std::stop_token token) { return this->operationProbe(path, files, token); });
+        [&](std::stop_token token) {
+            OperationProbe found = this->operationProbe(path, files, token);
+            if (!found.gitDirectory.empty()) records.push_back(RestoreJournal::recorded(found.gitDirectory));
+            return found;
+        });
     core::WorkingTreeStatus status = StatusParser::parse(std::move(result.stdout));
+    if (!probe.gitDirectory.empty()) records.push_back(RestoreJournal::recorded(probe.gitDirectory));
+    StatusAside::apply(status, records, [&](const std::string& entry) { return standsInWorkingTree(path, entry); });
     status.operation = probe.operation;
     // Who still works on it is asked only while there is one.
     if (status.operation && !probe.gitDirectory.empty()) {

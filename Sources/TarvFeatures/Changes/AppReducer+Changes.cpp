@@ -60,7 +60,7 @@ void listCopies(std::string& body, const std::vector<core::AsideCopy>& copies, c
     constexpr std::size_t listed = 10;
     for (std::size_t i = 0; i < copies.size() && i < listed; ++i) {
         body += "\n" + copies[i].name;
-        if (!copies[i].path.empty()) body += " (" + core::Text::asideCopyOf().render(language) + " " + copies[i].path + ")";
+        if (!copies[i].path.empty()) body += " (" + core::Text::asideCopyOf(copies[i].path).render(language) + ")";
     }
     if (copies.size() > listed) body += "\n…";
 }

@@ -1,5 +1,7 @@
 #include "TarvFeatures/Changes/ChangesState.hpp"
 
+#include <algorithm>
+
 namespace tarv::features {
 
 VisibleFiles ChangesState::visibleFiles(const core::WorkingTreeStatus& status) const {
@@ -23,6 +25,15 @@ const core::FileChange* ChangesState::selectedFile(const core::WorkingTreeStatus
 
 bool ChangesState::includes(const std::string& path) const {
     return !excluded.contains(path) && !insideSubmodules.contains(path);
+}
+
+bool ChangesState::takesIncludeAll(const std::string& path) const {
+    return !insideSubmodules.contains(path) && !(asideCopies.contains(path) && excluded.contains(path));
+}
+
+std::int64_t ChangesState::untickedCopies() const {
+    return static_cast<std::int64_t>(
+        std::count_if(asideCopies.begin(), asideCopies.end(), [&](const std::string& path) { return excluded.contains(path); }));
 }
 
 std::vector<core::FileChange> ChangesState::includedChanges(const core::WorkingTreeStatus& status) const {

@@ -42,8 +42,8 @@ inline constexpr std::size_t conflictFileLimit = std::size_t{16} << 20;
 // status is held once, in `WorkingTreeStatus::files`, with no second set of
 // its paths.
 //
-// Invariants kept by its writers: `excluded`, `partial` and
-// `insideSubmodules` hold only paths of the status applied last (the one in
+// Invariants kept by its writers: `excluded`, `partial`, `insideSubmodules`
+// and `asideCopies` hold only paths of the status applied last (the one in
 // the workspace); `excluded` and `insideSubmodules` share none; a path has a
 // `partial` entry only while it is included.
 //
@@ -64,6 +64,10 @@ struct ChangesState {
     // The submodules of the last status whose changes are all inside them
     // (FileChange::changesOnlyInside): listed, never part of a commit.
     std::set<std::string> insideSubmodules;
+    // The copies of the last status (FileChange::isAsideCopy): each arrives
+    // left out of the commit (in `excluded`), and only the user's own tick
+    // includes it; neither a later status nor "include all" does.
+    std::set<std::string> asideCopies;
     // Line-level selections, by path.
     std::map<std::string, PartialFileSelection> partial;
     core::ListScroll list;
@@ -92,6 +96,11 @@ struct ChangesState {
     // Whether a path of the status applied last is included in the next
     // commit, wholly or partly.
     bool includes(const std::string& path) const;
+    // Whether "include all" ticks the path: not a submodule with changes
+    // only inside it, nor a copy left unticked.
+    bool takesIncludeAll(const std::string& path) const;
+    // The number of copies left unticked.
+    std::int64_t untickedCopies() const;
     // The files of the status that are included, in status order.
     std::vector<core::FileChange> includedChanges(const core::WorkingTreeStatus& status) const;
     // The number of includedChanges, without copying or walking the status:

@@ -34,15 +34,17 @@ std::optional<std::int64_t> VisibleFiles::indexOf(const std::string& path) const
 VisibleFiles::Inclusion VisibleFiles::inclusion() const {
     if (count_ == 0) return Inclusion::none;
     if (everyFile_) {
-        // Every row is a file of the status: the counts answer.
+        // Every row is a file of the status: the counts answer. The copies
+        // left unticked are all of `excluded` when the rest is in.
         if (changes_.includedCount(status_) == 0) return Inclusion::none;
-        return changes_.excluded.empty() && changes_.partial.empty() ? Inclusion::all : Inclusion::some;
+        const bool rest = static_cast<std::int64_t>(changes_.excluded.size()) == changes_.untickedCopies();
+        return rest && changes_.partial.empty() ? Inclusion::all : Inclusion::some;
     }
     bool every = true;
     bool any = false;
     for (std::int64_t i = 0; i < count_; ++i) {
         const std::string& path = (*this)[i].path;
-        if (changes_.insideSubmodules.contains(path)) continue;  // never included
+        if (!changes_.takesIncludeAll(path)) continue;  // never included, or only by its own tick
         const bool included = !changes_.excluded.contains(path);
         any = any || included;
         every = every && included && !changes_.partial.contains(path);

@@ -21,8 +21,8 @@ struct ChangesState;
 //
 // It refers to the state and the status it was made from and is valid while
 // neither changes. Its answers rely on what the reducer keeps true after
-// every status: a path appears once in a status, and `excluded`, `partial`
-// and `insideSubmodules` hold only paths of the status.
+// every status: a path appears once in a status, and `excluded`, `partial`,
+// `insideSubmodules` and `asideCopies` hold only paths of the status.
 class VisibleFiles {
 public:
     enum class Inclusion { none, some, all };
@@ -38,7 +38,7 @@ public:
     // The include-all box: every row included and none partly ("all"), at
     // least one included ("some"), otherwise (or without rows) "none". A
     // submodule with changes only inside it is never included and counts
-    // for neither.
+    // for neither; nor does a copy set aside that the user left unticked.
     Inclusion inclusion() const;
     // Whether a row's path is included.
     bool isIncluded(const std::string& path) const;

@@ -226,7 +226,7 @@ std::optional<AppEffect> AppReducer::performOnSelection(AppState& state, AppComm
             return onConflict([](std::string p) { return WA::ResolveConflict{p, core::ConflictResolution::theirs}; });
         case AppCommand::markResolved: return onConflict([](std::string p) { return WA::MarkResolved{p}; });
         case AppCommand::ignoreFile:
-            if (file == nullptr || isConflicted(*file)) return AppEffect::none();
+            if (file == nullptr || isConflicted(*file) || file->isAsideCopy) return AppEffect::none();
             return reduceWorkspace(state, WA::Ignore{*file});
         case AppCommand::discardSelected:
             if (const core::FileChange* selected = workspace.changes.selectedFile(workspace.status))

@@ -134,7 +134,9 @@ struct Facts {
             case AppCommand::resolveMine:
             case AppCommand::resolveTheirs:
             case AppCommand::markResolved: return file && isConflicted(*file);
-            case AppCommand::ignoreFile: return file && !isConflicted(*file);
+            // A copy set aside is not the user's file: its generated name
+            // has no place in the user's .gitignore.
+            case AppCommand::ignoreFile: return file && !isConflicted(*file) && !file->isAsideCopy;
             // A remote with no web page (a folder or a file:// address)
             // has nothing to open.
             case AppCommand::openOnWeb: return remote && remote->webURL();

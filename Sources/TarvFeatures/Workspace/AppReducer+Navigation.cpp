@@ -111,18 +111,20 @@ void AppReducer::toggleAll(WorkspaceState& workspace) const {
     ChangesState& changes = workspace.changes;
     const auto visible = changes.visibleFiles(workspace.status);
     bool allIncluded = true;
-    // A submodule with changes only inside it is never included.
-    const auto includable = [&](const std::string& path) { return !changes.insideSubmodules.contains(path); };
+    // A submodule with changes only inside it is never included, and a copy
+    // set aside only by its own tick: neither counts, and ticking all leaves
+    // them as they are. Unticking all leaves every file out.
     for (std::int64_t row = 0; row < visible.size() && allIncluded; ++row) {
-        allIncluded = changes.includes(visible[row].path) || !includable(visible[row].path);
+        allIncluded = changes.includes(visible[row].path) || !changes.takesIncludeAll(visible[row].path);
     }
     for (std::int64_t row = 0; row < visible.size(); ++row) {
         const std::string& path = visible[row].path;
-        if (!includable(path)) continue;
-        changes.partial.erase(path);
+        if (changes.insideSubmodules.contains(path)) continue;
         if (allIncluded) {
+            changes.partial.erase(path);
             changes.excluded.insert(path);
-        } else {
+        } else if (changes.takesIncludeAll(path)) {
+            changes.partial.erase(path);
             changes.excluded.erase(path);
         }
     }

@@ -63,6 +63,23 @@ void keepSubmodulesOut(ChangesState& changes, const std::vector<core::FileChange
     }
 }
 
+// A copy set aside (FileChange::isAsideCopy) is no change of the user's: it
+// arrives left out of the commit, and from then on only the user's tick
+// decides, as for any file. One that leaves the status and comes back
+// arrives anew.
+void keepCopiesOut(ChangesState& changes, const std::vector<core::FileChange>& files) {
+    std::set<std::string> copies;
+    for (const auto& file : files) {
+        if (!file.isAsideCopy) continue;
+        if (!changes.asideCopies.contains(file.path)) {
+            changes.excluded.insert(file.path);
+            changes.partial.erase(file.path);
+        }
+        copies.insert(file.path);
+    }
+    changes.asideCopies = std::move(copies);
+}
+
 // The selected path stays while the file list shows it; otherwise the first
 // visible file is selected, or nothing (with an empty diff pane).
 void reconcileSelection(WorkspaceState& workspace) {
@@ -135,6 +152,7 @@ AppEffect AppReducer::statusLoaded(WorkspaceState& workspace, core::WorkingTreeS
     workspace.statusReadFrom = startedAt;
     reconcilePaths(workspace.changes, workspace.status.files);
     keepSubmodulesOut(workspace.changes, workspace.status.files);
+    keepCopiesOut(workspace.changes, workspace.status.files);
     reconcileSelection(workspace);
     syncFileListSelection(workspace);
 
@@ -188,6 +206,14 @@ void AppReducer::syncFileListSelection(WorkspaceState& workspace) const {
 }
 
 AppEffect AppReducer::loadDiff(WorkspaceState& workspace, const core::FileChange& file, bool keepContent) const {
+    // A copy set aside is never read by git (what stands at a generated
+    // name may be a FIFO or a link someone put there): the pane says what
+    // it is instead, and a read of the file shown before is stopped.
+    if (file.isAsideCopy) {
+        if (!keepContent) workspace.changes.diff.begin(file.path);
+        workspace.changes.diff.isLoading = false;
+        return AppEffect::cancel("diff");
+    }
     if (keepContent) {
         workspace.changes.diff.reload();
     } else {

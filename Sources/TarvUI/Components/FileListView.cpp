@@ -59,7 +59,10 @@ Glyph kindGlyph(const features::ChangesState& changes, const core::FileChange& f
     return {"\u25FC", t.warning};
 }
 
-const std::vector<AppCommand>& contextItems(ChangeKind kind) {
+// Marks a copy set aside in a row region's kind.
+constexpr int asideCopyRow = 1 << 8;
+
+const std::vector<AppCommand>& contextItems(int kind) {
     static const std::vector<AppCommand> conflicted = {AppCommand::resolveMine,    AppCommand::resolveTheirs,
                                                        AppCommand::markResolved,   AppCommand::copyPath,
                                                        AppCommand::revealInFinder, AppCommand::openInEditor,
@@ -67,7 +70,12 @@ const std::vector<AppCommand>& contextItems(ChangeKind kind) {
     static const std::vector<AppCommand> other = {AppCommand::discardSelected, AppCommand::ignoreFile,
                                                   AppCommand::copyPath,        AppCommand::revealInFinder,
                                                   AppCommand::openInEditor,    AppCommand::openInVim};
-    return kind == ChangeKind::conflicted ? conflicted : other;
+    // A copy's generated name has no place in the user's .gitignore.
+    static const std::vector<AppCommand> copy = {AppCommand::discardSelected, AppCommand::copyPath,
+                                                 AppCommand::revealInFinder, AppCommand::openInEditor,
+                                                 AppCommand::openInVim};
+    if ((kind & asideCopyRow) != 0) return copy;
+    return static_cast<ChangeKind>(kind) == ChangeKind::conflicted ? conflicted : other;
 }
 
 // A row's region: the include box in its first three columns, the name in
@@ -82,14 +90,15 @@ void makeRowActions(HitRegion& region, const HitRegion::Deferred& from, Point at
     }
     region.press = actions(WorkspaceAction::SetFilterFocused{false}, WorkspaceAction::SelectFile{path});
     region.doublePress = actions(WorkspaceAction::SelectFile{path}, AppAction::Command{AppCommand::openInEditor});
-    region.context = HitRegion::Context{actions(WorkspaceAction::SelectFile{path}),
-                                        contextItems(static_cast<ChangeKind>(from.kind)), std::nullopt};
+    region.context = HitRegion::Context{actions(WorkspaceAction::SelectFile{path}), contextItems(from.kind),
+                                        std::nullopt};
 }
 
 HitRegion rowRegion(const core::FileChange& file, Point origin) {
     HitRegion region;
     region.scroll = HitRegion::ScrollTarget::pane(features::Pane::files);
-    region.deferred = HitRegion::Deferred{makeRowActions, origin, 0, {}, file.path, static_cast<int>(file.kind)};
+    const int kind = static_cast<int>(file.kind) | (file.isAsideCopy ? asideCopyRow : 0);
+    region.deferred = HitRegion::Deferred{makeRowActions, origin, 0, {}, file.path, kind};
     return region;
 }
 
@@ -145,24 +154,71 @@ std::string_view shownPath(const std::string& path, std::int64_t width, std::str
     return cut;
 }
 
-void drawRow(UIFrame& frame, const features::ChangesState& changes, const features::VisibleFiles& rows,
+// Draws a shown path from `at`: its folders in the secondary colour, its
+// name in the row's; the columns it took.
+std::int64_t drawPath(UIFrame& frame, std::string_view shown, const Style& row, Point at) {
+    const std::size_t slash = shown.rfind('/');
+    if (slash == std::string_view::npos) return frame.canvas.draw(shown, at, row);
+    const std::int64_t folders =
+        frame.canvas.draw(shown.substr(0, slash + 1), at, row.with(frame.styles.theme.textSecondary.color(), std::nullopt));
+    return folders + frame.canvas.draw(shown.substr(slash + 1), Point{at.x + folders, at.y}, row);
+}
+
+// The fewest columns a copy's name keeps before what it is a copy of gives
+// way too.
+constexpr std::int64_t copyNameColumns = 8;
+
+// What a copy set aside is, in at most `width` columns where it can: the
+// path it came from is what gives way, cut in the middle, so that the words
+// saying what the row is stay whole.
+std::string copyTag(const UIFrame& frame, const std::optional<std::string>& origin, std::int64_t width) {
+    if (!origin) return frame.text(core::Text::asideCopyOf(std::nullopt));
+    // Made inert here, so that it can be cut without splitting a mark; the
+    // text then renders it as it is.
+    const std::string shown = terminal::TextSlicing::withVisibleControls(*origin);
+    const auto tag = [&](std::string path) { return core::Text::asideCopyOf(std::move(path)).render(frame.language); };
+    const std::string whole = tag(shown);
+    const std::int64_t over = terminal::DisplayWidth::width(whole) - width;
+    const std::int64_t room = terminal::DisplayWidth::width(shown) - over;
+    if (over <= 0 || room < 1) return whole;
+    return tag(terminal::TextTruncation::middle(shown, room, std::nullopt));
+}
+
+// A copy set aside: its generated name, then what it is (the path it came
+// from, when a record tells) in the secondary colour; the name gives way
+// first. Both are drawn inert, as every path is.
+void drawCopyName(UIFrame& frame, const core::WorkingTreeStatus& status, const core::FileChange& file,
+                  const Style& row, Point at, std::int64_t width) {
+    const auto found = status.asideOrigins.find(file.path);
+    const auto origin = found == status.asideOrigins.end() ? std::nullopt : std::optional<std::string>(found->second);
+    const std::string name = terminal::TextSlicing::withVisibleControls(file.path);
+    const std::int64_t tagWidth = terminal::DisplayWidth::width(copyTag(frame, origin, width));
+    const std::int64_t nameRoom = std::max(width - 1 - tagWidth, std::min(width, copyNameColumns));
+    std::string cutName;
+    const std::int64_t drawn = drawPath(frame, shownPath(name, nameRoom, cutName), row, at);
+    const std::int64_t tagRoom = width - drawn - 1;
+    if (tagRoom < 1) return;
+    std::string cutTag;
+    frame.canvas.draw(shownPath(copyTag(frame, origin, tagRoom), tagRoom, cutTag), Point{at.x + drawn + 1, at.y},
+                      row.with(frame.styles.theme.textSecondary.color(), std::nullopt));
+}
+
+void drawRow(UIFrame& frame, const features::WorkspaceState& ws, const features::VisibleFiles& rows,
              const core::FileChange& file, const Style& row, std::int64_t x, std::int64_t y, std::int64_t width) {
     const Theme& t = frame.styles.theme;
+    const features::ChangesState& changes = ws.changes;
     frame.canvas.fill(Rect(x, y, width, 1), row);
     const Glyph include = includeGlyph(changes, rows, file.path, t);
     frame.canvas.draw(include.text, Point{x + 1, y}, row.with(include.color.color(), std::nullopt));
 
-    // Control characters in the name stay visible ("a<LF>b" is not "ab").
-    const std::string name = terminal::TextSlicing::withVisibleControls(file.path);
-    std::string cut;
-    const std::string_view shown = shownPath(name, std::max<std::int64_t>(width - 6, 1), cut);
-    std::int64_t at = x + 3;
-    const std::size_t slash = shown.rfind('/');
-    if (slash != std::string_view::npos) {
-        at += frame.canvas.draw(shown.substr(0, slash + 1), Point{at, y}, row.with(t.textSecondary.color(), std::nullopt));
-        frame.canvas.draw(shown.substr(slash + 1), Point{at, y}, row);
+    const std::int64_t room = std::max<std::int64_t>(width - 6, 1);
+    if (file.isAsideCopy) {
+        drawCopyName(frame, ws.status, file, row, Point{x + 3, y}, room);
     } else {
-        frame.canvas.draw(shown, Point{at, y}, row);
+        // Control characters in the name stay visible ("a<LF>b" is not "ab").
+        const std::string name = terminal::TextSlicing::withVisibleControls(file.path);
+        std::string cut;
+        drawPath(frame, shownPath(name, room, cut), row, Point{x + 3, y});
     }
 
     const Glyph kind = kindGlyph(changes, file, t);
@@ -235,7 +291,7 @@ void draw(UIFrame& frame, const features::WorkspaceState& ws, const Rect& rect, 
             const std::int64_t y = rect.minY() + (index - range.lowerBound);
             const bool selected = list.selected == index;
             const Style& row = selected ? (focused ? s.selectedFocused : s.selected) : s.surface;
-            drawRow(frame, ws.changes, rows, rows[index], row, rect.minX(), y, width);
+            drawRow(frame, ws, rows, rows[index], row, rect.minX(), y, width);
         }
         const std::int64_t end = rect.minY() + (range.upperBound - range.lowerBound);
         canvas.fill(Rect(rect.minX(), end, rect.size.width, rect.maxY() - end), s.surface);

@@ -9,6 +9,7 @@
 #include "TarvTerminal/Text/TextTruncation.hpp"
 #include "TarvUI/Components/CommitBoxView.hpp"
 #include "TarvUI/Components/ConflictView.hpp"
+#include "TarvUI/Components/DialogFrame.hpp"
 #include "TarvUI/Components/DiffView.hpp"
 #include "TarvUI/Components/FileListView.hpp"
 #include "TarvUI/Components/HintBar.hpp"
@@ -141,6 +142,16 @@ void drawFileHeader(UIFrame& frame, const WorkspaceState& ws, const core::FileCh
     frame.canvas.drawRightAligned("+" + added, x + w - 2 - deletionsWidth, y, s.success);
 }
 
+// In the diff pane of a copy set aside, whose content git is not asked
+// for: what it is, and where it came from.
+void drawCopyNote(UIFrame& frame, const WorkspaceState& ws, const core::FileChange& file, const Rect& pane) {
+    const auto origin = ws.status.asideOrigins.find(file.path);
+    const core::Text note = core::Text::asideCopyKept(
+        origin == ws.status.asideOrigins.end() ? std::nullopt : std::optional<std::string>(origin->second));
+    DialogFrame::drawWrapped(frame, frame.text(note), Point{pane.minX() + 2, pane.minY() + 1},
+                             std::max<std::int64_t>(pane.size.width - 3, 1), pane.size.height - 1, frame.styles.dim);
+}
+
 void drawChangesMain(UIFrame& frame, const WorkspaceState& ws, const Rect& main) {
     const auto* document = ws.changes.activeConflict(ws.status);
     // The diff pane paints its own rows; each cell is painted once.
@@ -155,6 +166,8 @@ void drawChangesMain(UIFrame& frame, const WorkspaceState& ws, const Rect& main)
     }
     const features::SelectedLines selection = ws.changes.selection();
     DiffView::draw(frame, ws.changes.diff, diff, features::Pane::diff, focused, &selection);
+    const auto* file = ws.changes.selectedFile(ws.status);
+    if (file && file->isAsideCopy && !ws.changes.diff.diff() && diff.size.width >= 5) drawCopyNote(frame, ws, *file, diff);
 }
 
 void drawChanges(UIFrame& frame, const WorkspaceState& ws, const WorkspaceLayout& layout) {

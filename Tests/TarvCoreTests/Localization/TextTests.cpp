@@ -131,6 +131,8 @@ std::vector<Text> payloadSamples() {
         Text::secretNotStored("security: denied"),
         Text::repositoryListNotSaved(RegistryFailure{RegistryFailure::Reason::lockHeld, 4242, "/s/l"}, false),
         Text::repositoryListKeptAside("/s/repositories.json.unreadable-1700000000"),
+        Text::asideCopyOf("src/a.txt"),
+        Text::asideCopyKept("src/a.txt"),
     };
 }
 
@@ -177,7 +179,7 @@ TEST(Text, PayloadFreeCasesRenderTheirLiterals) {
 
 TEST(Text, FactoriesOfPayloadFreeCasesBuildThatCase) {
     EXPECT_EQ(Text::doctorGitMissing(), Text(Text::Plain::doctorGitMissing));
-    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 321u);
+    EXPECT_EQ(Text::syncNeverFetched().caseIndex(), 323u);
     EXPECT_EQ(Text::ok().english(), "OK");
     EXPECT_EQ(Text::ok().spanish(), "Aceptar");
 }
@@ -585,6 +587,13 @@ std::vector<Rendered> renderedSamples() {
          "/s/repositories.json.unreadable-1700000000 and written again from this copy's list",
          "La lista de repositorios no se pudo leer: se apartó como /s/repositories.json.unreadable-1700000000 y se "
          "escribió de nuevo con la lista de esta copia"},
+        {Text::asideCopyOf("src/a.txt"), "copy of src/a.txt", "copia de src/a.txt"},
+        {Text::asideCopyOf(std::nullopt), "copy, origin unknown", "copia de origen desconocido"},
+        {Text::asideCopyKept("src/a.txt"), "A copy of src/a.txt kept by an interrupted discard or undo",
+         "Una copia de src/a.txt que guardó un descarte o un deshacer interrumpido"},
+        {Text::asideCopyKept(std::nullopt),
+         "A copy kept by an interrupted discard or undo; where it came from is unknown",
+         "Una copia que guardó un descarte o un deshacer interrumpido; no se sabe de dónde viene"},
     };
 }
 

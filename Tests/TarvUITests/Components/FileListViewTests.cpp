@@ -364,6 +364,48 @@ TEST(FileListView, Regions) {
     EXPECT_EQ(*fixtures::hit(frame, 10, 7), HitRegion::scrolling(features::Pane::files));
 }
 
+// A copy a stopped discard or undo left, in the sidebar of an 80-column
+// screen: its generated name (cut first), then the path it came from, or
+// that nobody knows it; both inert, as every path. It offers no ignore.
+TEST(FileListView, ACopySetAsideSaysWhatItIsACopyOf) {
+    auto copy = fixtures::file(".tarv-aside-4242-0123456789abcdef", ChangeKind::untracked);
+    copy.isAsideCopy = true;
+    auto nested = fixtures::file("src/.tarv-aside-4242-fedcba9876543210", ChangeKind::untracked);
+    nested.isAsideCopy = true;
+    auto state = fixtures::stateWith({copy, nested, fixtures::file("a.txt")});
+    auto& ws = *state.workspace;
+    ws.status.asideOrigins[copy.path] = "a\x1b.txt";
+    ws.changes.excluded = {copy.path, nested.path};
+    struct Case {
+        core::Language language;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {core::Language::en, {" ☐ .ta…cdef copy of a\\….txt ✚ ",
+                              " ☐ src…3210 copy,…n unknown ✚ ",
+                              " ☑ a.txt                    ◼ "}},
+        {core::Language::es, {" ☐ .ta…cdef copia de a\\…txt ✚ ",
+                              " ☐ src…3210 copia…sconocido ✚ ",
+                              " ☑ a.txt                    ◼ "}},
+    };
+    for (const auto& c : cases) {
+        UIFrame frame = fixtures::frame(Size{30, 6});
+        frame.language = c.language;
+        const Rect list = FileListView::drawHeader(frame, ws, Rect(0, 0, 30, 6));
+        FileListView::draw(frame, ws, list, true);
+        EXPECT_EQ(fixtures::rows(frame, 3, 6), c.rows);
+        if (c.language != core::Language::en) continue;
+        const ThemeStyles& s = frame.styles;
+        EXPECT_EQ(fixtures::cell(frame, 1, 3).style, s.surface.with(s.theme.textSecondary.color(), std::nullopt));
+        EXPECT_EQ(fixtures::cell(frame, 3, 3).style, s.surface);
+        EXPECT_EQ(fixtures::cell(frame, 13, 3).style, s.surface.with(s.theme.textSecondary.color(), std::nullopt));
+        EXPECT_EQ(fixtures::hit(frame, 5, 3)->context->items,
+                  (std::vector<AppCommand>{AppCommand::discardSelected, AppCommand::copyPath,
+                                           AppCommand::revealInFinder, AppCommand::openInEditor,
+                                           AppCommand::openInVim}));
+    }
+}
+
 // The sidebar leaves the list's cells to the list: whatever it shows, every
 // cell of its rectangle is painted and none outside.
 TEST(FileListView, PaintsEveryCellOfItsRectangleAndNoneOutside) {

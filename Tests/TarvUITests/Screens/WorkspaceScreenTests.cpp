@@ -112,6 +112,32 @@ TEST(WorkspaceScreen, ChangesAt80x24) {
     EXPECT_EQ(frame.viewports.diff, 18);
 }
 
+// A copy a stopped discard left, selected at 80 columns: listed unticked
+// beside what it is a copy of, left out of the commit's count, and its pane
+// says what it is in place of a diff git was never asked for.
+TEST(WorkspaceScreen, ACopySetAsideIsListedUntickedAndItsPaneSaysWhatItIs) {
+    auto copy = fixtures::file(".tarv-aside-4242-0123456789abcdef", ChangeKind::untracked);
+    copy.isAsideCopy = true;
+    AppState state = fixtures::stateWith({copy, fixtures::file("README.md")});
+    auto& ws = *state.workspace;
+    ws.status.asideOrigins[copy.path] = "src/app/main.cpp";
+    ws.changes.excluded = {copy.path};
+    ws.changes.asideCopies = {copy.path};
+    ws.changes.selectedPath = copy.path;
+    ws.changes.list.selected = 0;
+    ws.changes.diff.path = copy.path;
+    const UIFrame frame = drawScreen(state, Size{80, 24});
+    EXPECT_ROWS(frame, 4, (std::vector<std::string>{
+        " ⌕ Filter…                    │ .tarv-aside-4242-0123456789abcdef               ",
+        " ☑ 2 changed files            │                                                 ",
+        "──────────────────────────────│  A copy of src/app/main.cpp kept by an          ",
+        " ☐ .ta…cdef copy of sr….cpp ✚ │  interrupted discard or undo                    ",
+        " ☑ README.md                ◼ │                                                 ",
+    }));
+    EXPECT_ROWS(frame, 22, (std::vector<std::string>{"    Commit 1 file to main     │                                                 "}));
+    EXPECT_EQ(fixtures::cell(frame, 33, 6).style, frame.styles.dim);
+}
+
 TEST(WorkspaceScreen, CompactSwapsTheSinglePaneWithTheFocus) {
     const UIFrame list = drawScreen(changesState(), Size{60, 20});
     EXPECT_ROWS(list, 3, (std::vector<std::string>{

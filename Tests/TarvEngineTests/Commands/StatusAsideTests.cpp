@@ -1,0 +1,182 @@
+// The working files a discard or an undo set aside, as a status read shows
+// them: a running write's names are not changes, a stopped one's are copies
+// of where they stood, and git never reads a generated name for the screen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Support/GitScriptedRunner.hpp"
+#include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Commands/StatusAside.hpp"
+#include "TarvEngineTests/Commands/RealGit.hpp"
+
+namespace tarv::engine {
+namespace {
+
+using core::ChangeKind;
+using core::FileChange;
+using Recorded = RestoreJournal::Recorded;
+
+const std::string asideA = ".tarv-aside-4242-0123456789abcdef";
+const std::string asideC = "dir/.tarv-aside-4242-fedcba9876543210";
+const std::string older = "old/.tarv-aside-17-00112233445566ff";
+
+// One file of a status: its path, its kind, whether it is a copy and the
+// path a record says it came from ("" for none).
+struct Row {
+    Row(std::string path, ChangeKind kind = ChangeKind::untracked, bool copy = false, std::string origin = {})
+        : path(std::move(path)), kind(kind), copy(copy), origin(std::move(origin)) {}
+
+    std::string path;
+    ChangeKind kind;
+    bool copy;
+    std::string origin;
+
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rowsOf(const core::WorkingTreeStatus& status) {
+    std::vector<Row> rows;
+    for (const auto& file : status.files) {
+        const auto origin = status.asideOrigins.find(file.path);
+        rows.push_back({file.path, file.kind, file.isAsideCopy,
+                        origin == status.asideOrigins.end() ? "" : origin->second});
+    }
+    return rows;
+}
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << "{" << row.path << " kind " << static_cast<int>(row.kind) << (row.copy ? " copy" : "")
+         << (row.origin.empty() ? "" : " of " + row.origin) << "}";
+}
+
+TEST(StatusAside, SortsWhatTheRecordsNameFromTheChanges) {
+    const auto file = [](std::string path, ChangeKind kind = ChangeKind::untracked) {
+        return FileChange{std::move(path), std::nullopt, kind};
+    };
+    const Recorded runningA{{{"a.txt", asideA}}, true};
+    const Recorded stoppedA{{{"a.txt", asideA}}, false};
+    const Recorded stoppedFolder{{{"dir/sub", asideC}}, false};
+    const Recorded runningFolder{{{"dir/sub", asideC}}, true};
+    struct Case {
+        const char* name;
+        std::vector<FileChange> files;
+        std::vector<Recorded> records;
+        std::set<std::string> standing;
+        std::vector<Row> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no record: a generated name is a copy of unknown origin, anywhere in a path",
+         {file("a.txt", ChangeKind::modified), file(asideA), file(older + "/inner.txt"),
+          file(".tarv-aside-4242-0123"), file("x.tarv-aside-4242-0123456789abcdef")},
+         {},
+         {},
+         {{"a.txt", ChangeKind::modified}, {asideA, ChangeKind::untracked, true}, {older + "/inner.txt", ChangeKind::untracked, true},
+          {".tarv-aside-4242-0123"}, {"x.tarv-aside-4242-0123456789abcdef"}}},
+        {"running: its name is left out, its path too while gone and its copy stands",
+         {file("a.txt", ChangeKind::deleted), file(asideA), file("b.txt", ChangeKind::modified)},
+         {runningA},
+         {asideA},
+         {{"b.txt", ChangeKind::modified}}},
+        {"running: a path whose copy went back is shown as it is",
+         {file("a.txt", ChangeKind::modified)},
+         {runningA},
+         {"a.txt"},
+         {{"a.txt", ChangeKind::modified}}},
+        {"running: a folder taken aside whole, what is inside both names is left out",
+         {file(asideC + "/x.txt"), file("dir/sub/y.txt", ChangeKind::deleted), file("dir/subway.txt")},
+         {runningFolder},
+         {asideC},
+         {{"dir/subway.txt"}}},
+        {"stopped: each copy names the path it came from, inside a folder too",
+         {file("a.txt", ChangeKind::deleted), file(asideA), file(asideC + "/x/y.txt")},
+         {stoppedA, stoppedFolder},
+         {asideA},
+         {{"a.txt", ChangeKind::deleted}, {asideA, ChangeKind::untracked, true, "a.txt"},
+          {asideC + "/x/y.txt", ChangeKind::untracked, true, "dir/sub/x/y.txt"}}},
+        {"a write seen running by one look and stopped by the other is running",
+         {file(asideA)},
+         {stoppedA, runningA},
+         {asideA},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::WorkingTreeStatus status{.files = c.files};
+        StatusAside::apply(status, c.records, [&](const std::string& path) { return c.standing.contains(path); });
+        EXPECT_EQ(rowsOf(status), c.expected);
+    }
+}
+
+struct StatusAsideRealTest : ::testing::Test {
+    tarv::testing::TempGitRepo repo;
+    GitReadCommands reads{testing::realExecutor(repo)};
+    testing::DiskFiles files;
+    std::string gitDirectory = repo.path() + "/.git";
+
+    void SetUp() override {
+        repo.writeFile("a.txt", "a\n");
+        repo.writeFile("b.txt", "b\n");
+        repo.writeFile("dir/c.txt", "c\n");
+        repo.commitAll("base");
+        repo.writeFile("b.txt", "b changed\n");
+        repo.writeFile(older, "left by an older program\n");
+    }
+
+    // A discard of a.txt and dir/c.txt that recorded both names and moved
+    // a.txt aside so far.
+    void beginDiscard(RestoreJournal& journal) {
+        journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/1-abcdef0", {"a.txt", "dir/c.txt"}});
+        journal.recordSetAside({{"a.txt", asideA}, {"dir/c.txt", asideC}});
+        ASSERT_EQ(::rename((repo.path() + "/a.txt").c_str(), (repo.path() + "/" + asideA).c_str()), 0);
+    }
+};
+
+TEST_F(StatusAsideRealTest, ARunningWritesNamesAreNoChanges) {
+    RestoreJournal journal{gitDirectory};
+    beginDiscard(journal);
+    EXPECT_EQ(rowsOf(reads.status(repo.path(), files, {})),
+              (std::vector<Row>{{"b.txt", ChangeKind::modified}, {older, ChangeKind::untracked, true}}));
+    journal.end();
+}
+
+TEST_F(StatusAsideRealTest, AStoppedWritesCopiesShowWhereTheyCameFrom) {
+    {
+        RestoreJournal journal{gitDirectory};
+        beginDiscard(journal);
+        journal.leave();
+    }
+    EXPECT_EQ(rowsOf(reads.status(repo.path(), files, {})),
+              (std::vector<Row>{{asideA, ChangeKind::untracked, true, "a.txt"},
+                                {"a.txt", ChangeKind::deleted},
+                                {"b.txt", ChangeKind::modified},
+                                {older, ChangeKind::untracked, true}}));
+}
+
+// Whatever stands at a generated name (a FIFO that git would wait on, a
+// link to anywhere), the diff of it is refused before any git runs.
+TEST(StatusAsideDiff, NoGitRunsOnAGeneratedName) {
+    auto runner = std::make_shared<tarv::testing::GitScriptedRunner>();
+    const GitReadCommands reads{GitExecutor{runner, GitInstallation{"/opt/git", core::GitVersion{2, 39, 5}}}};
+    const std::vector<FileChange> copies = {
+        {asideA, std::nullopt, ChangeKind::untracked},
+        {older + "/inner.txt", std::nullopt, ChangeKind::untracked},
+        {"plain.txt", std::nullopt, ChangeKind::untracked, false, true, false, false, true},
+        {"moved.txt", asideA, ChangeKind::renamed, true, false},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.path);
+        EXPECT_THROW(reads.diff("/repo", copy, {}), core::GitError);
+    }
+    EXPECT_TRUE(runner->specs().empty());
+    reads.diff("/repo", {"plain.txt", std::nullopt, ChangeKind::untracked}, {});
+    EXPECT_EQ(runner->specs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarv::engine
