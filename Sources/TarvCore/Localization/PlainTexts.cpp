@@ -574,6 +574,16 @@ std::string_view englishPlainText(Text::Plain plain) {
     case Text::Plain::unfinishedDiscardPartlyAside:
         return "A discard was interrupted. What it took is kept in a recovery point, except what may be only in "
                "the copies below · u brings back what the recovery point keeps";
+    case Text::Plain::pickedBranchGone:
+        return "That branch is no longer in the list: nothing was touched";
+    case Text::Plain::pickedTagGone:
+        return "That tag is no longer in the list: nothing was touched";
+    case Text::Plain::pickedStashGone:
+        return "That stash is no longer in the list: nothing was touched";
+    case Text::Plain::pickedWorktreeGone:
+        return "That worktree is no longer in the list: nothing was touched";
+    case Text::Plain::pickedRepositoryGone:
+        return "That repository is no longer in the list: nothing was touched";
     }
     return {};
 }
@@ -1150,6 +1160,16 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::unfinishedDiscardPartlyAside:
         return "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que "
                "quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación";
+    case Text::Plain::pickedBranchGone:
+        return "Esa rama ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedTagGone:
+        return "Esa etiqueta ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedStashGone:
+        return "Ese stash ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedWorktreeGone:
+        return "Ese worktree ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedRepositoryGone:
+        return "Ese repositorio ya no está en la lista: no se ha tocado nada";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 396;
+    static constexpr std::size_t caseCount = 401;
     static constexpr std::size_t payloadCaseCount = 115;
 
     // The payload-free cases, in declaration order.
@@ -316,6 +316,13 @@ struct Text {
         discardLeftSetAside,
         restoreLeftSetAside,
         unfinishedDiscardPartlyAside,
+        // The entry chosen in a picker left its list (another program
+        // removed it): Enter and drop touch nothing.
+        pickedBranchGone,
+        pickedTagGone,
+        pickedStashGone,
+        pickedWorktreeGone,
+        pickedRepositoryGone,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1545,6 +1552,11 @@ struct Text {
     static Text discardLeftSetAside() { return Text(Plain::discardLeftSetAside); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
     static Text unfinishedDiscardPartlyAside() { return Text(Plain::unfinishedDiscardPartlyAside); }
+    static Text pickedBranchGone() { return Text(Plain::pickedBranchGone); }
+    static Text pickedTagGone() { return Text(Plain::pickedTagGone); }
+    static Text pickedStashGone() { return Text(Plain::pickedStashGone); }
+    static Text pickedWorktreeGone() { return Text(Plain::pickedWorktreeGone); }
+    static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
 
     std::string render(Language language) const;
     std::string english() const;

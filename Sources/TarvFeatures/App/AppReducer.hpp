@@ -437,6 +437,11 @@ public:
     // "stashesMore": the next page of the open stash picker once its
     // selection or scroll comes near the end of the rows loaded.
     AppEffect loadMoreStashesIfNeeded(AppState& state) const;
+    // A move in the open stash picker by `by` rows. One that goes past the
+    // rows loaded while git lists more (End, a page down at the end) goes
+    // on as the next pages land, so End reaches the oldest stash; until it
+    // has, Enter and drop do nothing.
+    AppEffect moveInStashes(AppState& state, std::int64_t by) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
     // open dialog that lists stashes or worktrees reads its list again

@@ -298,6 +298,11 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::discardLeftSetAside, 393, "The discard set these copies aside and could not remove them. They stay in the working tree under these names; what they hold is kept. Do not commit them:", "El descarte apartó estas copias y no pudo borrarlas. Siguen en el árbol de trabajo con estos nombres; lo que guardan se conserva. No las incluyas en un commit:"},
     {Text::Plain::restoreLeftSetAside, 394, "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:", "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:"},
     {Text::Plain::unfinishedDiscardPartlyAside, 395, "A discard was interrupted. What it took is kept in a recovery point, except what may be only in the copies below · u brings back what the recovery point keeps", "Un descarte se interrumpió. Lo que tomó está guardado en un punto de recuperación, salvo lo que quizá solo esté en las copias de abajo · u recupera lo que guarda el punto de recuperación"},
+    {Text::Plain::pickedBranchGone, 396, "That branch is no longer in the list: nothing was touched", "Esa rama ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedTagGone, 397, "That tag is no longer in the list: nothing was touched", "Esa etiqueta ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedStashGone, 398, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedWorktreeGone, 399, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedRepositoryGone, 400, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
 };
 
 template <typename Item>
