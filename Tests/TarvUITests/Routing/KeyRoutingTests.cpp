@@ -419,6 +419,48 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
     });
 }
 
+// A dialog the user did not open takes no key before a frame showing it
+// was written: the key goes to what the screen showed under it.
+TEST(KeyRouting, ADialogNotDrawnYetLeavesTheKeyToTheScreenUnderIt) {
+    using Kind = core::CredentialPrompt::Kind;
+    const auto unseen = [](Overlay overlay, WorkspaceFocus focus) {
+        return [overlay, focus] {
+            AppState state = workspaceWith(overlay);
+            state.workspace->focus = focus;
+            state.overlay->unseen = true;
+            return state;
+        };
+    };
+    const auto drawn = [](Overlay overlay, WorkspaceFocus focus) {
+        return [overlay, focus] {
+            AppState state = workspaceWith(overlay);
+            state.workspace->focus = focus;
+            return state;
+        };
+    };
+    const Overlay password = credential(Kind::password);
+    const Overlay hostKey = credential(Kind::confirmation);
+    expectRoutes({
+        {"a notice not drawn: the summary takes the letter", unseen(message(), WorkspaceFocus::summary), ch("q"),
+         {insert("q")}},
+        {"a notice drawn: q closes it", drawn(message(), WorkspaceFocus::summary), ch("q"),
+         {OverlayAction::Dismiss{}}},
+        {"git's password not drawn: the summary takes the letter", unseen(password, WorkspaceFocus::summary),
+         ch("s"), {insert("s")}},
+        {"git's password not drawn: enter goes on to the description", unseen(password, WorkspaceFocus::summary),
+         key(KeyCode::enter()), {WorkspaceAction::Focus{WorkspaceFocus::description}}},
+        {"git's password drawn: the letter is its answer", drawn(password, WorkspaceFocus::summary), ch("s"),
+         {insert("s")}},
+        {"git's password drawn: enter sends it", drawn(password, WorkspaceFocus::summary), key(KeyCode::enter()),
+         {OverlayAction::Submitted{}}},
+        {"a host key not drawn: y is the file list's copy, no yes", unseen(hostKey, WorkspaceFocus::files), ch("y"),
+         {command(AppCommand::copyPath)}},
+        {"a host key not drawn: j moves in the files", unseen(hostKey, WorkspaceFocus::files), ch("j"),
+         {WorkspaceAction::MoveFileSelection{1}}},
+        {"a host key drawn: y confirms", drawn(hostKey, WorkspaceFocus::files), ch("y"), {OverlayAction::Confirm{}}},
+    });
+}
+
 TEST(KeyRouting, TextEditOfEachKey) {
     struct Row {
         terminal::KeyEvent key;
