@@ -117,8 +117,12 @@ struct Dispatch {
         if (state.overlay) state.overlay->unseen = false;
         return AppEffect::none();
     }
-    // The dialogs that waited for it show after every action (reduce).
-    AppEffect operator()(AppAction::TypingPaused&) { return AppEffect::none(); }
+    // Only the timer set at the newest keystroke fires (each one replaces
+    // it): the quiet time is over, and what waited for it shows (reduce).
+    AppEffect operator()(AppAction::TypingPaused&) {
+        state.lastTyped.reset();
+        return AppEffect::none();
+    }
     AppEffect operator()(AppAction::Quit&) {
         state.shouldQuit = true;
         return AppEffect::none();
@@ -166,8 +170,7 @@ AppReducer::AppReducer(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), onboardingReducer_(dependencies_) {}
 
 AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
-    const std::chrono::system_clock::time_point instant = dependencies_.clock->now();
-    state.now = std::chrono::duration_cast<std::chrono::seconds>(instant.time_since_epoch()).count();
+    state.now = dependencies_.clock->unixTime();
     // A credential prompt that leaves the screen without its own answer
     // (another overlay opened over it, another repository opened) is
     // answered with nothing here, so git never waits on a prompt nobody sees.
@@ -193,7 +196,8 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered, queueHeld);
     // A dialog that waited shows once its turn has come; git's questions,
     // which git waits on, go first.
-    AppEffect turn = DialogTurn::showWaiting(state, instant);
+    // Read after the action: a keystroke it noted is never later than now.
+    AppEffect turn = DialogTurn::showWaiting(state, dependencies_.clock->now());
     if (answers.isEmpty() && turn.isEmpty()) return effect;
     return AppEffect::merge(std::move(effect), std::move(answers), std::move(turn));
 }

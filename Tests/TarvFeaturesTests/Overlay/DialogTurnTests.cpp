@@ -92,25 +92,33 @@ TEST(DialogTurnTest, ADialogTheUserDidNotOpenWaitsWhileTheyTypeInAField) {
     }
 }
 
-// Each keystroke moves the end of the quiet time on; leaving the field
-// shows what waited at once; git's question goes before a message.
+// Each keystroke sets the quiet time's timer anew (a timer replaced never
+// fires); leaving the field shows what waited at once; git's question goes
+// before a message.
 TEST(DialogTurnTest, TypingOnHoldsItAndLeavingTheFieldLetsItShow) {
-    AppStoreHarness h(focusedOn(WorkspaceFocus::summary));
-    h.send(typed("F"));
-    h.send(WA::MergeFailed{"merge refused"});
-    h.send(AppAction::CredentialRequested{password});
-    for (const char* letter : {"i", "x", " ", "t"}) {
-        h.fakes.clock->advance(600ms);
-        h.send(typed(letter));
-        EXPECT_FALSE(h.state().overlay);
-        h.send(AppAction::TypingPaused{});  // a timer set before this keystroke
-        EXPECT_FALSE(h.state().overlay) << "the quiet time counts from the newest keystroke";
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the user leaves the field" : "the user stops typing");
+        AppStoreHarness h(focusedOn(WorkspaceFocus::summary));
+        h.send(typed("F"));
+        h.send(WA::MergeFailed{"merge refused"});
+        h.send(AppAction::CredentialRequested{password});
+        for (const char* letter : {"i", "x", " ", "t"}) {
+            h.fakes.clock->advance(600ms);
+            h.send(typed(letter));
+            EXPECT_FALSE(h.state().overlay);
+            EXPECT_TRUE(timerSet(h)) << "the quiet time counts from the newest keystroke";
+        }
+        EXPECT_EQ(h.state().workspace->summary.text(), "Fix t");
+        if (leaves) {
+            h.send(WA::Focus{WorkspaceFocus::files});
+        } else {
+            ASSERT_TRUE(h.runJob("dialogTurn"));
+            h.drain();
+        }
+        EXPECT_EQ(kindShown(h), Overlay::Kind::credentials) << "git waits on its question: it goes first";
+        h.send(OverlayAction::Dismiss{});
+        EXPECT_EQ(kindShown(h), Overlay::Kind::message);
     }
-    EXPECT_EQ(h.state().workspace->summary.text(), "Fix t");
-    h.send(WA::Focus{WorkspaceFocus::files});
-    EXPECT_EQ(kindShown(h), Overlay::Kind::credentials) << "git waits on its question: it goes first";
-    h.send(OverlayAction::Dismiss{});
-    EXPECT_EQ(kindShown(h), Overlay::Kind::message);
 }
 
 // Keys the user typed before the dialog was drawn go to the field under
