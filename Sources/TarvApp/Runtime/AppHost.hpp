@@ -86,6 +86,11 @@ public:
     }
 
     void frameWritten() override {
+        // A dialog the user did not open takes keys from now on: the frame
+        // written shows it (nothing was reduced since it was drawn).
+        if (store_.state().overlay && store_.state().overlay->unseen) {
+            store_.send(features::AppAction::OverlayDrawn{});
+        }
         if (drawnViewports_ && !(*drawnViewports_ == store_.state().viewports)) {
             store_.send(features::AppAction::Viewports{*drawnViewports_});
         }

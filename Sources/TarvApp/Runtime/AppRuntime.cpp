@@ -57,7 +57,11 @@ bool terminalStillThere() {
 
 RuntimeLoop::Settings loopSettings(const RuntimeOptions& options) {
     RuntimeLoop::Settings settings;
-    settings.session = terminal::TerminalSession::Options{options.mouse, true, true};
+    // ESC before a control key stands for alt only where the keymap binds
+    // that chord with alt; elsewhere it is the Escape key of its own.
+    auto keymap = std::make_shared<const ui::Keymap>(options.keymap);
+    settings.session = terminal::TerminalSession::Options{
+        options.mouse, true, true, [keymap](const terminal::KeyEvent& key) { return keymap->binds(key); }};
     settings.colorSupport = options.colorSupport;
     settings.language = options.language;
     return settings;

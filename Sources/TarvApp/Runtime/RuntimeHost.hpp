@@ -52,7 +52,8 @@ public:
     // Draws the current state.
     virtual Frame draw(terminal::Size size, std::int64_t tick) = 0;
     // The frame just drawn was written: the host tells its state the visible
-    // sizes measured while drawing, when they changed.
+    // sizes measured while drawing, when they changed, and that a dialog
+    // it shows is now on the screen.
     virtual void frameWritten() = 0;
 
     // The actions that jobs queued were just reduced.

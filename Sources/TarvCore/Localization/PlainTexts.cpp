@@ -588,6 +588,17 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Not brought back yet; u brings them back:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Stash drop interrupted";
+        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
+    case Text::Plain::pickedBranchGone:
+        return "That branch is no longer in the list: nothing was touched";
+    case Text::Plain::pickedTagGone:
+        return "That tag is no longer in the list: nothing was touched";
+    case Text::Plain::pickedStashGone:
+        return "That stash is no longer in the list: nothing was touched";
+    case Text::Plain::pickedWorktreeGone:
+        return "That worktree is no longer in the list: nothing was touched";
+    case Text::Plain::pickedRepositoryGone:
+        return "That repository is no longer in the list: nothing was touched";
     }
     return {};
 }
@@ -1179,6 +1190,17 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Aún no recuperados; u los recupera:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Eliminación de stash interrumpida";
+        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
+    case Text::Plain::pickedBranchGone:
+        return "Esa rama ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedTagGone:
+        return "Esa etiqueta ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedStashGone:
+        return "Ese stash ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedWorktreeGone:
+        return "Ese worktree ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::pickedRepositoryGone:
+        return "Ese repositorio ya no está en la lista: no se ha tocado nada";
     }
     return {};
 }

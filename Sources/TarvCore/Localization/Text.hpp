@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 404;
+    static constexpr std::size_t caseCount = 409;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -324,6 +324,13 @@ struct Text {
         undoNotYetRestored,
         // Shown at opening: what became of a stash drop that was interrupted.
         stashDropInterruptedTitle,
+        // The entry chosen in a picker left its list (another program
+        // removed it): Enter and drop touch nothing.
+        pickedBranchGone,
+        pickedTagGone,
+        pickedStashGone,
+        pickedWorktreeGone,
+        pickedRepositoryGone,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1577,6 +1584,11 @@ struct Text {
     static Text undoNotYetRestored() { return Text(Plain::undoNotYetRestored); }
     static Text restoreLeftSetAside() { return Text(Plain::restoreLeftSetAside); }
     static Text stashDropInterruptedTitle() { return Text(Plain::stashDropInterruptedTitle); }
+    static Text pickedBranchGone() { return Text(Plain::pickedBranchGone); }
+    static Text pickedTagGone() { return Text(Plain::pickedTagGone); }
+    static Text pickedStashGone() { return Text(Plain::pickedStashGone); }
+    static Text pickedWorktreeGone() { return Text(Plain::pickedWorktreeGone); }
+    static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
 
     std::string render(Language language) const;
     std::string english() const;

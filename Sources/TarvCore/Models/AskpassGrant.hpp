@@ -14,6 +14,10 @@ struct AskpassGrant {
     // the hosting service's web host (a proxy, certificate checks, address
     // resolution).
     bool routeChangedByRepository = false;
+    // It runs for work the user did not start (the background fetch): its
+    // questions must not take keys typed for something else, and the user
+    // may decline them for good (AppReducer::credentialRequested).
+    bool unattended = false;
 
     bool operator==(const AskpassGrant&) const = default;
 

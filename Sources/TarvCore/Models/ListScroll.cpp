@@ -31,6 +31,7 @@ ListScroll::Range ListScroll::visibleRange(std::int64_t itemCount, std::int64_t 
 }
 
 void ListScroll::clamp(std::int64_t itemCount, std::int64_t viewport) {
+    if (vacated) vacated = std::min(std::max(*vacated, std::int64_t{0}), std::max(itemCount, std::int64_t{0}));
     if (itemCount == 0) {
         offset = 0;
         selected = std::nullopt;
@@ -43,6 +44,7 @@ void ListScroll::clamp(std::int64_t itemCount, std::int64_t viewport) {
 }
 
 void ListScroll::select(std::int64_t index, std::int64_t itemCount, std::int64_t viewport) {
+    vacated = std::nullopt;
     if (itemCount < 1) {
         selected = std::nullopt;
         return;
@@ -52,7 +54,9 @@ void ListScroll::select(std::int64_t index, std::int64_t itemCount, std::int64_t
 }
 
 void ListScroll::move(std::int64_t delta, std::int64_t itemCount, std::int64_t viewport) {
-    const std::int64_t base = selected.value_or(delta < 1 ? itemCount : -1);
+    std::int64_t base = selected.value_or(delta < 1 ? itemCount : -1);
+    if (!selected && vacated) base = delta < 1 ? *vacated : *vacated - 1;
+    vacated = std::nullopt;
     if (itemCount < 1) {
         selected = std::nullopt;
         return;

@@ -21,6 +21,11 @@ struct ListScroll {
     std::int64_t offset = 0;
     // Index of the selected item; none when nothing is selected.
     std::optional<std::int64_t> selected = std::nullopt;
+    // Where the selected entry stood when it left the list (a list read
+    // again without it): nothing is selected until the user moves or
+    // selects, and a move starts from there, down to the entry that came
+    // after it, up to the one before. None otherwise.
+    std::optional<std::int64_t> vacated = std::nullopt;
 
     // The visible items; the stored offset is not changed.
     Range visibleRange(std::int64_t itemCount, std::int64_t viewport) const;
@@ -30,8 +35,8 @@ struct ListScroll {
     // Selects `index` (clamped) and scrolls it into view.
     void select(std::int64_t index, std::int64_t itemCount, std::int64_t viewport);
     // Moves the selection by `delta` (clamped, never wrapping); with nothing
-    // selected a move down starts at the first item and a move up at the
-    // last.
+    // selected a move starts from the vacated place, else a move down
+    // starts at the first item and a move up at the last.
     void move(std::int64_t delta, std::int64_t itemCount, std::int64_t viewport);
     // Moves the offset by `delta`; the selection stays, even out of view.
     void scroll(std::int64_t delta, std::int64_t itemCount, std::int64_t viewport);

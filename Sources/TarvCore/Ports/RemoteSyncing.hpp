@@ -12,6 +12,10 @@ public:
     virtual ~RemoteSyncing() = default;
 
     virtual void fetch(const std::string& repository, std::stop_token stop) = 0;
+    // The same fetch for work the user did not start (the background
+    // fetch): the questions its gits ask say so (AskpassGrant::unattended).
+    // Unless a client tells them apart, a plain fetch.
+    virtual void fetchInBackground(const std::string& repository, std::stop_token stop) { fetch(repository, stop); }
     // A pull git completed but reported problems in on the way (a folder it
     // could not remove) throws WriteWarnings: it is done.
     virtual void pull(const std::string& repository, std::stop_token stop) = 0;

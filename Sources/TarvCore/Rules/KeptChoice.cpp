@@ -38,20 +38,24 @@ std::optional<std::int64_t> rowOf(const Rows& before, const Rows& after, const s
 
 }  // namespace
 
-std::optional<std::int64_t> rowAfter(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                                     std::optional<std::int64_t> chosen) {
+Choice choiceAfter(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                   std::optional<std::int64_t> chosen) {
     const auto count = static_cast<std::int64_t>(after.size());
-    if (count == 0) return std::nullopt;
     const auto known = static_cast<std::int64_t>(before.size());
-    if (!chosen || *chosen < 0 || *chosen >= known) return std::clamp<std::int64_t>(chosen.value_or(0), 0, count - 1);
+    if (!chosen || *chosen < 0 || *chosen >= known) {
+        if (count == 0) return {};
+        return {std::clamp<std::int64_t>(chosen.value_or(0), 0, count - 1), std::nullopt};
+    }
     const Rows was = rowsOf(before);
     const Rows now = rowsOf(after);
-    if (const auto same = rowOf(was, now, before, *chosen)) return same;
-    for (std::int64_t distance = 1; distance < known; ++distance) {
-        if (const auto next = rowOf(was, now, before, *chosen + distance)) return next;
-        if (const auto previous = rowOf(was, now, before, *chosen - distance)) return previous;
+    if (const auto same = rowOf(was, now, before, *chosen)) return {same, std::nullopt};
+    for (std::int64_t next = *chosen + 1; next < known; ++next) {
+        if (const auto row = rowOf(was, now, before, next)) return {std::nullopt, row};
     }
-    return std::min(*chosen, count - 1);
+    for (std::int64_t previous = *chosen - 1; previous >= 0; --previous) {
+        if (const auto row = rowOf(was, now, before, previous)) return {std::nullopt, *row + 1};
+    }
+    return {std::nullopt, std::min(*chosen, count)};
 }
 
 }  // namespace tarv::core::KeptChoice

@@ -138,7 +138,7 @@ core::ProcessResult GitExecutor::run(const std::vector<std::string>& arguments,
     std::optional<RunKey> key;
     if (options.contactsRemote && askpass && askpass->keys) {
         const core::AskpassGrant grant{helpersSetAside,
-                                       helpersSetAside && routeChangedByRepository(directory, stop)};
+                                       helpersSetAside && routeChangedByRepository(directory, stop), unattended};
         key.emplace(askpass->keys, grant);
         request.environment[askpass->keyVariable] = key->key();
     }

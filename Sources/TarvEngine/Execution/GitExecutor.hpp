@@ -89,6 +89,10 @@ struct GitExecutor {
     // such a write half-way, however large the repository or busy the
     // machine; the write runs to its end as its writing gits do.
     bool withoutTimeLimits = false;
+    // Whether the gits it starts run for work the user did not start (the
+    // background fetch): their askpass keys grant `unattended`, so their
+    // questions say so.
+    bool unattended = false;
 
     // Runs `git <base arguments> <arguments>` in `directory` (none: this
     // process's own folder), with GIT_CEILING_DIRECTORIES set to the folder

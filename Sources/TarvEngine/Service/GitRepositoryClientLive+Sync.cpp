@@ -39,6 +39,12 @@ void GitRepositoryClientLive::fetch(const std::string& repository, std::stop_tok
     networkQueue_->serialized(repository, [&] { GitRemoteCommands{executor}.fetch(repository, stop); });
 }
 
+void GitRepositoryClientLive::fetchInBackground(const std::string& repository, std::stop_token stop) {
+    GitExecutor executor = provider_->executor(stop);
+    executor.unattended = true;
+    networkQueue_->serialized(repository, [&] { GitRemoteCommands{executor}.fetch(repository, stop); });
+}
+
 void GitRepositoryClientLive::pull(const std::string& repository, std::stop_token stop) {
     const GitExecutor executor = provider_->executor(stop);
     networkQueue_->serialized(repository, [&] { GitRemoteCommands{executor}.fetchForPull(repository, stop); });

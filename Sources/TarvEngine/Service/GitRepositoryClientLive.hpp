@@ -223,6 +223,7 @@ public:
     // --- Remotes and new repositories (+Sync) ------------------------------
 
     void fetch(const std::string& repository, std::stop_token stop) override;
+    void fetchInBackground(const std::string& repository, std::stop_token stop) override;
     void pull(const std::string& repository, std::stop_token stop) override;
     void push(const std::string& repository, const std::string& branch, bool setUpstream,
               std::stop_token stop) override;

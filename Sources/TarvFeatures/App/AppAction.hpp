@@ -159,6 +159,15 @@ struct AppAction {
     struct Tick {
         bool operator==(const Tick&) const = default;
     };
+    // A frame showing the open overlay was written to the terminal.
+    struct OverlayDrawn {
+        bool operator==(const OverlayDrawn&) const = default;
+    };
+    // The quiet time after the user's last keystroke in a text field is
+    // over: a dialog that waited for it may show.
+    struct TypingPaused {
+        bool operator==(const TypingPaused&) const = default;
+    };
     // ctrl-C.
     struct Quit {
         bool operator==(const Quit&) const = default;
@@ -168,7 +177,7 @@ struct AppAction {
                                OpenRepository, RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
                                AuthAction, OpenContextMenu, Edit, Pasted, DismissToast, Notice, Viewports,
                                WindowFocus, ExternalFinished, Tick, Quit, RegistrySaved, RegistryNotSaved,
-                               RegistryUnread, RegistryFollow, StoreUnsavedRegistry>;
+                               RegistryUnread, RegistryFollow, StoreUnsavedRegistry, OverlayDrawn, TypingPaused>;
     Value value;
 
     template <CaseOf<Value> Case>

@@ -11,6 +11,7 @@
 
 #include "TarvCore/Ports/AppClock.hpp"
 #include "TarvFeatures/Overlay/CredentialQueue.hpp"
+#include "TarvFeatures/Overlay/DialogTurn.hpp"
 
 namespace tarv::features {
 
@@ -112,6 +113,16 @@ struct Dispatch {
         return AppEffect::merge(std::move(refresh), reducer.showToast(state, failure, false));
     }
     AppEffect operator()(AppAction::Tick&) { return AppEffect::none(); }
+    AppEffect operator()(AppAction::OverlayDrawn&) {
+        if (state.overlay) state.overlay->unseen = false;
+        return AppEffect::none();
+    }
+    // Only the timer set at the newest keystroke fires (each one replaces
+    // it): the quiet time is over, and what waited for it shows (reduce).
+    AppEffect operator()(AppAction::TypingPaused&) {
+        state.lastTyped.reset();
+        return AppEffect::none();
+    }
     AppEffect operator()(AppAction::Quit&) {
         state.shouldQuit = true;
         return AppEffect::none();
@@ -136,38 +147,6 @@ std::span<const std::string_view> listReadsOfPicker(const AppState& state) {
     if (std::holds_alternative<WorktreePickerState>(state.overlay->value)) return worktrees;
     if (std::holds_alternative<StashPickerState>(state.overlay->value)) return stashes;
     return {};
-}
-
-// Whether a message dialog waits behind `overlay` rather than take its
-// place: the user is still reading it, deciding, typing into it or
-// answering it. A list or menu browsed without typing gives way.
-bool holdsMessages(const Overlay& overlay) {
-    using Kind = Overlay::Kind;
-    switch (overlay.kind()) {
-    case Kind::tags:
-    case Kind::worktrees:
-    case Kind::stashes:
-    case Kind::contextMenu:
-    case Kind::help:
-        return false;
-    case Kind::repositories:
-    case Kind::branches:
-    case Kind::palette:
-    case Kind::confirmDiscard:
-    case Kind::confirmDeleteBranch:
-    case Kind::message:
-    case Kind::newBranch:
-    case Kind::addRepository:
-    case Kind::coAuthor:
-    case Kind::signIn:
-    case Kind::newTag:
-    case Kind::newWorktree:
-    case Kind::clone:
-    case Kind::publishRepository:
-    case Kind::credentials:
-        return true;
-    }
-    return true;
 }
 
 // The message on screen, unless `action` is the user's own answer to it
@@ -196,6 +175,7 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     // (another overlay opened over it, another repository opened) is
     // answered with nothing here, so git never waits on a prompt nobody sees.
     std::optional<std::int64_t> unanswered = CredentialQueue::shownPrompt(state);
+    const bool queueHeld = CredentialQueue::holdsQueue(state.overlay);
     if (unanswered && CredentialQueue::answersShownDialog(action)) unanswered.reset();
     const std::span<const std::string_view> listReads = listReadsOfPicker(state);
     std::optional<Overlay::Message> unread = unreadMessage(state, action);
@@ -213,15 +193,13 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     if (unread && !stillShows(state.overlay, *unread)) {
         state.messagesWaiting.insert(state.messagesWaiting.begin(), std::move(*unread));
     }
-    AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered);
-    // A message that waited shows once no overlay is open; git's questions,
+    AppEffect answers = CredentialQueue::settle(state, dependencies_.credentials, unanswered, queueHeld);
+    // A dialog that waited shows once its turn has come; git's questions,
     // which git waits on, go first.
-    if (!state.overlay && !state.messagesWaiting.empty()) {
-        state.overlay = Overlay(std::move(state.messagesWaiting.front()));
-        state.messagesWaiting.erase(state.messagesWaiting.begin());
-    }
-    if (answers.isEmpty()) return effect;
-    return AppEffect::merge(std::move(effect), std::move(answers));
+    // Read after the action: a keystroke it noted is never later than now.
+    AppEffect turn = DialogTurn::showWaiting(state, dependencies_.clock->now());
+    if (answers.isEmpty() && turn.isEmpty()) return effect;
+    return AppEffect::merge(std::move(effect), std::move(answers), std::move(turn));
 }
 
 AppEffect AppReducer::showToast(AppState& state, core::Text text, bool isError) const {
@@ -250,10 +228,13 @@ AppEffect AppReducer::showToastsInTurn(AppState& state, std::vector<Toast> toast
 }
 
 void AppReducer::showNotice(AppState& state, Overlay::Message message) {
-    if (state.overlay && holdsMessages(*state.overlay)) {
+    // Over a text field of the screen it waits for its turn too: `reduce`
+    // shows it at once unless the user is typing there.
+    const bool waits = state.overlay ? DialogTurn::holdsDialogs(*state.overlay) : state.isEditingText();
+    if (waits || !state.messagesWaiting.empty()) {
         state.messagesWaiting.push_back(std::move(message));
     } else {
-        state.overlay = Overlay(std::move(message));
+        DialogTurn::putUp(state, Overlay(std::move(message)));
     }
 }
 

@@ -75,9 +75,11 @@ public:
     // takes: the failure of what was done there must be seen. Over anything
     // the user is still reading, deciding, typing into or answering (another
     // message, a confirmation, a prompt, a filtered list, git's question,
-    // the sign-in) it waits in `messagesWaiting`, in turn, and shows once no
-    // overlay is open. A message that leaves the screen by anything but the
-    // user's own answer to it goes back to the head of that queue
+    // the sign-in), and while the user types into a text field of the
+    // screen, it waits in `messagesWaiting`, in turn, and shows when its
+    // turn comes (DialogTurn). It goes up `unseen`: keys typed before it
+    // was drawn never reach it. A message that leaves the screen by anything
+    // but the user's own answer to it goes back to the head of that queue
     // (`reduce`), so none is lost unread.
     static void showNotice(AppState& state, Overlay::Message message);
     static void showNotice(AppState& state, core::Text title, core::Text body,
@@ -434,6 +436,11 @@ public:
     // "stashesMore": the next page of the open stash picker once its
     // selection or scroll comes near the end of the rows loaded.
     AppEffect loadMoreStashesIfNeeded(AppState& state) const;
+    // A move in the open stash picker by `by` rows. One that goes past the
+    // rows loaded while git lists more (End, a page down at the end) goes
+    // on as the next pages land, so End reaches the oldest stash; until it
+    // has, Enter and drop do nothing.
+    AppEffect moveInStashes(AppState& state, std::int64_t by) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an
     // open dialog that lists stashes or worktrees reads its list again
@@ -626,8 +633,19 @@ public:
 
     // ---- Credential prompts (Auth/AppReducer+Credentials.cpp) -----------
     // A prompt of git's credential stream: answered from the session, shown,
-    // or queued behind the one on screen or the sign-in.
+    // or queued behind the one on screen, the sign-in or a dialog the user
+    // is busy with, or until the user stops typing (DialogTurn). One of
+    // the background fetch of a repository whose background questions the
+    // user declined is answered with nothing.
     AppEffect credentialRequested(AppState& state, core::CredentialPrompt prompt) const;
+    // The background fetch's outcome: when a question of it got no answer
+    // of the user's (cancelled, displaced, still open), the repository's
+    // background fetches ask nothing more until a sync by hand, and its
+    // questions still open are withdrawn.
+    AppEffect backgroundFetchEnded(AppState& state) const;
+    // A sync the user started: the background fetch's questions may be
+    // asked again, and those of the fetch it replaces are withdrawn.
+    AppEffect syncByHandAsks(AppState& state) const;
 
     // ---- Writes on screen (Workspace/AppReducer+RunningWrites.cpp) -------
     // `write`'s write of the open repository, named `name` in the status

@@ -2,10 +2,7 @@
 
 namespace tarv::features {
 
-namespace {
-
-// Whether the overlay has the keyboard for a text field.
-bool overlayEditsText(const Overlay& overlay) {
+bool AppState::editsText(const Overlay& overlay) {
     using Kind = Overlay::Kind;
     switch (overlay.kind()) {
     case Kind::repositories:
@@ -37,6 +34,8 @@ bool overlayEditsText(const Overlay& overlay) {
     return false;
 }
 
+namespace {
+
 bool workspaceEditsText(const WorkspaceState& workspace) {
     switch (workspace.focus) {
     case WorkspaceFocus::summary:
@@ -65,8 +64,10 @@ AppState::Phase AppState::phase() const {
     return Phase::launching;
 }
 
+bool AppState::overlayHasKeys() const { return overlay && !overlay->unseen; }
+
 bool AppState::isEditingText() const {
-    if (overlay) return overlayEditsText(*overlay);
+    if (overlayHasKeys()) return editsText(*overlay);
     if (phase() == Phase::onboarding) return onboarding.step.is<OnboardingState::Step::Identity>();
     if (workspace) return workspaceEditsText(*workspace);
     return false;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +60,14 @@ struct AppState {
     // what follows a write's outcome (a failed read after it).
     std::vector<Toast> toastsWaiting;
     // Notices too long for a toast that show next as message dialogs, in
-    // order, each once no overlay is open.
+    // order, each once no overlay is open and the user is not typing
+    // (DialogTurn).
     std::vector<Overlay::Message> messagesWaiting;
+    // When the user last typed into a text field of the screen (the
+    // summary, the description, the file filter, the identity form), on
+    // the injected clock: a dialog the user did not open waits while they
+    // type (DialogTurn).
+    std::optional<std::chrono::system_clock::time_point> lastTyped;
     core::Language language = core::Language::en;
     // Sizes of the scrolled regions as last drawn.
     Viewports viewports;
@@ -98,6 +106,11 @@ struct AppState {
     std::int64_t launchAttempt = 0;
     // Credential prompts waiting while they cannot be shown.
     std::vector<core::CredentialPrompt> pendingCredentials;
+    // The repositories (their paths) whose background fetch asks the user
+    // nothing more: the user cancelled, or left unanswered, a question of
+    // one. Its questions are answered with nothing until the user syncs
+    // there by hand.
+    std::set<std::string> backgroundQuestionsDeclined;
     // The prompt of a running clone while git's questions hold the screen
     // (a question replaces the prompt): it comes back when they end and the
     // clone's result lands in it, whichever comes first. Absent while the
@@ -112,10 +125,16 @@ struct AppState {
     // both the registry and the start directory have reported; launching
     // before that.
     Phase phase() const;
-    // Whether keystrokes go to a text field: by the open overlay's kind (its
-    // text field, or none), else the identity form of onboarding, else the
-    // workspace's summary, description or (on the Changes tab) focused file
-    // filter.
+    // Whether `overlay` has the keyboard for a text field (its focused one).
+    static bool editsText(const Overlay& overlay);
+    // Whether the open overlay takes the keys: one is open and was drawn,
+    // or the user opened it (Overlay::unseen). Keys go to the screen under
+    // it otherwise.
+    bool overlayHasKeys() const;
+    // Whether keystrokes go to a text field: by the kind of the overlay
+    // that has the keys (its text field, or none), else the identity form
+    // of onboarding, else the workspace's summary, description or (on the
+    // Changes tab) focused file filter.
     bool isEditingText() const;
 
     // Special members and equality are compiled once, in the .cpp.

@@ -26,6 +26,7 @@
 #include "TarvFeatures/App/FolderGone.hpp"
 #include "TarvFeatures/App/GivenUp.hpp"
 #include "TarvFeatures/Branches/BranchRows.hpp"
+#include "TarvFeatures/Overlay/DialogTurn.hpp"
 #include "TarvFeatures/Overlay/KeptSelection.hpp"
 
 namespace tarv::features {
@@ -156,7 +157,10 @@ AppEffect AppReducer::deleteBranch(AppState& state, const std::string& name, boo
 }
 
 AppEffect AppReducer::deleteNeedsForce(AppState& state, const WorkspaceAction::DeleteNeedsForce& refused) const {
-    state.overlay = DeleteBranchState{refused.branch, true, std::nullopt, refused.unmergedInto, refused.heldBy};
+    // It comes after git refused: keys typed before it is drawn were not
+    // meant to confirm it.
+    DialogTurn::putUp(state,
+                      DeleteBranchState{refused.branch, true, std::nullopt, refused.unmergedInto, refused.heldBy});
     return readDeletionBackup(state.workspace->path, refused.branch);
 }
 

@@ -9,6 +9,12 @@ namespace tarv::features {
 
 AppEffect AppReducer::answerCredential(AppState& state, const core::CredentialPrompt& prompt,
                                        std::optional<std::string> answer) const {
+    // The user answered the background fetch's question (a "no" to a
+    // confirmation is their cancel).
+    const bool cancel = !answer || (prompt.kind == core::CredentialPrompt::Kind::confirmation && *answer == "no");
+    if (!cancel && CredentialQueue::isBackground(prompt) && state.workspace) {
+        state.workspace->sync.backgroundQuestionUnanswered = false;
+    }
     CredentialQueue::advance(state);
     return CredentialQueue::respond(dependencies_.credentials, prompt.id, std::move(answer));
 }

@@ -10,6 +10,7 @@
 // A clone's result is dropped only when the user closed its prompt. When
 // git's questions took the prompt's place (AppState::cloneAside), the clone
 // still lands: it opens, or its prompt comes back with the failure.
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -47,6 +48,19 @@ ClonePromptState* failedClonePrompt(AppState& state) {
     return openAs<ClonePromptState>(state);
 }
 
+// What Enter or drop says in a picker whose chosen entry left the list;
+// none for the lists whose entries no reading removes.
+std::optional<core::Text> goneEntry(Overlay::Kind kind) {
+    switch (kind) {
+        case Overlay::Kind::repositories: return core::Text::pickedRepositoryGone();
+        case Overlay::Kind::branches: return core::Text::pickedBranchGone();
+        case Overlay::Kind::tags: return core::Text::pickedTagGone();
+        case Overlay::Kind::worktrees: return core::Text::pickedWorktreeGone();
+        case Overlay::Kind::stashes: return core::Text::pickedStashGone();
+        default: return std::nullopt;
+    }
+}
+
 // Runs `body(list, rows)` on the open overlay's list, for the kinds that
 // have one.
 template <class Body>
@@ -66,10 +80,12 @@ struct OverlayDispatch {
     // A list read a page at a time (the stashes) reads its next page as
     // the selection or the scroll comes near the end of the rows loaded.
     AppEffect operator()(const OverlayAction::MoveSelection& a) {
+        if (openAs<StashPickerState>(state) != nullptr) return reducer.moveInStashes(state, a.by);
         updateList(state, [&](core::ListScroll& list, std::int64_t rows) { list.move(a.by, rows, picker()); });
-        return reducer.loadMoreStashesIfNeeded(state);
+        return AppEffect::none();
     }
     AppEffect operator()(const OverlayAction::Select& a) {
+        if (auto* stashes = openAs<StashPickerState>(state)) stashes->moveLeft = 0;
         updateList(state, [&](core::ListScroll& list, std::int64_t rows) { list.select(a.index, rows, picker()); });
         return reducer.loadMoreStashesIfNeeded(state);
     }
@@ -173,7 +189,19 @@ struct OverlayDispatch {
         }
     }
 
+    // Enter and drop, when the entry chosen left the list (another
+    // program removed it): they say so and touch nothing, never the
+    // neighbour that took its row.
+    std::optional<AppEffect> refusedAsGone() {
+        const core::ListScroll* list = OverlayRows::list(*state.overlay);
+        if (list == nullptr || list->selected || !list->vacated) return std::nullopt;
+        const std::optional<core::Text> gone = goneEntry(state.overlay->kind());
+        if (!gone) return std::nullopt;
+        return reducer.showToast(state, *gone, false);
+    }
+
     AppEffect operator()(const OverlayAction::ActivateSelection&) {
+        if (auto refused = refusedAsGone()) return std::move(*refused);
         const Overlay overlay = *state.overlay;
         return reducer.activateSelection(state, overlay);
     }
@@ -234,6 +262,7 @@ struct OverlayDispatch {
     }
 
     AppEffect operator()(const OverlayAction::DropSelection&) {
+        if (auto refused = refusedAsGone()) return std::move(*refused);
         if (auto* stashes = openAs<StashPickerState>(state)) {
             const StashPickerState picker = *stashes;
             return reducer.dropSelectedStash(state, picker);

@@ -1,5 +1,5 @@
-// Edits (typed or pasted) of the focused text field: the open overlay's
-// field, else the identity form of onboarding, else the workspace's filter,
+// Edits (typed or pasted) of the focused text field: the field of the open
+// overlay that has the keys, else the identity form of onboarding, else the workspace's filter,
 // summary or description (not while a commit of it waits or runs). A picker whose filter text changed starts again
 // at its first row.
 #include <type_traits>
@@ -113,10 +113,14 @@ AppEffect filterChanged(const AppReducer& reducer, WorkspaceState& workspace) {
 }  // namespace
 
 AppEffect AppReducer::apply(AppState& state, const core::TextEdit& edit) const {
-    if (state.overlay) {
+    if (state.overlayHasKeys()) {
         applyToOverlay(state, edit);
         return AppEffect::none();
     }
+    // Typed into a field of the screen (also under a dialog not drawn
+    // yet): a dialog the user did not open waits while this goes on
+    // (DialogTurn).
+    if (state.isEditingText()) state.lastTyped = dependencies_.clock->now();
     if (state.phase() == AppState::Phase::onboarding) {
         OnboardingState& onboarding = state.onboarding;
         if (!onboarding.step.is<OnboardingState::Step::Identity>()) return AppEffect::none();

@@ -7,20 +7,15 @@
 #include "TarvCore/Ports/CredentialBroker.hpp"
 #include "TarvCore/Rules/RemoteURLParser.hpp"
 #include "TarvFeatures/App/AppState.hpp"
+#include "TarvFeatures/Overlay/DialogTurn.hpp"
 
 namespace tarv::features::CredentialQueue {
 
-namespace {
-
-// The overlays behind which queued prompts wait: the prompt on screen, and
-// the sign-in that may answer them once it ends.
 bool holdsQueue(const std::optional<Overlay>& overlay) {
     if (!overlay) return false;
     const Overlay::Kind kind = overlay->kind();
     return kind == Overlay::Kind::credentials || kind == Overlay::Kind::signIn;
 }
-
-}  // namespace
 
 Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::int64_t id,
                           std::optional<std::string> answer) {
@@ -42,7 +37,7 @@ CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt
 void show(AppState& state, core::CredentialPrompt prompt) {
     const auto* clone = state.overlay ? std::get_if<ClonePromptState>(&state.overlay->value) : nullptr;
     if (clone != nullptr && clone->isCloning) state.cloneAside = *clone;
-    state.overlay = shown(state, std::move(prompt));
+    DialogTurn::putUp(state, shown(state, std::move(prompt)));
 }
 
 void advance(AppState& state) {
@@ -54,7 +49,7 @@ void advance(AppState& state) {
     }
     core::CredentialPrompt next = std::move(pending.front());
     pending.erase(pending.begin());
-    state.overlay = shown(state, std::move(next));
+    DialogTurn::putUp(state, shown(state, std::move(next)));
 }
 
 std::optional<std::int64_t> shownPrompt(const AppState& state) {
@@ -75,23 +70,36 @@ bool answersShownDialog(const AppAction& action) {
 }
 
 Effect<AppAction> settle(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker,
-                         std::optional<std::int64_t> unanswered) {
+                         std::optional<std::int64_t> unanswered, bool queueHeldBefore) {
     std::vector<Effect<AppAction>> answers;
     if (unanswered && shownPrompt(state) != unanswered) {
         answers.push_back(respond(broker, *unanswered, std::nullopt));
-        if (!state.overlay) advance(state);
+        // Nothing left on screen: a clone's prompt set aside comes back.
+        if (!state.overlay && state.pendingCredentials.empty()) advance(state);
     }
-    if (!state.pendingCredentials.empty() && !holdsQueue(state.overlay)) {
-        if (!state.overlay) {
-            advance(state);
-        } else {
-            for (const core::CredentialPrompt& prompt : state.pendingCredentials) {
-                answers.push_back(respond(broker, prompt.id, std::nullopt));
-            }
-            state.pendingCredentials.clear();
+    // Another overlay took the screen from git's question or the sign-in:
+    // the questions queued behind them are cancelled with it.
+    if (queueHeldBefore && state.overlay && !holdsQueue(state.overlay)) {
+        for (const core::CredentialPrompt& prompt : state.pendingCredentials) {
+            answers.push_back(respond(broker, prompt.id, std::nullopt));
         }
+        state.pendingCredentials.clear();
     }
     if (answers.empty()) return Effect<AppAction>::none();
+    return Effect<AppAction>::merge(std::move(answers));
+}
+
+bool isBackground(const core::CredentialPrompt& prompt) { return prompt.grant.unattended; }
+
+Effect<AppAction> withdrawBackground(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker) {
+    std::vector<Effect<AppAction>> answers;
+    auto& pending = state.pendingCredentials;
+    for (const core::CredentialPrompt& prompt : pending) {
+        if (isBackground(prompt)) answers.push_back(respond(broker, prompt.id, std::nullopt));
+    }
+    std::erase_if(pending, isBackground);
+    const auto* shownState = state.overlay ? std::get_if<CredentialPromptState>(&state.overlay->value) : nullptr;
+    if (shownState != nullptr && isBackground(shownState->prompt)) advance(state);
     return Effect<AppAction>::merge(std::move(answers));
 }
 

@@ -8,6 +8,7 @@
 #include "TarvFeatures/App/AppAction.hpp"
 #include "TarvFeatures/Architecture/Effect.hpp"
 #include "TarvFeatures/Overlay/CredentialPromptState.hpp"
+#include "TarvFeatures/Overlay/Overlay.hpp"
 
 namespace tarv::core {
 class CredentialBroker;
@@ -18,16 +19,22 @@ namespace tarv::features {
 struct AppState;
 
 // The prompts git is waiting on: at most one shown (the credentials
-// overlay), the rest queued in `AppState::pendingCredentials` while a
-// credentials or sign-in overlay is open.
+// overlay), the rest queued in `AppState::pendingCredentials` while they
+// cannot be shown: behind a question or the sign-in on screen, behind a
+// dialog the user is busy with, or while the user types (DialogTurn, which
+// shows them in turn, each `unseen` until drawn).
 //
 // Every prompt is answered exactly once. The credentials overlay answers its
 // own prompt (dismiss, confirm, submit, Enter); when the prompt goes away any
 // other way (a menu, a message or another overlay opens over it, another
 // repository is opened) it is answered with nothing, a cancellation, in the
-// same step, and the queue behind it moves on when the screen is free or is
-// cancelled too when another overlay took the screen. Otherwise git's helper
-// would wait for minutes and the repository's writes behind it with it.
+// same step, and when another overlay took the screen the questions queued
+// behind it are cancelled too. Otherwise git's helper would wait for minutes
+// and the repository's writes behind it with it.
+//
+// A question of the background fetch (`CredentialPrompt::grant.unattended`)
+// is shown as any other; the fetch's outcome decides whether later ones of
+// that repository are asked at all (AppReducer::backgroundFetchEnded).
 namespace CredentialQueue {
 
 // Job without id: hands `answer` (none: a cancellation) for the prompt `id`
@@ -39,14 +46,24 @@ Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::i
 // the workspace's remote.
 CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt);
 
-// Puts `prompt` on screen in place of whatever overlay is open. The prompt
-// of a running clone is set aside (`AppState::cloneAside`) rather than lost:
-// the clone goes on, and its prompt returns when the questions end.
+// Puts `prompt` on screen (`unseen`) in place of whatever overlay is open.
+// The prompt of a running clone is set aside (`AppState::cloneAside`) rather
+// than lost: the clone goes on, and its prompt returns when the questions
+// end.
 void show(AppState& state, core::CredentialPrompt prompt);
 
 // Shows the oldest queued prompt with an empty answer; when none is queued,
 // brings back a clone prompt set aside, or closes the overlay.
 void advance(AppState& state);
+
+// Whether `prompt` was asked by the background fetch, which the user did
+// not start.
+bool isBackground(const core::CredentialPrompt& prompt);
+
+// The background fetch's questions still unanswered when it ended or was
+// replaced: those queued are answered with nothing and dropped; the one on
+// screen gives way to the next (`settle` answers it).
+Effect<AppAction> withdrawBackground(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker);
 
 // The id of the prompt on screen; none without a credentials overlay.
 std::optional<std::int64_t> shownPrompt(const AppState& state);
@@ -57,13 +74,18 @@ std::optional<std::int64_t> shownPrompt(const AppState& state);
 // is read.
 bool answersShownDialog(const AppAction& action);
 
+// Whether the prompts queued wait behind `overlay` for it to end: a prompt
+// on screen, or the sign-in that may answer them once it ends.
+bool holdsQueue(const std::optional<Overlay>& overlay);
+
 // After an action: `unanswered` (the prompt shown before it, unless the
-// action answered it) is answered with nothing when it is no longer shown,
-// and queued prompts that can no longer be shown are shown (nothing else on
-// screen) or cancelled (another overlay took the screen). The sign-in
-// overlay keeps the queue: it is resumed when the sign-in ends.
+// action answered it) is answered with nothing when it is no longer shown;
+// when the queue was held (`queueHeldBefore`: `holdsQueue` before the
+// action) and another overlay took the screen, the queued prompts are
+// cancelled too. Otherwise queued prompts are shown in turn by DialogTurn.
+// The sign-in overlay keeps the queue: it is resumed when the sign-in ends.
 Effect<AppAction> settle(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker,
-                         std::optional<std::int64_t> unanswered);
+                         std::optional<std::int64_t> unanswered, bool queueHeldBefore);
 
 }  // namespace CredentialQueue
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,21 @@ namespace tarv::features {
 // The selection of a picker whose rows were read again (a stash made or
 // popped in another terminal, a worktree or repository added there): it
 // stays on the entry it was on, found by `key` (a stash's commit, a
-// worktree's or repository's path, a branch's or tag's name), or moves to
-// its nearest neighbour when it is gone (KeptChoice), and is scrolled into
-// view. `before` are the rows `list` indexes now.
+// worktree's or repository's path, a branch's or tag's name), and is
+// scrolled into view. When that entry is gone nothing is selected, and
+// stays so through later reads until the user moves or selects
+// (`ListScroll::vacated`, KeptChoice): Enter and drop then say the entry
+// is gone rather than act on a neighbour. Only the entry the user removed
+// themselves (`removed`, its key) hands the selection on to the row that
+// took its place. `before` are the rows `list` indexes now.
 template <class Item, class Key>
 void keepSelection(core::ListScroll& list, const std::vector<Item>& before, const std::vector<Item>& after,
-                   Key key, std::int64_t viewport) {
+                   Key key, std::int64_t viewport, const std::optional<std::string>& removed = std::nullopt) {
+    const auto rows = static_cast<std::int64_t>(after.size());
+    if (!list.selected && list.vacated) {
+        list.clamp(rows, viewport);
+        return;
+    }
     const auto keys = [&](const std::vector<Item>& items) {
         std::vector<std::string> result;
         result.reserve(items.size());
@@ -27,12 +37,30 @@ void keepSelection(core::ListScroll& list, const std::vector<Item>& before, cons
                        [&](const Item& item) { return std::string(key(item)); });
         return result;
     };
-    const auto row = core::KeptChoice::rowAfter(keys(before), keys(after), list.selected);
-    if (!row) {
+    const std::vector<std::string> beforeKeys = keys(before);
+    const core::KeptChoice::Choice choice = core::KeptChoice::choiceAfter(beforeKeys, keys(after), list.selected);
+    const bool removedByUser = removed && list.selected && *list.selected >= 0 &&
+                               *list.selected < std::ssize(beforeKeys) &&
+                               beforeKeys[static_cast<std::size_t>(*list.selected)] == *removed;
+    if (choice.vacated && removedByUser) {
+        if (rows == 0) {
+            list = core::ListScroll{};
+            return;
+        }
+        list.select(std::min(*choice.vacated, rows - 1), rows, viewport);
+        return;
+    }
+    if (choice.vacated) {
+        list.selected = std::nullopt;
+        list.vacated = choice.vacated;
+        list.clamp(rows, viewport);
+        return;
+    }
+    if (!choice.row) {
         list = core::ListScroll{};
         return;
     }
-    list.select(*row, static_cast<std::int64_t>(after.size()), viewport);
+    list.select(*choice.row, rows, viewport);
 }
 
 }  // namespace tarv::features

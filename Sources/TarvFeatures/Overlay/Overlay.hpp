@@ -108,6 +108,12 @@ struct Overlay {
                                StashPickerState,       // stashes
                                Help>;                  // help
     Value value;
+    // Put up by work the user did not start (a notice, a failure, git's
+    // question) and not yet on the screen: a key typed meanwhile was meant
+    // for what the screen showed and goes there (AppState::overlayHasKeys).
+    // Cleared once a frame showing it was written (AppAction::OverlayDrawn).
+    // Not compared: equality is what the dialog shows and holds.
+    bool unseen = false;
 
     template <CaseOf<Value> Case>
     Overlay(Case&& state)  // NOLINT: implicit on purpose

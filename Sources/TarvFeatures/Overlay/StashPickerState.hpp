@@ -26,6 +26,12 @@ struct StashPickerState {
     bool more = false;
     // The next page is being read.
     bool isLoadingMore = false;
+    // The rows a move asked to go past the last row loaded (End with more
+    // stashes listed): it goes on by as much when the next page lands.
+    std::int64_t moveLeft = 0;
+    // The commit of the stash the user asked to drop: when the list read
+    // after it no longer holds it, the row that took its place is chosen.
+    std::optional<std::string> dropping = std::nullopt;
     // The list could not be read: git's reason, as the error describer
     // words it. The dialog says so and offers nothing to act on.
     std::optional<std::string> failure;

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -70,14 +72,21 @@ core::RegistryFailure registryFailure(const std::exception_ptr& error) {
 
 // `entries` as the list in memory. An open picker keeps the repository it
 // had selected, by its path, wherever its row went (another copy added or
-// removed some above it), or the nearest one left when it is gone.
-void showList(AppState& state, std::vector<core::RepositoryEntry> entries) {
+// removed some above it); when another copy removed it, none is selected.
+// One this copy removed (`ownChange`: its folder was found gone as the user
+// chose it) hands the selection on to the row that took its place.
+void showList(AppState& state, std::vector<core::RepositoryEntry> entries, bool ownChange = false) {
     auto* picker = state.overlay ? std::get_if<RepositoryPickerState>(&state.overlay->value) : nullptr;
     if (picker != nullptr) {
         const std::string filter = picker->filter.text();
-        keepSelection(picker->list, RepositoryRows::selectable(state.repositories, filter),
-                      RepositoryRows::selectable(entries, filter),
-                      [](const core::RepositoryEntry& each) { return each.path; }, state.viewports.picker);
+        const auto before = RepositoryRows::selectable(state.repositories, filter);
+        std::optional<std::string> removed;
+        const std::optional<std::int64_t> chosen = picker->list.selected;
+        if (ownChange && chosen && *chosen >= 0 && *chosen < std::ssize(before)) {
+            removed = before[static_cast<std::size_t>(*chosen)].path;
+        }
+        keepSelection(picker->list, before, RepositoryRows::selectable(entries, filter),
+                      [](const core::RepositoryEntry& each) { return each.path; }, state.viewports.picker, removed);
     }
     state.repositories = std::move(entries);
 }
@@ -152,7 +161,7 @@ RepositoryPickerState* openPicker(AppState& state) {
 }  // namespace
 
 AppEffect AppReducer::changeRegistry(AppState& state, core::RegistryChange change) const {
-    showList(state, change.appliedTo(state.repositories));
+    showList(state, change.appliedTo(state.repositories), true);
     state.registryUnsaved.push_back(change);
     const std::int64_t through = ++state.registryChangesAsked;
     return registryWrite(dependencies_.registry, {std::move(change)}, state.repositories, through);

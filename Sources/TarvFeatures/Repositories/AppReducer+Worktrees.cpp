@@ -104,7 +104,7 @@ AppEffect AppReducer::worktreesLoaded(AppState& state, std::vector<core::Worktre
     auto* picker = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
     if (!picker) return AppEffect::none();
     keepSelection(picker->list, picker->worktrees, worktrees, [](const core::Worktree& each) { return each.path; },
-                  state.viewports.picker);
+                  state.viewports.picker, std::exchange(picker->removing, std::nullopt));
     picker->worktrees = std::move(worktrees);
     picker->failure.reset();
     picker->readOnTimer = picker->worktrees.size() > core::FileWatching::worktreesFollowedSingly;
@@ -163,6 +163,8 @@ AppEffect AppReducer::removeSelectedWorktree(AppState& state, const WorktreePick
     if (worktree.isMain || tidied(worktree.path) == tidied(open)) {
         return showToast(state, core::Text::worktreeCannotRemove(), true);
     }
+    auto* shown = state.overlay ? std::get_if<WorktreePickerState>(&state.overlay->value) : nullptr;
+    if (shown != nullptr) shown->removing = worktree.path;
     return namedWrite(*state.workspace, core::Text::writeRunningOther(), AppEffect::write("worktreeChange", writeLane(open),
                             [repository = dependencies_.repository, files = dependencies_.files, open,
                              target = worktree.path, missing = worktree.isMissing,

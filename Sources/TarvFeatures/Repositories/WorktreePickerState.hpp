@@ -22,6 +22,9 @@ struct WorktreePickerState {
     // The last list held more worktrees than the file watcher follows one by
     // one: it is read again on a timer while the picker is open.
     bool readOnTimer = false;
+    // The path of the worktree the user asked to remove: when the next
+    // list read no longer holds it, the row that took its place is chosen.
+    std::optional<std::string> removing = std::nullopt;
 
     WorktreePickerState() = default;
     // Offset 0; row 0 selected, nothing when there are no worktrees.

@@ -79,6 +79,8 @@ AppEffect stashJob(Repository repository, std::string path, StashWrite write, co
 // it now.
 const core::StashEntry* actionableEntry(const AppState& state, const StashPickerState& picker) {
     if (!state.workspace || state.workspace->isStashing || !picker.list.selected) return nullptr;
+    // A move still on its way to the rows it asked for chose nothing yet.
+    if (picker.moveLeft > 0) return nullptr;
     const std::int64_t selected = *picker.list.selected;
     if (selected < 0 || selected >= static_cast<std::int64_t>(picker.entries.size())) return nullptr;
     return &picker.entries[static_cast<std::size_t>(selected)];
@@ -133,6 +135,7 @@ AppEffect AppReducer::dropSelectedStash(AppState& state, const StashPickerState&
     // The row stays until the list read after the drop says it left: git
     // may take another stash (another program changed the list just
     // before), and the picker never shows gone what is still listed.
+    if (StashPickerState* open = openPicker(state)) open->dropping = commit;
     state.workspace->isStashing = true;
     return namedWrite(*state.workspace, core::Text::writeRunningStashDrop(), stashJob(
         dependencies_.repository, state.workspace->path,
@@ -154,15 +157,21 @@ AppEffect AppReducer::stashesLoaded(AppState& state, WorkspaceAction::StashesLoa
         picker->more = loaded.more;
         picker->entries.insert(picker->entries.end(), std::make_move_iterator(loaded.entries.begin()),
                                std::make_move_iterator(loaded.entries.end()));
-        // The selection may be near the end again.
+        // A move that went past the rows loaded goes on; else the
+        // selection may be near the end again.
+        if (picker->moveLeft > 0) return moveInStashes(state, std::exchange(picker->moveLeft, 0));
         return loadMoreStashesIfNeeded(state);
     }
     AppEffect stale = AppEffect::none();
     if (picker) {
         keepSelection(picker->list, picker->entries, loaded.entries,
-                      [](const core::StashEntry& each) { return each.commit; }, state.viewports.picker);
+                      [](const core::StashEntry& each) { return each.commit; }, state.viewports.picker,
+                      std::exchange(picker->dropping, std::nullopt));
         picker->entries = loaded.entries;
         picker->isLoading = false;
+        // The list read again from its top: a move under way ends where
+        // its entry is now.
+        picker->moveLeft = 0;
         picker->more = loaded.more;
         picker->failure.reset();
         // A page still on its way continues the old list.
@@ -186,6 +195,7 @@ AppEffect AppReducer::stashesFailed(AppState& state, std::string message) const 
     picker->list = core::ListScroll{};
     picker->isLoading = false;
     picker->more = false;
+    picker->moveLeft = 0;
     const bool pageAwaited = std::exchange(picker->isLoadingMore, false);
     picker->failure = std::move(message);
     return pageAwaited ? AppEffect::cancel("stashesMore") : AppEffect::none();
@@ -202,7 +212,7 @@ AppEffect AppReducer::loadMoreStashesIfNeeded(AppState& state) const {
     // by the selection or by what the list shows.
     const std::int64_t reach = std::max(picker->list.selected.value_or(0) + 10,
                                         picker->list.offset + state.viewports.picker);
-    if (reach < loaded - 5) return AppEffect::none();
+    if (reach < loaded - 5 && picker->moveLeft == 0) return AppEffect::none();
     picker->isLoadingMore = true;
     return AppEffect::run("stashesMore", [repository = dependencies_.repository, path = state.workspace->path, loaded,
                                           boundary = picker->entries.back().commit](AppEffect::Send send,
@@ -213,6 +223,20 @@ AppEffect AppReducer::loadMoreStashesIfNeeded(AppState& state) const {
             if (!stop.stop_requested()) send(WorkspaceAction::StashesFailed{ErrorText::describe(std::current_exception())});
         }
     });
+}
+
+AppEffect AppReducer::moveInStashes(AppState& state, std::int64_t by) const {
+    StashPickerState* picker = openPicker(state);
+    if (!picker) return AppEffect::none();
+    const auto rows = static_cast<std::int64_t>(picker->entries.size());
+    // Where the move starts (ListScroll::move): the row chosen, else the
+    // place a chosen entry left, else above the first row.
+    const core::ListScroll& list = picker->list;
+    const std::int64_t from = list.selected ? *list.selected : list.vacated ? *list.vacated - 1 : -1;
+    picker->list.move(by, rows, state.viewports.picker);
+    const std::int64_t past = by > 0 ? by - (rows - 1 - from) : 0;
+    picker->moveLeft = picker->more && !picker->failure && past > 0 ? past : 0;
+    return loadMoreStashesIfNeeded(state);
 }
 
 AppEffect AppReducer::stashOperationDone(AppState& state, core::Text text, std::string warnings,

@@ -132,6 +132,7 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     const std::string path = workspace.path;
     const std::string branch = pushedBranch(workspace);
     workspace.sync.backgroundFetching = false;  // this sync's job replaces it
+    AppEffect asks = syncByHandAsks(state);
     workspace.sync.ending.reset();
     // The counts on screen stay until the sync's outcome lands.
     workspace.sync.countsBefore = workspace.shownCounts();
@@ -140,22 +141,26 @@ AppEffect AppReducer::sync(AppState& state, core::SyncAction action) const {
     switch (action) {
         case core::SyncAction::fetch:
             workspace.sync.activity = SyncState::Activity::fetching;
-            return remote(action, false, path,
-                          [repository, path](std::stop_token stop) { repository->fetch(path, stop); });
+            return AppEffect::merge(std::move(asks), remote(action, false, path, [repository, path](std::stop_token stop) {
+                                        repository->fetch(path, stop);
+                                    }));
         case core::SyncAction::pull:
             workspace.sync.activity = SyncState::Activity::pulling;
-            return remote(action, false, path,
-                          [repository, path](std::stop_token stop) { repository->pull(path, stop); });
+            return AppEffect::merge(std::move(asks), remote(action, false, path, [repository, path](std::stop_token stop) {
+                                        repository->pull(path, stop);
+                                    }));
         case core::SyncAction::push:
         case core::SyncAction::publishBranch:
             workspace.sync.activity = SyncState::Activity::pushing;
-            return remote(action, false, path,
-                          [repository, path, branch, upstream = action == core::SyncAction::publishBranch](
-                              std::stop_token stop) { repository->push(path, branch, upstream, stop); });
+            return AppEffect::merge(
+                std::move(asks),
+                remote(action, false, path,
+                       [repository, path, branch, upstream = action == core::SyncAction::publishBranch](
+                           std::stop_token stop) { repository->push(path, branch, upstream, stop); }));
         case core::SyncAction::publishRepository:
             break;
     }
-    return AppEffect::none();
+    return asks;
 }
 
 AppEffect AppReducer::cancelSync(AppState& state) const {
@@ -189,7 +194,7 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
     workspace.sync.backgroundFetching = true;
     return AppEffect::merge(remote(core::SyncAction::fetch, true, workspace.path,
                                    [repository = dependencies_.repository, path = workspace.path](
-                                       std::stop_token stop) { repository->fetch(path, stop); }),
+                                       std::stop_token stop) { repository->fetchInBackground(path, stop); }),
                             std::move(next));
 }
 
@@ -199,6 +204,7 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     WorkspaceState& workspace = *state.workspace;
     if (silent) workspace.sync.backgroundFetching = false;
     if (isStaleBackgroundOutcome(workspace, silent)) return AppEffect::none();
+    AppEffect asked = silent ? backgroundFetchEnded(state) : AppEffect::none();
     state.answeredGitWithSession = false;
     // A visible sync's button, its counts and its toast change together,
     // once the status read below is in (AppReducer::outcomeAfterStatus).
@@ -223,7 +229,7 @@ AppEffect AppReducer::syncFinished(AppState& state, core::SyncAction action, boo
     if (!warnings.empty()) {
         showNotice(state, core::Text::writeWarningsTitle(), core::Text::raw(""), std::move(warnings));
     }
-    return AppEffect::merge(std::move(effect), refreshChecks(state, true));
+    return AppEffect::merge(std::move(asked), std::move(effect), refreshChecks(state, true));
 }
 
 AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
@@ -241,7 +247,7 @@ AppEffect AppReducer::syncFailed(AppState& state, core::SyncAction action,
                                state.answeredGitWithSession;
     if (tokenRejected) state.gitTokenRejected = true;
     state.answeredGitWithSession = false;
-    if (silent) return AppEffect::none();
+    if (silent) return backgroundFetchEnded(state);
 
     workspace.sync.lastFailed = action;
     const core::Text said = !failure         ? core::Text::raw(message)

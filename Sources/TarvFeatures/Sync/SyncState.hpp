@@ -48,6 +48,9 @@ struct SyncState {
     // The background fetch runs (it never sets `activity`): from its start
     // until its outcome, or until a sync the user starts replaces it.
     bool backgroundFetching = false;
+    // A question of the background fetch went to the user and got no
+    // answer of theirs yet (AppReducer::backgroundFetchEnded).
+    bool backgroundQuestionUnanswered = false;
     // How the last visible pull or push ended; none while one runs.
     std::optional<Ending> ending{};
 

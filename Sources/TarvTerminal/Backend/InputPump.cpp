@@ -53,8 +53,12 @@ void drain(int fd) {
 }  // namespace
 
 InputPump::InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor, int sizeDescriptor,
-                     std::chrono::milliseconds escapeWait)
-    : stream_(std::move(stream)), input_(inputDescriptor), sizeDescriptor_(sizeDescriptor), escapeWait_(escapeWait) {}
+                     std::chrono::milliseconds escapeWait, InputDecoder::AltMeaning altMeaning)
+    : stream_(std::move(stream)),
+      input_(inputDescriptor),
+      sizeDescriptor_(sizeDescriptor),
+      escapeWait_(escapeWait),
+      decoder_(std::move(altMeaning)) {}
 
 InputPump::~InputPump() { stop(); }
 

@@ -35,9 +35,11 @@ public:
     static constexpr std::size_t forwardedCount = 5;
 
     // `escapeWait` replaces `escapeDelay` where a test needs a timer that
-    // never fires before the next bytes.
+    // never fires before the next bytes. `altMeaning` tells the decoder
+    // which keys with alt mean something (see InputDecoder).
     explicit InputPump(std::shared_ptr<InputEventStream> stream, int inputDescriptor = 0, int sizeDescriptor = 1,
-                       std::chrono::milliseconds escapeWait = escapeDelay);
+                       std::chrono::milliseconds escapeWait = escapeDelay,
+                       InputDecoder::AltMeaning altMeaning = {});
     ~InputPump();
     InputPump(const InputPump&) = delete;
     InputPump& operator=(const InputPump&) = delete;

@@ -401,7 +401,7 @@ void InputDecoder::closePaste(std::string_view lastPart, std::size_t dropFromEnd
     events.push_back(InputEvent::paste(Utf8::isValid(raw) ? std::move(raw) : Utf8::repaired(raw)));
 }
 
-InputDecoder::Step InputDecoder::step(std::string_view data, std::size_t i, std::vector<InputEvent>& events) {
+InputDecoder::Step InputDecoder::step(std::string_view data, std::size_t i, std::vector<InputEvent>& events) const {
     const unsigned char b = byteAt(data, i);
     switch (b) {
     case 0x0D: pushKey<KeyCode::Enter>(events); return {Outcome::decoded, 1};
@@ -427,13 +427,11 @@ InputDecoder::Step InputDecoder::step(std::string_view data, std::size_t i, std:
     return utf8(data, i, events);
 }
 
-InputDecoder::Step InputDecoder::escape(std::string_view data, std::size_t i, std::vector<InputEvent>& events) {
+InputDecoder::Step InputDecoder::escape(std::string_view data, std::size_t i,
+                                       std::vector<InputEvent>& events) const {
     if (i + 1 >= data.size()) return {Outcome::incomplete, 0};
     const unsigned char next = byteAt(data, i + 1);
-    // Ctrl-C and Ctrl-Z typed right after Escape (Esc closing a dialog and
-    // Ctrl-C at once) often reach us in one read: they still interrupt and
-    // suspend, so the Escape is a key of its own, never their alt.
-    if (next == 0x1B || next == 0x03 || next == 0x1A) {
+    if (next == 0x1B) {
         pushKey<KeyCode::Escape>(events);
         return {Outcome::decoded, 1};
     }
@@ -463,10 +461,21 @@ InputDecoder::Step InputDecoder::escape(std::string_view data, std::size_t i, st
     if (inner.outcome == Outcome::incomplete) return inner;
     if (events.size() > before) {
         if (auto* key = std::get_if<InputEvent::Key>(&events.back().value)) {
+            if (!takesAlt(key->event)) {
+                events.insert(events.end() - 1, InputEvent::key(KeyEvent{KeyCode::escape(), Modifiers{}}));
+                return {inner.outcome, inner.consumed + 1};
+            }
             key->event.modifiers.insert(Modifiers::alt);
         }
     }
     return {inner.outcome, inner.consumed + 1};
+}
+
+bool InputDecoder::takesAlt(const KeyEvent& key) const {
+    if (!key.modifiers.contains(Modifiers::control)) return true;
+    KeyEvent withAlt = key;
+    withAlt.modifiers.insert(Modifiers::alt);
+    return altMeaning_ && altMeaning_(withAlt);
 }
 
 InputDecoder::Step InputDecoder::csi(std::string_view data, std::size_t i, std::vector<InputEvent>& events) {

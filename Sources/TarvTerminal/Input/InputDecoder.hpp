@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,23 @@ namespace tarv::terminal {
 // undecoded tail, a control sequence longer than `maximumSequenceBytes` is
 // skipped, and a bracketed paste whose end marker has not come after
 // `maximumPasteBytes` is delivered as it is and decoding goes on normally.
+//
+// ESC followed by a key is that key with alt, except where alt plus a
+// control key means nothing to the program: people type Esc and a control
+// chord one right after the other (Esc closing a dialog, then ctrl-P, ctrl-C
+// or ctrl-Z), and the terminal often delivers both in one read. There ESC
+// is the Escape key of its own and the control key follows it unchanged.
 class InputDecoder {
 public:
     static constexpr std::size_t maximumPasteBytes = 16 * 1024 * 1024;
     static constexpr std::size_t maximumSequenceBytes = 256;
 
-    InputDecoder() = default;
+    // Whether a key with alt (and control) means something to the program,
+    // from its keymap's bindings. Called on the decoding thread.
+    using AltMeaning = std::function<bool(const KeyEvent&)>;
+
+    // Without `altMeaning`, alt plus a control key means nothing.
+    explicit InputDecoder(AltMeaning altMeaning = {}) : altMeaning_(std::move(altMeaning)) {}
 
     // Appends the bytes, decodes as much as possible and returns the events
     // in input order.
@@ -59,11 +71,15 @@ private:
     void appendPaste(std::string_view bytes);
     void closePaste(std::string_view lastPart, std::size_t dropFromEnd, std::vector<InputEvent>& events);
 
-    static Step step(std::string_view data, std::size_t i, std::vector<InputEvent>& events);
-    static Step escape(std::string_view data, std::size_t i, std::vector<InputEvent>& events);
+    Step step(std::string_view data, std::size_t i, std::vector<InputEvent>& events) const;
+    Step escape(std::string_view data, std::size_t i, std::vector<InputEvent>& events) const;
+    // Whether `key`, the key ESC stood before, takes alt or follows an
+    // Escape key of its own.
+    bool takesAlt(const KeyEvent& key) const;
     static Step csi(std::string_view data, std::size_t i, std::vector<InputEvent>& events);
     static Step utf8(std::string_view data, std::size_t i, std::vector<InputEvent>& events);
 
+    AltMeaning altMeaning_;
     std::string buffer_;
     // The bytes of an open paste, collected in pieces so that a large paste
     // is copied once, into its event, when it ends.

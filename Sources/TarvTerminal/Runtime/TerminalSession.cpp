@@ -37,7 +37,7 @@ std::shared_ptr<InputEventStream> TerminalSession::start() {
     CrashRestore::install(rawMode_->original, reset);
     write(enterSequence(options));
     auto stream = std::make_shared<InputEventStream>();
-    pump_ = std::make_unique<InputPump>(stream, 0, 1);
+    pump_ = std::make_unique<InputPump>(stream, 0, 1, InputPump::escapeDelay, options.altMeaning);
     pump_->start();
     return stream;
 }

@@ -26,6 +26,8 @@ public:
         bool mouse = true;
         bool focusEvents = true;
         bool bracketedPaste = true;
+        // Which keys with alt mean something to the program (InputDecoder).
+        InputDecoder::AltMeaning altMeaning = {};
     };
 
     TerminalSession();

@@ -138,6 +138,10 @@ bool Keymap::triggers(AppCommand command, const KeyEvent& event) const {
                        [&](const Binding& b) { return b.command == command && lists(b, event); });
 }
 
+bool Keymap::binds(const KeyEvent& event) const {
+    return std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return lists(b, event); });
+}
+
 std::optional<std::string> Keymap::shortcut(AppCommand command) const {
     for (const Binding& binding : bindings_) {
         if (binding.command == command) return binding.display;

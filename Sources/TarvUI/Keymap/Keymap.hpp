@@ -64,6 +64,9 @@ public:
 
     // Whether some binding of `command` lists `event`.
     bool triggers(core::AppCommand command, const terminal::KeyEvent& event) const;
+    // Whether some binding, of any scope, lists `event`: the one source of
+    // which keys with alt mean something (the input decoder asks it).
+    bool binds(const terminal::KeyEvent& event) const;
     // The display text of the first binding of `command`; none when unbound.
     std::optional<std::string> shortcut(core::AppCommand command) const;
     // One entry per command, in declaration order.

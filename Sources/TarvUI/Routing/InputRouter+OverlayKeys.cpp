@@ -36,9 +36,12 @@ std::optional<Actions> listMove(const KeyEvent& key, const AppState& state) {
     return std::nullopt;
 }
 
-// Enter activates the selected row; the arrows and page keys move.
+// Enter activates the selected row; the list keys the help names move:
+// the arrows, the page keys, Home and End.
 std::optional<Actions> listStep(const KeyEvent& key, const AppState& state) {
     if (KeyMatch::named<KeyCode::Enter>(key)) return Actions{OverlayAction::ActivateSelection{}};
+    if (KeyMatch::named<KeyCode::Home>(key)) return Actions{OverlayAction::MoveSelection{-InputRouter::toEnd}};
+    if (KeyMatch::named<KeyCode::End>(key)) return Actions{OverlayAction::MoveSelection{InputRouter::toEnd}};
     return listMove(key, state);
 }
 

@@ -35,6 +35,9 @@ std::vector<AppAction> InputRouter::route(const terminal::InputEvent& event, con
     }
     if (hidden && !event.is<E::Focus>()) return {};
     if (const auto* mouse = event.get<E::Mouse>()) {
+        // A dialog not drawn yet covers what the pointer aimed at: the
+        // click or wheel step lands on neither.
+        if (state.overlay && !state.overlayHasKeys()) return {};
         const Clock::time_point instant = now();
         if (mouse->event.kind.is<MouseEvent::Press>()) scrollBrake_.noteOtherInput(instant);
         if (const auto* wheel = std::get_if<MouseEvent::Scroll>(&mouse->event.kind.value)) {
@@ -53,7 +56,7 @@ std::vector<AppAction> InputRouter::route(const terminal::InputEvent& event, con
 }
 
 std::vector<AppAction> InputRouter::routeKey(const KeyEvent& key, const AppState& state, const Keymap& keymap) {
-    if (state.overlay) return overlayKey(key, state, keymap);
+    if (state.overlayHasKeys()) return overlayKey(key, state, keymap);
     switch (state.phase()) {
     case AppState::Phase::onboarding: return onboardingKey(key, state);
     case AppState::Phase::launching:

@@ -29,14 +29,18 @@ namespace tarv::ui {
 // injected monotonic clock.
 //
 // Keys: an open overlay decides alone (the keymap is not consulted, ctrl-Q
-// does not quit); otherwise the phase decides: onboarding and welcome have
+// does not quit), once it has the keys: a dialog the user did not open has
+// them only from the frame that drew it on (AppState::overlayHasKeys), and
+// a key typed before goes to the screen under it. Otherwise the phase
+// decides: onboarding and welcome have
 // fixed tables, launching accepts only the quit keys, and the workspace goes
 // through the keymap, except that while a text field has the keystrokes
 // only function keys and control chords reach the global bindings and
 // everything else edits the field.
 //
 // Mouse: presses, drags, releases and wheel ticks are resolved against the
-// frame's hit regions (topmost first); vertical wheel ticks pass the brake
+// frame's hit regions (topmost first), and dropped while a dialog not drawn
+// yet covers them; vertical wheel ticks pass the brake
 // first, and every key and press tells the brake of other input. A paste
 // reaches a text field only; focus changes pass through.
 //

@@ -211,11 +211,21 @@ struct World {
         return std::get_if<CredentialPromptState>(&state().overlay->value);
     }
 
+    // Launches in the repository and waits until the launch has settled
+    // (the environment checked, the registry read, the start folder
+    // resolved), so that nothing it does lands in the middle of a sync.
+    void launch() {
+        store->send(AppAction::Launch{repo.path()});
+        ASSERT_TRUE(pumpUntil([&] { return state().launchHandled; })) << "the launch never settled";
+    }
+
     // Waits for a prompt of `kind`, then types `answer` and submits it.
     void answer(Kind kind, const std::string& answer) {
         ASSERT_TRUE(pumpUntil([&] { return shownPrompt() != nullptr && shownPrompt()->prompt.kind == kind; }))
             << "no prompt of kind " << static_cast<int>(kind);
         asked.push_back(shownPrompt()->prompt.message);
+        // The question takes keys once a frame showing it was written.
+        store->send(AppAction::OverlayDrawn{});
         store->send(AppAction::Edit{core::TextEdit::insert(answer)});
         store->send(OverlayAction::Submitted{});
     }
@@ -223,7 +233,7 @@ struct World {
 
 TEST(CredentialPromptEndToEnd, AFetchAsksThroughTheOverlayAndTheServerSeesTheAnswer) {
     World world;
-    world.store->send(AppAction::Launch{world.repo.path()});
+    world.launch();
     world.store->send(WorkspaceAction::Sync{core::SyncAction::fetch});
     ASSERT_EQ(world.state().workspace->sync.activity, features::SyncState::Activity::fetching);
 
@@ -251,7 +261,7 @@ TEST(CredentialPromptEndToEnd, AFetchAsksThroughTheOverlayAndTheServerSeesTheAns
 
 TEST(CredentialPromptEndToEnd, ACancelledPromptFailsTheFetchWithAMessage) {
     World world;
-    world.store->send(AppAction::Launch{world.repo.path()});
+    world.launch();
     world.store->send(WorkspaceAction::Sync{core::SyncAction::fetch});
     ASSERT_TRUE(world.pumpUntil([&] { return world.shownPrompt() != nullptr; }));
     world.store->send(OverlayAction::Dismiss{});
@@ -291,7 +301,7 @@ TEST(CredentialPromptEndToEnd, PromptsOfSshAreShownAndNeverAnsweredFromTheSessio
                               true);
     const core::GitHubSession session{"octo", std::nullopt, "gho_hostingtoken"};
     World world(Variant{"ssh://git@evil.example/repo.git", "GIT_SSH_COMMAND='" + ssh + "'", session});
-    world.store->send(AppAction::Launch{world.repo.path()});
+    world.launch();
     ASSERT_TRUE(world.pumpUntil([&] { return world.state().session == session; }));
 
     world.store->send(WorkspaceAction::Sync{core::SyncAction::fetch});
@@ -328,7 +338,7 @@ TEST(CredentialPromptEndToEnd, SshQuestionsAreShownDuringTheBackgroundFetchAndTh
                               "exit 255\n",
                               true);
     World world(Variant{"ssh://git@evil.example/repo.git", "GIT_SSH_COMMAND='" + ssh + "'", std::nullopt});
-    world.store->send(AppAction::Launch{world.repo.path()});
+    world.launch();
     const auto asked = [&] { return testing::processReadFile(log); };
     const auto answerTheQuestion = [&](const std::string& typed) {
         ASSERT_TRUE(world.pumpUntil([&] { return world.shownPrompt() != nullptr; }));

@@ -106,6 +106,34 @@ TEST_F(AppHostTest, TheProgramsScreensRouteAKeyWithoutDrawing) {
     EXPECT_EQ(draws, 1);
 }
 
+// A failure comes while the user types the summary: keys typed before a
+// frame showing it was written go on into the summary; from that frame on,
+// the dialog takes them.
+TEST_F(AppHostTest, ADialogTakesKeysOnlyFromTheFrameThatShowsIt) {
+    AppState state(core::Language::en);
+    state.onboarding.step = features::OnboardingState::Step::done();
+    state.launchHandled = true;
+    state.workspace.emplace("/r", "r", std::nullopt);
+    state.workspace->focus = features::WorkspaceFocus::summary;
+    AppHost<ui::RenderedFrame> host(std::move(state), features::AppReducer(fakes.dependencies()), executor,
+                                    AppRuntime::screens(RuntimeOptions()));
+    const auto type = [&](const char* key) {
+        host.route(InputEvent::key(terminal::KeyEvent::character(key)), {120, 40}, 0);
+    };
+    host.store().send(features::WorkspaceAction::MergeFailed{"merge refused"});
+    ASSERT_TRUE(host.state().overlay);
+    type("w");
+    type("q");
+    EXPECT_EQ(host.state().workspace->summary.text(), "wq");
+    ASSERT_TRUE(host.state().overlay) << "q went to the summary, not to the dialog";
+
+    host.draw({120, 40}, 0);
+    host.frameWritten();
+    type("q");
+    EXPECT_FALSE(host.state().overlay) << "drawn: q closes it";
+    EXPECT_EQ(host.state().workspace->summary.text(), "wq");
+}
+
 TEST_F(AppHostTest, ViewportsAreSentOnlyWhenTheDrawnOnesDiffer) {
     auto host = makeHost();
     int changes = 0;

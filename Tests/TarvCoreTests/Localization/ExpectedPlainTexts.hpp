@@ -304,6 +304,11 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedUndoNothingDone, 401, "An undo was interrupted before it changed anything · u tries it again", "Un deshacer se interrumpió antes de cambiar nada · u lo vuelve a intentar"},
     {Text::Plain::undoNotYetRestored, 402, "Not brought back yet; u brings them back:", "Aún no recuperados; u los recupera:"},
     {Text::Plain::stashDropInterruptedTitle, 403, "Stash drop interrupted", "Eliminación de stash interrumpida"},
+    {Text::Plain::pickedBranchGone, 404, "That branch is no longer in the list: nothing was touched", "Esa rama ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedTagGone, 405, "That tag is no longer in the list: nothing was touched", "Esa etiqueta ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
 };
 
 template <typename Item>

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace tarv::core {
 namespace {
@@ -73,6 +75,38 @@ TEST(ListScrollTest, SelectAndMove) {
     EXPECT_EQ(scroll, (ListScroll{2, 0}));  // no viewport: nothing scrolled
     scroll.select(1, 0, 4);
     EXPECT_EQ(scroll, (ListScroll{2, std::nullopt}));
+}
+
+// A selection whose entry left the list: a move starts where it stood,
+// down to the entry that came after it, up to the one before; a selection
+// or a move forgets the place.
+TEST(ListScrollTest, AMoveStartsWhereTheLeftEntryStood) {
+    struct Row {
+        const char* name;
+        std::int64_t vacated, delta, count;
+        std::optional<std::int64_t> selected;
+    };
+    const std::vector<Row> rows = {
+        {"down: the one after it", 3, 1, 10, 3},
+        {"up: the one before it", 3, -1, 10, 2},
+        {"a page down", 3, 4, 10, 6},
+        {"down from past the last row: the last", 10, 1, 10, 9},
+        {"up from the first row: the first", 0, -1, 10, 0},
+        {"a list emptied meanwhile: nothing", 3, 1, 0, std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ListScroll scroll{0, std::nullopt, r.vacated};
+        scroll.move(r.delta, r.count, 20);
+        EXPECT_EQ(scroll.selected, r.selected);
+        EXPECT_EQ(scroll.vacated, std::nullopt);
+    }
+    ListScroll clicked{0, std::nullopt, 3};
+    clicked.select(7, 10, 20);
+    EXPECT_EQ(clicked, (ListScroll{0, 7}));
+    ListScroll shrunk{0, std::nullopt, 8};
+    shrunk.clamp(5, 20);
+    EXPECT_EQ(shrunk, (ListScroll{0, std::nullopt, 5})) << "still nothing selected, the place within the list";
 }
 
 TEST(ListScrollTest, ScrollLeavesTheSelection) {

@@ -204,20 +204,19 @@ TEST(BranchFlowTest, OpeningABranchPickerReadsTheBranchesAsTheyAreNow) {
 }
 
 // Branches made and deleted outside while the picker is open: the branch
-// chosen stays chosen by its name, or the nearest one left is.
+// chosen stays chosen by its name; when it is gone, none is.
 TEST(BranchFlowTest, AnOpenPickerKeepsTheChosenBranchThroughEachRead) {
     using Names = std::vector<std::string>;
     struct Case {
         const char* name;
         std::vector<core::Branch> after;
-        std::string expected;
+        std::optional<std::string> expected;
     };
     const Case cases[] = {
         {"added above", {localBranch("main", 9), localBranch("x", 6), localBranch("a", 5), localBranch("b", 4),
                          localBranch("c", 3)}, "b"},
         {"removed above", {localBranch("main", 9), localBranch("b", 4), localBranch("c", 3)}, "b"},
-        {"it is gone: the one after it", {localBranch("main", 9), localBranch("a", 5), localBranch("c", 3)}, "c"},
-        {"it and the one after are gone: the one before", {localBranch("main", 9), localBranch("a", 5)}, "a"},
+        {"it is gone: none", {localBranch("main", 9), localBranch("a", 5), localBranch("c", 3)}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +230,10 @@ TEST(BranchFlowTest, AnOpenPickerKeepsTheChosenBranchThroughEachRead) {
         ASSERT_EQ(pickerRows(h), (Names{"main", "a", "b", "c"}));
         sendWorkspace(h, WorkspaceAction::BranchesLoaded{c.after});
         const auto* open = std::get_if<BranchPickerState>(&h.state().overlay->value);
-        ASSERT_TRUE(open && open->list.selected);
-        EXPECT_EQ(pickerRows(h).at(static_cast<std::size_t>(*open->list.selected)), c.expected);
+        ASSERT_TRUE(open);
+        std::optional<std::string> chosen;
+        if (open->list.selected) chosen = pickerRows(h).at(static_cast<std::size_t>(*open->list.selected));
+        EXPECT_EQ(chosen, c.expected);
     }
 }
 

@@ -244,13 +244,14 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
         Entries stored;
         bool readFails;
         Entries shown;
+        std::optional<std::int64_t> selected;
     };
     const Entries inMemory{entry("a", 0), entry("b", 0), entry("c", 0)};
     const Case cases[] = {
         {"another copy added one", {entry("a", 0), entry("b", 0), entry("c", 0), entry("d", 0)}, false,
-         {entry("a", 0), entry("b", 0), entry("c", 0), entry("d", 0)}},
-        {"another copy pruned two", {entry("a", 0)}, false, {entry("a", 0)}},
-        {"the read fails", {}, true, inMemory},
+         {entry("a", 0), entry("b", 0), entry("c", 0), entry("d", 0)}, 2},
+        {"another copy pruned two, the one chosen with them", {entry("a", 0)}, false, {entry("a", 0)}, std::nullopt},
+        {"the read fails", {}, true, inMemory, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +271,7 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
         EXPECT_EQ(h.state().repositories, c.shown);
         picker = std::get_if<RepositoryPickerState>(&h.state().overlay->value);
         ASSERT_NE(picker, nullptr);
-        EXPECT_EQ(picker->list.selected, std::min<std::int64_t>(2, static_cast<std::int64_t>(c.shown.size()) - 1));
+        EXPECT_EQ(picker->list.selected, c.selected);
         // A read that fails says so, once.
         EXPECT_EQ(h.state().toast ? std::optional(h.state().toast->text) : std::nullopt,
                   c.readFails ? std::optional(core::Text::repositoryListUnread()) : std::nullopt);
@@ -280,7 +281,8 @@ TEST(RegistryFlowTest, ThePickerReadsTheStoredRegistryWhenItOpens) {
 // Another copy adds and removes repositories while the picker is open: the
 // repository selected stays selected, by its path, wherever its row goes
 // (an entry shown as a recent one and in its group stays at the same
-// showing), or the nearest one left is selected; Enter opens it.
+// showing); Enter opens it. (When it is gone nothing is selected: see
+// PickerGoneEntryTests.)
 TEST(RegistryFlowTest, AnOpenPickerKeepsTheChosenRepositoryThroughTheStoredListsRead) {
     struct Case {
         const char* name;
@@ -297,10 +299,6 @@ TEST(RegistryFlowTest, AnOpenPickerKeepsTheChosenRepositoryThroughTheStoredLists
         {"removed above", four, 2, {entry("r60", 0), entry("r80", 0)}, 0, "/work/r60"},
         {"added above and removed below", four, 1, {entry("r10", 0), entry("r20", 0), entry("r40", 0)}, 2,
          "/work/r40"},
-        {"it is gone: the one after it", four, 1, {entry("r20", 0), entry("r60", 0), entry("r80", 0)}, 1,
-         "/work/r60"},
-        {"it and all after it are gone: the one before", four, 2, {entry("r10", 0), entry("r20", 0)}, 1,
-         "/work/r20"},
         // Rows: recent r60, then r20, r40, r60, r80; r60 in its group is
         // chosen. Another copy opens r10: recent r10, r60, then the five.
         {"a recent one chosen in its group", {entry("r20", 0), entry("r40", 0), entry("r60", 5), entry("r80", 0)}, 3,

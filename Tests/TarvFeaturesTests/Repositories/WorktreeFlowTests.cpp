@@ -42,7 +42,7 @@ TEST(WorktreesLoadedTest, ARefreshedListKeepsTheSelectionInRange) {
     };
     const Case cases[] = {
         {"the same length keeps the row", 3, 1, 3, 1},
-        {"shorter than the selection: its nearest row left", 4, 3, 2, 1},
+        {"shorter than the selection: its worktree left, none", 4, 3, 2, std::nullopt},
         {"empty: nothing selected", 3, 2, 0, std::nullopt},
         {"no selection before: the first row", 0, std::nullopt, 2, 0},
     };
@@ -54,26 +54,26 @@ TEST(WorktreesLoadedTest, ARefreshedListKeepsTheSelectionInRange) {
         EXPECT_EQ(sendWorkspace(h, WorkspaceAction::WorktreesLoaded{worktrees(c.after)}), Ids{});
         ASSERT_TRUE(openPicker(h.state()));
         EXPECT_EQ(openPicker(h.state())->worktrees, worktrees(c.after));
-        EXPECT_EQ(openPicker(h.state())->list, (core::ListScroll{.offset = 0, .selected = c.expected}));
+        EXPECT_EQ(openPicker(h.state())->list.offset, 0);
+        EXPECT_EQ(openPicker(h.state())->list.selected, c.expected);
     }
 }
 
 // Another program adds and removes worktrees around the one selected: the
-// selection stays on its path, or goes to its nearest neighbour left.
+// selection stays on its path; when it is gone, nothing is selected.
 TEST(WorktreesLoadedTest, TheSelectedWorktreeStaysSelectedByItsPath) {
     using Paths = std::vector<std::string>;
     struct Case {
         const char* name;
         Paths after;
-        std::string expected;
+        std::optional<std::string> expected;
     };
     const Paths before{"/w/a", "/w/b", "/w/c", "/w/d"};
     const Case cases[] = {
         {"added above", {"/w/0", "/w/a", "/w/b", "/w/c", "/w/d"}, "/w/c"},
         {"removed above", {"/w/c", "/w/d"}, "/w/c"},
         {"added above, removed below", {"/w/0", "/w/1", "/w/a", "/w/b", "/w/c"}, "/w/c"},
-        {"it is gone: the one after it", {"/w/a", "/w/b", "/w/d"}, "/w/d"},
-        {"it and the one after are gone: the one before", {"/w/0", "/w/a", "/w/b"}, "/w/b"},
+        {"it is gone: none", {"/w/a", "/w/b", "/w/d"}, std::nullopt},
     };
     const auto listOf = [](const Paths& paths) {
         std::vector<core::Worktree> list;
@@ -87,8 +87,10 @@ TEST(WorktreesLoadedTest, TheSelectedWorktreeStaysSelectedByItsPath) {
         tarv::testing::AppStoreHarness h(std::move(state));
         sendWorkspace(h, WorkspaceAction::WorktreesLoaded{listOf(c.after)});
         const WorktreePickerState* picker = openPicker(h.state());
-        ASSERT_TRUE(picker && picker->list.selected);
-        EXPECT_EQ(picker->worktrees[static_cast<std::size_t>(*picker->list.selected)].path, c.expected);
+        ASSERT_TRUE(picker);
+        std::optional<std::string> chosen;
+        if (picker->list.selected) chosen = picker->worktrees[static_cast<std::size_t>(*picker->list.selected)].path;
+        EXPECT_EQ(chosen, c.expected);
     }
 }
 

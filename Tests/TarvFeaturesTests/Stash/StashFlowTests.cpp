@@ -101,6 +101,33 @@ TEST(StashListTest, TheListShowsItsFirstPageAndSaysThereIsMore) {
     }
 }
 
+// End in a list longer than a page goes to the oldest stash: the move goes
+// on as the pages behind it land, and until it has got there, Enter and
+// drop act on nothing (not on the last row of the first page).
+TEST(StashListTest, EndReachesTheOldestStashPastThePagesLoaded) {
+    const auto page = static_cast<std::size_t>(StashPickerState::pageSize);
+    AppState state = withStashPicker(manyStashes(page), 0);
+    std::get<StashPickerState>(state.overlay->value).more = true;
+    tarv::testing::AppStoreHarness h(std::move(state));
+    h.fakes.repository->answers.stashes = manyStashes(page + 100);
+
+    h.send(OverlayAction::MoveSelection{1'000'000});
+    EXPECT_EQ(h.lastJobIds(), Ids{"stashesMore"});
+    h.send(OverlayAction::DropSelection{});
+    h.send(OverlayAction::ActivateSelection{});
+    EXPECT_TRUE(h.jobsWithID("stash").empty()) << "the oldest is not loaded yet: nothing is dropped";
+
+    ASSERT_TRUE(h.runJob("stashesMore"));
+    h.drain();
+    const StashPickerState* picker = openPicker(h.state());
+    ASSERT_TRUE(picker && picker->list.selected);
+    EXPECT_EQ(picker->entries.size(), page + 100);
+    EXPECT_EQ(picker->entries.at(static_cast<std::size_t>(*picker->list.selected)).message, "s599");
+    h.send(OverlayAction::DropSelection{});
+    ASSERT_TRUE(h.runJob("stash"));
+    EXPECT_EQ(h.fakes.repository->calls("dropStash"), (std::vector<std::string>{"dropStash /r c-s599"}));
+}
+
 TEST(StashChangesTest, StashesWithTheBranchAndTheTimeUnlessThereIsNothingToStashOrAStashRuns) {
     struct Case {
         const char* name;
@@ -283,7 +310,8 @@ TEST(StashDropTest, TheDroppedRowLeavesWhenTheListReadAfterTheDropSaysItLeft) {
         const AppEffect effect = d.reducer.dropSelectedStash(d.state, picker);
         EXPECT_EQ(DirectReducer::ids(effect), Ids{"stash"});
         ASSERT_TRUE(openPicker(d.state));
-        EXPECT_EQ(*openPicker(d.state), picker) << "nothing is shown gone before the drop's result";
+        EXPECT_EQ(openPicker(d.state)->entries, picker.entries) << "nothing is shown gone before the drop's result";
+        EXPECT_EQ(openPicker(d.state)->list, picker.list);
         EXPECT_TRUE(d.state.workspace->isStashing);
 
         d.fakes.repository->answers.stashes = c.listAfter;

@@ -63,7 +63,7 @@ TEST(PublishRepositoryState, FieldCycle) {
 
 TEST(SyncState, StartsIdle) {
     EXPECT_EQ(SyncState{}, (SyncState{std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    false, std::nullopt, std::nullopt, std::nullopt}));
+                                    false, false, std::nullopt, std::nullopt, std::nullopt}));
 }
 
 core::BranchStatus branch(std::optional<std::string> upstream, std::optional<std::string> objectID = "c0ffee") {

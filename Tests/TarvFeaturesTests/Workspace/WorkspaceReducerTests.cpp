@@ -68,14 +68,16 @@ TEST(WorkspaceReducerTest, ListsAreStoredAndOpenPickersShowTheNewOnes) {
 // A dialog that lists repository state follows a change made elsewhere (a
 // `git stash` or `git stash pop` in a shell, a `git worktree add`, a tag):
 // beside the status, its list is read again, and the selection stays on the
-// stash (by commit), worktree (by path) or tag (by name) it was on, or on
-// its row when that one is gone.
+// stash (by commit), worktree (by path) or tag (by name) it was on; when
+// that one is gone nothing is selected, and a move starts from its place.
 TEST(WorkspaceReducerTest, AnOpenListDialogFollowsAChangeMadeElsewhere) {
     using Answers = tarv::testing::FakeRepository::Answers;
     const auto stash = [](const char* message) { return core::StashEntry{"", message, "main", 0, std::string("c-") + message}; };
-    const auto stashes = [&](std::optional<std::int64_t> row, std::vector<core::StashEntry> entries) {
+    const auto stashes = [&](std::optional<std::int64_t> row, std::vector<core::StashEntry> entries,
+                             std::optional<std::int64_t> vacated = std::nullopt) {
         StashPickerState picker(std::move(entries));
         picker.list.selected = row;
+        picker.list.vacated = vacated;
         return Overlay(std::move(picker));
     };
     const auto tree = [](const char* path) { return core::Worktree{path, std::nullopt, "abc", false}; };
@@ -100,14 +102,14 @@ TEST(WorkspaceReducerTest, AnOpenListDialogFollowsAChangeMadeElsewhere) {
          stashes(1, {stash("a"), stash("b"), stash("c")}), false,
          [&](Answers& a) { a.stashes = {stash("new"), stash("a"), stash("b"), stash("c")}; },
          {"status", "stashes"}, "stashes", stashes(2, {stash("new"), stash("a"), stash("b"), stash("c")})},
-        {"the selected stash popped: the selection stays on its row",
+        {"the selected stash popped: nothing selected, its row kept for a move",
          stashes(0, {stash("a"), stash("b"), stash("c")}), false,
          [&](Answers& a) { a.stashes = {stash("b"), stash("c")}; },
-         {"status", "stashes"}, "stashes", stashes(0, {stash("b"), stash("c")})},
+         {"status", "stashes"}, "stashes", stashes(std::nullopt, {stash("b"), stash("c")}, 0)},
         {"a stash made while the list was empty", stashes(std::nullopt, {}), false,
          [&](Answers& a) { a.stashes = {stash("new")}; }, {"status", "stashes"}, "stashes", stashes(0, {stash("new")})},
         {"the last stash popped: nothing selected", stashes(0, {stash("a")}), false, [](Answers&) {},
-         {"status", "stashes"}, "stashes", stashes(std::nullopt, {})},
+         {"status", "stashes"}, "stashes", stashes(std::nullopt, {}, 0)},
         {"a worktree added with its branch", trees(1, {tree("/r"), tree("/w/b")}), true,
          [&](Answers& a) { a.worktrees = {tree("/r"), tree("/w/a"), tree("/w/b")}; },
          {"status", "branches", "remote", "worktrees"}, "worktrees",

@@ -104,11 +104,10 @@ const std::vector<Case>& completeCases() {
         {"\x1b[5\x07", {}},
         {"\x1b\x1b[A", {key(K::escape()), key(K::up())}},
         {"\x1bx", {ch("x", alt)}},
-        {"\x1b\x01", {ch("a", Modifiers{ctrl, alt})}},
-        // Escape then Ctrl-C or Ctrl-Z in one read: they still quit and
-        // suspend, never become alt+ctrl keys.
+        // Escape then a control key in one read, where alt plus it means
+        // nothing (here: no decoder is told of any such key).
+        {"\x1b\x01", {key(K::escape()), ch("a", ctrl)}},
         {"\x1b\x03", {key(K::escape()), ch("c", ctrl)}},
-        {"\x1b\x1a", {key(K::escape()), ch("z", ctrl)}},
         {"\x1b\x1b\x03", {key(K::escape()), key(K::escape()), ch("c", ctrl)}},
         {"\x1b\x7f", {key(K::backspace(), alt)}},
         {"\x1b\xc3\xa9", {ch("\xC3\xA9", alt)}},
@@ -153,6 +152,39 @@ TEST(InputDecoder, DecodesTheSameWhenSplitAtAnyByte) {
         for (char b : c.bytes) single.emplace_back(1, b);
         EXPECT_EQ(feedAll(single), c.expected) << testing::PrintToString(c.bytes) << " byte by byte";
     }
+}
+
+// ESC followed by each control byte in one read: the Escape key, then the
+// control key as it is, unless the program binds that key with alt; ESC
+// before Enter, Tab and Backspace (keys of their own) still gives alt.
+TEST(InputDecoder, EscapeBeforeAControlKeyIsAKeyOfItsOwnUnlessAltMeansSomething) {
+    const KeyEvent altControlX{K::character("x"), Modifiers{ctrl, alt}};
+    const auto bindsAltControlX = [&](const KeyEvent& key) { return key == altControlX; };
+    for (int byte = 0x00; byte <= 0x1F; ++byte) {
+        if (byte == 0x1B) continue;
+        const std::string control(1, static_cast<char>(byte));
+        const Events alone = InputDecoder().feed(control);
+        ASSERT_EQ(alone.size(), 1u) << byte;
+        const KeyEvent plain = alone.front().get<InputEvent::Key>()->event;
+        KeyEvent withAlt = plain;
+        withAlt.modifiers.insert(alt);
+        const bool isControlKey = plain.modifiers.contains(ctrl);
+        const Events split{key(K::escape()), alone.front()};
+        const Events joined{InputEvent::key(withAlt)};
+
+        EXPECT_EQ(InputDecoder().feed("\x1b" + control), isControlKey ? split : joined) << byte;
+        const bool bound = withAlt == altControlX;
+        EXPECT_EQ(InputDecoder(bindsAltControlX).feed("\x1b" + control), isControlKey && !bound ? split : joined)
+            << byte;
+    }
+}
+
+// The lone ESC waits for the next read; what follows then decides as in
+// one read.
+TEST(InputDecoder, EscapeBeforeAControlKeyDecidesTheSameAcrossReads) {
+    InputDecoder decoder;
+    EXPECT_TRUE(decoder.feed("\x1b").empty());
+    EXPECT_EQ(decoder.feed("\x10"), (Events{key(K::escape()), ch("p", ctrl)}));
 }
 
 TEST(InputDecoder, PasteGivenInThreeCallsArrivesOnTheThird) {

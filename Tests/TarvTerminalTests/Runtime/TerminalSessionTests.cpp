@@ -138,7 +138,7 @@ TEST(TerminalSession, StopWithoutStartWritesNothing) {
 
 TEST(TerminalSession, WithoutOptionsOnlyTheScreenIsEntered) {
     auto child = PtyProcess::run([](int out) {
-        TerminalSession session(TerminalSession::Options{false, false, false});
+        TerminalSession session(TerminalSession::Options{false, false, false, {}});
         session.start();
         report(out, "started");
         return 0;  // the destructor stops the session

@@ -384,6 +384,22 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"worktrees: down", with(features::WorktreePickerState()), key(KeyCode::down()), {OverlayAction::MoveSelection{1}}},
         {"worktrees: page up", with(features::WorktreePickerState()), key(KeyCode::pageUp()),
          {OverlayAction::MoveSelection{-7}}},
+        // Every picker takes the list keys the help names: Home and End too.
+        {"worktrees: End", with(features::WorktreePickerState()), key(KeyCode::end()),
+         {OverlayAction::MoveSelection{InputRouter::toEnd}}},
+        {"stashes: End", with(features::StashPickerState({})), key(KeyCode::end()),
+         {OverlayAction::MoveSelection{InputRouter::toEnd}}},
+        {"tags: Home", with(features::TagPickerState()), key(KeyCode::home()),
+         {OverlayAction::MoveSelection{-InputRouter::toEnd}}},
+        {"branches: End moves the list, not the filter's cursor", with(features::BranchPickerState()),
+         key(KeyCode::end()), {OverlayAction::MoveSelection{InputRouter::toEnd}}},
+        {"repositories: Home", with(features::RepositoryPickerState()), key(KeyCode::home()),
+         {OverlayAction::MoveSelection{-InputRouter::toEnd}}},
+        {"palette: End", paletteOpen, key(KeyCode::end()), {OverlayAction::MoveSelection{InputRouter::toEnd}}},
+        {"context menu: End", with(features::ContextMenuState({AppCommand::copyPath}, 1, 1)), key(KeyCode::end()),
+         {OverlayAction::MoveSelection{InputRouter::toEnd}}},
+        {"clone: Home moves the address's cursor", with(features::ClonePromptState("/home")), key(KeyCode::home()),
+         {edit(TextEdit::moveToLineStart())}},
         {"repositories: j typed", with(features::RepositoryPickerState()), ch("j"), {insert("j")}},
         {"branches: k typed", with(features::BranchPickerState()), ch("k"), {insert("k")}},
         {"context menu: enter", with(features::ContextMenuState({AppCommand::copyPath}, 1, 1)), key(KeyCode::enter()),
@@ -400,6 +416,48 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"help: End", with(Overlay::Help{}), key(KeyCode::end()), {OverlayAction::Scroll{1'000'000}}},
         {"help: g", with(Overlay::Help{}), ch("g"), {OverlayAction::Scroll{-1'000'000}}},
         {"help: other letters", with(Overlay::Help{}), ch("x"), {}},
+    });
+}
+
+// A dialog the user did not open takes no key before a frame showing it
+// was written: the key goes to what the screen showed under it.
+TEST(KeyRouting, ADialogNotDrawnYetLeavesTheKeyToTheScreenUnderIt) {
+    using Kind = core::CredentialPrompt::Kind;
+    const auto unseen = [](Overlay overlay, WorkspaceFocus focus) {
+        return [overlay, focus] {
+            AppState state = workspaceWith(overlay);
+            state.workspace->focus = focus;
+            state.overlay->unseen = true;
+            return state;
+        };
+    };
+    const auto drawn = [](Overlay overlay, WorkspaceFocus focus) {
+        return [overlay, focus] {
+            AppState state = workspaceWith(overlay);
+            state.workspace->focus = focus;
+            return state;
+        };
+    };
+    const Overlay password = credential(Kind::password);
+    const Overlay hostKey = credential(Kind::confirmation);
+    expectRoutes({
+        {"a notice not drawn: the summary takes the letter", unseen(message(), WorkspaceFocus::summary), ch("q"),
+         {insert("q")}},
+        {"a notice drawn: q closes it", drawn(message(), WorkspaceFocus::summary), ch("q"),
+         {OverlayAction::Dismiss{}}},
+        {"git's password not drawn: the summary takes the letter", unseen(password, WorkspaceFocus::summary),
+         ch("s"), {insert("s")}},
+        {"git's password not drawn: enter goes on to the description", unseen(password, WorkspaceFocus::summary),
+         key(KeyCode::enter()), {WorkspaceAction::Focus{WorkspaceFocus::description}}},
+        {"git's password drawn: the letter is its answer", drawn(password, WorkspaceFocus::summary), ch("s"),
+         {insert("s")}},
+        {"git's password drawn: enter sends it", drawn(password, WorkspaceFocus::summary), key(KeyCode::enter()),
+         {OverlayAction::Submitted{}}},
+        {"a host key not drawn: y is the file list's copy, no yes", unseen(hostKey, WorkspaceFocus::files), ch("y"),
+         {command(AppCommand::copyPath)}},
+        {"a host key not drawn: j moves in the files", unseen(hostKey, WorkspaceFocus::files), ch("j"),
+         {WorkspaceAction::MoveFileSelection{1}}},
+        {"a host key drawn: y confirms", drawn(hostKey, WorkspaceFocus::files), ch("y"), {OverlayAction::Confirm{}}},
     });
 }
 

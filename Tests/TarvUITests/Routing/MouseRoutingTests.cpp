@@ -260,6 +260,23 @@ TEST(InputDispatch, PastesFocusAndWindowEvents) {
                 Actions{AppAction::Command{core::AppCommand::commit}});
 }
 
+// A dialog the user did not open covers the screen before it is drawn: a
+// click or a wheel step then lands on neither; a paste goes to the field
+// under it, as typed keys do.
+TEST(InputDispatch, NothingOfThePointerReachesADialogNotDrawnYet) {
+    Routed routed;
+    routed.state.workspace->focus = WorkspaceFocus::summary;
+    routed.state.overlay = features::Overlay::message(core::Text::errorTitle(), core::Text::raw("refused"));
+    routed.state.overlay->unseen = true;
+    const RenderedFrame frame = frameWith({{Rect(0, 0, 80, 24), HitRegion::pressing({click})}});
+    EXPECT_TRUE(routed(leftPress(2, 0), frame).empty());
+    EXPECT_TRUE(routed(mouse(MouseEvent::Kind::scroll(Direction::down), 2, 0), frame).empty());
+    EXPECT_EQ(routed(terminal::InputEvent::paste("fix"), frame), Actions{AppAction::Pasted{"fix"}});
+    routed.state.overlay->unseen = false;
+    routed.clock.advance(1s);
+    EXPECT_EQ(routed(leftPress(2, 0), frame), Actions{click}) << "drawn: the frame's regions decide";
+}
+
 TEST(InputDispatch, KeysGoThroughTheRoutersOwnKeymap) {
     ManualClock clock;
     const auto chord = core::KeyChord{core::KeyChord::Key::character("R")};

@@ -69,7 +69,7 @@ Redraw handle(Position& position, const InputEvent& event, std::int64_t pageCoun
 }
 
 int run(const RuntimeOptions& options) {
-    terminal::TerminalSession session(terminal::TerminalSession::Options{options.mouse, true, true});
+    terminal::TerminalSession session(terminal::TerminalSession::Options{options.mouse, true, true, {}});
     std::shared_ptr<terminal::InputEventStream> events;
     try {
         events = session.start();
