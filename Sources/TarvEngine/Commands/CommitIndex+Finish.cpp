@@ -211,12 +211,27 @@ bool made(const GitExecutor& executor, const std::string& repository, const Reco
 
 namespace {
 
+// The names in `text`, NUL-ended.
+std::unordered_set<std::string> namesIn(const std::string& text) {
+    std::unordered_set<std::string> names;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) end = text.size();
+        names.insert(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
 // A write of the index alone whose git did not run to its end: the paths
 // it did not write (their files differ from the copy's entries, or are
-// gone) keep the entries the user's index has, so that the copy put in
-// place says of each path what its file holds. Only these entries change.
+// gone) keep the entries the user's index has, and so, where git was
+// stopped before its end, do entries the copy took out (an added file
+// unstaged: the write that stopped puts its file back), so that the copy
+// put in place says of each path what its file holds. Only these entries
+// change.
 void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repository, const std::string& index,
-                            const std::string& userIndex, std::stop_token stop) {
+                            const std::string& userIndex, bool stopped, std::stop_token stop) {
     // Stat data first, where a file is what its entry says (git wrote it
     // but died before it wrote the copy), so that what differs is content.
     GitExecutor::Options refreshing = write::privately({{"GIT_INDEX_FILE", index}});
@@ -224,15 +239,8 @@ void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repo
     executor.run({"update-index", "-q", "--refresh"}, repository, refreshing, stop);
     GitExecutor::Options copy = write::reading({0});
     copy.environment["GIT_INDEX_FILE"] = index;
-    const std::string differing = executor.run({"diff-files", "--name-only", "-z"}, repository, copy, stop).stdoutString();
-    if (differing.empty()) return;
-    std::unordered_set<std::string> unwritten;
-    for (std::size_t at = 0; at < differing.size();) {
-        std::size_t end = differing.find('\0', at);
-        if (end == std::string::npos) end = differing.size();
-        unwritten.insert(differing.substr(at, end - at));
-        at = end + 1;
-    }
+    auto unwritten = namesIn(executor.run({"diff-files", "--name-only", "-z"}, repository, copy, stop).stdoutString());
+    const auto inCopy = namesIn(executor.run({"ls-files", "-z"}, repository, copy, stop).stdoutString());
     GitExecutor::Options user = write::reading({0});
     user.environment["GIT_INDEX_FILE"] = userIndex;
     const std::string listed = executor.run({"ls-files", "-s", "-z"}, repository, user, stop).stdoutString();
@@ -245,13 +253,20 @@ void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repo
         const auto tab = record.find('\t');
         if (tab == std::string_view::npos) continue;
         // "<mode> <id> <stage>\t<path>", as --index-info takes it.
-        if (unwritten.erase(std::string(record.substr(tab + 1))) != 0) records.append(record).push_back('\0');
+        const std::string path(record.substr(tab + 1));
+        if (unwritten.erase(path) != 0 || (stopped && !inCopy.contains(path))) records.append(record).push_back('\0');
     }
     // Not in the user's index: no entry.
     for (const auto& path : unwritten) records.append("0 ").append(40, '0').append("\t").append(path).push_back('\0');
+    if (records.empty()) return;
     GitExecutor::Options laying = write::privately({{"GIT_INDEX_FILE", index}});
     laying.stdin = core::toBytes(records);
-    executor.run({"update-index", "-z", "--index-info"}, repository, laying, stop);
+    try {
+        executor.run({"update-index", "-z", "--index-info"}, repository, laying, stop);
+    } catch (const core::GitError&) {
+        // An entry that no longer fits beside the copy's (a file where the
+        // user's index has a folder): the copy goes in as git left it.
+    }
 }
 
 }  // namespace
@@ -303,7 +318,8 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
     if (outcome.committed && (finisher != Finisher::settling || sameFile(lock, mark))) {
         if (!record->undo && !record->indexOnly) outcome.parents = parentsOfHead(executor, repository, stop);
         if (record->indexOnly && ending != GitEnding::succeeded) {
-            keepWhatGitDidNotWrite(executor, repository, index, gitDirectory + "/index", stop);
+            keepWhatGitDidNotWrite(executor, repository, index, gitDirectory + "/index", ending == GitEnding::unknown,
+                                   stop);
         }
         install(executor, repository, index, record->overlay, gitDirectory + "/index", stop, record->indexOnly);
     }
