@@ -114,19 +114,7 @@ public:
             }
             take(entry.path);
         }
-        std::vector<std::string> folders;
-        for (const auto& path : taken) {
-            if (presence(repository_, path) == Presence::folder) folders.push_back(path);
-        }
-        std::erase_if(taken, [&](const std::string& path) {
-            return std::any_of(folders.begin(), folders.end(),
-                               [&](const std::string& folder) { return path != folder && inside(path, folder); });
-        });
-        const std::vector<AsideFiles::Moved> named = AsideFiles::named(taken);
-        std::vector<core::AsideCopy> names;
-        for (const auto& entry : named) names.push_back({entry.path, entry.aside});
-        if (!names.empty()) journal_.recordSetAside(names);
-        moved_ = AsideFiles::move(*files_, repository_, named);
+        moved_ = AsideFiles::takeAside(*files_, repository_, std::move(taken), journal_);
     }
 
     // 4. What moved, read: what is neither what the discard left nor what

@@ -20,6 +20,7 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/ObjectHash.hpp"
+#include "TarvEngine/Safety/RestoreJournal.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Safety/UnpredictableName.hpp"
 
@@ -166,6 +167,23 @@ bool AsideFiles::isAsideName(std::string_view name) {
     const std::string_view digits = name.substr(dash + 1);
     return pid.find_first_not_of("0123456789") == std::string_view::npos && digits.size() == 16 &&
            digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::vector<AsideFiles::Moved> AsideFiles::takeAside(const core::FileStore& files, const std::string& repository,
+                                                     std::vector<std::string> paths, RestoreJournal& journal) {
+    std::vector<std::string> folders;
+    for (const auto& path : paths) {
+        if (snapshots::presence(repository, path) == snapshots::Presence::folder) folders.push_back(path + "/");
+    }
+    std::erase_if(paths, [&](const std::string& path) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&](const std::string& folder) { return path.starts_with(folder); });
+    });
+    const std::vector<Moved> named = AsideFiles::named(paths);
+    std::vector<core::AsideCopy> names;
+    for (const auto& entry : named) names.push_back({entry.path, entry.aside});
+    if (!names.empty()) journal.recordSetAside(names);
+    return move(files, repository, named);
 }
 
 }  // namespace tarv::engine

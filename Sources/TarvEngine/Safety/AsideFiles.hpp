@@ -14,6 +14,8 @@
 
 namespace tarv::engine {
 
+class RestoreJournal;
+
 // Working files moved aside before a write removes or replaces them, each
 // renamed in its own folder in one step (FileStore::moveAsideInWorkingTree):
 // what another program wrote to one before that moment is in what moved,
@@ -55,6 +57,12 @@ struct AsideFiles {
     // languages.
     static std::vector<Moved> move(const core::FileStore& files, const std::string& repository,
                                    const std::vector<Moved>& named);
+
+    // Takes `paths` aside as one step of a write: a path inside another of
+    // them that is a folder goes with that folder; each is named, the names
+    // recorded in `journal` before anything moves, then moved (`move`).
+    static std::vector<Moved> takeAside(const core::FileStore& files, const std::string& repository,
+                                        std::vector<std::string> paths, RestoreJournal& journal);
 
     // Puts each moved file or link back at its path where nothing stands
     // there now; one that cannot go back, and anything else at its name,
