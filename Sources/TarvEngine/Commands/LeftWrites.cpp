@@ -12,6 +12,8 @@
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
 #include "TarvEngine/Commands/UndoWrite.hpp"
+#include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/WorkingFileBytes.hpp"
 
 namespace tarv::engine {
@@ -70,6 +72,59 @@ AsideSettling::Held heldAt(const GitExecutor& executor, const std::string& repos
     return held;
 }
 
+// Whether `path` is `folder` or lies inside it.
+bool inside(std::string_view path, std::string_view folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+// Of `paths` (whose files an undo of `reference` brought back), those whose
+// index entries are not yet what the undo writes there: the staged
+// versions the recovery point keeps, the paths added with "git add -N"
+// marked again. An undo killed before its index steps left them; `u`
+// finishes them.
+std::vector<std::string> indexPending(const GitExecutor& executor, const std::string& repository,
+                                      const std::string& reference, const std::vector<std::string>& paths,
+                                      std::stop_token stop) {
+    const auto parents = SnapshotCommands{executor, nullptr}.parentsOf(repository, reference, stop);
+    if (paths.empty() || (!parents.staged && parents.intentToAdd.empty())) return {};
+    std::vector<WorkingFileBytes::Entry> want;
+    if (parents.staged) {
+        want = entriesOf(executor, repository, *parents.staged, paths, stop, Entries::listed, Inside::counted).listed;
+    }
+    std::vector<WorkingFileBytes::Entry> have;
+    const auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                                     PathScope::literal({}), stop);
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        const std::size_t space = record.find(' ');
+        if (tab == std::string_view::npos || space == std::string_view::npos || tab < space + 3) return;
+        have.push_back({std::string(record.substr(0, space)), std::string(record.substr(space + 1, tab - space - 3)),
+                        std::string(record.substr(tab + 1))});
+    });
+    std::vector<std::string> pending;
+    for (const auto& path : paths) {
+        std::set<std::string> wanted;
+        std::set<std::string> held;
+        for (const auto& entry : want) {
+            if (inside(entry.path, path)) wanted.insert(entry.mode + " " + entry.id + "\t" + entry.path);
+        }
+        for (const auto& entry : have) {
+            if (!inside(entry.path, path)) continue;
+            const bool added = std::find(parents.intentToAdd.begin(), parents.intentToAdd.end(), entry.path) !=
+                               parents.intentToAdd.end();
+            held.insert(added ? "intent\t" + entry.path : entry.mode + " " + entry.id + "\t" + entry.path);
+        }
+        for (const auto& added : parents.intentToAdd) {
+            if (inside(added, path)) wanted.insert("intent\t" + added);
+        }
+        // Without staged versions the undo writes only the marks.
+        if (!parents.staged) std::erase_if(held, [](const std::string& key) { return !key.starts_with("intent\t"); });
+        if (wanted != held) pending.push_back(path);
+    }
+    return pending;
+}
+
 // Puts the found lists in the order of the paths.
 std::vector<std::string> inOrder(const std::vector<std::string>& paths, const std::vector<std::string>& some) {
     std::vector<std::string> ordered;
@@ -109,8 +164,10 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
     refs.insert(refs.end(), found.kept.begin(), found.kept.end());
     const AsideSettling::Held held = heldAt(executor, repository, refs, where, stop);
     const std::size_t digits = held.empty() ? 40 : held.front().id.size();
+    bool putBack = false;
     std::vector<core::AsideCopy> copies =
-        AsideSettling::settle(repository, moved, AsideFiles::read(repository, moved, digits), {}, held);
+        AsideSettling::settle(repository, moved, AsideFiles::read(repository, moved, digits), {}, held, &putBack);
+    if (putBack) write::refreshStatData(executor, repository, stop);
     const auto earlier = unrecorded(repository, found.paths, found.setAside);
     found.leftAside = copies;
     found.leftAside.insert(found.leftAside.end(), earlier.begin(), earlier.end());
@@ -123,6 +180,7 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
         return false;
     }
     // What each path holds now.
+    std::vector<std::string> pending;
     const DiscardWrite discard{executor, files, ""};
     const DiscardWrite::Found now = discard.found(repository, found.reference, found.paths, stop);
     if (found.step == core::UnfinishedRestore::Step::discard) {
@@ -133,7 +191,15 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
         // An undo: brought back (what the point holds), still as the
         // discard left it, or another program's.
         found.done = UndoWrite{executor, files, ""}.restoredOf(repository, found.reference, found.paths, stop);
+        // Files brought back whose index the undo had not given back yet:
+        // not done, and `u` finishes them.
+        pending = indexPending(executor, repository, found.reference, found.done, stop);
+        std::erase_if(found.done, [&](const std::string& path) {
+            return std::find(pending.begin(), pending.end(), path) != pending.end();
+        });
+        found.untouched = pending;
         for (const auto& path : found.paths) {
+            if (std::find(pending.begin(), pending.end(), path) != pending.end()) continue;
             if (std::find(found.done.begin(), found.done.end(), path) != found.done.end()) continue;
             const bool asLeft = std::find(now.discarded.begin(), now.discarded.end(), path) != now.discarded.end();
             (asLeft ? found.untouched : found.othersStanding).push_back(path);
@@ -145,7 +211,8 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
     found.finished = found.step == core::UnfinishedRestore::Step::discard && found.done.size() == found.paths.size();
     // Nothing left to finish (all of it done, or none of it): said once.
     // Otherwise the record stays, for `u` to finish the write.
-    const bool settled = found.done.size() == found.paths.size() || found.untouched.size() == found.paths.size();
+    const bool settled = pending.empty() && (found.done.size() == found.paths.size() ||
+                                              found.untouched.size() == found.paths.size());
     if (settled) {
         journal.keepCopies(kept);
     } else {

@@ -150,7 +150,8 @@ public:
         } else {
             checkoutWhereNothingStands(entries, standing);
         }
-        wrote_ = wrote_ || standing.size() < entries.size();
+        wroteFiles_ = wroteFiles_ || standing.size() < entries.size();
+        wrote_ = wrote_ || wroteFiles_;
         for (const auto& path : standing) othersStanding_.push_back(ownerPath(path));
         for (const auto& path : paths_) {
             if (!leftAlone(path) && std::find(othersStanding_.begin(), othersStanding_.end(), path) ==
@@ -169,12 +170,16 @@ public:
     }
 
     // 6. What was set aside goes where it is kept elsewhere, or back; the
-    // folders the undo emptied go.
+    // folders the undo emptied go. Files written or put back without the
+    // index's own refresh get their stat data recorded, as `git status`
+    // records it.
     std::vector<core::AsideCopy> settle() {
         AsideSettling::Held held = safe_;
         held.insert(held.end(), keptEntries_.begin(), keptEntries_.end());
-        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held);
+        bool putBack = false;
+        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held, &putBack);
         removeEmptiedFolders();
+        if (putBack || (wroteFiles_ && !indexRefreshed_)) write::refreshStatData(executor_, repository_, stop_);
         return copies;
     }
 
@@ -435,6 +440,7 @@ private:
         });
         index.finish(run.ending);
         wrote_ = true;
+        indexRefreshed_ = !run.failure;
         if (run.failure) failure_ = run.failure;
     }
 
@@ -481,6 +487,10 @@ private:
     std::set<std::string> leftPaths_;
     std::set<std::string> completed_;
     bool wrote_ = false;
+    // Whether files were written, and whether the index's own git recorded
+    // their stat data.
+    bool wroteFiles_ = false;
+    bool indexRefreshed_ = false;
     std::exception_ptr failure_;
 };
 

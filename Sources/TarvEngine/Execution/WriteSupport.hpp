@@ -75,6 +75,17 @@ inline GitExecutor::Options reading(std::set<std::int32_t> allowed) {
     return GitExecutor::Options{.allowedExitCodes = std::move(allowed)};
 }
 
+// Records in the user's index the stat data of the files that hold what
+// their entries hold, as `git status` does (a file renamed back into place
+// keeps its bytes but not its ctime). An index another program has locked
+// is left as it is: git refreshes it at its next look.
+inline void refreshStatData(const GitExecutor& executor, const std::string& repository, std::stop_token stop) {
+    try {
+        executor.run({"update-index", "-q", "--refresh"}, repository, writing({0, 1}), stop);
+    } catch (const core::GitError&) {
+    }
+}
+
 // Options of a write that names files: paths are taken literally.
 inline GitExecutor::Options writingPaths(std::set<std::int32_t> allowed = {0}) {
     GitExecutor::Options options = writing(std::move(allowed));

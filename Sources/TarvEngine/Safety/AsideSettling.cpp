@@ -21,14 +21,18 @@ std::string keyOf(const WorkingFileBytes::Entry& entry) { return entry.mode + " 
 std::vector<core::AsideCopy> AsideSettling::settle(const std::string& repository,
                                                    const std::vector<AsideFiles::Moved>& moved,
                                                    const std::vector<AsideFiles::Found>& found,
-                                                   const std::set<std::string>& completed, const Held& held) {
+                                                   const std::set<std::string>& completed, const Held& held,
+                                                   bool* putBack) {
     std::unordered_set<std::string> kept;
     for (const auto& entry : held) kept.insert(keyOf(entry));
     std::vector<core::AsideCopy> stay;
     for (const auto& entry : moved) {
         if (!AsideFiles::standing(repository, entry.aside)) continue;
         if (!completed.contains(entry.path) && !AsideFiles::standing(repository, entry.path)) {
-            if (AsideFiles::returnToPath(repository, entry)) continue;
+            if (AsideFiles::returnToPath(repository, entry)) {
+                if (putBack != nullptr) *putBack = true;
+                continue;
+            }
         }
         for (const auto& one : found) {
             if (!within(one, entry.aside) || !one.entry || !kept.contains(keyOf(*one.entry))) continue;

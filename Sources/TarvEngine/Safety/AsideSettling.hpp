@@ -28,11 +28,14 @@ struct AsideSettling {
     // Settles `moved` (each name with its path), `found` being what was
     // read in them (AsideFiles::read), `completed` the paths the write
     // completed (nothing goes back there). Returns what stays, in the order
-    // of `moved`. Never throws: what cannot be settled stays, named.
+    // of `moved`; `putBack`, when given, is set where a name went back to
+    // its path (renamed: its stat data is new, git's index is to be
+    // refreshed). Never throws: what cannot be settled stays, named.
     static std::vector<core::AsideCopy> settle(const std::string& repository,
                                                const std::vector<AsideFiles::Moved>& moved,
                                                const std::vector<AsideFiles::Found>& found,
-                                               const std::set<std::string>& completed, const Held& held);
+                                               const std::set<std::string>& completed, const Held& held,
+                                               bool* putBack = nullptr);
 };
 
 }  // namespace tarv::engine
