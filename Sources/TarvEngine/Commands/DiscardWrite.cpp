@@ -570,25 +570,7 @@ DiscardWrite::Found DiscardWrite::found(const std::string& repository, const std
         entriesOf(executor_, repository, reference, differing, stop, Entries::listed, Inside::counted);
     const std::size_t digits = held.listed.empty() ? 40 : held.listed.front().id.size();
     for (const auto& path : differing) {
-        std::vector<WorkingFileBytes::Entry> was;
-        for (const auto& entry : held.listed) {
-            if (inside(entry.path, path)) was.push_back(entry);
-        }
-        std::vector<WorkingFileBytes::Entry> now;
-        bool readable = true;
-        for (const auto& one : AsideFiles::read(repository, {{path, path}}, digits)) {
-            if (one.entry) {
-                now.push_back(*one.entry);
-            } else if (one.what != AsideFiles::Found::What::gone) {
-                readable = false;
-            }
-        }
-        const auto order = [](const WorkingFileBytes::Entry& a, const WorkingFileBytes::Entry& b) {
-            return a.path < b.path;
-        };
-        std::sort(was.begin(), was.end(), order);
-        std::sort(now.begin(), now.end(), order);
-        (readable && was == now ? found.untouched : found.others).push_back(path);
+        (AsideFiles::standsAs(repository, path, held.listed, digits) ? found.untouched : found.others).push_back(path);
     }
     return found;
 }

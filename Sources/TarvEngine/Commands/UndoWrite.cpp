@@ -522,23 +522,7 @@ std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, co
     const std::size_t digits = point.listed.empty() ? 40 : point.listed.front().id.size();
     std::vector<std::string> restored;
     for (const auto& path : paths) {
-        std::vector<Entry> was;
-        for (const auto& entry : point.listed) {
-            if (inside(entry.path, path)) was.push_back(entry);
-        }
-        std::vector<Entry> now;
-        bool readable = true;
-        for (const auto& one : AsideFiles::read(repository, {{path, path}}, digits)) {
-            if (one.entry) {
-                now.push_back(*one.entry);
-            } else if (one.what != AsideFiles::Found::What::gone) {
-                readable = false;
-            }
-        }
-        const auto order = [](const Entry& a, const Entry& b) { return a.path < b.path; };
-        std::sort(was.begin(), was.end(), order);
-        std::sort(now.begin(), now.end(), order);
-        if (readable && was == now) restored.push_back(path);
+        if (AsideFiles::standsAs(repository, path, point.listed, digits)) restored.push_back(path);
     }
     return restored;
 }

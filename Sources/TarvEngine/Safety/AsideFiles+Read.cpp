@@ -228,4 +228,24 @@ bool AsideFiles::standing(const std::string& repository, const std::string& path
     return ::lstat((repository + "/" + path).c_str(), &info) == 0 || errno != ENOENT;
 }
 
+bool AsideFiles::standsAs(const std::string& repository, const std::string& path,
+                          const std::vector<WorkingFileBytes::Entry>& listed, std::size_t hexDigits) {
+    std::vector<WorkingFileBytes::Entry> was;
+    for (const auto& entry : listed) {
+        if (entry.path == path || entry.path.starts_with(path + "/")) was.push_back(entry);
+    }
+    std::vector<WorkingFileBytes::Entry> now;
+    for (const auto& one : read(repository, {{path, path}}, hexDigits)) {
+        if (one.entry) {
+            now.push_back(*one.entry);
+        } else if (one.what != Found::What::gone) {
+            return false;
+        }
+    }
+    const auto order = [](const WorkingFileBytes::Entry& a, const WorkingFileBytes::Entry& b) { return a.path < b.path; };
+    std::sort(was.begin(), was.end(), order);
+    std::sort(now.begin(), now.end(), order);
+    return was == now;
+}
+
 }  // namespace tarv::engine

@@ -128,6 +128,11 @@ struct AsideFiles {
     // followed. Ids of `hexDigits` digits.
     static std::vector<Found> read(const std::string& repository, const std::vector<Moved>& moved,
                                    std::size_t hexDigits);
+    // Whether what stands at `path` (a file, a link, or a folder read
+    // whole) is exactly the entries of `listed` at or inside `path`, as
+    // `read` reads it; false where something there cannot be read.
+    static bool standsAs(const std::string& repository, const std::string& path,
+                         const std::vector<WorkingFileBytes::Entry>& listed, std::size_t hexDigits);
     // Stores in the repository's objects what the files and links of
     // `found` hold that git lacks, files from private copies of their bytes
     // (one git for all), links one git each; a file that changed since it
