@@ -53,6 +53,10 @@ struct UnfinishedRestore {
     std::vector<std::string> done = {};
     std::vector<std::string> untouched = {};
     std::vector<std::string> othersStanding = {};
+    // An undo: of `untouched`, the paths whose files it had written back
+    // before it gave back their staged versions (not back yet, though not
+    // as the discard left them either).
+    std::vector<std::string> indexPending = {};
     // The copies set aside that the start could neither put back nor tell
     // to be kept elsewhere: they stay in the working tree, each named with
     // the path it came from, for the user to see before anything is

@@ -72,59 +72,6 @@ AsideSettling::Held heldAt(const GitExecutor& executor, const std::string& repos
     return held;
 }
 
-// Whether `path` is `folder` or lies inside it.
-bool inside(std::string_view path, std::string_view folder) {
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
-// Of `paths` (whose files an undo of `reference` brought back), those whose
-// index entries are not yet what the undo writes there: the staged
-// versions the recovery point keeps, the paths added with "git add -N"
-// marked again. An undo killed before its index steps left them; `u`
-// finishes them.
-std::vector<std::string> indexPending(const GitExecutor& executor, const std::string& repository,
-                                      const std::string& reference, const std::vector<std::string>& paths,
-                                      std::stop_token stop) {
-    const auto parents = SnapshotCommands{executor, nullptr}.parentsOf(repository, reference, stop);
-    if (paths.empty() || (!parents.staged && parents.intentToAdd.empty())) return {};
-    std::vector<WorkingFileBytes::Entry> want;
-    if (parents.staged) {
-        want = entriesOf(executor, repository, *parents.staged, paths, stop, Entries::listed, Inside::counted).listed;
-    }
-    std::vector<WorkingFileBytes::Entry> have;
-    const auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
-                                     PathScope::literal({}), stop);
-    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
-        // "<mode> <id> <stage>\t<path>"
-        const std::size_t tab = record.find('\t');
-        const std::size_t space = record.find(' ');
-        if (tab == std::string_view::npos || space == std::string_view::npos || tab < space + 3) return;
-        have.push_back({std::string(record.substr(0, space)), std::string(record.substr(space + 1, tab - space - 3)),
-                        std::string(record.substr(tab + 1))});
-    });
-    std::vector<std::string> pending;
-    for (const auto& path : paths) {
-        std::set<std::string> wanted;
-        std::set<std::string> held;
-        for (const auto& entry : want) {
-            if (inside(entry.path, path)) wanted.insert(entry.mode + " " + entry.id + "\t" + entry.path);
-        }
-        for (const auto& entry : have) {
-            if (!inside(entry.path, path)) continue;
-            const bool added = std::find(parents.intentToAdd.begin(), parents.intentToAdd.end(), entry.path) !=
-                               parents.intentToAdd.end();
-            held.insert(added ? "intent\t" + entry.path : entry.mode + " " + entry.id + "\t" + entry.path);
-        }
-        for (const auto& added : parents.intentToAdd) {
-            if (inside(added, path)) wanted.insert("intent\t" + added);
-        }
-        // Without staged versions the undo writes only the marks.
-        if (!parents.staged) std::erase_if(held, [](const std::string& key) { return !key.starts_with("intent\t"); });
-        if (wanted != held) pending.push_back(path);
-    }
-    return pending;
-}
-
 // Puts the found lists in the order of the paths.
 std::vector<std::string> inOrder(const std::vector<std::string>& paths, const std::vector<std::string>& some) {
     std::vector<std::string> ordered;
@@ -193,11 +140,13 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
         found.done = UndoWrite{executor, files, ""}.restoredOf(repository, found.reference, found.paths, stop);
         // Files brought back whose index the undo had not given back yet:
         // not done, and `u` finishes them.
-        pending = indexPending(executor, repository, found.reference, found.done, stop);
+        const auto parents = SnapshotCommands{executor, nullptr}.parentsOf(repository, found.reference, stop);
+        pending = UndoWrite::indexPending(executor, repository, parents, found.done, stop);
         std::erase_if(found.done, [&](const std::string& path) {
             return std::find(pending.begin(), pending.end(), path) != pending.end();
         });
         found.untouched = pending;
+        found.indexPending = pending;
         for (const auto& path : found.paths) {
             if (std::find(pending.begin(), pending.end(), path) != pending.end()) continue;
             if (std::find(found.done.begin(), found.done.end(), path) != found.done.end()) continue;

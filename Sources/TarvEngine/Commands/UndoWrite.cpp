@@ -184,7 +184,7 @@ public:
     }
 
     // 7. What each path holds at the end.
-    UndoEnding say(const UndoWrite& undo, std::vector<core::AsideCopy> copies) {
+    UndoEnding say(std::vector<core::AsideCopy> copies) {
         UndoEnding ending;
         ending.paths = paths_;
         ending.keptEdits = keptEdits_;
@@ -198,15 +198,22 @@ public:
                 ending.othersStanding.push_back(path);
             }
         }
-        if (!failure_ && ending.othersStanding.empty()) {
-            ending.restored = paths_;
-        } else {
-            try {
-                ending.restored = undo.restoredOf(repository_, reference_, paths_, std::stop_token{});
-            } catch (...) {
-                for (const auto& path : paths_) {
-                    if (completed_.contains(path)) ending.restored.push_back(path);
+        // Read at the end: another program may have written a path, or its
+        // index entry, after the undo wrote it.
+        // The index first, the files last: what git reads cannot hide a
+        // file written after it.
+        try {
+            const auto pending = UndoWrite::indexPending(executor_, repository_, parents_, paths_, std::stop_token{});
+            for (const auto& path : paths_) {
+                if (std::find(pending.begin(), pending.end(), path) == pending.end() &&
+                    AsideFiles::standsAs(repository_, path, point_.listed, digits_)) {
+                    ending.restored.push_back(path);
                 }
+            }
+        } catch (...) {
+            ending.restored.clear();
+            for (const auto& path : paths_) {
+                if (completed_.contains(path)) ending.restored.push_back(path);
             }
         }
         for (const auto& path : paths_) {
@@ -513,7 +520,7 @@ UndoEnding UndoWrite::run(const std::string& repository, const std::string& refe
     } catch (...) {
         undo.failed(std::current_exception());
     }
-    return undo.say(*this, undo.settle());
+    return undo.say(undo.settle());
 }
 
 std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, const std::string& reference,
@@ -525,6 +532,73 @@ std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, co
         if (AsideFiles::standsAs(repository, path, point.listed, digits)) restored.push_back(path);
     }
     return restored;
+}
+
+std::vector<std::string> UndoWrite::indexPending(const GitExecutor& executor, const std::string& repository,
+                                                 const SnapshotCommands::Parents& parents,
+                                                 const std::vector<std::string>& paths, std::stop_token stop) {
+    if (paths.empty() || (!parents.staged && parents.intentToAdd.empty())) return {};
+    std::vector<Entry> want;
+    if (parents.staged) {
+        want = entriesOf(executor, repository, *parents.staged, paths, stop, Entries::listed, Inside::counted).listed;
+    }
+    // Where nothing was staged (the staged version is HEAD's of that
+    // moment) the undo gives no entry back: the index is the user's there
+    // while it stages nothing against HEAD (another program may have
+    // committed the path meanwhile).
+    std::vector<Entry> heads;
+    std::vector<std::string> stagedNow;
+    if (parents.staged && parents.head) {
+        heads = entriesOf(executor, repository, *parents.head, paths, stop, Entries::listed, Inside::counted).listed;
+        const auto differing =
+            executor.run(PathScope::arguments({"diff-index", "--cached", "-z", "--name-only", "--no-renames", "HEAD"}, paths),
+                         repository, PathScope::literal({}), stop);
+        bytes::forEachPiece(differing.stdoutBytes(), '\0', [&](std::string_view path) {
+            if (!path.empty()) stagedNow.emplace_back(path);
+        });
+    }
+    std::vector<Entry> have;
+    const auto listed = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                                     PathScope::literal({}), stop);
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        const std::size_t space = record.find(' ');
+        if (tab == std::string_view::npos || space == std::string_view::npos || tab < space + 3) return;
+        have.push_back({std::string(record.substr(0, space)), std::string(record.substr(space + 1, tab - space - 3)),
+                        std::string(record.substr(tab + 1))});
+    });
+    std::vector<std::string> pending;
+    for (const auto& path : paths) {
+        std::set<std::string> wanted;
+        std::set<std::string> held;
+        for (const auto& entry : want) {
+            if (inside(entry.path, path)) wanted.insert(entry.mode + " " + entry.id + "\t" + entry.path);
+        }
+        for (const auto& entry : have) {
+            if (!inside(entry.path, path)) continue;
+            const bool added = std::find(parents.intentToAdd.begin(), parents.intentToAdd.end(), entry.path) !=
+                               parents.intentToAdd.end();
+            held.insert(added ? "intent\t" + entry.path : entry.mode + " " + entry.id + "\t" + entry.path);
+        }
+        std::set<std::string> head;
+        for (const auto& entry : heads) {
+            if (inside(entry.path, path)) head.insert(entry.mode + " " + entry.id + "\t" + entry.path);
+        }
+        for (const auto& added : parents.intentToAdd) {
+            if (inside(added, path)) wanted.insert("intent\t" + added);
+        }
+        if (parents.staged && parents.head && wanted == head) {
+            if (std::any_of(stagedNow.begin(), stagedNow.end(), [&](const std::string& staged) { return inside(staged, path); })) {
+                pending.push_back(path);
+            }
+            continue;
+        }
+        // Without staged versions the undo writes only the marks.
+        if (!parents.staged) std::erase_if(held, [](const std::string& key) { return !key.starts_with("intent\t"); });
+        if (wanted != held) pending.push_back(path);
+    }
+    return pending;
 }
 
 }  // namespace tarv::engine

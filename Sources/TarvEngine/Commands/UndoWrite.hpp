@@ -12,6 +12,7 @@
 #include "TarvCore/Ports/FileStore.hpp"
 #include "TarvEngine/Execution/GitExecutor.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
+#include "TarvEngine/Safety/SnapshotCommands.hpp"
 
 namespace tarv::engine {
 
@@ -81,6 +82,15 @@ public:
     // (files and links, and what it holds inside a folder), read now.
     std::vector<std::string> restoredOf(const std::string& repository, const std::string& reference,
                                         const std::vector<std::string>& paths, std::stop_token stop) const;
+
+    // Of `paths` (whose files stand as the recovery point of `parents`
+    // holds them), those whose index entries are not what the undo writes
+    // there: the staged versions the point keeps, the paths added with
+    // "git add -N" marked again. An undo stopped before its index step, or
+    // an index another program wrote meanwhile, leaves them.
+    static std::vector<std::string> indexPending(const GitExecutor& executor, const std::string& repository,
+                                                 const SnapshotCommands::Parents& parents,
+                                                 const std::vector<std::string>& paths, std::stop_token stop);
 
 private:
     GitExecutor executor_;

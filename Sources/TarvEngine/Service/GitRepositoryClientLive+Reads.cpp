@@ -10,6 +10,7 @@
 #include "TarvEngine/Safety/ScriptFolder.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Service/GitRepositoryClientLive.hpp"
+#include "TarvEngine/Execution/WriteSupport.hpp"
 
 // The reads: no write queue, read-only git (no optional locks), the
 // executor's 60-second limit. Parsers get git's output byte for byte.
@@ -68,7 +69,13 @@ core::SettledLeftovers GitRepositoryClientLive::removeLeftovers(const std::strin
         ScriptFolder::removeLeftovers(*files_, files_->temporaryDirectory());
     } catch (...) {
     }
+    const std::string lock = *gitDirectory + "/index.lock";
+    const bool locked = files_->fileExists(lock);
     core::SettledLeftovers settled = CommitIndex::settleLeftovers(executor, root, *gitDirectory, stop);
+    // A discard or undo stopped while it held the index: the files its
+    // record put back at this opening get their stat data once its lock
+    // is gone, as git status records it.
+    if (locked && !files_->fileExists(lock)) write::refreshStatData(executor, root, stop);
     // The stash list is shared by every worktree: its drop's record is in
     // the shared git folder.
     const std::optional<std::string> common = commonGitFolder(root);

@@ -480,7 +480,9 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     const core::Language language = state.language;
     const bool discarding = unfinished.step == core::UnfinishedRestore::Step::discard;
     const std::size_t all = unfinished.paths.size();
-    const bool nothingDone = unfinished.untouched.size() == all;
+    // Files an undo wrote back before their staged versions: not back, yet
+    // changed.
+    const bool nothingDone = unfinished.untouched.size() == all && unfinished.indexPending.empty();
     const bool allDone = unfinished.done.size() == all;
     // What `u` takes back: a discard's files that stand discarded, or what
     // an undo has not brought back yet; never another program's write. A

@@ -1206,6 +1206,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         std::string notice;
         // The paths `u` takes back; none: `u` means the commit.
         std::string undone;
+        std::vector<std::string> indexPending = {};
     };
     const std::string copy = ".tarv-aside-1-0123456789abcdef";
     const auto en = [](const core::Text& text) { return text.english(); };
@@ -1223,6 +1224,10 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
          "u"},
         {"an undo stopped before it changed anything, a copy named with its file", Step::undo, {}, {"a", "u"},
          {{"a", copy}}, en(core::Text::unfinishedUndoNothingDone()) + "\n\n" + copyLine, "a,u"},
+        {"an undo that wrote the files back before their staged versions: not back yet, yet not unchanged",
+         Step::undo, {}, {"a", "u"}, {}, en(core::Text::unfinishedUndoFound()) + "\n\n" +
+             en(core::Text::undoNotYetRestored()) + "\n\na\nu",
+         "a,u", {"a"}},
         {"a discard done in part that left a copy", Step::discard, {"a"}, {"u"}, {{"a", copy}},
          en(core::Text::unfinishedDiscardFound()) + "\n\na\n\n" + en(core::Text::discardNotDone()) + "\n\nu\n\n" +
              copyLine,
@@ -1238,6 +1243,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         found.paths = {"a", "u"};
         found.done = c.done;
         found.untouched = c.untouched;
+        found.indexPending = c.indexPending;
         found.finished = c.step == Step::discard && c.done.size() == 2;
         found.leftAside = c.leftAside;
         h.fakes.repository->answers.unfinishedRestore = found;
