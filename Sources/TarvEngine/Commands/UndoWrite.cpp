@@ -520,6 +520,10 @@ UndoEnding UndoWrite::run(const std::string& repository, const std::string& refe
     } catch (...) {
         undo.failed(std::current_exception());
     }
+    // The user's index is let go first (where the undo stopped before it
+    // wrote it, nothing of it changed), so that the files that go back get
+    // their stat data.
+    index.reset();
     return undo.say(undo.settle());
 }
 
