@@ -493,7 +493,11 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     if (offered) workspace.lastDiscard = DiscardRecord{unfinished.reference, undone};
     std::string body;
     if (discarding && allDone) {
-        body = core::Text::unfinishedDiscardFinished().render(language);
+        // Copies left beside the files may hold what the recovery point
+        // does not: then the notice does not say it keeps everything.
+        body = (unfinished.leftAside.empty() ? core::Text::unfinishedDiscardFinished()
+                                             : core::Text::unfinishedDiscardFinishedCopiesStay())
+                   .render(language);
     } else if (discarding && nothingDone) {
         body = core::Text::unfinishedDiscardNothingDone().render(language);
     } else if (discarding) {
