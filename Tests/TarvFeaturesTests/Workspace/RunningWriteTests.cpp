@@ -80,7 +80,9 @@ TEST(RunningWriteTest, AWriteRunningPastTheThresholdIsNamedUntilItsOutcomeIsOnSc
         ASSERT_EQ(ws(h).runningWrites.size(), 1u);
         const std::int64_t number = ws(h).runningWrites.back().number;
         EXPECT_EQ(sendWorkspace(h, WA::WriteStarted{number, "/r"}), Ids{timerOf(number)});
-        if (!c.fromTheKey) EXPECT_FALSE(named(h)) << "not before the threshold";
+        if (!c.fromTheKey) {
+            EXPECT_FALSE(named(h)) << "not before the threshold";
+        }
         ASSERT_TRUE(h.runJob(timerOf(number)));
         h.drain();
         EXPECT_EQ(named(h), c.shown);
@@ -115,9 +117,13 @@ TEST(RunningWriteTest, TheListWaitsForAnUndoToEndAndLandsWithItsToast) {
         state.workspace->lastDiscard = DiscardRecord{"refs/tarv/before", {"b"}};
         AppStoreHarness h(std::move(state));
         h.fakes.repository->answers.status = statusOf(Paths{"a", "b"});
-        if (c.readAskedBefore) ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
+        if (c.readAskedBefore) {
+            ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
+        }
         EXPECT_EQ(sendWorkspace(h, WA::Undo{}), c.readAskedBefore ? (Ids{"undo", "status"}) : Ids{"undo"});
-        if (!c.readAskedBefore) ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
+        if (!c.readAskedBefore) {
+            ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
+        }
         const std::size_t read = h.jobsWithID("status").back();
         EXPECT_EQ(h.executor().job(read).afterAtMost, std::nullopt);
         h.executor().boundsPass();
