@@ -514,6 +514,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "The message can be edited again once the commit ends";
     case Text::Plain::unfinishedDiscardFinished:
         return "A discard was interrupted, but git had finished it: every file is discarded. Everything is kept in a recovery point · u brings it all back";
+    case Text::Plain::unfinishedDiscardFinishedCopiesStay:
+        return "A discard was interrupted, but git had finished it: every file is discarded · u brings back what its recovery point keeps, not what only the copies below hold";
     case Text::Plain::writeRunningDiscard:
         return "Discarding changes…";
     case Text::Plain::writeRunningRestore:
@@ -1115,6 +1117,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "El mensaje se podrá editar de nuevo cuando termine el commit";
     case Text::Plain::unfinishedDiscardFinished:
         return "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados. Todo está guardado en un punto de recuperación · u lo recupera todo";
+    case Text::Plain::unfinishedDiscardFinishedCopiesStay:
+        return "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados · u recupera lo que guarda su punto de recuperación, no lo que solo guardan las copias de abajo";
     case Text::Plain::writeRunningDiscard:
         return "Descartando cambios…";
     case Text::Plain::writeRunningRestore:

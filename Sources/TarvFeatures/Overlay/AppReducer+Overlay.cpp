@@ -17,6 +17,7 @@
 #include "TarvCore/Ports/PlatformServices.hpp"
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
+#include "TarvFeatures/Changes/DiscardReach.hpp"
 #include "TarvFeatures/Overlay/OverlayRows.hpp"
 
 namespace tarv::features {
@@ -224,9 +225,19 @@ struct OverlayDispatch {
         }
         if (auto* signIn = openAs<SignInState>(state)) return confirmSignIn(*signIn);
         if (auto* discard = openAs<Overlay::ConfirmDiscard>(state)) {
+            if (!state.workspace) {
+                state.overlay.reset();
+                return AppEffect::none();
+            }
+            // Rows that appeared since inside a folder the discard removes
+            // are named first: the confirmation asks again with them.
+            auto reach = DiscardReach::of(discard->files, state.workspace->status.files);
+            if (reach.size() != discard->files.size()) {
+                discard->files = std::move(reach);
+                return AppEffect::none();
+            }
             auto files = std::move(discard->files);
             state.overlay.reset();
-            if (!state.workspace) return AppEffect::none();
             return reducer.discard(state, std::move(files));
         }
         if (auto* deletion = openAs<DeleteBranchState>(state)) {

@@ -13,6 +13,7 @@
 #include "TarvCore/Rules/Trimmed.hpp"
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/PlatformJobs.hpp"
+#include "TarvFeatures/Changes/DiscardReach.hpp"
 
 namespace tarv::features {
 
@@ -56,13 +57,14 @@ bool isConflicted(const core::FileChange& file) { return file.kind == core::Chan
 // Asks to confirm a discard of `files`; one of submodules alone is refused
 // at once, as the discard itself would refuse it (their changes are inside
 // them), rather than after a confirmation that promises a copy and an undo.
+// The confirmation names every row the discard removes (DiscardReach).
 void confirmDiscard(AppState& state, std::vector<core::FileChange> files) {
     if (files.empty()) return;
     if (std::all_of(files.begin(), files.end(), [](const core::FileChange& file) { return file.isSubmodule; })) {
         AppReducer::showNotice(state, core::Text::errorTitle(), core::Text::discardSubmodule());
         return;
     }
-    state.overlay = Overlay::ConfirmDiscard{std::move(files)};
+    state.overlay = Overlay::ConfirmDiscard{DiscardReach::of(files, state.workspace->status.files)};
 }
 
 // Where a command is carried out: without a repository (`anywhere`), on the

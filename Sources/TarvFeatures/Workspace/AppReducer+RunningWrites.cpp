@@ -1,7 +1,8 @@
 // What the screen shows of a write while it runs and when it ends.
 //
 // A write with no band or text of its own is named in the status bar once
-// it has run for `writeNamedAfter`, until its outcome is on screen: the
+// it has run for `writeNamedAfter` (an undo from the key on), until its
+// outcome is on screen: the
 // state numbers it, its job says when it starts (its turn in the lane has
 // come) and when it has ended (right after its outcome, in the same queue),
 // and a timer of the runtime loop says when it has run long enough. A quick
@@ -46,6 +47,13 @@ AppEffect AppReducer::namedWrite(WorkspaceState& workspace, core::Text name, App
         break;
     }
     return write;
+}
+
+AppEffect AppReducer::namedAtOnce(WorkspaceState& workspace, core::Text name, AppEffect write) {
+    const std::size_t before = workspace.runningWrites.size();
+    AppEffect named = namedWrite(workspace, std::move(name), std::move(write));
+    if (workspace.runningWrites.size() > before) workspace.runningWrites.back().isNamed = true;
+    return named;
 }
 
 AppEffect AppReducer::writeStarted(const WorkspaceState& workspace, std::int64_t number) const {

@@ -19,14 +19,19 @@ using terminal::Rect;
 
 namespace {
 
+// A write that has run for a while (an undo from the key on) says what runs,
+// with the spinner, until its outcome is on screen; empty when none is named.
+std::string runningWrite(const UIFrame& frame, const features::AppState& state) {
+    if (!state.workspace) return {};
+    const features::RunningWrite* write = state.workspace->namedWrite();
+    if (write == nullptr) return {};
+    return std::string(ToolbarView::spinnerFrame(frame.tick)) + " " + frame.text(write->name);
+}
+
 std::string statusText(const UIFrame& frame, const features::AppState& state) {
     if (!state.workspace) return {};
     const auto& ws = *state.workspace;
-    // A write that has run for a while says what runs, with the spinner,
-    // until its outcome is on screen.
-    if (const features::RunningWrite* write = ws.namedWrite()) {
-        return std::string(ToolbarView::spinnerFrame(frame.tick)) + " " + frame.text(write->name);
-    }
+    if (std::string running = runningWrite(frame, state); !running.empty()) return running;
     std::string text = frame.text(core::Text::branchStatus(
         ws.currentBranch(), static_cast<std::int64_t>(ws.status.files.size())));
     const features::SyncState::Counts counts = ws.shownCounts();
@@ -111,7 +116,21 @@ void draw(UIFrame& frame, const features::AppState& state, const WorkspaceLayout
 
 void drawToast(UIFrame& frame, const features::AppState& state, const WorkspaceLayout& layout) {
     if (!state.toast) return;
-    const Rect& r = layout.toast;
+    Rect r = layout.toast;
+    // A write that runs is newer than any toast: its name stays at the
+    // right, where the bar shows it, and the toast takes the rest of the
+    // row, at least half of it (a name too long for the other half is
+    // shortened).
+    if (const std::string running = runningWrite(frame, state); !running.empty()) {
+        const std::int64_t nameWidth =
+            std::clamp<std::int64_t>(width(running), 0, std::max<std::int64_t>(r.size.width - r.size.width / 2 - 2, 0));
+        const std::int64_t toastWidth = std::max<std::int64_t>(r.size.width - nameWidth - 2, 0);
+        const Rect name(r.minX() + toastWidth, r.minY(), r.size.width - toastWidth, 1);
+        frame.canvas.fill(name, frame.styles.toolbar);
+        frame.canvas.drawRightAligned(terminal::TextTruncation::tail(running, nameWidth), r.maxX() - 1, r.minY(),
+                                      frame.styles.hintKey);
+        r.size.width = toastWidth;
+    }
     const auto& style = state.toast->isError ? frame.styles.toastError : frame.styles.toast;
     frame.canvas.fill(r, style);
     const std::string text = frame.text(state.toast->text);

@@ -13,7 +13,9 @@ struct AppState;
 // commands and to the help, which stay to the last; on the right the branch with the
 // number of changed files and the ahead and behind counts, or while a write
 // has run for a while, the spinner and what runs. A toast is drawn
-// over the same row and hides it while it lasts; a click on it dismisses it.
+// over the same row and hides it while it lasts, but for the name of a
+// write that runs, which stays at the right; a click on the toast dismisses
+// it.
 namespace tarv::ui::HintBar {
 
 void draw(UIFrame& frame, const features::AppState& state, const WorkspaceLayout& layout);

@@ -309,6 +309,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::unfinishedDiscardFinishedCopiesStay, 409, "A discard was interrupted, but git had finished it: every file is discarded · u brings back what its recovery point keeps, not what only the copies below hold", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados · u recupera lo que guarda su punto de recuperación, no lo que solo guardan las copias de abajo"},
 };
 
 template <typename Item>

@@ -163,6 +163,35 @@ TEST(CommandTest, ADiscardOfSubmodulesAloneIsRefusedBeforeItIsConfirmed) {
     }
 }
 
+// A tracked file deleted and a folder made in its place: its discard takes
+// the folder whole, so the confirmation names the rows the list shows inside
+// it, and the discard is given exactly those. A row that appears inside
+// before the confirmation is confirmed is named first: the confirmation asks
+// again, and only then does the discard run.
+TEST(CommandTest, TheConfirmationNamesTheRowsInsideAFolderTheDiscardRemoves) {
+    const core::FileChange deleted = file("src/m.py", core::ChangeKind::deleted);
+    const core::FileChange a = file("src/m.py/a", core::ChangeKind::untracked);
+    const core::FileChange b = file("src/m.py/b", core::ChangeKind::untracked);
+    AppState state = workspaceState();
+    state.workspace->status.files = {file("a.txt"), deleted, a};
+    state.workspace->changes.selectedPath = "src/m.py";
+    AppStoreHarness h(state);
+    send(h, AppCommand::discardSelected);
+    EXPECT_TRUE(h.state().overlay == Overlay(Overlay::ConfirmDiscard{{deleted, a}}));
+
+    WorkspaceState grown = *h.state().workspace;
+    grown.status.files.push_back(b);
+    h.send(AppAction(WorkspaceAction::StatusLoaded{grown.status}));
+    h.send(AppAction(OverlayAction::Confirm{}));
+    EXPECT_TRUE(h.state().overlay == Overlay(Overlay::ConfirmDiscard{{deleted, a, b}}));
+    EXPECT_TRUE(h.lastJobIds().empty());
+
+    h.send(AppAction(OverlayAction::Confirm{}));
+    EXPECT_FALSE(h.state().overlay);
+    ASSERT_TRUE(h.runJob("discard"));
+    EXPECT_EQ(h.fakes.repository->calls("discard"), Strings{"discard /r src/m.py,src/m.py/a,src/m.py/b"});
+}
+
 TEST(CommandTest, CommitCommitsContinuesOrFocusesTheSummary) {
     struct Case {
         const char* name;

@@ -138,6 +138,40 @@ TEST(HintBar, ARunningWriteIsNamedWithTheSpinnerAt80Columns) {
     EXPECT_TRUE(fixtures::row(drawHints(quick, 80), 13).ends_with(" main · 3 changes "));
 }
 
+// A write that runs is newer than any toast: its name stays at the right
+// while a toast is up (an undo's from the key on, beside the discard's
+// toast), and the toast takes the rest of the row, at least half of it; a
+// click on the name does not dismiss the toast.
+TEST(HintBar, ARunningWriteStaysNamedBesideAToast) {
+    const std::string en = " Changes discarded \u00b7 u to undo";
+    const std::string es = " Cambios descartados \u00b7 u para deshacer";
+    const std::string enName = " \u280b Bringing back the discarded changes\u2026 ";
+    const std::string esName = " \u280b Recuperando los cambios descartados\u2026 ";
+    const struct {
+        std::int64_t width;
+        core::Language language;
+        std::string row;
+    } cases[] = {
+        {80, core::Language::en, en + std::string(10, ' ') + enName},
+        {80, core::Language::es, es + std::string(2, ' ') + esName},
+        {120, core::Language::en, en + std::string(50, ' ') + enName},
+        {120, core::Language::es, es + std::string(42, ' ') + esName},
+        {50, core::Language::en, " Changes discarded \u00b7 u \u2026  \u280b Bringing back the di\u2026 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        AppState state = threeFiles();
+        state.toast = features::Toast{7, core::Text::toastDiscarded(), false};
+        state.workspace->runningWrites = {features::RunningWrite{1, core::Text::writeRunningRestore(), true}};
+        const UIFrame frame = drawHints(state, c.width, Keymap::standard(), c.language);
+        EXPECT_EQ(fixtures::row(frame, 13), c.row);
+        EXPECT_EQ(fixtures::cell(frame, 0, 13).style, frame.styles.toast);
+        EXPECT_EQ(fixtures::cell(frame, c.width - 3, 13).style, frame.styles.hintKey);
+        EXPECT_EQ(fixtures::hit(frame, 1, 13), HitRegion::pressing({AppAction::DismissToast{7}}));
+        EXPECT_FALSE(fixtures::hit(frame, c.width - 3, 13));
+    }
+}
+
 TEST(HintBar, UnboundCommandsLeaveTheirHintOut) {
     const Keymap keymap(Keymap::Overrides{{core::AppCommand::focusSummary, {}}});
     EXPECT_EQ(fixtures::row(drawHints(threeFiles(), 80, keymap), 13),
