@@ -194,14 +194,13 @@ void readStatus(core::GitRepositoryClient& repository, const std::string& path, 
 
 }  // namespace
 
-AppEffect AppReducer::refreshStatus(const std::string& path, std::int64_t read,
-                                     std::optional<std::chrono::milliseconds> hold) const {
+AppEffect AppReducer::refreshStatus(const std::string& path, std::int64_t read) const {
     return AppEffect::afterWrites(
         "status", writeLane(path),
         [repository = dependencies_.repository, path, read](AppEffect::Send send, std::stop_token stop) {
             readStatus(*repository, path, read, send, stop);
         },
-        hold);
+        statusHold);
 }
 
 AppEffect AppReducer::openingStatus(const std::string& path, std::int64_t read) const {

@@ -137,10 +137,8 @@ public:
     // no optional locks), and the read that follows the write is asked for
     // again by its outcome. A quick write is so followed by one status, and
     // the screen shows an outside change within about a second of any.
-    // `read` is the read's number, which its result carries. With `hold`
-    // none it waits for the writes to end, however long they run.
-    AppEffect refreshStatus(const std::string& path, std::int64_t read,
-                            std::optional<std::chrono::milliseconds> hold) const;
+    // `read` is the read's number, which its result carries.
+    AppEffect refreshStatus(const std::string& path, std::int64_t read) const;
     static constexpr std::chrono::milliseconds statusHold{1000};
     // Write "settleLeftovers" in the repository's lane: settles what earlier
     // runs left (reporting InterruptedCommitFinished, UnfinishedRestoreFound),
@@ -270,10 +268,8 @@ public:
     // and a job "status" in place of any read already under way (which may
     // have begun before the change). It waits a while for this program's
     // running write (`refreshStatus`), never for one that waits for the
-    // repository's turn (`openingStatus`); while an undo runs it waits for
-    // the undo's end, so that the list never shows it part-way. Each one is
-    // numbered (`statusReadsAsked`): the one place a status read is asked
-    // for.
+    // repository's turn (`openingStatus`). Each one is numbered
+    // (`statusReadsAsked`): the one place a status read is asked for.
     AppEffect reloadStatus(WorkspaceState& workspace) const;
     // Job "mergeMessage": git's pending merge message, when there is one,
     // as `mergeMessageLoaded`.

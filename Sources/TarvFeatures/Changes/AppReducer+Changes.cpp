@@ -129,14 +129,6 @@ std::string otherWritesBody(core::Language language, const std::string& referenc
     return body;
 }
 
-// A status read asked for before the undo (it may not have begun yet, and
-// would read beside the undo once it had waited a while) is asked for again,
-// to wait for the undo's end: the list shows what the undo did when it has
-// ended, never part-way. Called once the undo runs (`isUndoing`).
-AppEffect readsAfterUndo(const AppReducer& reducer, WorkspaceState& workspace) {
-    return workspace.isRefreshing ? reducer.reloadStatus(workspace) : AppEffect::none();
-}
-
 // Whether the commit box holds nothing the user typed, and no commit waits
 // or runs with it: what was there before may be replaced by a commit's
 // message.
@@ -318,8 +310,7 @@ AppEffect AppReducer::undo(AppState& state) const {
         workspace.lastDiscard.reset();
         workspace.isUndoing = true;
         workspace.restoringDiscard = record;
-        AppEffect reads = readsAfterUndo(*this, workspace);
-        return AppEffect::merge(namedAtOnce(workspace, core::Text::writeRunningRestore(), AppEffect::write("undo", writeLane(workspace.path),
+        return namedAtOnce(workspace, core::Text::writeRunningRestore(), AppEffect::write("undo", writeLane(workspace.path),
                                 [repository, path = workspace.path, record = std::move(record)](
                                     AppEffect::Send send, std::stop_token stop) {
             try {
@@ -341,7 +332,7 @@ AppEffect AppReducer::undo(AppState& state) const {
                 if (FolderGone::report(std::current_exception(), path, send)) return;
                 send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
             }
-        })), std::move(reads));
+        }));
     }
     const core::BranchStatus& branch = workspace.status.branch;
     if (!branch.objectID) return showToast(state, core::Text::toastNothingToUndo(), false);
@@ -350,8 +341,7 @@ AppEffect AppReducer::undo(AppState& state) const {
     // The commit taken back is the one on screen: should HEAD have moved
     // since, the write refuses and says so.
     core::ShownHead shown = workspace.shownHead();
-    AppEffect reads = readsAfterUndo(*this, workspace);
-    return AppEffect::merge(namedAtOnce(workspace, core::Text::writeRunningUndoCommit(), AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
+    return namedAtOnce(workspace, core::Text::writeRunningUndoCommit(), AppEffect::write("undo", writeLane(workspace.path), [repository, path = workspace.path, shown = std::move(
                                                                       shown)](AppEffect::Send send, std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
@@ -361,7 +351,7 @@ AppEffect AppReducer::undo(AppState& state) const {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::UndoFailed{ErrorText::describe(std::current_exception())}));
         }
-    })), std::move(reads));
+    }));
 }
 
 AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& outcome) const {

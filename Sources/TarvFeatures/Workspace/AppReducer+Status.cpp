@@ -239,9 +239,7 @@ AppEffect AppReducer::reloadStatus(WorkspaceState& workspace) const {
     // A write that waits for another's turn has changed nothing yet, and
     // may wait for minutes: the screen follows the repository meanwhile.
     if (workspace.writeTurnHolders) return openingStatus(workspace.path, read);
-    // An undo's files come back one by one: the list shows them when it
-    // has ended, never part-way.
-    return refreshStatus(workspace.path, read, workspace.isUndoing ? std::nullopt : std::optional(statusHold));
+    return refreshStatus(workspace.path, read);
 }
 
 AppEffect AppReducer::filesChanged(WorkspaceState& workspace,

@@ -1,7 +1,7 @@
 // The undo of a discard through the real program in tmux, held part-way by a
 // git that waits at the undo's first read of the recovery point: the screen
 // says the undo runs from the key, beside the discard's toast, and the list
-// shows what it did only once it has ended, with its toast.
+// that shows what it did lands with its toast.
 
 #include <gtest/gtest.h>
 

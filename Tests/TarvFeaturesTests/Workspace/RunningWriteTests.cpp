@@ -1,7 +1,7 @@
 // A write with no band or text of its own says what runs once it has run
 // for a while: the status bar names it from the timer its start sets until
 // its outcome is on screen. A quick write is never named. An undo is named
-// from the key on, and the list waits for its end.
+// from the key on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,47 +99,6 @@ TEST(RunningWriteTest, AWriteRunningPastTheThresholdIsNamedUntilItsOutcomeIsOnSc
         }
         EXPECT_FALSE(named(h));
         EXPECT_TRUE(ws(h).runningWrites.empty());
-    }
-}
-
-// An undo takes back its files one by one: while it runs, a status read
-// (one asked for before the key, or a watcher change part-way) waits for its
-// end, however long it runs, so the list never shows it part-way; the list,
-// the toast and the end of its name land on one frame.
-TEST(RunningWriteTest, TheListWaitsForAnUndoToEndAndLandsWithItsToast) {
-    const struct {
-        const char* name;
-        bool readAskedBefore;
-    } cases[] = {{"a read asked for before the key", true}, {"a watcher change while it runs", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        AppState state = withFiles({changed("a")});
-        state.workspace->lastDiscard = DiscardRecord{"refs/tarv/before", {"b"}};
-        AppStoreHarness h(std::move(state));
-        h.fakes.repository->answers.status = statusOf(Paths{"a", "b"});
-        if (c.readAskedBefore) {
-            ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
-        }
-        EXPECT_EQ(sendWorkspace(h, WA::Undo{}), c.readAskedBefore ? (Ids{"undo", "status"}) : Ids{"undo"});
-        if (!c.readAskedBefore) {
-            ASSERT_EQ(sendWorkspace(h, WA::FilesChanged{}), Ids{"status"});
-        }
-        const std::size_t read = h.jobsWithID("status").back();
-        EXPECT_EQ(h.executor().job(read).afterAtMost, std::nullopt);
-        h.executor().boundsPass();
-        EXPECT_TRUE(h.executor().waitsForLane(read)) << "a read went beside the undo";
-
-        ASSERT_TRUE(h.runJob("undo"));
-        h.drain();
-        EXPECT_FALSE(h.state().toast);
-        EXPECT_EQ(named(h), core::Text::writeRunningRestore()) << "its outcome is not on screen yet";
-        ASSERT_TRUE(h.runJob("status"));
-        h.drain();
-        EXPECT_EQ(h.fakes.repository->calls("status").size(), 1u);
-        EXPECT_EQ(ws(h).status.files.size(), 2u);
-        ASSERT_TRUE(h.state().toast);
-        EXPECT_EQ(h.state().toast->text, core::Text::toastRestored());
-        EXPECT_FALSE(named(h));
     }
 }
 
