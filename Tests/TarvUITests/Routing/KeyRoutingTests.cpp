@@ -353,6 +353,16 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"discard: y", with(Overlay::ConfirmDiscard{}), ch("y"), {OverlayAction::Confirm{}}},
         {"discard: n", with(Overlay::ConfirmDiscard{}), ch("n"), {OverlayAction::Dismiss{}}},
         {"discard: Y", with(Overlay::ConfirmDiscard{}), ch("Y", Modifiers::shift), {}},
+        // Enter confirms with any modifier but alt: Esc and Enter typed
+        // together may come as alt+Enter, and that is no yes.
+        {"discard: enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter()), {OverlayAction::Confirm{}}},
+        {"discard: shift-enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter(), Modifiers::shift),
+         {OverlayAction::Confirm{}}},
+        {"discard: alt-enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter(), Modifiers::alt), {}},
+        {"delete branch: alt-enter", with(features::DeleteBranchState{"topic", false}),
+         key(KeyCode::enter(), Modifiers::alt), {}},
+        {"credentials, confirmation: alt-enter", with(credential(Kind::confirmation)),
+         key(KeyCode::enter(), Modifiers::alt), {}},
         {"new branch: enter", with(features::NewBranchState()), key(KeyCode::enter()), {OverlayAction::Submitted{}}},
         {"new branch: typed", with(features::NewBranchState()), ch("q"), {insert("q")}},
         {"add repository: ctrl-N creates", offeringCreate, ctrl("n"), {OverlayAction::CreateRepositoryInstead{}}},
