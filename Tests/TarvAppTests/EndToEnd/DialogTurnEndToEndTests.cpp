@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -15,9 +16,24 @@
 namespace tarv::app {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::TarvInTmux;
 using tarv::testing::processWaitUntil;
 using tarv::testing::processWriteFile;
+
+bool shows(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+
+// Closes the dialog showing `text` with Esc. A dialog takes keys only once
+// a person could have seen it (half a second after it was drawn, counted
+// again from each key read meanwhile): an Esc sooner goes to the screen
+// beneath, so Esc is pressed again, a while apart, until it closes.
+bool closeWithEscape(TarvInTmux& t, const std::string& text) {
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        t.tmux->sendKeys({"Escape"});
+        if (t.tmux->waitForScreen([&](const std::string& s) { return !shows(s, text); }, 2s)) return true;
+    }
+    return false;
+}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -80,9 +96,7 @@ TEST(DialogTurnEndToEnd, AFailingSyncWaitsWhileTheSummaryIsTypedAndTakesNoneOfIt
     summary += " and the tail";
     ASSERT_TRUE(t.tmux->waitForText(failed)) << t.tmux->capture();
 
-    t.tmux->sendKeys({"Escape"});
-    ASSERT_TRUE(processWaitUntil([&] { return t.tmux->capture().find(failed) == std::string::npos; }))
-        << t.tmux->capture();
+    ASSERT_TRUE(closeWithEscape(t, failed)) << t.tmux->capture();
     t.tmux->sendKeys({"C-s"});
     EXPECT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%s"})) == summary; }))
         << trimmed(t.git({"log", "-1", "--format=%s"})) << "\n" << t.tmux->capture();
