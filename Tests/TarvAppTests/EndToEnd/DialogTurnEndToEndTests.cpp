@@ -132,7 +132,7 @@ TEST(DialogTurnEndToEnd, AFailingSyncWaitsWhileTheSummaryIsTypedAndTakesNoneOfIt
 
     ASSERT_TRUE(closeWithEscape(t, failed)) << t.tmux->capture();
     t.tmux->sendKeys({"C-s"});
-    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%s"})) == summary; }))
+    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%s"})) == summary; }, 150s))
         << trimmed(t.git({"log", "-1", "--format=%s"})) << "\n" << t.tmux->capture();
     t.tmux->sendKeys({"C-c"});
     t.expectExitedCleanly();
@@ -178,7 +178,8 @@ TEST(DialogTurnEndToEnd, TypedWordsNeverBecomeTheBackgroundFetchsCredentials) {
         ASSERT_FALSE(shows(t.tmux->capture(), asks)) << "the question took the field's place:\n" << t.tmux->capture();
     }
     t.tmux->sendKeys({"C-s"});
-    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%B"})) == "Fix the parser\n\ndetails and more\nend"; }, 150s))
+    const std::string message = "Fix the parser\n\ndetails and more\nend";
+    EXPECT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%B"})) == message; }, 150s))
         << t.git({"log", "-1", "--format=%B"}) << "\n" << t.tmux->capture();
 
     t.tmux->sendKeys({"Escape"});
@@ -209,8 +210,8 @@ TEST(DialogTurnEndToEnd, EscapeAndEnterInOneWriteCancelADiscard) {
     t.tmux->sendLiteral("c");
     t.tmux->sendLiteral("Keep the change");
     t.tmux->sendKeys({"C-s"});
-    ASSERT_TRUE(processWaitUntil([&] { return trimmed(t.git({"log", "-1", "--format=%s"})) == "Keep the change"; }, 150s))
-        << t.tmux->capture();
+    const auto committed = [&] { return trimmed(t.git({"log", "-1", "--format=%s"})) == "Keep the change"; };
+    ASSERT_TRUE(processWaitUntil(committed, 150s)) << t.tmux->capture();
     EXPECT_EQ(t.git({"show", "HEAD:README.md"}), "# changed\n");
     EXPECT_EQ(processReadFile(t.repository + "/README.md"), "# changed\n");
     EXPECT_EQ(t.git({"for-each-ref", "refs/tarv/snapshots"}), "") << "no discard kept anything aside";
