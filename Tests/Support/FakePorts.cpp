@@ -696,7 +696,7 @@ std::string FakeFileStore::canonicalPath(const std::string& path) const {
 
 // FakeCredentialBroker
 
-std::shared_ptr<core::Channel<core::CredentialPrompt>> FakeCredentialBroker::prompts() {
+std::shared_ptr<core::Channel<core::CredentialPromptEvent>> FakeCredentialBroker::prompts() {
     record("prompts");
     return stream_;
 }

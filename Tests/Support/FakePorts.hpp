@@ -397,14 +397,14 @@ class FakeCredentialBroker final : public core::CredentialBroker, public FakePor
 public:
     using Response = std::pair<std::int64_t, std::optional<std::string>>;
 
-    std::shared_ptr<core::Channel<core::CredentialPrompt>> prompts() override;
+    std::shared_ptr<core::Channel<core::CredentialPromptEvent>> prompts() override;
     void respond(std::int64_t id, std::optional<std::string> answer) override;
 
-    const std::shared_ptr<core::Channel<core::CredentialPrompt>>& stream() const { return stream_; }
+    const std::shared_ptr<core::Channel<core::CredentialPromptEvent>>& stream() const { return stream_; }
     std::vector<Response> responses() const;
 
 private:
-    std::shared_ptr<core::Channel<core::CredentialPrompt>> stream_ = core::Channel<core::CredentialPrompt>::make();
+    std::shared_ptr<core::Channel<core::CredentialPromptEvent>> stream_ = core::Channel<core::CredentialPromptEvent>::make();
     mutable std::mutex mutex_;
     std::vector<Response> responses_;
 };

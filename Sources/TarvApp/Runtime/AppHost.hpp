@@ -14,6 +14,7 @@
 #include "TarvFeatures/App/AppReducer.hpp"
 #include "TarvFeatures/App/AppState.hpp"
 #include "TarvFeatures/Architecture/Store.hpp"
+#include "TarvFeatures/Overlay/DialogTurn.hpp"
 
 namespace tarv::app {
 
@@ -86,9 +87,11 @@ public:
     }
 
     void frameWritten() override {
-        // A dialog the user did not open takes keys from now on: the frame
-        // written shows it (nothing was reduced since it was drawn).
-        if (store_.state().overlay && store_.state().overlay->unseen) {
+        // A change of the screen the user did not make (a dialog put up,
+        // one taken away) is on the screen from now on: the frame written
+        // shows it (nothing was reduced since it was drawn). It takes keys
+        // once a person could have seen it (DialogTurn).
+        if (features::DialogTurn::awaitsDrawing(store_.state())) {
             store_.send(features::AppAction::OverlayDrawn{});
         }
         if (drawnViewports_ && !(*drawnViewports_ == store_.state().viewports)) {

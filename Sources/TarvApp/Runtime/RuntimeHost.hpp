@@ -52,8 +52,8 @@ public:
     // Draws the current state.
     virtual Frame draw(terminal::Size size, std::int64_t tick) = 0;
     // The frame just drawn was written: the host tells its state the visible
-    // sizes measured while drawing, when they changed, and that a dialog
-    // it shows is now on the screen.
+    // sizes measured while drawing, when they changed, and that a change it
+    // shows (a dialog put up or taken away) is now on the screen.
     virtual void frameWritten() = 0;
 
     // The actions that jobs queued were just reduced.

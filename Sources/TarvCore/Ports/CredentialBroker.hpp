@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TarvCore/Concurrency/Channel.hpp"
-#include "TarvCore/Models/CredentialPrompt.hpp"
+#include "TarvCore/Models/CredentialPromptEvent.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +16,10 @@ class CredentialBroker {
 public:
     virtual ~CredentialBroker() = default;
 
-    // One element per prompt that git raises.
-    virtual std::shared_ptr<Channel<CredentialPrompt>> prompts() = 0;
+    // One element per prompt that git raises, and one more for each that
+    // went unanswered to its end (its git ended, or its time to answer ran
+    // out), after it.
+    virtual std::shared_ptr<Channel<CredentialPromptEvent>> prompts() = 0;
 
     // Answers the prompt with that id; none means the user gave no answer.
     virtual void respond(std::int64_t id, std::optional<std::string> answer) = 0;

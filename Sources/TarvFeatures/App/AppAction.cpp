@@ -2,7 +2,7 @@
 
 namespace tarv::features {
 
-static_assert(std::variant_size_v<AppAction::Value> == 29);
+static_assert(std::variant_size_v<AppAction::Value> == 32);
 
 AppAction::AppAction(const AppAction& other) : value(copyThroughMove(other.value)) {}
 AppAction::AppAction(AppAction&&) noexcept = default;

@@ -114,6 +114,13 @@ struct AppAction {
         core::CredentialPrompt prompt;
         bool operator==(const CredentialRequested&) const = default;
     };
+    // The prompt with this id went unanswered to its end (the git that
+    // asked ended, or its time to answer ran out): it has been answered
+    // with nothing, and leaves the screen and the queue.
+    struct CredentialEnded {
+        std::int64_t id = 0;
+        bool operator==(const CredentialEnded&) const = default;
+    };
     // The commands to offer, the anchor cell and the item the menu concerns.
     struct OpenContextMenu {
         std::vector<core::AppCommand> items;
@@ -163,6 +170,18 @@ struct AppAction {
     struct OverlayDrawn {
         bool operator==(const OverlayDrawn&) const = default;
     };
+    // A person has had time to see the change drawn (DialogTurn::seenAfter
+    // passed since it was drawn, and since the last key aimed elsewhere):
+    // a dialog put up takes keys from now on.
+    struct DialogSeen {
+        bool operator==(const DialogSeen&) const = default;
+    };
+    // A key (or a paste) was read while a change of the screen was drawn
+    // but could not have been seen yet: it went where it was aimed, and the
+    // change waits for the user's eyes that long again.
+    struct KeyWhileUnseen {
+        bool operator==(const KeyWhileUnseen&) const = default;
+    };
     // The quiet time after the user's last keystroke in a text field is
     // over: a dialog that waited for it may show.
     struct TypingPaused {
@@ -177,7 +196,8 @@ struct AppAction {
                                OpenRepository, RepositoryChecked, WorkspaceAction, OverlayAction, Command, CredentialRequested,
                                AuthAction, OpenContextMenu, Edit, Pasted, DismissToast, Notice, Viewports,
                                WindowFocus, ExternalFinished, Tick, Quit, RegistrySaved, RegistryNotSaved,
-                               RegistryUnread, RegistryFollow, StoreUnsavedRegistry, OverlayDrawn, TypingPaused>;
+                               RegistryUnread, RegistryFollow, StoreUnsavedRegistry, OverlayDrawn, TypingPaused,
+                               CredentialEnded, DialogSeen, KeyWhileUnseen>;
     Value value;
 
     template <CaseOf<Value> Case>

@@ -44,12 +44,19 @@ AppEffect resolveStartDirectory(std::shared_ptr<core::GitRepositoryClient> repos
     });
 }
 
-// Relays git's credential prompts for as long as the program runs.
+// Relays git's credential prompts, and the ends of those left unanswered,
+// in order, for as long as the program runs.
 AppEffect subscribeToCredentials(std::shared_ptr<core::CredentialBroker> credentials) {
     return AppEffect::run("credentials", [credentials = std::move(credentials)](AppEffect::Send send,
                                                                                 std::stop_token stop) {
         const auto prompts = credentials->prompts();
-        while (auto prompt = prompts->next(stop)) send(AppAction::CredentialRequested{std::move(*prompt)});
+        while (auto event = prompts->next(stop)) {
+            if (auto* prompt = std::get_if<core::CredentialPrompt>(&event->value)) {
+                send(AppAction::CredentialRequested{std::move(*prompt)});
+            } else {
+                send(AppAction::CredentialEnded{std::get<core::CredentialPromptEvent::Ended>(event->value).id});
+            }
+        }
     });
 }
 

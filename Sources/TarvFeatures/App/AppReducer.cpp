@@ -113,10 +113,13 @@ struct Dispatch {
         return AppEffect::merge(std::move(refresh), reducer.showToast(state, failure, false));
     }
     AppEffect operator()(AppAction::Tick&) { return AppEffect::none(); }
-    AppEffect operator()(AppAction::OverlayDrawn&) {
-        if (state.overlay) state.overlay->unseen = false;
+    AppEffect operator()(AppAction::OverlayDrawn&) { return DialogTurn::drawn(state); }
+    AppEffect operator()(AppAction::DialogSeen&) {
+        DialogTurn::seen(state);
         return AppEffect::none();
     }
+    AppEffect operator()(AppAction::KeyWhileUnseen&) { return DialogTurn::keyWhileUnseen(state); }
+    AppEffect operator()(AppAction::CredentialEnded& action) { return reducer.credentialEnded(state, action.id); }
     // Only the timer set at the newest keystroke fires (each one replaces
     // it): the quiet time is over, and what waited for it shows (reduce).
     AppEffect operator()(AppAction::TypingPaused&) {
@@ -177,6 +180,10 @@ AppEffect AppReducer::reduce(AppState& state, AppAction action) const {
     std::optional<std::int64_t> unanswered = CredentialQueue::shownPrompt(state);
     const bool queueHeld = CredentialQueue::holdsQueue(state.overlay);
     if (unanswered && CredentialQueue::answersShownDialog(action)) unanswered.reset();
+    // One whose git ended was answered by the broker already.
+    if (const auto* ended = std::get_if<AppAction::CredentialEnded>(&action.value); ended && ended->id == unanswered) {
+        unanswered.reset();
+    }
     const std::span<const std::string_view> listReads = listReadsOfPicker(state);
     std::optional<Overlay::Message> unread = unreadMessage(state, action);
     AppEffect effect = std::visit(Dispatch{*this, state}, action.value);

@@ -77,8 +77,9 @@ public:
     // message, a confirmation, a prompt, a filtered list, git's question,
     // the sign-in), and while the user types into a text field of the
     // screen, it waits in `messagesWaiting`, in turn, and shows when its
-    // turn comes (DialogTurn). It goes up `unseen`: keys typed before it
-    // was drawn never reach it. A message that leaves the screen by anything
+    // turn comes (DialogTurn). It goes up not seen: keys typed before a
+    // person could have seen it never reach it (the picker's go nowhere).
+    // A message that leaves the screen by anything
     // but the user's own answer to it goes back to the head of that queue
     // (`reduce`), so none is lost unread.
     static void showNotice(AppState& state, Overlay::Message message);
@@ -638,6 +639,11 @@ public:
     // the background fetch of a repository whose background questions the
     // user declined is answered with nothing.
     AppEffect credentialRequested(AppState& state, core::CredentialPrompt prompt) const;
+    // The prompt `id` went unanswered to its end (its git ended, or its time
+    // to answer ran out): it leaves the screen and the queue, and the keys
+    // typed for it land nowhere else (CredentialQueue::ended). A question of
+    // the background fetch so ended still counts as unanswered.
+    AppEffect credentialEnded(AppState& state, std::int64_t id) const;
     // The background fetch's outcome: when a question of it got no answer
     // of the user's (cancelled, displaced, still open), the repository's
     // background fetches ask nothing more until a sync by hand, and its

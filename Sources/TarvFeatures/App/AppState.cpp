@@ -64,10 +64,21 @@ AppState::Phase AppState::phase() const {
     return Phase::launching;
 }
 
-bool AppState::overlayHasKeys() const { return overlay && !overlay->unseen; }
+bool AppState::overlayHasKeys() const { return overlay && overlay->sight == Overlay::Sight::seen; }
+
+bool AppState::changeUnseen() const {
+    if (overlay) return overlay->sight != Overlay::Sight::seen;
+    return overlayTakenAway.has_value();
+}
+
+bool AppState::keysGoNowhere() const {
+    if (overlay) return overlay->sight != Overlay::Sight::seen && overlay->coversOverlay;
+    return overlayTakenAway.has_value();
+}
 
 bool AppState::isEditingText() const {
     if (overlayHasKeys()) return editsText(*overlay);
+    if (keysGoNowhere()) return false;
     if (phase() == Phase::onboarding) return onboarding.step.is<OnboardingState::Step::Identity>();
     if (workspace) return workspaceEditsText(*workspace);
     return false;

@@ -53,6 +53,12 @@ struct AppState {
     std::optional<WorkspaceState> workspace;
     // The one overlay above the screen.
     std::optional<Overlay> overlay;
+    // The overlay that had the keys was taken off the screen by work the
+    // user did not start (git's question whose git ended): how far that has
+    // come to the user's eyes, as Overlay::sight says for a dialog put up.
+    // Until a person could have seen it gone, keys meant for it go nowhere
+    // (DialogTurn::takeAway). Absent otherwise.
+    std::optional<Overlay::Sight> overlayTakenAway;
     // The one transient notice.
     std::optional<Toast> toast;
     // Toasts that show next, in order, each once the one on screen is gone
@@ -127,14 +133,23 @@ struct AppState {
     Phase phase() const;
     // Whether `overlay` has the keyboard for a text field (its focused one).
     static bool editsText(const Overlay& overlay);
-    // Whether the open overlay takes the keys: one is open and was drawn,
-    // or the user opened it (Overlay::unseen). Keys go to the screen under
-    // it otherwise.
+    // Whether the open overlay takes the keys: the user opened it, or a
+    // person could have seen it (Overlay::sight).
     bool overlayHasKeys() const;
+    // Whether the screen changed without the user's doing and a person
+    // could not have seen the change yet: a dialog put up, or the overlay
+    // that had the keys taken away. A key read meanwhile was meant for what
+    // the screen showed before: it goes to the field or list it was aimed
+    // at while that is still there (the screen beneath), otherwise nowhere
+    // (`keysGoNowhere`).
+    bool changeUnseen() const;
+    // Whether a key read now goes nowhere: the overlay it was meant for has
+    // been replaced or taken away by a change not seen yet.
+    bool keysGoNowhere() const;
     // Whether keystrokes go to a text field: by the kind of the overlay
-    // that has the keys (its text field, or none), else the identity form
-    // of onboarding, else the workspace's summary, description or (on the
-    // Changes tab) focused file filter.
+    // that has the keys (its text field, or none); none while keys go
+    // nowhere; else the identity form of onboarding, else the workspace's
+    // summary, description or (on the Changes tab) focused file filter.
     bool isEditingText() const;
 
     // Special members and equality are compiled once, in the .cpp.

@@ -6,7 +6,8 @@
 // user, also during the background fetch: it is shown as ssh's own, never
 // answered from the session. Once the user cancels a question of the
 // background fetch, or leaves it unanswered until that fetch ends, later
-// background fetches of the repository ask nothing until a sync by hand.
+// background fetches of the repository ask nothing until a sync by hand. A
+// question whose git ended unanswered leaves the screen and the queue.
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,12 +39,21 @@ AppEffect AppReducer::credentialRequested(AppState& state, core::CredentialPromp
         state.workspace->sync.backgroundQuestionUnanswered = true;
     }
     // It takes the place of a list browsed or of the form whose work asks;
-    // otherwise it waits for its turn (DialogTurn).
-    if (state.overlay && DialogTurn::givesWayToQuestion(*state.overlay) && state.pendingCredentials.empty()) {
+    // otherwise it waits for its turn (DialogTurn). A question of the
+    // background fetch never takes the place of a dialog not seen yet over
+    // a text field that still has the keys.
+    const bool fieldHeld = CredentialQueue::isBackground(prompt) && DialogTurn::screenFieldHasKeys(state);
+    if (state.overlay && DialogTurn::givesWayToQuestion(*state.overlay) && state.pendingCredentials.empty() &&
+        !fieldHeld) {
         CredentialQueue::show(state, std::move(prompt));
         return AppEffect::none();
     }
     state.pendingCredentials.push_back(std::move(prompt));
+    return AppEffect::none();
+}
+
+AppEffect AppReducer::credentialEnded(AppState& state, std::int64_t id) const {
+    CredentialQueue::ended(state, id);
     return AppEffect::none();
 }
 

@@ -117,9 +117,11 @@ AppEffect AppReducer::apply(AppState& state, const core::TextEdit& edit) const {
         applyToOverlay(state, edit);
         return AppEffect::none();
     }
-    // Typed into a field of the screen (also under a dialog not drawn
-    // yet): a dialog the user did not open waits while this goes on
-    // (DialogTurn).
+    // Meant for an overlay that something the user has not seen yet
+    // replaced or took away: it reaches no field.
+    if (state.keysGoNowhere()) return AppEffect::none();
+    // Typed into a field of the screen (also under a dialog not seen yet):
+    // a dialog the user did not open waits while this goes on (DialogTurn).
     if (state.isEditingText()) state.lastTyped = dependencies_.clock->now();
     if (state.phase() == AppState::Phase::onboarding) {
         OnboardingState& onboarding = state.onboarding;

@@ -52,6 +52,24 @@ void advance(AppState& state) {
     DialogTurn::putUp(state, shown(state, std::move(next)));
 }
 
+void leave(AppState& state) {
+    auto& pending = state.pendingCredentials;
+    if (!pending.empty()) {
+        core::CredentialPrompt next = std::move(pending.front());
+        pending.erase(pending.begin());
+        DialogTurn::putUp(state, shown(state, std::move(next)));
+    } else if (state.cloneAside) {
+        DialogTurn::putUp(state, *std::exchange(state.cloneAside, std::nullopt));
+    } else {
+        DialogTurn::takeAway(state);
+    }
+}
+
+void ended(AppState& state, std::int64_t id) {
+    std::erase_if(state.pendingCredentials, [id](const core::CredentialPrompt& prompt) { return prompt.id == id; });
+    if (shownPrompt(state) == id) leave(state);
+}
+
 std::optional<std::int64_t> shownPrompt(const AppState& state) {
     if (!state.overlay) return std::nullopt;
     const auto* shown = std::get_if<CredentialPromptState>(&state.overlay->value);
@@ -99,7 +117,7 @@ Effect<AppAction> withdrawBackground(AppState& state, const std::shared_ptr<core
     }
     std::erase_if(pending, isBackground);
     const auto* shownState = state.overlay ? std::get_if<CredentialPromptState>(&state.overlay->value) : nullptr;
-    if (shownState != nullptr && isBackground(shownState->prompt)) advance(state);
+    if (shownState != nullptr && isBackground(shownState->prompt)) leave(state);
     return Effect<AppAction>::merge(std::move(answers));
 }
 

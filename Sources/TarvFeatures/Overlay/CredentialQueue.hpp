@@ -22,7 +22,7 @@ struct AppState;
 // overlay), the rest queued in `AppState::pendingCredentials` while they
 // cannot be shown: behind a question or the sign-in on screen, behind a
 // dialog the user is busy with, or while the user types (DialogTurn, which
-// shows them in turn, each `unseen` until drawn).
+// shows them in turn, each taking keys only once the user could see it).
 //
 // Every prompt is answered exactly once. The credentials overlay answers its
 // own prompt (dismiss, confirm, submit, Enter); when the prompt goes away any
@@ -30,11 +30,14 @@ struct AppState;
 // repository is opened) it is answered with nothing, a cancellation, in the
 // same step, and when another overlay took the screen the questions queued
 // behind it are cancelled too. Otherwise git's helper would wait for minutes
-// and the repository's writes behind it with it.
+// and the repository's writes behind it with it. A prompt whose git ended
+// first (the broker answered it with nothing) leaves the screen and the
+// queue at once (`ended`): no answer goes to a git that is gone.
 //
 // A question of the background fetch (`CredentialPrompt::grant.unattended`)
-// is shown as any other; the fetch's outcome decides whether later ones of
-// that repository are asked at all (AppReducer::backgroundFetchEnded).
+// never takes the place of a text field the user is in (DialogTurn); the
+// fetch's outcome decides whether later ones of that repository are asked
+// at all (AppReducer::backgroundFetchEnded).
 namespace CredentialQueue {
 
 // Job without id: hands `answer` (none: a cancellation) for the prompt `id`
@@ -46,15 +49,28 @@ Effect<AppAction> respond(std::shared_ptr<core::CredentialBroker> broker, std::i
 // the workspace's remote.
 CredentialPromptState shown(const AppState& state, core::CredentialPrompt prompt);
 
-// Puts `prompt` on screen (`unseen`) in place of whatever overlay is open.
+// Puts `prompt` on screen (DialogTurn::putUp) in place of whatever overlay
+// is open.
 // The prompt of a running clone is set aside (`AppState::cloneAside`) rather
 // than lost: the clone goes on, and its prompt returns when the questions
 // end.
 void show(AppState& state, core::CredentialPrompt prompt);
 
-// Shows the oldest queued prompt with an empty answer; when none is queued,
-// brings back a clone prompt set aside, or closes the overlay.
+// The user answered the prompt on screen: shows the oldest queued prompt
+// with an empty answer; when none is queued, brings back a clone prompt set
+// aside, or closes the overlay.
 void advance(AppState& state);
+
+// The prompt on screen leaves without the user's answer (its git ended, or
+// the background fetch that asked it): the oldest queued prompt or the
+// clone prompt set aside is put up in its place, or it is taken away
+// (DialogTurn), so that keys typed for it land nowhere else.
+void leave(AppState& state);
+
+// The prompt `id` went unanswered to its end (its git ended, or its time
+// to answer ran out; the broker answered it with nothing): it leaves the
+// queue, or the screen as `leave` says.
+void ended(AppState& state, std::int64_t id);
 
 // Whether `prompt` was asked by the background fetch, which the user did
 // not start.
@@ -62,7 +78,7 @@ bool isBackground(const core::CredentialPrompt& prompt);
 
 // The background fetch's questions still unanswered when it ended or was
 // replaced: those queued are answered with nothing and dropped; the one on
-// screen gives way to the next (`settle` answers it).
+// screen leaves (`leave`; `settle` answers it).
 Effect<AppAction> withdrawBackground(AppState& state, const std::shared_ptr<core::CredentialBroker>& broker);
 
 // The id of the prompt on screen; none without a credentials overlay.

@@ -63,14 +63,82 @@ std::optional<std::chrono::milliseconds> typingLeft(const AppState& state,
     return std::chrono::ceil<std::chrono::milliseconds>(typingQuiet - since);
 }
 
+bool screenFieldHasKeys(const AppState& state) { return !state.overlayHasKeys() && state.isEditingText(); }
+
 void putUp(AppState& state, Overlay overlay) {
-    overlay.unseen = true;
+    overlay.sight = Overlay::Sight::notDrawn;
+    overlay.coversOverlay = state.overlay ? state.overlayHasKeys() || state.overlay->coversOverlay
+                                          : state.overlayTakenAway.has_value();
+    state.overlayTakenAway.reset();
     state.overlay = std::move(overlay);
 }
 
+void takeAway(AppState& state) {
+    if (!state.overlay) return;
+    const bool keysMeantForIt = state.overlayHasKeys() || state.overlay->coversOverlay;
+    state.overlay.reset();
+    if (keysMeantForIt) state.overlayTakenAway = Overlay::Sight::notDrawn;
+}
+
+namespace {
+
+// How far the change on screen has come to the user's eyes: the dialog put
+// up, else the overlay taken away; none when nothing changed unseen.
+Overlay::Sight* changeSight(AppState& state) {
+    if (state.overlay) return &state.overlay->sight;
+    return state.overlayTakenAway ? &*state.overlayTakenAway : nullptr;
+}
+
+Effect<AppAction> seenTimer() {
+    return Effect<AppAction>::after("dialogSeen", seenAfter, [](Effect<AppAction>::Send send, std::stop_token) {
+        send(AppAction::DialogSeen{});
+    });
+}
+
+// A question of work the user did not start never takes the place of a
+// text field the user is in.
+bool waitsForTheField(const AppState& state, const core::CredentialPrompt& prompt) {
+    return CredentialQueue::isBackground(prompt) && screenFieldHasKeys(state);
+}
+
+}  // namespace
+
+bool awaitsDrawing(const AppState& state) {
+    if (state.overlay) return state.overlay->sight == Overlay::Sight::notDrawn;
+    return state.overlayTakenAway == Overlay::Sight::notDrawn;
+}
+
+Effect<AppAction> drawn(AppState& state) {
+    Overlay::Sight* sight = changeSight(state);
+    if (sight == nullptr || *sight != Overlay::Sight::notDrawn) return Effect<AppAction>::none();
+    *sight = Overlay::Sight::drawn;
+    return seenTimer();
+}
+
+Effect<AppAction> keyWhileUnseen(const AppState& state) {
+    const std::optional<Overlay::Sight> sight =
+        state.overlay ? std::optional(state.overlay->sight) : state.overlayTakenAway;
+    if (sight != Overlay::Sight::drawn) return Effect<AppAction>::none();
+    return seenTimer();
+}
+
+void seen(AppState& state) {
+    Overlay::Sight* sight = changeSight(state);
+    if (sight == nullptr || *sight != Overlay::Sight::drawn) return;
+    if (state.overlay) {
+        *sight = Overlay::Sight::seen;
+    } else {
+        state.overlayTakenAway.reset();
+    }
+}
+
 Effect<AppAction> showWaiting(AppState& state, std::chrono::system_clock::time_point now) {
-    const bool questionTurn =
-        !state.pendingCredentials.empty() && (!state.overlay || formAsks(*state.overlay));
+    // An overlay on screen has the keys by its own sight: a change taken
+    // away before it no longer counts.
+    if (state.overlay) state.overlayTakenAway.reset();
+    const bool questionTurn = !state.pendingCredentials.empty() &&
+                              (!state.overlay || formAsks(*state.overlay)) &&
+                              !waitsForTheField(state, state.pendingCredentials.front());
     const bool messageTurn = !state.overlay && !state.messagesWaiting.empty();
     if (!questionTurn && !messageTurn) return Effect<AppAction>::none();
     if (const auto left = typingLeft(state, now)) {

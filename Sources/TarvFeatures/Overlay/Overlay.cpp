@@ -20,19 +20,21 @@ Overlay Overlay::message(core::Text title, core::Text body, std::string detail, 
     return Overlay(Message{std::move(title), std::move(body), std::move(fixes), std::move(detail)});
 }
 
-Overlay::Overlay(const Overlay& other) : value(copyThroughMove(other.value)), unseen(other.unseen) {}
+Overlay::Overlay(const Overlay& other)
+    : value(copyThroughMove(other.value)), sight(other.sight), coversOverlay(other.coversOverlay) {}
 Overlay::Overlay(Overlay&&) noexcept = default;
 Overlay& Overlay::operator=(const Overlay& other) {
     if (this != &other) {
         value = copyThroughMove(other.value);
-        unseen = other.unseen;
+        sight = other.sight;
+        coversOverlay = other.coversOverlay;
     }
     return *this;
 }
 Overlay& Overlay::operator=(Overlay&&) noexcept = default;
 Overlay::~Overlay() = default;
-// What the dialog shows and holds; whether a frame drew it yet is not part
-// of it (`unseen` only routes the keys typed meanwhile).
+// What the dialog shows and holds; whether the user could have seen it yet
+// is not part of it (`sight` only routes the keys typed meanwhile).
 bool Overlay::operator==(const Overlay& other) const {
     return value == other.value;
 }

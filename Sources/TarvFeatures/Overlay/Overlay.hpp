@@ -108,12 +108,21 @@ struct Overlay {
                                StashPickerState,       // stashes
                                Help>;                  // help
     Value value;
-    // Put up by work the user did not start (a notice, a failure, git's
-    // question) and not yet on the screen: a key typed meanwhile was meant
-    // for what the screen showed and goes there (AppState::overlayHasKeys).
-    // Cleared once a frame showing it was written (AppAction::OverlayDrawn).
-    // Not compared: equality is what the dialog shows and holds.
-    bool unseen = false;
+    // How far a dialog the user did not open (a notice, a failure, git's
+    // question) has come to the user's eyes: put up `notDrawn`, `drawn`
+    // once a frame showing it was written (AppAction::OverlayDrawn), `seen`
+    // once a person could have seen it (DialogTurn::seenAfter later, with
+    // no key aimed elsewhere meanwhile). It takes keys only once seen; a key
+    // read before was meant for what the screen showed (AppState). One the
+    // user opened is seen from the start.
+    enum class Sight { notDrawn, drawn, seen };
+    Sight sight = Sight::seen;
+    // It took the place of an overlay that had the keys (a list browsed,
+    // another dialog): until it is seen, keys meant for that one go nowhere
+    // rather than to the screen beneath.
+    bool coversOverlay = false;
+    // `sight` and `coversOverlay` are not compared: equality is what the
+    // dialog shows and holds.
 
     template <CaseOf<Value> Case>
     Overlay(Case&& state)  // NOLINT: implicit on purpose

@@ -191,8 +191,13 @@ AppEffect AppReducer::autoFetchTick(AppState& state) const {
     WorkspaceState& workspace = *state.workspace;
     AppEffect next = autoFetch(fetchInterval);
     if (!workspace.remoteURL || workspace.sync.activity) return next;
+    // The fetch before, still running, is replaced below and reports
+    // nothing: it ends here, and its questions with it (a question it left
+    // unanswered counts as declined).
+    AppEffect ended = workspace.sync.backgroundFetching ? backgroundFetchEnded(state) : AppEffect::none();
     workspace.sync.backgroundFetching = true;
-    return AppEffect::merge(remote(core::SyncAction::fetch, true, workspace.path,
+    return AppEffect::merge(std::move(ended),
+                            remote(core::SyncAction::fetch, true, workspace.path,
                                    [repository = dependencies_.repository, path = workspace.path](
                                        std::stop_token stop) { repository->fetchInBackground(path, stop); }),
                             std::move(next));

@@ -31,22 +31,27 @@ namespace tarv::system {
 
 namespace {
 
-// One prompt waiting for its answer: a one-shot semaphore with the answer.
+// One prompt waiting for its answer: a one-shot semaphore with the answer,
+// and the key it was asked with.
 struct Pending {
+    explicit Pending(std::string key) : key(std::move(key)) {}
+
+    const std::string key;
     std::mutex mutex;
     std::condition_variable signalled;
     bool woken = false;
     std::optional<std::string> answer;
 
-    // Wakes the waiting connection; the first wake-up wins.
-    void wake(std::optional<std::string> value) {
+    // Wakes the waiting connection; the first wake-up wins (true for it).
+    bool wake(std::optional<std::string> value) {
         {
             std::lock_guard lock(mutex);
-            if (woken) return;
+            if (woken) return false;
             woken = true;
             answer = std::move(value);
         }
         signalled.notify_all();
+        return true;
     }
 };
 
@@ -103,8 +108,8 @@ struct AskpassServer::Shared {
     const int timeoutSeconds;
     const std::chrono::milliseconds readTimeout;
     std::optional<std::string> temporaryBase;  // set once, before any thread
-    const std::shared_ptr<core::Channel<core::CredentialPrompt>> stream =
-        core::Channel<core::CredentialPrompt>::make(core::BufferingPolicy::unbounded);
+    const std::shared_ptr<core::Channel<core::CredentialPromptEvent>> stream =
+        core::Channel<core::CredentialPromptEvent>::make(core::BufferingPolicy::unbounded);
 
     std::mutex mutex;  // guards everything below
     std::int64_t nextID = 1;
@@ -132,7 +137,7 @@ std::string AskpassServer::temporaryBase() const {
     return shared_->temporaryBase.value_or(TemporaryDirectory::current() + "/");
 }
 
-std::shared_ptr<core::Channel<core::CredentialPrompt>> AskpassServer::prompts() { return shared_->stream; }
+std::shared_ptr<core::Channel<core::CredentialPromptEvent>> AskpassServer::prompts() { return shared_->stream; }
 
 void AskpassServer::respond(std::int64_t id, std::optional<std::string> answer) {
     std::shared_ptr<Pending> waiting;
@@ -204,16 +209,24 @@ std::string AskpassServer::issue(core::AskpassGrant grant) {
 void AskpassServer::revoke(const std::string& key) {
     std::lock_guard lock(shared_->mutex);
     std::erase_if(shared_->keys, [&](const auto& known) { return known.first == key; });
+    // The git the key was issued to has ended: a question it asked that is
+    // still open gets nothing, and ends on the stream (after its prompt,
+    // which was yielded under this lock).
+    for (const auto& [id, pending] : shared_->pending) {
+        if (pending->key == key && pending->wake(std::nullopt)) {
+            shared_->stream->yield(core::CredentialPromptEvent::Ended{id});
+        }
+    }
 }
 
 std::optional<core::AskpassGrant> AskpassServer::grantOf(const std::shared_ptr<Shared>& shared, std::string_view key) {
-    std::vector<std::pair<std::string, core::AskpassGrant>> keys;
-    {
-        std::lock_guard lock(shared->mutex);
-        keys = shared->keys;
-    }
+    std::lock_guard lock(shared->mutex);
+    return grantHeld(*shared, key);
+}
+
+std::optional<core::AskpassGrant> AskpassServer::grantHeld(const Shared& shared, std::string_view key) {
     std::optional<core::AskpassGrant> grant;
-    for (const auto& [known, given] : keys) {
+    for (const auto& [known, given] : shared.keys) {
         if (constantTimeEquals(key, known)) grant = given;
     }
     return grant;
@@ -313,25 +326,29 @@ void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd) {
     if (!grant) return refuse();
 
     const auto parsed = core::CredentialPromptParser::parse(request->prompt);
-    const auto pending = std::make_shared<Pending>();
+    const auto pending = std::make_shared<Pending>(request->token);
     std::int64_t id = 0;
     {
         std::unique_lock lock(shared->mutex);
-        if (shared->stopped) {
-            // Nobody would ever answer it: refused at once.
+        if (shared->stopped || !grantHeld(*shared, request->token)) {
+            // Nobody would ever answer it (stopped), or its git has ended
+            // since its key was checked: refused at once.
             lock.unlock();
             return refuse();
         }
         id = shared->nextID++;
         shared->pending[id] = pending;
+        // Under the lock: a revoke that ends it comes after it on the stream.
+        shared->stream->yield(
+            core::CredentialPrompt{id, parsed.kind, request->prompt, parsed.subject, request->asker, *grant});
     }
-    shared->stream->yield(core::CredentialPrompt{id, parsed.kind, request->prompt, parsed.subject, request->asker, *grant});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(shared->timeoutSeconds);
     std::optional<std::string> answer;
+    bool timedOut = false;
     {
         std::unique_lock lock(pending->mutex);
-        pending->signalled.wait_until(lock, deadline, [&] { return pending->woken; });
+        timedOut = !pending->signalled.wait_until(lock, deadline, [&] { return pending->woken; });
         // A late respond finds the prompt gone below; one that comes between
         // the time-out and the removal is not used either.
         pending->woken = true;
@@ -340,6 +357,8 @@ void AskpassServer::handle(const std::shared_ptr<Shared>& shared, int fd) {
     {
         std::lock_guard lock(shared->mutex);
         shared->pending.erase(id);
+        // Its time to answer ran out: it ends on the stream too.
+        if (timedOut) shared->stream->yield(core::CredentialPromptEvent::Ended{id});
     }
     reply(fd, AskpassResponse{answer.has_value(), answer});
     ::close(fd);

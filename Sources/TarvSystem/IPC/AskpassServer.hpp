@@ -25,7 +25,10 @@ namespace tarv::system {
 // A request is answered only when it carries a key that is valid now: the
 // endpoint's token from `start` until it is revoked (it grants nothing), and
 // each key issued for one git until it is revoked. The prompt carries the
-// grant of the key it came with.
+// grant of the key it came with. Revoking a key (its git ended) answers the
+// prompts asked with it that are still open with nothing; those, and the
+// prompts whose time to answer ran out, end on the stream after their
+// prompt (CredentialPromptEvent::Ended).
 class AskpassServer final : public core::CredentialBroker, public core::AskpassKeys {
 public:
     // Where git and ssh find their askpass programs, the socket and the token.
@@ -51,7 +54,7 @@ public:
     AskpassServer(const AskpassServer&) = delete;
     AskpassServer& operator=(const AskpassServer&) = delete;
 
-    std::shared_ptr<core::Channel<core::CredentialPrompt>> prompts() override;
+    std::shared_ptr<core::Channel<core::CredentialPromptEvent>> prompts() override;
     void respond(std::int64_t id, std::optional<std::string> answer) override;
 
     // Creates the private directory, the socket and the links, removing stale
@@ -87,6 +90,8 @@ private:
     // otherwise), compared in a time that does not depend on which one it
     // matches or where it differs.
     static std::optional<core::AskpassGrant> grantOf(const std::shared_ptr<Shared>& shared, std::string_view key);
+    // The same with the lock held.
+    static std::optional<core::AskpassGrant> grantHeld(const Shared& shared, std::string_view key);
     void removeStaleDirectories(uid_t uid) const;
     std::string temporaryBase() const;
 

@@ -2,8 +2,8 @@
 
 namespace tarv::system {
 
-std::shared_ptr<core::Channel<core::CredentialPrompt>> NullCredentialBroker::prompts() {
-    auto stream = core::Channel<core::CredentialPrompt>::make();
+std::shared_ptr<core::Channel<core::CredentialPromptEvent>> NullCredentialBroker::prompts() {
+    auto stream = core::Channel<core::CredentialPromptEvent>::make();
     stream->finish();
     return stream;
 }

@@ -14,7 +14,7 @@ namespace tarv::system {
 class NullCredentialBroker final : public core::CredentialBroker {
 public:
     // A new stream that has already ended.
-    std::shared_ptr<core::Channel<core::CredentialPrompt>> prompts() override;
+    std::shared_ptr<core::Channel<core::CredentialPromptEvent>> prompts() override;
     // Does nothing.
     void respond(std::int64_t id, std::optional<std::string> answer) override;
 };

@@ -472,7 +472,9 @@ InputDecoder::Step InputDecoder::escape(std::string_view data, std::size_t i,
 }
 
 bool InputDecoder::takesAlt(const KeyEvent& key) const {
-    if (!key.modifiers.contains(Modifiers::control)) return true;
+    const bool ownKey = key.code.is<KeyCode::Enter>() || key.code.is<KeyCode::Tab>() ||
+                        key.code.is<KeyCode::Backspace>();
+    if (!ownKey && !key.modifiers.contains(Modifiers::control)) return true;
     KeyEvent withAlt = key;
     withAlt.modifiers.insert(Modifiers::alt);
     return altMeaning_ && altMeaning_(withAlt);

@@ -23,20 +23,22 @@ namespace tarv::terminal {
 // `maximumPasteBytes` is delivered as it is and decoding goes on normally.
 //
 // ESC followed by a key is that key with alt, except where alt plus a
-// control key means nothing to the program: people type Esc and a control
-// chord one right after the other (Esc closing a dialog, then ctrl-P, ctrl-C
-// or ctrl-Z), and the terminal often delivers both in one read. There ESC
-// is the Escape key of its own and the control key follows it unchanged.
+// control key, Enter, Tab or Backspace means nothing to the program: people
+// type Esc and such a key one right after the other (Esc closing a dialog,
+// then ctrl-P, ctrl-C, ctrl-Z or Enter), and the terminal often delivers
+// both in one read (one write, or two close together over a slow link).
+// There ESC is the Escape key of its own and the key follows it unchanged.
 class InputDecoder {
 public:
     static constexpr std::size_t maximumPasteBytes = 16 * 1024 * 1024;
     static constexpr std::size_t maximumSequenceBytes = 256;
 
-    // Whether a key with alt (and control) means something to the program,
-    // from its keymap's bindings. Called on the decoding thread.
+    // Whether a key with alt (a control key, Enter, Tab or Backspace) means
+    // something to the program, from its keymap's bindings. Called on the
+    // decoding thread.
     using AltMeaning = std::function<bool(const KeyEvent&)>;
 
-    // Without `altMeaning`, alt plus a control key means nothing.
+    // Without `altMeaning`, alt plus any of those keys means nothing.
     explicit InputDecoder(AltMeaning altMeaning = {}) : altMeaning_(std::move(altMeaning)) {}
 
     // Appends the bytes, decodes as much as possible and returns the events

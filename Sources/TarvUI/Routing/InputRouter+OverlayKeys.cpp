@@ -123,10 +123,17 @@ Actions publishKey(const KeyEvent& key, const features::PublishRepositoryState& 
     return textEditing(key);
 }
 
+// Enter that says yes to a confirmation: with any modifier but alt. Esc
+// then Enter typed together may reach the program as alt+Enter (where the
+// keymap binds it): that is never a yes.
+bool confirmingEnter(const KeyEvent& key) {
+    return KeyMatch::named<KeyCode::Enter>(key) && !key.modifiers.contains(terminal::Modifiers::alt);
+}
+
 Actions credentialsKey(const KeyEvent& key, const features::CredentialPromptState& credentials) {
     const bool enter = KeyMatch::named<KeyCode::Enter>(key);
     if (credentials.prompt.kind == core::CredentialPrompt::Kind::confirmation) {
-        if (enter || KeyMatch::plain(key, "y")) return {OverlayAction::Confirm{}};
+        if (confirmingEnter(key) || KeyMatch::plain(key, "y")) return {OverlayAction::Confirm{}};
         if (KeyMatch::plain(key, "n")) return {OverlayAction::Dismiss{}};
         return {};
     }
@@ -135,7 +142,7 @@ Actions credentialsKey(const KeyEvent& key, const features::CredentialPromptStat
 }
 
 Actions confirmKey(const KeyEvent& key) {
-    if (KeyMatch::named<KeyCode::Enter>(key) || KeyMatch::plain(key, "y")) return {OverlayAction::Confirm{}};
+    if (confirmingEnter(key) || KeyMatch::plain(key, "y")) return {OverlayAction::Confirm{}};
     if (KeyMatch::plain(key, "n")) return {OverlayAction::Dismiss{}};
     return {};
 }

@@ -35,9 +35,10 @@ std::vector<AppAction> InputRouter::route(const terminal::InputEvent& event, con
     }
     if (hidden && !event.is<E::Focus>()) return {};
     if (const auto* mouse = event.get<E::Mouse>()) {
-        // A dialog not drawn yet covers what the pointer aimed at: the
-        // click or wheel step lands on neither.
-        if (state.overlay && !state.overlayHasKeys()) return {};
+        // A change of the screen not seen yet (a dialog put up, or one
+        // taken away) moved what the pointer aimed at: the click or wheel
+        // step lands nowhere.
+        if (state.changeUnseen()) return {};
         const Clock::time_point instant = now();
         if (mouse->event.kind.is<MouseEvent::Press>()) scrollBrake_.noteOtherInput(instant);
         if (const auto* wheel = std::get_if<MouseEvent::Scroll>(&mouse->event.kind.value)) {
@@ -48,15 +49,31 @@ std::vector<AppAction> InputRouter::route(const terminal::InputEvent& event, con
         return routeMouse(mouse->event, state, frame(), instant);
     }
     if (const auto* paste = event.get<E::Paste>()) {
-        if (!state.isEditingText()) return {};
-        return {AppAction::Pasted{paste->text}};
+        std::vector<AppAction> actions = whileUnseen(state);
+        if (state.isEditingText()) actions.emplace_back(AppAction::Pasted{paste->text});
+        return actions;
     }
     if (const auto* focus = event.get<E::Focus>()) return {AppAction::WindowFocus{focus->gained}};
     return {};
 }
 
+std::vector<AppAction> InputRouter::whileUnseen(const AppState& state) {
+    if (!state.changeUnseen()) return {};
+    return {AppAction::KeyWhileUnseen{}};
+}
+
 std::vector<AppAction> InputRouter::routeKey(const KeyEvent& key, const AppState& state, const Keymap& keymap) {
     if (state.overlayHasKeys()) return overlayKey(key, state, keymap);
+    if (state.changeUnseen()) {
+        std::vector<AppAction> actions = whileUnseen(state);
+        if (state.keysGoNowhere()) return actions;
+        for (AppAction& action : screenKey(key, state, keymap)) actions.push_back(std::move(action));
+        return actions;
+    }
+    return screenKey(key, state, keymap);
+}
+
+std::vector<AppAction> InputRouter::screenKey(const KeyEvent& key, const AppState& state, const Keymap& keymap) {
     switch (state.phase()) {
     case AppState::Phase::onboarding: return onboardingKey(key, state);
     case AppState::Phase::launching:

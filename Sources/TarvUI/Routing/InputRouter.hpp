@@ -28,21 +28,25 @@ namespace tarv::ui {
 // the frame, performs no input or output, and takes instants only from the
 // injected monotonic clock.
 //
-// Keys: an open overlay decides alone (the keymap is not consulted, ctrl-Q
-// does not quit), once it has the keys: a dialog the user did not open has
-// them only from the frame that drew it on (AppState::overlayHasKeys), and
-// a key typed before goes to the screen under it. Otherwise the phase
-// decides: onboarding and welcome have
-// fixed tables, launching accepts only the quit keys, and the workspace goes
-// through the keymap, except that while a text field has the keystrokes
-// only function keys and control chords reach the global bindings and
-// everything else edits the field.
+// Keys: a key acts on what the user saw when pressing it. An open overlay
+// decides alone (the keymap is not consulted, ctrl-Q does not quit), once
+// it has the keys (AppState::overlayHasKeys): a dialog the user did not
+// open has them only once a person could have seen it. A key read while
+// such a change of the screen is not seen yet goes to the screen beneath,
+// or nowhere when the change replaced or took away the overlay the key was
+// meant for (AppState::keysGoNowhere), after `KeyWhileUnseen`, which tells
+// the change to wait for the user's eyes. Otherwise the phase decides:
+// onboarding and welcome have fixed tables, launching accepts only the
+// quit keys, and the workspace goes through the keymap, except that while a
+// text field has the keystrokes only function keys and control chords reach
+// the global bindings and everything else edits the field.
 //
 // Mouse: presses, drags, releases and wheel ticks are resolved against the
-// frame's hit regions (topmost first), and dropped while a dialog not drawn
-// yet covers them; vertical wheel ticks pass the brake
-// first, and every key and press tells the brake of other input. A paste
-// reaches a text field only; focus changes pass through.
+// frame's hit regions (topmost first), and dropped while a change of the
+// screen is not seen yet; vertical wheel ticks pass the brake first, and
+// every key and press tells the brake of other input. A paste reaches a
+// text field only (as a key does while a change is not seen); focus
+// changes pass through.
 //
 // Behind the notice that the terminal is too small (the terminal's size tells)
 // nothing is shown, so nothing acts but quitting: ctrl-Q and the keys bound
@@ -103,6 +107,12 @@ private:
 
     static std::vector<features::AppAction> quitOnly(const terminal::KeyEvent& key, const features::AppState& state,
                                                      const Keymap& keymap);
+    // `KeyWhileUnseen` while a change of the screen is not seen yet; none
+    // otherwise.
+    static std::vector<features::AppAction> whileUnseen(const features::AppState& state);
+    // What a key means for the screen beneath any overlay, by the phase.
+    static std::vector<features::AppAction> screenKey(const terminal::KeyEvent& key,
+                                                      const features::AppState& state, const Keymap& keymap);
     static std::vector<features::AppAction> onboardingKey(const terminal::KeyEvent& key,
                                                           const features::AppState& state);
     static std::vector<features::AppAction> welcomeKey(const terminal::KeyEvent& key);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <variant>
 
 #include "Support/FakePorts.hpp"
 #include "Support/TempGitRepo.hpp"
@@ -214,7 +215,9 @@ Asked askThroughTheBridge(const testing::TempGitRepo& repo, bool signedInAtStart
     std::mutex mutex;
     std::jthread answering([&, server](std::stop_token stop) {
         const auto prompts = server->prompts();
-        while (const auto prompt = prompts->next(stop)) {
+        while (const auto event = prompts->next(stop)) {
+            const auto* prompt = std::get_if<core::CredentialPrompt>(&event->value);
+            if (prompt == nullptr) continue;
             std::optional<std::string> answer = features::GitHubCredentialAnswer::answer(*prompt, session);
             if (!answer) answer = prompt->kind == core::CredentialPrompt::Kind::username ? "typed" : "typed-secret";
             {

@@ -224,8 +224,10 @@ struct World {
         ASSERT_TRUE(pumpUntil([&] { return shownPrompt() != nullptr && shownPrompt()->prompt.kind == kind; }))
             << "no prompt of kind " << static_cast<int>(kind);
         asked.push_back(shownPrompt()->prompt.message);
-        // The question takes keys once a frame showing it was written.
+        // The question takes keys once a frame showing it was written and
+        // a person could have seen it.
         store->send(AppAction::OverlayDrawn{});
+        store->send(AppAction::DialogSeen{});
         store->send(AppAction::Edit{core::TextEdit::insert(answer)});
         store->send(OverlayAction::Submitted{});
     }

@@ -107,9 +107,11 @@ TEST_F(AppHostTest, TheProgramsScreensRouteAKeyWithoutDrawing) {
 }
 
 // A failure comes while the user types the summary: keys typed before a
-// frame showing it was written go on into the summary; from that frame on,
-// the dialog takes them.
-TEST_F(AppHostTest, ADialogTakesKeysOnlyFromTheFrameThatShowsIt) {
+// person could have seen it (before a frame showing it was written, and
+// for half a second after each key read since) go on into the summary;
+// once its timer fires, the dialog takes them. Frames written meanwhile
+// start no timer of their own.
+TEST_F(AppHostTest, ADialogTakesKeysOnlyOnceAPersonCouldHaveSeenIt) {
     AppState state(core::Language::en);
     state.onboarding.step = features::OnboardingState::Step::done();
     state.launchHandled = true;
@@ -120,17 +122,33 @@ TEST_F(AppHostTest, ADialogTakesKeysOnlyFromTheFrameThatShowsIt) {
     const auto type = [&](const char* key) {
         host.route(InputEvent::key(terminal::KeyEvent::character(key)), {120, 40}, 0);
     };
+    const auto timers = [&] {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < executor->jobCount(); ++i) {
+            if (executor->job(i).delay == features::DialogTurn::seenAfter) found.push_back(i);
+        }
+        return found;
+    };
     host.store().send(features::WorkspaceAction::MergeFailed{"merge refused"});
     ASSERT_TRUE(host.state().overlay);
     type("w");
-    type("q");
-    EXPECT_EQ(host.state().workspace->summary.text(), "wq");
-    ASSERT_TRUE(host.state().overlay) << "q went to the summary, not to the dialog";
+    EXPECT_TRUE(timers().empty()) << "not drawn yet";
 
     host.draw({120, 40}, 0);
     host.frameWritten();
+    ASSERT_EQ(timers().size(), 1u);
+    host.draw({120, 40}, 0);
+    host.frameWritten();
+    EXPECT_EQ(timers().size(), 1u) << "a later frame counts nothing again";
     type("q");
-    EXPECT_FALSE(host.state().overlay) << "drawn: q closes it";
+    EXPECT_EQ(host.state().workspace->summary.text(), "wq");
+    ASSERT_TRUE(host.state().overlay) << "q went to the summary, not to the dialog";
+    ASSERT_EQ(timers().size(), 2u) << "a key read meanwhile counts the time again";
+
+    executor->runJob(timers().back());
+    executor->drain();
+    type("q");
+    EXPECT_FALSE(host.state().overlay) << "seen: q closes it";
     EXPECT_EQ(host.state().workspace->summary.text(), "wq");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include <sstream>
 #include <string>
+#include <variant>
 
 #include "TarvEngineTests/Commands/RealGit.hpp"
 #include "TarvCore/Models/HostingDefaults.hpp"
@@ -108,7 +109,9 @@ TEST(BridgedCredentials, AGitsAskpassKeyIsValidOnlyWhileThatGitRuns) {
     server->revoke(endpoint.token);
     std::jthread answering([server](std::stop_token stop) {
         const auto prompts = server->prompts();
-        while (const auto prompt = prompts->next(stop)) server->respond(prompt->id, "yes");
+        while (const auto event = prompts->next(stop)) {
+            if (const auto* prompt = std::get_if<core::CredentialPrompt>(&event->value)) server->respond(prompt->id, "yes");
+        }
     });
     auto runner = std::make_shared<AskingRunner>(endpoint.socketPath);
     GitExecutor executor = testing::realExecutor(repo);

@@ -213,6 +213,8 @@ TEST(LaunchTest, AWorkspaceAlreadyOpenIsNotReplacedByTheStartRepository) {
     EXPECT_EQ(h.state().workspace->path, "/work/chosen");
 }
 
+// Prompts, and the end of one left unanswered, reach the state in the
+// order the broker told them.
 TEST(LaunchTest, CredentialPromptsAreRelayedUntilTheStreamEnds) {
     AppStoreHarness h;
     h.send(AppAction::Launch{"/work/repo"});
@@ -220,13 +222,15 @@ TEST(LaunchTest, CredentialPromptsAreRelayedUntilTheStreamEnds) {
                                  "https://host"};
     core::CredentialPrompt second{2, core::CredentialPrompt::Kind::password, "Password: ", std::nullopt};
     h.fakes.credentials->stream()->yield(first);
+    h.fakes.credentials->stream()->yield(core::CredentialPromptEvent::Ended{1});
     h.fakes.credentials->stream()->yield(second);
     h.fakes.credentials->stream()->finish();
     ASSERT_TRUE(h.runJob("credentials"));
     h.drain();
     const auto reduced = h.reducedActions();
-    ASSERT_GE(reduced.size(), 2u);
-    EXPECT_EQ(reduced[reduced.size() - 2], AppAction(AppAction::CredentialRequested{first}));
+    ASSERT_GE(reduced.size(), 3u);
+    EXPECT_EQ(reduced[reduced.size() - 3], AppAction(AppAction::CredentialRequested{first}));
+    EXPECT_EQ(reduced[reduced.size() - 2], AppAction(AppAction::CredentialEnded{1}));
     EXPECT_EQ(reduced.back(), AppAction(AppAction::CredentialRequested{second}));
 }
 

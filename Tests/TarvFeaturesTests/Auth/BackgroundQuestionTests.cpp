@@ -55,7 +55,9 @@ TEST(BackgroundQuestionTest, ACancelledOrUnansweredQuestionIsNotAskedByLaterBack
         bool askedAgain;
     };
     const Case cases[] = {
-        {"answered", {AppAction::OverlayDrawn{}, AppAction::Edit{core::TextEdit::insert("pw")}, OverlayAction::Submitted{}},
+        {"answered",
+         {AppAction::OverlayDrawn{}, AppAction::DialogSeen{}, AppAction::Edit{core::TextEdit::insert("pw")},
+          OverlayAction::Submitted{}},
          true},
         {"cancelled", {AppAction::OverlayDrawn{}, OverlayAction::Dismiss{}}, false},
         {"left on screen until the fetch ends", {AppAction::OverlayDrawn{}}, false},
@@ -79,6 +81,52 @@ TEST(BackgroundQuestionTest, ACancelledOrUnansweredQuestionIsNotAskedByLaterBack
         settleAnswers(h);
         if (!c.askedAgain) {
             EXPECT_EQ(h.fakes.credentials->responses().back(), (tarv::testing::FakeCredentialBroker::Response{2, std::nullopt}));
+        }
+    }
+}
+
+// A question leaves the screen when its git ends, and one left unanswered
+// counts as declined: its git ended (the broker answered it with nothing),
+// the next tick replaced the fetch that asked it (that fetch reports
+// nothing), or its fetch failed. No answer typed afterwards reaches a git
+// that is gone, and the next background fetch asks nothing.
+TEST(BackgroundQuestionTest, AQuestionLeavesWithItsGitAndCountsAsDeclined) {
+    struct Case {
+        const char* name;
+        AppAction ends;
+        bool fetchGoesOn;  // the fetch still runs (another git of it may follow)
+        Responses answered;
+    };
+    const Case cases[] = {
+        {"its git ended", AppAction::CredentialEnded{1}, true, {}},
+        {"the next tick replaced its fetch", WA::AutoFetchTick{}, false, {{1, std::nullopt}}},
+        {"its fetch failed", fetchFailed, false, {{1, std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (shown ? ", shown" : ", queued behind another"));
+            AppStoreHarness h(withRemote());
+            core::CredentialPrompt other = backgroundQuestion(7);
+            other.grant.unattended = false;
+            if (!shown) h.send(AppAction::CredentialRequested{other});
+            h.send(WA::AutoFetchTick{});
+            h.send(AppAction::CredentialRequested{backgroundQuestion(1)});
+            ASSERT_EQ(questionShown(h), shown ? 1 : 7);
+            h.send(AppAction::OverlayDrawn{});
+            h.send(AppAction::DialogSeen{});
+            h.send(c.ends);
+            EXPECT_NE(questionShown(h), 1);
+            EXPECT_TRUE(h.state().pendingCredentials.empty()) << "nothing of it waits behind";
+            if (shown) {
+                EXPECT_TRUE(h.state().keysGoNowhere()) << "what was typed for it reaches nothing else";
+            }
+            settleAnswers(h);
+            Responses expected = c.answered;
+            EXPECT_EQ(h.fakes.credentials->responses(), expected);
+            if (c.fetchGoesOn) h.send(fetchFailed);
+            h.send(WA::AutoFetchTick{});
+            h.send(AppAction::CredentialRequested{backgroundQuestion(2)});
+            EXPECT_NE(questionShown(h), 2) << "declined: the next fetch asks nothing";
         }
     }
 }

@@ -109,6 +109,36 @@ TEST(CredentialQueueTest, ThePromptsOwnAnswersAndOtherInputAnswerNothingMore) {
     }
 }
 
+// A prompt whose git ended (the broker answered it with nothing) leaves the
+// queue or the screen, and nothing more is sent for it; what comes in its
+// place takes no key meant for it.
+TEST(CredentialQueueTest, APromptWhoseGitEndedLeavesTheQueueOrTheScreen) {
+    struct Case {
+        const char* name;
+        std::vector<core::CredentialPrompt> queued;
+        std::int64_t ended;
+        std::optional<std::int64_t> promptShown;
+        std::size_t stillQueued;
+        bool keysGoNowhere;
+    };
+    const Case cases[] = {
+        {"shown, another queued: that one comes", {promptOf(2)}, 1, 2, 0, true},
+        {"shown alone: taken away", {}, 1, std::nullopt, 0, true},
+        {"queued: the one shown stays", {promptOf(2), promptOf(3)}, 2, 1, 1, false},
+        {"unknown: nothing changes", {promptOf(2)}, 9, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppStoreHarness h(promptShown(c.queued));
+        h.send(AppAction::CredentialEnded{c.ended});
+        EXPECT_EQ(promptShownID(h), c.promptShown);
+        EXPECT_EQ(h.state().pendingCredentials.size(), c.stillQueued);
+        EXPECT_EQ(h.state().keysGoNowhere(), c.keysGoNowhere);
+        h.settle({"credentials", "watcher", "autofetch", "toast", "dialogSeen"});
+        EXPECT_TRUE(h.fakes.credentials->responses().empty());
+    }
+}
+
 TEST(CredentialQueueTest, PromptsQueuedBehindTheSignInFollowWhatReplacesIt) {
     struct Case {
         const char* name;

@@ -203,6 +203,8 @@ TEST(AskpassServer, AnUnansweredPromptTimesOutAndKeepsItsId) {
     ASSERT_TRUE(collector.waitFor(1));
     // Without the limit the answer never comes: the test's own timeout says so.
     EXPECT_EQ(client.answer(), std::string(refusal) + "\n");
+    ASSERT_TRUE(collector.waitForEnded(1));
+    EXPECT_EQ(collector.endedIds(), (std::vector<std::int64_t>{1})) << "the prompt ends on the stream too";
     server.respond(1, "too late");  // ignored
 
     auto next = std::async(std::launch::async, [&] { return request("Password: ", endpoint.socketPath, endpoint.token); });
@@ -210,6 +212,39 @@ TEST(AskpassServer, AnUnansweredPromptTimesOutAndKeepsItsId) {
     EXPECT_EQ(collector.prompts()[1].id, 2);
     server.respond(2, "in time");
     EXPECT_EQ(next.get(), "in time");
+}
+
+// The git a key was issued to has ended (the key is revoked): the
+// questions asked with it that are still open get nothing and end on the
+// stream, after their prompt; those of other keys still wait, and one
+// already answered does not end again.
+TEST(AskpassServer, RevokingAKeyEndsTheQuestionsAskedWithIt) {
+    TempDir base;
+    AskpassServer server(36000, 10s, base.base());
+    PromptCollector collector(server.prompts());
+    const auto endpoint = server.start("/usr/bin/true");
+    const std::string ended = server.issue({});
+    const std::string goesOn = server.issue({});
+
+    auto user = std::async(std::launch::async, [&] { return request("Username: ", endpoint.socketPath, ended); });
+    ASSERT_TRUE(collector.waitFor(1));
+    auto answered = std::async(std::launch::async, [&] { return request("Password: ", endpoint.socketPath, ended); });
+    ASSERT_TRUE(collector.waitFor(2));
+    server.respond(2, "given");
+    EXPECT_EQ(answered.get(), "given");
+    auto other = std::async(std::launch::async, [&] { return request("Password: ", endpoint.socketPath, goesOn); });
+    ASSERT_TRUE(collector.waitFor(3));
+
+    server.revoke(ended);
+    EXPECT_EQ(user.get(), std::nullopt);
+    ASSERT_TRUE(collector.waitForEnded(1));
+    EXPECT_EQ(collector.endedIds(), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(collector.endsFollowTheirPrompts());
+    EXPECT_TRUE(server.isWaitingForAnswer()) << "the other git's question still waits";
+    server.respond(3, "still wanted");
+    EXPECT_EQ(other.get(), "still wanted");
+    EXPECT_EQ(collector.endedIds(), (std::vector<std::int64_t>{1}));
+    EXPECT_FALSE(request("Username: ", endpoint.socketPath, ended)) << "a key revoked asks nothing more";
 }
 
 TEST(AskpassServer, ASilentConnectionIsRefusedAfterTheReadLimit) {

@@ -109,7 +109,7 @@ const std::vector<Case>& completeCases() {
         {"\x1b\x01", {key(K::escape()), ch("a", ctrl)}},
         {"\x1b\x03", {key(K::escape()), ch("c", ctrl)}},
         {"\x1b\x1b\x03", {key(K::escape()), key(K::escape()), ch("c", ctrl)}},
-        {"\x1b\x7f", {key(K::backspace(), alt)}},
+        {"\x1b\x7f", {key(K::escape()), key(K::backspace())}},
         {"\x1b\xc3\xa9", {ch("\xC3\xA9", alt)}},
         {std::string("\x00", 1), {ch(" ", ctrl)}},
         {"\x03\x1a\x0a\x1f\x1c\x1d\x1e",
@@ -154,29 +154,29 @@ TEST(InputDecoder, DecodesTheSameWhenSplitAtAnyByte) {
     }
 }
 
-// ESC followed by each control byte in one read: the Escape key, then the
-// control key as it is, unless the program binds that key with alt; ESC
-// before Enter, Tab and Backspace (keys of their own) still gives alt.
+// ESC followed by each control byte (and DEL) in one read: the Escape key,
+// then the key as it is, unless the program binds that key with alt. Enter,
+// Tab and Backspace (0x0D, 0x09, 0x08 and 0x7F) go as the control keys do:
+// Esc then Enter on a confirmation is a cancel, never alt+Enter.
 TEST(InputDecoder, EscapeBeforeAControlKeyIsAKeyOfItsOwnUnlessAltMeansSomething) {
     const KeyEvent altControlX{K::character("x"), Modifiers{ctrl, alt}};
-    const auto bindsAltControlX = [&](const KeyEvent& key) { return key == altControlX; };
-    for (int byte = 0x00; byte <= 0x1F; ++byte) {
-        if (byte == 0x1B) continue;
+    const KeyEvent altEnter{K::enter(), alt};
+    const auto bindsTwoAltChords = [&](const KeyEvent& key) { return key == altControlX || key == altEnter; };
+    for (int byte = 0x00; byte <= 0x7F; ++byte) {
+        if (byte == 0x1B || (byte > 0x1F && byte < 0x7F)) continue;
         const std::string control(1, static_cast<char>(byte));
         const Events alone = InputDecoder().feed(control);
         ASSERT_EQ(alone.size(), 1u) << byte;
-        const KeyEvent plain = alone.front().get<InputEvent::Key>()->event;
-        KeyEvent withAlt = plain;
+        KeyEvent withAlt = alone.front().get<InputEvent::Key>()->event;
         withAlt.modifiers.insert(alt);
-        const bool isControlKey = plain.modifiers.contains(ctrl);
         const Events split{key(K::escape()), alone.front()};
         const Events joined{InputEvent::key(withAlt)};
 
-        EXPECT_EQ(InputDecoder().feed("\x1b" + control), isControlKey ? split : joined) << byte;
-        const bool bound = withAlt == altControlX;
-        EXPECT_EQ(InputDecoder(bindsAltControlX).feed("\x1b" + control), isControlKey && !bound ? split : joined)
-            << byte;
+        EXPECT_EQ(InputDecoder().feed("\x1b" + control), split) << byte;
+        const bool bound = withAlt == altControlX || withAlt == altEnter;
+        EXPECT_EQ(InputDecoder(bindsTwoAltChords).feed("\x1b" + control), bound ? joined : split) << byte;
     }
+    EXPECT_EQ(InputDecoder(bindsTwoAltChords).feed("\x1bx"), (Events{ch("x", alt)})) << "a printable key takes alt";
 }
 
 // The lone ESC waits for the next read; what follows then decides as in

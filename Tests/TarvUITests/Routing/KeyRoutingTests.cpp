@@ -353,6 +353,16 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
         {"discard: y", with(Overlay::ConfirmDiscard{}), ch("y"), {OverlayAction::Confirm{}}},
         {"discard: n", with(Overlay::ConfirmDiscard{}), ch("n"), {OverlayAction::Dismiss{}}},
         {"discard: Y", with(Overlay::ConfirmDiscard{}), ch("Y", Modifiers::shift), {}},
+        // Enter confirms with any modifier but alt: Esc and Enter typed
+        // together may come as alt+Enter, and that is no yes.
+        {"discard: enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter()), {OverlayAction::Confirm{}}},
+        {"discard: shift-enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter(), Modifiers::shift),
+         {OverlayAction::Confirm{}}},
+        {"discard: alt-enter", with(Overlay::ConfirmDiscard{}), key(KeyCode::enter(), Modifiers::alt), {}},
+        {"delete branch: alt-enter", with(features::DeleteBranchState{"topic", false}),
+         key(KeyCode::enter(), Modifiers::alt), {}},
+        {"credentials, confirmation: alt-enter", with(credential(Kind::confirmation)),
+         key(KeyCode::enter(), Modifiers::alt), {}},
         {"new branch: enter", with(features::NewBranchState()), key(KeyCode::enter()), {OverlayAction::Submitted{}}},
         {"new branch: typed", with(features::NewBranchState()), ch("q"), {insert("q")}},
         {"add repository: ctrl-N creates", offeringCreate, ctrl("n"), {OverlayAction::CreateRepositoryInstead{}}},
@@ -419,45 +429,72 @@ TEST(KeyRouting, EachOverlayHasItsOwnKeys) {
     });
 }
 
-// A dialog the user did not open takes no key before a frame showing it
-// was written: the key goes to what the screen showed under it.
-TEST(KeyRouting, ADialogNotDrawnYetLeavesTheKeyToTheScreenUnderIt) {
+// A dialog the user did not open takes no key before a person could have
+// seen it (drawn or not): the key goes to the field or list beneath it
+// after `KeyWhileUnseen`, and nowhere when the dialog took the place of an
+// overlay that had the keys (a picker) or when that overlay was taken away.
+// Seen, it has the keys.
+TEST(KeyRouting, ADialogNotSeenYetLeavesTheKeyWhereItWasAimed) {
     using Kind = core::CredentialPrompt::Kind;
-    const auto unseen = [](Overlay overlay, WorkspaceFocus focus) {
-        return [overlay, focus] {
+    using Sight = Overlay::Sight;
+    const auto putUp = [](Overlay overlay, WorkspaceFocus focus, Sight sight, bool covers) {
+        return [overlay, focus, sight, covers] {
             AppState state = workspaceWith(overlay);
             state.workspace->focus = focus;
-            state.overlay->unseen = true;
+            state.overlay->sight = sight;
+            state.overlay->coversOverlay = covers;
             return state;
         };
     };
-    const auto drawn = [](Overlay overlay, WorkspaceFocus focus) {
-        return [overlay, focus] {
-            AppState state = workspaceWith(overlay);
+    const auto unseen = [&](Overlay overlay, WorkspaceFocus focus) {
+        return putUp(std::move(overlay), focus, Sight::drawn, false);
+    };
+    const auto overPicker = [&](Overlay overlay) {
+        return putUp(std::move(overlay), WorkspaceFocus::files, Sight::notDrawn, true);
+    };
+    const auto seen = [&](Overlay overlay, WorkspaceFocus focus) {
+        return putUp(std::move(overlay), focus, Sight::seen, false);
+    };
+    const auto takenAway = [](WorkspaceFocus focus) {
+        return [focus] {
+            AppState state = workspace();
             state.workspace->focus = focus;
+            state.overlayTakenAway = Sight::drawn;
             return state;
         };
     };
     const Overlay password = credential(Kind::password);
     const Overlay hostKey = credential(Kind::confirmation);
+    const AppAction whileUnseen = AppAction::KeyWhileUnseen{};
     expectRoutes({
-        {"a notice not drawn: the summary takes the letter", unseen(message(), WorkspaceFocus::summary), ch("q"),
-         {insert("q")}},
-        {"a notice drawn: q closes it", drawn(message(), WorkspaceFocus::summary), ch("q"),
-         {OverlayAction::Dismiss{}}},
-        {"git's password not drawn: the summary takes the letter", unseen(password, WorkspaceFocus::summary),
-         ch("s"), {insert("s")}},
-        {"git's password not drawn: enter goes on to the description", unseen(password, WorkspaceFocus::summary),
-         key(KeyCode::enter()), {WorkspaceAction::Focus{WorkspaceFocus::description}}},
-        {"git's password drawn: the letter is its answer", drawn(password, WorkspaceFocus::summary), ch("s"),
+        {"a notice not seen: the summary takes the letter", unseen(message(), WorkspaceFocus::summary), ch("q"),
+         {whileUnseen, insert("q")}},
+        {"a notice not drawn either", putUp(message(), WorkspaceFocus::summary, Sight::notDrawn, false), ch("q"),
+         {whileUnseen, insert("q")}},
+        {"a notice seen: q closes it", seen(message(), WorkspaceFocus::summary), ch("q"), {OverlayAction::Dismiss{}}},
+        {"git's password not seen: the summary takes the letter", unseen(password, WorkspaceFocus::summary),
+         ch("s"), {whileUnseen, insert("s")}},
+        {"git's password not seen: enter goes on to the description", unseen(password, WorkspaceFocus::summary),
+         key(KeyCode::enter()), {whileUnseen, WorkspaceAction::Focus{WorkspaceFocus::description}}},
+        {"git's password seen: the letter is its answer", seen(password, WorkspaceFocus::summary), ch("s"),
          {insert("s")}},
-        {"git's password drawn: enter sends it", drawn(password, WorkspaceFocus::summary), key(KeyCode::enter()),
+        {"git's password seen: enter sends it", seen(password, WorkspaceFocus::summary), key(KeyCode::enter()),
          {OverlayAction::Submitted{}}},
-        {"a host key not drawn: y is the file list's copy, no yes", unseen(hostKey, WorkspaceFocus::files), ch("y"),
-         {command(AppCommand::copyPath)}},
-        {"a host key not drawn: j moves in the files", unseen(hostKey, WorkspaceFocus::files), ch("j"),
-         {WorkspaceAction::MoveFileSelection{1}}},
-        {"a host key drawn: y confirms", drawn(hostKey, WorkspaceFocus::files), ch("y"), {OverlayAction::Confirm{}}},
+        {"a host key not seen: y is the file list's copy, no yes", unseen(hostKey, WorkspaceFocus::files), ch("y"),
+         {whileUnseen, command(AppCommand::copyPath)}},
+        {"a host key not seen: j moves in the files", unseen(hostKey, WorkspaceFocus::files), ch("j"),
+         {whileUnseen, WorkspaceAction::MoveFileSelection{1}}},
+        {"a host key seen: y confirms", seen(hostKey, WorkspaceFocus::files), ch("y"), {OverlayAction::Confirm{}}},
+        // Held in a picker that a failure or a question replaced: the
+        // changes list beneath never sees them.
+        {"over a picker: d opens no discard", overPicker(message()), ch("d"), {whileUnseen}},
+        {"over a picker: down moves no file", overPicker(message()), key(KeyCode::down()), {whileUnseen}},
+        {"over a picker: the password takes no letter", overPicker(password), ch("d"), {whileUnseen}},
+        {"over a picker, drawn: still nowhere", putUp(message(), WorkspaceFocus::files, Sight::drawn, true), ch("d"),
+         {whileUnseen}},
+        {"a question taken away: its letters reach no field", takenAway(WorkspaceFocus::summary), ch("x"),
+         {whileUnseen}},
+        {"a question taken away: d opens no discard", takenAway(WorkspaceFocus::files), ch("d"), {whileUnseen}},
     });
 }
 

@@ -260,21 +260,35 @@ TEST(InputDispatch, PastesFocusAndWindowEvents) {
                 Actions{AppAction::Command{core::AppCommand::commit}});
 }
 
-// A dialog the user did not open covers the screen before it is drawn: a
-// click or a wheel step then lands on neither; a paste goes to the field
-// under it, as typed keys do.
-TEST(InputDispatch, NothingOfThePointerReachesADialogNotDrawnYet) {
-    Routed routed;
-    routed.state.workspace->focus = WorkspaceFocus::summary;
-    routed.state.overlay = features::Overlay::message(core::Text::errorTitle(), core::Text::raw("refused"));
-    routed.state.overlay->unseen = true;
+// A dialog the user did not open covers the screen before a person could
+// have seen it: a click or a wheel step then lands on neither; a paste goes
+// to the field under it, as typed keys do, and nowhere when the dialog took
+// the place of an overlay that had the keys, or when that was taken away.
+TEST(InputDispatch, NothingOfThePointerReachesADialogNotSeenYet) {
+    using Sight = features::Overlay::Sight;
+    const Actions whileUnseen{AppAction::KeyWhileUnseen{}};
     const RenderedFrame frame = frameWith({{Rect(0, 0, 80, 24), HitRegion::pressing({click})}});
-    EXPECT_TRUE(routed(leftPress(2, 0), frame).empty());
-    EXPECT_TRUE(routed(mouse(MouseEvent::Kind::scroll(Direction::down), 2, 0), frame).empty());
-    EXPECT_EQ(routed(terminal::InputEvent::paste("fix"), frame), Actions{AppAction::Pasted{"fix"}});
-    routed.state.overlay->unseen = false;
-    routed.clock.advance(1s);
-    EXPECT_EQ(routed(leftPress(2, 0), frame), Actions{click}) << "drawn: the frame's regions decide";
+    for (const Sight sight : {Sight::notDrawn, Sight::drawn}) {
+        SCOPED_TRACE(sight == Sight::notDrawn ? "not drawn" : "drawn, not seen");
+        Routed routed;
+        routed.state.workspace->focus = WorkspaceFocus::summary;
+        routed.state.overlay = features::Overlay::message(core::Text::errorTitle(), core::Text::raw("refused"));
+        routed.state.overlay->sight = sight;
+        EXPECT_TRUE(routed(leftPress(2, 0), frame).empty());
+        EXPECT_TRUE(routed(mouse(MouseEvent::Kind::scroll(Direction::down), 2, 0), frame).empty());
+        EXPECT_EQ(routed(terminal::InputEvent::paste("fix"), frame),
+                  (Actions{AppAction::KeyWhileUnseen{}, AppAction::Pasted{"fix"}}));
+        routed.state.overlay->coversOverlay = true;
+        EXPECT_EQ(routed(terminal::InputEvent::paste("fix"), frame), whileUnseen);
+        routed.state.overlay.reset();
+        routed.state.overlayTakenAway = sight;
+        EXPECT_TRUE(routed(leftPress(2, 0), frame).empty());
+        EXPECT_EQ(routed(terminal::InputEvent::paste("fix"), frame), whileUnseen);
+        routed.state.overlayTakenAway.reset();
+        routed.state.overlay = features::Overlay::message(core::Text::errorTitle(), core::Text::raw("refused"));
+        routed.clock.advance(1s);
+        EXPECT_EQ(routed(leftPress(2, 0), frame), Actions{click}) << "seen: the frame's regions decide";
+    }
 }
 
 TEST(InputDispatch, KeysGoThroughTheRoutersOwnKeymap) {
