@@ -309,6 +309,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::undoNothingLeftToRestore, 409, "None of the discarded files was left to bring back; what you discarded is in this recovery point:", "No quedaba ningún archivo descartado que recuperar; lo que descartaste está en este punto de recuperación:"},
 };
 
 template <typename Item>
