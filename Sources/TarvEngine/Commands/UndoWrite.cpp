@@ -284,7 +284,8 @@ public:
     // index's git recorded the stat data of what it wrote or put back, they
     // are recorded now in the user's index, at those paths alone, as `git
     // status` records them. An index another program has locked meanwhile
-    // is left as it is.
+    // is left as it is, and so is one git cannot refresh: the ending is
+    // still told from what the undo finds.
     void refreshWhereLeft() {
         if (indexRefreshed_ || !moveDone_) return;
         try {
@@ -292,7 +293,7 @@ public:
                 indexEntriesAt(executor_, repository_, touchedPaths(), true, std::stop_token{});
             write::runWithPathsOnInput(executor_, {"add", "--refresh"}, tracked, repository_, write::writingPaths({0, 1}),
                                        std::stop_token{});
-        } catch (const core::GitError&) {
+        } catch (...) {
         }
     }
 
