@@ -601,6 +601,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That worktree is no longer in the list: nothing was touched";
     case Text::Plain::pickedRepositoryGone:
         return "That repository is no longer in the list: nothing was touched";
+    case Text::Plain::undoNothingLeftToRestore:
+        return "None of the discarded files was left to bring back; what you discarded is in this recovery point:";
     }
     return {};
 }
@@ -1205,6 +1207,9 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Ese worktree ya no está en la lista: no se ha tocado nada";
     case Text::Plain::pickedRepositoryGone:
         return "Ese repositorio ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::undoNothingLeftToRestore:
+        return "No quedaba ningún archivo descartado que recuperar; lo que descartaste está en este punto de "
+               "recuperación:";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 410;
+    static constexpr std::size_t caseCount = 411;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -334,6 +334,9 @@ struct Text {
         // Shown at opening: a discard git had finished, beside copies it
         // left whose contents may be kept nowhere else.
         unfinishedDiscardFinishedCopiesStay,
+        // An undo of a discard whose paths had nothing left to bring back:
+        // it wrote nothing, and says where the discarded files are.
+        undoNothingLeftToRestore,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1593,6 +1596,7 @@ struct Text {
     static Text pickedWorktreeGone() { return Text(Plain::pickedWorktreeGone); }
     static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
     static Text unfinishedDiscardFinishedCopiesStay() { return Text(Plain::unfinishedDiscardFinishedCopiesStay); }
+    static Text undoNothingLeftToRestore() { return Text(Plain::undoNothingLeftToRestore); }
 
     std::string render(Language language) const;
     std::string english() const;

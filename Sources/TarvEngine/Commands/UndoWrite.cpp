@@ -55,6 +55,37 @@ std::string recordsOf(const std::vector<Entry>& entries) {
     return records;
 }
 
+// Whether `path` is one of `paths` or lies inside one of them.
+bool withinAny(std::string_view path, const std::unordered_set<std::string_view>& paths) {
+    if (paths.contains(path)) return true;
+    for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
+         slash = path.rfind('/', slash - 1)) {
+        if (paths.contains(path.substr(0, slash))) return true;
+    }
+    return false;
+}
+
+// The records "<mode> <id> <stage>\t<path>" of the index `executor` reads
+// (the user's, or the one its GIT_INDEX_FILE names) at or inside `paths`,
+// NUL-ended, in the index's order; with `namesOnly`, the paths alone.
+std::vector<std::string> indexEntriesAt(const GitExecutor& executor, const std::string& repository,
+                                        const std::vector<std::string>& paths, bool namesOnly,
+                                        std::stop_token stop) {
+    std::vector<std::string> entries;
+    if (paths.empty()) return entries;
+    std::vector<std::string> arguments{"ls-files", "-z"};
+    if (!namesOnly) arguments.emplace_back("-s");
+    const auto listed = executor.run(PathScope::arguments(arguments, paths), repository,
+                                     PathScope::literal(write::privately()), stop);
+    const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
+    bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view record) {
+        const std::size_t tab = namesOnly ? std::string_view::npos : record.find('\t');
+        const std::string_view path = namesOnly ? record : tab == std::string_view::npos ? "" : record.substr(tab + 1);
+        if (!path.empty() && withinAny(path, wanted)) entries.emplace_back(record);
+    });
+    return entries;
+}
+
 // One undo under way: what it read, moved and wrote so far.
 class Undo {
 public:
@@ -84,8 +115,15 @@ public:
         digits_ = point_.listed.empty() ? (parents_.head ? parents_.head->size() : 40) : point_.listed.front().id.size();
     }
 
-    // 2. Whether the undo gives staged versions back into the index.
+    // Whether the undo gives staged versions back into the index.
     bool changesIndex() const { return parents_.staged.has_value() || !parents_.intentToAdd.empty(); }
+
+    // 2. Under the index's lock: where the undo gives staged versions back,
+    // the user's entries at its paths as they stand before it writes.
+    void readIndex() {
+        if (!changesIndex()) return;
+        indexBefore_ = indexEntriesAt(executor_, repository_, paths_, false, stop_);
+    }
 
     // 3. The record, then what the undo replaces or removes moved aside.
     void move() {
@@ -114,7 +152,9 @@ public:
             }
             take(entry.path);
         }
+        // Whatever fails here puts back what moved: nothing changed.
         moved_ = AsideFiles::takeAside(*files_, repository_, std::move(taken), journal_);
+        moveDone_ = true;
     }
 
     // 4. What moved, read: what is neither what the discard left nor what
@@ -123,6 +163,9 @@ public:
     void readMoved(std::int64_t now) {
         if (moved_.empty()) return;
         found_ = AsideFiles::read(repository_, moved_, digits_);
+        for (const auto& one : found_) {
+            if (one.entry) stoodBefore_.push_back(*one.entry);
+        }
         std::vector<AsideFiles::Found> unknown;
         for (const auto& one : found_) {
             if (one.what == AsideFiles::Found::What::changing) {
@@ -137,53 +180,124 @@ public:
         if (!edits.empty()) keepEdits(edits, now);
     }
 
-    // 5. The recovery point's files where nothing stands; then the staged
-    // versions, through the copy of the index.
-    void write(CommitIndex* index) {
+    // 5. The recovery point's files where nothing stands: a path another
+    // program wrote meanwhile (or where it put something in the way) stays
+    // as it wrote it. Nothing is removed here: what the undo replaces or
+    // removes went aside in step 3.
+    void writeFiles() {
         std::vector<Entry> entries;
         for (const auto& entry : point_.listed) {
             if (!leftAlone(entry.path)) entries.push_back(entry);
         }
         std::vector<std::string> standing;
         if (parents_.ownBytes) {
-            WorkingFileBytes{executor_, files_}.writeWhereNothingStands(repository_, entries, paths_, standing, stop_);
+            WorkingFileBytes{executor_, files_}.writeWhereNothingStands(repository_, entries, standing, stop_);
         } else {
             checkoutWhereNothingStands(entries, standing);
         }
-        wroteFiles_ = wroteFiles_ || standing.size() < entries.size();
-        wrote_ = wrote_ || wroteFiles_;
         for (const auto& path : standing) othersStanding_.push_back(ownerPath(path));
         for (const auto& path : paths_) {
-            if (!leftAlone(path) && std::find(othersStanding_.begin(), othersStanding_.end(), path) ==
-                                        othersStanding_.end()) {
-                completed_.insert(path);
-            }
+            const bool blocked = std::any_of(othersStanding_.begin(), othersStanding_.end(), [&](const std::string& other) {
+                return inside(path, other) || inside(other, path);
+            });
+            if (!leftAlone(path) && !blocked) completed_.insert(path);
         }
-        // What the discard removed that the point does not hold is gone
-        // with the move.
-        if (std::any_of(moved_.begin(), moved_.end(), [&](const AsideFiles::Moved& entry) {
-                return std::find(point_.absent.begin(), point_.absent.end(), entry.path) != point_.absent.end();
-            })) {
-            wrote_ = true;
-        }
-        if (index != nullptr) writeIndex(*index);
     }
 
     // 6. What was set aside goes where it is kept elsewhere, or back; the
-    // folders the undo emptied go. Files written or put back without the
-    // index's own refresh get their stat data recorded, as `git status`
-    // records it.
+    // folders the undo emptied go.
     std::vector<core::AsideCopy> settle() {
         AsideSettling::Held held = safe_;
         held.insert(held.end(), keptEntries_.begin(), keptEntries_.end());
-        bool putBack = false;
-        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held, &putBack);
+        auto copies = AsideSettling::settle(repository_, moved_, found_, completed_, held);
         removeEmptiedFolders();
-        if (putBack || (wroteFiles_ && !indexRefreshed_)) write::refreshStatData(executor_, repository_, stop_);
         return copies;
     }
 
-    // 7. What each path holds at the end.
+    // 7. The staged versions into the copy of the index where its entry is
+    // still what the discard left (an entry changed since is later work),
+    // the paths added with "git add -N" marked again, and the stat data of
+    // the files at the undo's paths recorded where they hold what their
+    // entries hold (written, or renamed back into place); the copy then
+    // becomes the user's index. Where the undo has nothing to give back nor
+    // to refresh, the user's index stays as it is.
+    void writeIndex(CommitIndex& index) {
+        const SnapshotCommands snapshots{executor_, files_};
+        std::vector<std::string> paths;
+        for (const auto& path : paths_) {
+            if (!leftAlone(path)) paths.push_back(path);
+        }
+        std::string overlay;
+        if (parents_.staged) {
+            const std::vector<std::string> untouched = snapshots.indexAsDiscardLeft(repository_, parents_.head, paths, stop_);
+            if (!untouched.empty()) {
+                const TreeEntries staged = entriesOf(executor_, repository_, *parents_.staged, untouched, stop_);
+                overlay = staged.records + staged.otherRecords;
+                const std::string removal = "0 " + std::string(digits_, '0') + "\t";
+                for (const auto& path : staged.absent) (overlay += removal).append(path).push_back('\0');
+            }
+        }
+        GitExecutor copy = executor_;
+        for (const auto& [key, value] : index.environment()) copy.extraEnvironment[key] = value;
+        if (!overlay.empty()) {
+            GitExecutor::Options laying = write::privately(index.environment());
+            laying.stdin = core::toBytes(overlay);
+            copy.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
+        }
+        if (!parents_.intentToAdd.empty()) IntentToAdd::addBack(copy, repository_, parents_.intentToAdd, stop_);
+        const std::vector<std::string> tracked = indexEntriesAt(copy, repository_, touchedPaths(), true, stop_);
+        if (overlay.empty() && parents_.intentToAdd.empty() && tracked.empty()) {
+            indexRefreshed_ = true;
+            return;
+        }
+        // Recorded by the git whose keeper puts the copy in place once it
+        // has ended (where the copy holds none of the paths, the git that
+        // lays nothing more over it).
+        index.prepareIndexOnly();
+        GitExecutor held = index.executor();
+        for (const int fd : executor_.heldDescriptors) {
+            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
+                held.heldDescriptors.push_back(fd);
+            }
+        }
+        held.withoutTimeLimits = true;
+        const auto run = index.runGit([&] {
+            if (tracked.empty()) {
+                GitExecutor::Options laying = write::writing();
+                laying.environment = index.environment();
+                laying.stdin = core::Bytes{};
+                laying.afterward = index.finishingStep();
+                held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
+                return;
+            }
+            GitExecutor::Options refreshing = write::writingPaths({0, 1});
+            refreshing.environment.merge(index.environment());
+            refreshing.afterward = index.finishingStep();
+            write::runWithPathsOnInput(held, {"add", "--refresh"}, tracked, repository_, refreshing, stop_);
+        });
+        index.finish(run.ending);
+        indexRefreshed_ = !run.failure;
+        if (run.failure) failure_ = run.failure;
+    }
+
+    // Once the user's index is let go: where the undo stopped before its
+    // index's git recorded the stat data of what it wrote or put back, they
+    // are recorded now in the user's index, at those paths alone, as `git
+    // status` records them. An index another program has locked meanwhile
+    // is left as it is, and so is one git cannot refresh: the ending is
+    // still told from what the undo finds.
+    void refreshWhereLeft() {
+        if (indexRefreshed_ || !moveDone_) return;
+        try {
+            const std::vector<std::string> tracked =
+                indexEntriesAt(executor_, repository_, touchedPaths(), true, std::stop_token{});
+            write::runWithPathsOnInput(executor_, {"add", "--refresh"}, tracked, repository_, write::writingPaths({0, 1}),
+                                       std::stop_token{});
+        } catch (...) {
+        }
+    }
+
+    // 8. What each path holds at the end, files and index.
     UndoEnding say(std::vector<core::AsideCopy> copies) {
         UndoEnding ending;
         ending.paths = paths_;
@@ -224,7 +338,7 @@ public:
         std::erase_if(ending.othersStanding, [&](const std::string& path) {
             return std::find(ending.restored.begin(), ending.restored.end(), path) != ending.restored.end();
         });
-        ending.wroteNothing = !wrote_ && ending.copies.empty();
+        ending.wroteNothing = failure_ && ending.copies.empty() && standsAsBefore();
         return ending;
     }
 
@@ -241,6 +355,43 @@ private:
             if (inside(path, owner)) return owner;
         }
         return path;
+    }
+
+    // The paths whose files the undo may have written or renamed: its own,
+    // and every name it took aside (back in place, or replaced).
+    std::vector<std::string> touchedPaths() const {
+        std::vector<std::string> paths = paths_;
+        for (const auto& entry : moved_) {
+            if (std::find(paths.begin(), paths.end(), entry.path) == paths.end()) paths.push_back(entry.path);
+        }
+        return paths;
+    }
+
+    // Whether everything the undo takes aside or writes stands as it stood
+    // before it, read now: each name that moved holds again what was read
+    // in it at its path, nothing stands where nothing stood, and the
+    // user's entries at the paths are those read before (where the undo
+    // gives staged versions back; elsewhere it lays no entry). A move that
+    // failed put back what it moved, and nothing was written after it.
+    bool standsAsBefore() const {
+        if (!moveDone_) return true;
+        std::vector<std::string> places;
+        for (const auto& entry : moved_) places.push_back(entry.path);
+        for (const auto& entry : point_.listed) {
+            const bool movedThere = std::any_of(moved_.begin(), moved_.end(), [&](const AsideFiles::Moved& one) {
+                return inside(entry.path, one.path);
+            });
+            if (!movedThere) places.push_back(entry.path);
+        }
+        for (const auto& place : places) {
+            if (!AsideFiles::standsAs(repository_, place, stoodBefore_, digits_)) return false;
+        }
+        if (!changesIndex()) return true;
+        try {
+            return indexEntriesAt(executor_, repository_, paths_, false, std::stop_token{}) == indexBefore_;
+        } catch (...) {
+            return false;
+        }
     }
 
     // The moved entry `one` lies in (its top-level name).
@@ -355,9 +506,15 @@ private:
         keptEdits_ = RecoveryPointWriter{executor_, files_}.ofEntries(repository_, entries, now, stop_);
         keptEntries_ = entries;
         journal_.recordKept(*keptEdits_);
+        // In the order of the undo's paths; a name kept that is none of
+        // them (a link or a file where one of their folders belongs) after
+        // them, by its own path.
         std::vector<std::string> ordered;
         for (const auto& path : paths_) {
             if (std::find(editedPaths_.begin(), editedPaths_.end(), path) != editedPaths_.end()) ordered.push_back(path);
+        }
+        for (const auto& path : editedPaths_) {
+            if (std::find(ordered.begin(), ordered.end(), path) == ordered.end()) ordered.push_back(path);
         }
         editedPaths_ = std::move(ordered);
     }
@@ -382,73 +539,6 @@ private:
         if (written.exitCode != 0 && standing.empty()) {
             throw core::GitError::commandFailed("git checkout-index -a", written.exitCode, written.stderrString());
         }
-    }
-
-    // The staged versions into the copy of the index where its entry is
-    // still what the discard left (an entry changed since is later work),
-    // the paths added with "git add -N" marked again, the stat data of the
-    // files written recorded; the copy then becomes the user's index.
-    void writeIndex(CommitIndex& index) {
-        const SnapshotCommands snapshots{executor_, files_};
-        std::vector<std::string> paths;
-        for (const auto& path : paths_) {
-            if (!leftAlone(path)) paths.push_back(path);
-        }
-        std::string overlay;
-        if (parents_.staged) {
-            const std::vector<std::string> untouched = snapshots.indexAsDiscardLeft(repository_, parents_.head, paths, stop_);
-            if (!untouched.empty()) {
-                const TreeEntries staged = entriesOf(executor_, repository_, *parents_.staged, untouched, stop_);
-                overlay = staged.records + staged.otherRecords;
-                const std::string removal = "0 " + std::string(digits_, '0') + "\t";
-                for (const auto& path : staged.absent) (overlay += removal).append(path).push_back('\0');
-            }
-        }
-        GitExecutor copy = executor_;
-        for (const auto& [key, value] : index.environment()) copy.extraEnvironment[key] = value;
-        if (!overlay.empty()) {
-            GitExecutor::Options laying = write::privately(index.environment());
-            laying.stdin = core::toBytes(overlay);
-            copy.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
-        }
-        if (!parents_.intentToAdd.empty()) IntentToAdd::addBack(copy, repository_, parents_.intentToAdd, stop_);
-        // The stat data of what the copy holds at the paths, recorded where
-        // the files match it, by the git whose keeper puts the copy in
-        // place once it has ended (where the copy holds none of them, the
-        // git that lays nothing more over it).
-        std::vector<std::string> tracked;
-        auto listed = copy.run(PathScope::arguments({"ls-files", "-z"}, paths), repository_,
-                               PathScope::literal(write::privately(index.environment())), stop_);
-        const std::unordered_set<std::string_view> wanted(paths.begin(), paths.end());
-        bytes::forEachPiece(listed.stdoutBytes(), '\0', [&](std::string_view path) {
-            if (wanted.contains(path)) tracked.emplace_back(path);
-        });
-        index.prepareIndexOnly();
-        GitExecutor held = index.executor();
-        for (const int fd : executor_.heldDescriptors) {
-            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
-                held.heldDescriptors.push_back(fd);
-            }
-        }
-        held.withoutTimeLimits = true;
-        const auto run = index.runGit([&] {
-            if (tracked.empty()) {
-                GitExecutor::Options laying = write::writing();
-                laying.environment = index.environment();
-                laying.stdin = core::Bytes{};
-                laying.afterward = index.finishingStep();
-                held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_);
-                return;
-            }
-            GitExecutor::Options refreshing = write::writingPaths({0, 1});
-            refreshing.environment.merge(index.environment());
-            refreshing.afterward = index.finishingStep();
-            write::runWithPathsOnInput(held, {"add", "--refresh"}, tracked, repository_, refreshing, stop_);
-        });
-        index.finish(run.ending);
-        wrote_ = true;
-        indexRefreshed_ = !run.failure;
-        if (run.failure) failure_ = run.failure;
     }
 
     // The folders on the way to the paths the undo removed (the recovery
@@ -493,10 +583,15 @@ private:
     std::vector<std::string> othersStanding_;
     std::set<std::string> leftPaths_;
     std::set<std::string> completed_;
-    bool wrote_ = false;
-    // Whether files were written, and whether the index's own git recorded
-    // their stat data.
-    bool wroteFiles_ = false;
+    // The user's entries at the paths before the undo wrote (where it gives
+    // staged versions back), read under the lock.
+    std::vector<std::string> indexBefore_;
+    // What stood at the names that moved, each entry with its path.
+    std::vector<Entry> stoodBefore_;
+    // Whether everything to take aside was taken (the undo writes nothing
+    // before), and whether the index's own git recorded the stat data of
+    // what the undo wrote or put back.
+    bool moveDone_ = false;
     bool indexRefreshed_ = false;
     std::exception_ptr failure_;
 };
@@ -508,23 +603,34 @@ UndoEnding UndoWrite::run(const std::string& repository, const std::string& refe
                           std::stop_token stop) const {
     Undo undo(executor_, files_, repository, reference, paths, journal, stop);
     undo.read();
-    // 2. The user's index, locked until the undo's index is in place.
+    // 2. The user's index, locked before anything moves and until the
+    // undo's index is in place: no tracked file is aside while another
+    // program's git could stage, commit or stash its absence.
     std::optional<CommitIndex> index;
-    if (undo.changesIndex()) {
-        index.emplace(executor_, repository, std::nullopt, stop, CommitIndex::Start::userIndex, gitDirectory_);
-    }
+    index.emplace(executor_, repository, std::nullopt, stop, CommitIndex::Start::userIndex, gitDirectory_, false);
+    undo.readIndex();
+    bool filesDone = false;
     try {
         undo.move();
         undo.readMoved(now);
-        undo.write(index ? &*index : nullptr);
+        undo.writeFiles();
+        filesDone = true;
     } catch (...) {
         undo.failed(std::current_exception());
     }
-    // The user's index is let go first (where the undo stopped before it
-    // wrote it, nothing of it changed), so that the files that go back get
-    // their stat data.
+    std::vector<core::AsideCopy> copies = undo.settle();
+    if (filesDone) {
+        try {
+            undo.writeIndex(*index);
+        } catch (...) {
+            undo.failed(std::current_exception());
+        }
+    }
+    // Where the index's git did not run, the user's index is let go as it
+    // was, and what the undo wrote or put back gets its stat data then.
     index.reset();
-    return undo.say(undo.settle());
+    undo.refreshWhereLeft();
+    return undo.say(std::move(copies));
 }
 
 std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, const std::string& reference,

@@ -37,9 +37,12 @@ struct UndoEnding {
     std::vector<core::AsideCopy> copies;
     // What stopped the undo before its end; none when it ran to its end.
     std::exception_ptr failure;
-    // Whether the undo changed nothing in the working tree or the index:
-    // every path stands as it stood before it.
-    bool wroteNothing = true;
+    // Where the undo stopped (`failure`): whether it changed nothing in the
+    // working tree or the index, as found at its end (every name it took
+    // aside is back at its path holding what was read there, nothing stands
+    // where nothing stood, the user's entries are those read before). False
+    // where it ran to its end.
+    bool wroteNothing = false;
 };
 
 // The undo of a discard: the discarded paths written back from the
@@ -48,8 +51,11 @@ struct UndoEnding {
 //
 // 1. read: what the recovery point holds at the paths and what the discard
 //    stood on (HEAD of its moment, the staged versions);
-// 2. lock: where the undo gives the staged versions back, the user's index
-//    is locked as git locks it (CommitIndex), a copy of it beside;
+// 2. lock: the user's index is locked as git locks it (CommitIndex, a copy
+//    of it beside) before anything moves, so that nothing that takes that
+//    lock (an add, a commit, a stash) records a file the undo has taken
+//    aside as deleted; where the undo gives staged versions back, the
+//    user's entries at its paths are read then;
 // 3. record, move: the record of the undo, then each file, link or folder
 //    the undo replaces or removes, recorded with its path and renamed
 //    aside in its own folder;
@@ -57,14 +63,20 @@ struct UndoEnding {
 //    version of that moment, as a checkout writes it) nor what the undo
 //    writes is an edit made since, kept first in a recovery point of its
 //    own; a file being written to goes back and is left;
-// 5. write: the recovery point's files where nothing stands (a path
-//    another program wrote meanwhile stays as it wrote it), and the staged
-//    versions into the copy of the index where the entry is still what the
-//    discard left, which becomes the user's index by the write's own kept
-//    git;
+// 5. write: the recovery point's files where nothing stands; a path where
+//    another program put anything meanwhile (at it, or where one of its
+//    folders belongs) stays as it wrote it, and nothing is removed that
+//    the undo did not take aside;
 // 6. settle: what was set aside goes (AsideSettling), or back; the folders
 //    the undo emptied go;
-// 7. say: what each path holds at the end.
+// 7. index: the staged versions into the copy of the index where the entry
+//    is still what the discard left, and the stat data of the files at the
+//    undo's paths recorded; the copy becomes the user's index by the
+//    write's own kept git. Where the undo has nothing to give back nor to
+//    refresh, or stopped before, the lock goes and the index stays as it
+//    was (the stat data of what it wrote or put back recorded then, at
+//    those paths alone);
+// 8. say: what each path holds at the end, files and index.
 //
 // What fails after the record is begun is in the ending, not thrown.
 class UndoWrite {

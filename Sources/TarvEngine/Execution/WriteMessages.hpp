@@ -417,22 +417,6 @@ inline constexpr Refusal restoreInvalidPathAfter{
     ": ruta no válida (git no la escribiría en un checkout). No se ha escrito nada.",
     ": invalid path (git would not check it out). Nothing was written."};
 
-// An undo of a discard that cannot put a path back because something the
-// discard did not take stands in its way: a folder holding other files
-// where the path is a file, or a file where one of its folders belongs.
-// The path goes between the pieces; the undo changed nothing.
-inline constexpr Refusal restoreFolderInTheWay{"No se puede recuperar ", "Cannot restore "};
-inline constexpr Refusal restoreFolderInTheWayAfter{
-    ": en su lugar hay una carpeta con archivos que el descarte no tocó. Muévela o bórrala y vuelve a intentarlo; "
-    "no se ha cambiado nada.",
-    ": a folder holding files the discard did not take stands in its place. Move or delete it and try again; "
-    "nothing was changed."};
-inline constexpr Refusal restoreFileInTheWayAfter{
-    ": en el lugar de una de sus carpetas hay un archivo que el descarte no tocó. Muévelo o bórralo y vuelve a "
-    "intentarlo; no se ha cambiado nada.",
-    ": a file the discard did not take stands where one of its folders goes. Move or delete it and try again; "
-    "nothing was changed."};
-
 // A commit an earlier run left with a file that is not the user's own: its
 // files are left as they are. "'" + path + leftoverFileOfAnother + the
 // user's name (or "uid " + uid) + ")" + leftoverFilesLeft, or "'" + path +

@@ -42,41 +42,20 @@ core::Bytes pathLines(const std::vector<std::string>& paths) {
     return input;
 }
 
-// Checks the place of `path` before anything is written: refuses when a
-// folder stands where it goes, or a file or a link where one of its folders
-// belongs that is not one of `replaceable` (those go to `inTheWay`); with
-// `blocked`, says so there instead of refusing (the entry is not written).
-// `folders` remembers the folders already seen, so a tree of many files
-// costs one look per folder.
-void checkPlace(const std::string& repository, const std::string& path,
-                const std::unordered_set<std::string>& replaceable, std::unordered_set<std::string>& folders,
-                std::unordered_set<std::string>& inTheWay, bool* blocked = nullptr) {
+// Whether something stands in the way of writing `path`: a folder where it
+// goes, or a file or a link where one of its folders belongs. Nothing is
+// removed to make room: what stands there stays. `folders` remembers the
+// folders already seen, so a tree of many files costs one look per folder.
+bool blockedAt(const std::string& repository, const std::string& path, std::unordered_set<std::string>& folders) {
     struct stat info {};
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         if (folders.contains(folder)) continue;
-        if (inTheWay.contains(folder)) return;  // made when written
-        if (::lstat((repository + "/" + folder).c_str(), &info) != 0) return;  // made when written
-        if (!S_ISDIR(info.st_mode)) {
-            if (!replaceable.contains(folder)) {
-                if (blocked != nullptr) {
-                    *blocked = true;
-                    return;
-                }
-                write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFileInTheWayAfter);
-            }
-            inTheWay.insert(folder);
-            return;
-        }
+        if (::lstat((repository + "/" + folder).c_str(), &info) != 0) return false;  // made when written
+        if (!S_ISDIR(info.st_mode)) return true;
         folders.insert(folder);
     }
-    if (::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        if (blocked != nullptr) {
-            *blocked = true;
-            return;
-        }
-        write::refuse(WriteMessages::restoreFolderInTheWay, path, WriteMessages::restoreFolderInTheWayAfter);
-    }
+    return ::lstat((repository + "/" + path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // What an entry of `mode` is placed as.
@@ -103,7 +82,7 @@ void writing(const std::string& path, Step step) {
 class BlobWriter {
 public:
     BlobWriter(const core::FileStore& files, const std::string& repository,
-               const std::vector<WorkingFileBytes::Entry>& entries, std::vector<std::string>* standing)
+               const std::vector<WorkingFileBytes::Entry>& entries, std::vector<std::string>& standing)
         : files_(files), repository_(repository), entries_(entries), standing_(standing) {}
 
     void take(std::string_view piece) {
@@ -128,11 +107,7 @@ public:
             if (piece.front() != '\n') refuse();
             piece.remove_prefix(1);
             writing(entries_[next_].path, [&] {
-                if (standing_ == nullptr) {
-                    placing_->finish();
-                } else if (!placing_->finishWithoutReplacing()) {
-                    standing_->push_back(entries_[next_].path);
-                }
+                if (!placing_->finishWithoutReplacing()) standing_.push_back(entries_[next_].path);
             });
             placing_.reset();
             left_.reset();
@@ -165,7 +140,7 @@ private:
     const core::FileStore& files_;
     const std::string& repository_;
     const std::vector<WorkingFileBytes::Entry>& entries_;
-    std::vector<std::string>* standing_;          // none: an entry replaces what stands
+    std::vector<std::string>& standing_;          // the paths where something stood
     std::size_t next_ = 0;                        // the entry whose blob comes next
     std::string header_;                          // its header line, as far as it came
     std::optional<std::size_t> left_;             // its bytes still to come, once the header is read
@@ -282,62 +257,34 @@ std::vector<std::string> WorkingFileBytes::ids(const std::string& repository, co
     return hashed(executor, repository, paths, false, stop);
 }
 
-void WorkingFileBytes::write(const std::string& repository, const std::vector<Entry>& entries,
-                             const std::vector<std::string>& replaceable, std::stop_token stop) const {
-    place(repository, entries, replaceable, nullptr, stop);
-}
-
 void WorkingFileBytes::writeWhereNothingStands(const std::string& repository, const std::vector<Entry>& entries,
-                                               const std::vector<std::string>& replaceable,
                                                std::vector<std::string>& standing, std::stop_token stop) const {
-    place(repository, entries, replaceable, &standing, stop);
-}
-
-void WorkingFileBytes::place(const std::string& repository, const std::vector<Entry>& entries,
-                             const std::vector<std::string>& replaceable, std::vector<std::string>* standing,
-                             std::stop_token stop) const {
-    const std::unordered_set<std::string> mayGo(replaceable.begin(), replaceable.end());
-    std::unordered_set<std::string> folders;
-    std::unordered_set<std::string> inTheWay;
     for (const auto& entry : entries) {
         if (!CheckoutPathRule::allows(entry.path, CheckoutPathRule::entryOf(entry.mode))) {
             write::refuse(WriteMessages::restoreInvalidPath, entry.path, WriteMessages::restoreInvalidPathAfter);
         }
     }
-    // Where nothing is to be replaced, what stands in an entry's way (put
-    // there by another program once the caller took the place) keeps it
-    // from being written, and stays.
+    // What stands in an entry's way (put there by another program once the
+    // caller took the place) keeps it from being written, and stays.
+    std::unordered_set<std::string> folders;
     std::vector<Entry> placed;
     for (const auto& entry : entries) {
-        bool blocked = false;
-        checkPlace(repository, entry.path, mayGo, folders, inTheWay, standing != nullptr ? &blocked : nullptr);
-        if (blocked) {
-            standing->push_back(entry.path);
+        if (blockedAt(repository, entry.path, folders)) {
+            standing.push_back(entry.path);
         } else {
             placed.push_back(entry);
         }
     }
-    if (standing != nullptr && placed.size() != entries.size()) {
-        place(repository, placed, replaceable, standing, stop);
-        return;
-    }
-    for (const auto& path : inTheWay) {
-        try {
-            files->removeFromWorkingTree(repository, path);
-        } catch (const std::system_error& error) {
-            cannotWrite(path, error.code().message());
-        }
-    }
-    if (entries.empty()) return;
+    if (placed.empty()) return;
     // Every blob with one git, written as it comes.
     core::Bytes input;
-    for (const auto& entry : entries) {
+    for (const auto& entry : placed) {
         input.insert(input.end(), entry.id.begin(), entry.id.end());
         input.push_back('\n');
     }
     GitExecutor::Options options;
     options.stdin = std::move(input);
-    BlobWriter writer(*files, repository, entries, standing);
+    BlobWriter writer(*files, repository, placed, standing);
     executor.runStreamed({"cat-file", "--batch"}, repository, options,
                          [&](std::string_view piece) { writer.take(piece); }, stop);
     writer.finish();

@@ -46,46 +46,32 @@ struct WorkingFileBytes {
     std::vector<std::string> ids(const std::string& repository, const std::vector<std::string>& paths,
                                  std::stop_token stop) const;
 
-    // Writes each entry's blob to its path as it is: a file of the entry's
-    // mode, or a link. A file, a link or nothing may be in its place. A
-    // file or a link where one of its folders belongs is removed first when
-    // its path is one of `replaceable` (the caller has kept it); a folder in
-    // its place, or any other file or link where a folder belongs, refuses
-    // the whole write before anything is written (GitError::invalidArgument
-    // naming the path, in both languages), since writing would lose what is
-    // there or write outside the working tree, and so does a path git would
-    // not check out
-    // with the entry's mode (CheckoutPathRule; GitError::invalidArgument
-    // naming it, in both languages). Every file is written through folders opened one
-    // by one without following a link, so one swapped in meanwhile fails
-    // its write instead of leading it elsewhere. The blobs are read with one
-    // git and each goes to its file a piece at a time as it comes (see
-    // FileStore::startPlacing): memory does not grow with the blobs' sizes
-    // or number (on a runner that streams; see GitExecutor::runStreamed).
-    void write(const std::string& repository, const std::vector<Entry>& entries,
-               const std::vector<std::string>& replaceable, std::stop_token stop) const;
-    // The same, never replacing anything: each entry goes to its path only
-    // where nothing stands there when it is put in place
-    // (PlacedEntry::finishWithoutReplacing); the paths where something
-    // stood (made by another program meanwhile) stay as they are and are
-    // added to `standing`.
+    // Writes each entry's blob to its path as it is (a file of the entry's
+    // mode, or a link), never replacing or removing anything: an entry goes
+    // to its path only where nothing stands there when it is put in place
+    // (PlacedEntry::finishWithoutReplacing). Where anything stands at its
+    // path, or a file or a link where one of its folders belongs (put there
+    // by another program once the caller took the place), the entry is not
+    // written and its path is added to `standing`. A path git would not
+    // check out with the entry's mode refuses the whole write before
+    // anything is written (CheckoutPathRule; GitError::invalidArgument
+    // naming it, in both languages). Every file is written through folders
+    // opened one by one without following a link, so one swapped in
+    // meanwhile fails its write instead of leading it elsewhere. The blobs
+    // are read with one git and each goes to its file a piece at a time as
+    // it comes (see FileStore::startPlacing): memory does not grow with the
+    // blobs' sizes or number (on a runner that streams; see
+    // GitExecutor::runStreamed).
     void writeWhereNothingStands(const std::string& repository, const std::vector<Entry>& entries,
-                                 const std::vector<std::string>& replaceable, std::vector<std::string>& standing,
-                                 std::stop_token stop) const;
+                                 std::vector<std::string>& standing, std::stop_token stop) const;
 
-    // Removes what a `write` stopped between the two steps of placing an
+    // Removes what a write stopped between the two steps of placing an
     // entry (see FileStore::placeInWorkingTree) left beside `paths` and
     // inside those that are folders: hidden files of the store's temporary
     // form only. For a write whose program is gone (the caller holds its
     // record); errors are ignored.
     static void removeLeftovers(const core::FileStore& files, const std::string& repository,
                                 const std::vector<std::string>& paths);
-
-private:
-    // `write`, into `standing` when given.
-    void place(const std::string& repository, const std::vector<Entry>& entries,
-               const std::vector<std::string>& replaceable, std::vector<std::string>* standing,
-               std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

@@ -360,6 +360,14 @@ AppEffect AppReducer::restored(AppState& state, const core::SnapshotRestore& out
     const std::optional<DiscardRecord> record = std::move(workspace.restoringDiscard);
     workspace.restoringDiscard.reset();
     if (!outcome.standingPaths.empty()) return restoredInPart(state, outcome, record);
+    if (record && record->paths.empty()) {
+        // No path was left to bring back: the undo wrote nothing, and never
+        // says it restored anything.
+        std::string body = core::Text::undoNothingLeftToRestore().render(state.language) + "\n\n" + record->reference;
+        copiesParagraph(body, core::Text::discardLeftSetAside(), outcome.copies, state.language);
+        showNotice(state, core::Text::undoNothingRestoredTitle(), core::Text::raw(body));
+        return reloadStatus(workspace);
+    }
     if (outcome.keptEdits || !outcome.copies.empty()) {
         // The undo wrote over edits made after the discard; they are safe in
         // a recovery point, and the user is told where.

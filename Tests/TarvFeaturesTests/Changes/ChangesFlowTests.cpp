@@ -1092,6 +1092,22 @@ TEST(UndoTest, FilesAnotherProgramWroteMeanwhileAreNamed) {
     }
 }
 
+// An undo of a discard that left no path to bring back writes nothing and
+// never says it restored anything: it names the recovery point instead.
+TEST(UndoTest, AnUndoWithNoPathLeftNeverSaysRestored) {
+    AppState state = withWorkspace();
+    state.workspace->lastDiscard = DiscardRecord{"refs/s/1", {}};
+    AppStoreHarness h(std::move(state));
+    sendWorkspace(h, WorkspaceAction::Undo{});
+    h.runJob("undo");
+    h.drain();
+    EXPECT_EQ(overlayTitle(h), core::Text::undoNothingRestoredTitle());
+    EXPECT_EQ(overlayBody(h), core::Text::raw(core::Text::undoNothingLeftToRestore().english() + "\n\nrefs/s/1"));
+    EXPECT_FALSE(h.state().toast.has_value()) << "no plain success";
+    EXPECT_EQ(ws(h).lastDiscard, std::nullopt);
+    EXPECT_FALSE(ws(h).isUndoing);
+}
+
 // An undo that failed part-way says what came back, what did not (which
 // `u` then brings back), where it kept later edits, then why it stopped.
 TEST(UndoTest, AFailedUndoSaysWhatCameBackAndWhereItKeptLaterEdits) {
