@@ -26,6 +26,11 @@ std::vector<core::MarkHolder> of(const std::string& path);
 // among them (`isThisProcess`) when another of its descriptors holds it.
 std::vector<core::MarkHolder> lockHolders(int fd);
 
+// Whether a process that is there has the file behind `fd` open through
+// another descriptor than `fd` (this process's other descriptors count):
+// the maker of an owner mark between creating and locking it.
+bool openedElsewhere(int fd);
+
 // Whether the process `pid` runs this program (another copy of it, whose
 // work is under way rather than left behind): the same executable file, one
 // of the same name (a copy that started before an upgrade replaced the
