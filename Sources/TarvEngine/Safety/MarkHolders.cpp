@@ -305,6 +305,14 @@ std::vector<core::MarkHolder> lockHolders(int fd) {
     return target ? named(holding(*target, true)) : std::vector<core::MarkHolder>{};
 }
 
+bool holdsLock(int pid, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto target = targetOf(fd);
+    ::close(fd);
+    return pid > 0 && target && holds(pid, *target, true);
+}
+
 bool openedElsewhere(int fd) {
     const auto target = targetOf(fd);
     if (!target) return false;
