@@ -599,6 +599,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That worktree is no longer in the list: nothing was touched";
     case Text::Plain::pickedRepositoryGone:
         return "That repository is no longer in the list: nothing was touched";
+    case Text::Plain::toastUndoDuringOperation:
+        return "An operation is in progress: finish or abort it before undoing a commit";
     }
     return {};
 }
@@ -1201,6 +1203,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Ese worktree ya no está en la lista: no se ha tocado nada";
     case Text::Plain::pickedRepositoryGone:
         return "Ese repositorio ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::toastUndoDuringOperation:
+        return "Hay una operación en curso: termínala o abórtala antes de deshacer un commit";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 409;
+    static constexpr std::size_t caseCount = 410;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -331,6 +331,9 @@ struct Text {
         pickedStashGone,
         pickedWorktreeGone,
         pickedRepositoryGone,
+        // `u` while a merge, rebase, cherry-pick or revert is in progress,
+        // with no discard to take back: no commit is undone then.
+        toastUndoDuringOperation,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1589,6 +1592,7 @@ struct Text {
     static Text pickedStashGone() { return Text(Plain::pickedStashGone); }
     static Text pickedWorktreeGone() { return Text(Plain::pickedWorktreeGone); }
     static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
+    static Text toastUndoDuringOperation() { return Text(Plain::toastUndoDuringOperation); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -309,6 +309,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::toastUndoDuringOperation, 409, "An operation is in progress: finish or abort it before undoing a commit", "Hay una operación en curso: termínala o abórtala antes de deshacer un commit"},
 };
 
 template <typename Item>
