@@ -603,6 +603,8 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That repository is no longer in the list: nothing was touched";
     case Text::Plain::undoNothingLeftToRestore:
         return "None of the discarded files was left to bring back; what you discarded is in this recovery point:";
+    case Text::Plain::toastUndoDuringOperation:
+        return "An operation is in progress: finish or abort it before undoing a commit";
     }
     return {};
 }
@@ -1210,6 +1212,8 @@ std::string_view spanishPlainText(Text::Plain plain) {
     case Text::Plain::undoNothingLeftToRestore:
         return "No quedaba ningún archivo descartado que recuperar; lo que descartaste está en este punto de "
                "recuperación:";
+    case Text::Plain::toastUndoDuringOperation:
+        return "Hay una operación en curso: termínala o abórtala antes de deshacer un commit";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 411;
+    static constexpr std::size_t caseCount = 412;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -337,6 +337,9 @@ struct Text {
         // An undo of a discard whose paths had nothing left to bring back:
         // it wrote nothing, and says where the discarded files are.
         undoNothingLeftToRestore,
+        // `u` while a merge, rebase, cherry-pick or revert is in progress,
+        // with no discard to take back: no commit is undone then.
+        toastUndoDuringOperation,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1597,6 +1600,7 @@ struct Text {
     static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
     static Text unfinishedDiscardFinishedCopiesStay() { return Text(Plain::unfinishedDiscardFinishedCopiesStay); }
     static Text undoNothingLeftToRestore() { return Text(Plain::undoNothingLeftToRestore); }
+    static Text toastUndoDuringOperation() { return Text(Plain::toastUndoDuringOperation); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -183,6 +183,35 @@ void layOver(const GitExecutor& executor, const std::string& repository, const s
     executor.run({"update-index", "-z", "--index-info"}, repository, options, stop);
 }
 
+// The paths of `overlay` ("update-index --index-info" lines, NUL-ended)
+// that it gives an entry (a mode other than 0).
+std::vector<std::string> entryPaths(std::string_view overlay) {
+    std::vector<std::string> paths;
+    bytes::forEachPiece(overlay, '\0', [&](std::string_view line) {
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos || line.starts_with("0 ")) return;
+        const std::string_view path = line.substr(tab + 1);
+        if (paths.empty() || paths.back() != path) paths.emplace_back(path);
+    });
+    return paths;
+}
+
+// The entries `overlay` laid over the index `index` carry no stat data
+// (--index-info writes none): where a file holds what its entry says, its
+// stat data is read again, as the user's index had it, so that git does not
+// take the file for changed. Only those paths are looked at; a failure
+// leaves them as they are, which git's next refresh mends.
+void refreshLaidOver(const GitExecutor& executor, const std::string& repository, const std::string& index,
+                     std::string_view overlay, std::stop_token stop) {
+    const std::vector<std::string> paths = entryPaths(overlay);
+    GitExecutor::Options refreshing = write::writingPaths({0, 1});
+    refreshing.environment["GIT_INDEX_FILE"] = index;
+    try {
+        write::runWithPathsOnInput(executor, {"add", "--refresh"}, paths, repository, refreshing, stop);
+    } catch (const core::GitError&) {
+    }
+}
+
 // Git's words with the repository's absolute path taken out of the paths
 // they name.
 std::string shownText(const std::string& repository, std::string text) {
@@ -236,6 +265,7 @@ void install(const GitExecutor& executor, const std::string& repository, const s
             executor.run({"read-tree", "HEAD"}, repository, options, stop);
         }
         layOver(executor, repository, next, overlay, stop);
+        refreshLaidOver(executor, repository, next, overlay, stop);
     } catch (const core::GitError& error) {
         removeQuietly(next);
         const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);

@@ -109,7 +109,8 @@ core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const c
             return executor.run({"status", "--porcelain=v2", "-z", "--branch", "--untracked-files=all"}, path, token);
         },
         [&](std::stop_token token) {
-            OperationProbe found = this->operationProbe(path, files, token);
+            OperationProbe found =
+                this->operationProbe(path, [&](const std::string& file) { return files.fileExists(file); }, token);
             if (!found.gitDirectory.empty()) records.push_back(RestoreJournal::recorded(found.gitDirectory));
             return found;
         });
@@ -127,10 +128,19 @@ core::WorkingTreeStatus GitReadCommands::status(const std::string& path, const c
 std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::string& path,
                                                                     const core::FileStore& files,
                                                                     std::stop_token stop) const {
-    return operationProbe(path, files, stop).operation;
+    return operationProbe(path, [&](const std::string& file) { return files.fileExists(file); }, stop).operation;
 }
 
-GitReadCommands::OperationProbe GitReadCommands::operationProbe(const std::string& path, const core::FileStore& files,
+std::optional<core::RepositoryOperation> GitReadCommands::operation(const std::string& path,
+                                                                    std::stop_token stop) const {
+    const auto exists = [](const std::string& file) {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0;
+    };
+    return operationProbe(path, exists, stop).operation;
+}
+
+GitReadCommands::OperationProbe GitReadCommands::operationProbe(const std::string& path, const Exists& exists,
                                                                 std::stop_token stop) const {
     auto result = executor.run({"rev-parse", "--git-path", "MERGE_HEAD", "--git-path", "rebase-merge", "--git-path",
                                 "rebase-apply", "--git-path", "CHERRY_PICK_HEAD", "--git-path", "REVERT_HEAD"},
@@ -148,10 +158,10 @@ GitReadCommands::OperationProbe GitReadCommands::operationProbe(const std::strin
         core::RepositoryOperation::cherryPick, core::RepositoryOperation::revert};
     for (std::size_t i = 0; i < 5; ++i) {
         const std::string marker = resolved(path, lines[i]);
-        if (!files.fileExists(marker)) continue;
+        if (!exists(marker)) continue;
         // `git am` keeps its state in rebase-apply too, and marks it with
         // "applying"; it is ended with its own commands, never a rebase's.
-        if (i == 2 && files.fileExists(marker + "/applying")) {
+        if (i == 2 && exists(marker + "/applying")) {
             probe.operation = core::RepositoryOperation::am;
         } else {
             probe.operation = operations[i];

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -54,6 +55,9 @@ struct GitReadCommands {
     // cherry-pick over a revert.
     std::optional<core::RepositoryOperation> operation(const std::string& path, const core::FileStore& files,
                                                        std::stop_token stop) const;
+    // The same, the marker files looked at directly, for a write that holds
+    // no file store (the undo of a commit, under the index lock).
+    std::optional<core::RepositoryOperation> operation(const std::string& path, std::stop_token stop) const;
 
     // The message of HEAD with its commit id, from one read; none before
     // the first commit.
@@ -119,7 +123,8 @@ private:
         // The git folder the markers were looked for in; empty when unknown.
         std::string gitDirectory;
     };
-    OperationProbe operationProbe(const std::string& path, const core::FileStore& files, std::stop_token stop) const;
+    using Exists = std::function<bool(const std::string& file)>;
+    OperationProbe operationProbe(const std::string& path, const Exists& exists, std::stop_token stop) const;
 };
 
 }  // namespace tarv::engine

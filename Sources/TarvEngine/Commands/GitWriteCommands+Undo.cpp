@@ -12,8 +12,10 @@
 #include "TarvCore/Errors/EndingSignal.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Text/Split.hpp"
+#include "TarvCore/Localization/Text.hpp"
 #include "TarvEngine/Commands/BackupRefs.hpp"
 #include "TarvEngine/Commands/CommitIndex.hpp"
+#include "TarvEngine/Commands/GitReadCommands.hpp"
 #include "TarvEngine/Commands/GitWriteCommands.hpp"
 #include "TarvEngine/Commands/HeadNow.hpp"
 #include "TarvEngine/Execution/WriteMessages.hpp"
@@ -246,6 +248,14 @@ core::CommitMessage GitWriteCommands::undoLastCommit(const std::string& reposito
     // put in place once the branch has moved.
     CommitIndex index(executor, repository, shown, stop, CommitIndex::Start::userIndex, place.gitDirectory);
     if (!parents) write::refuse(WriteMessages::nothingToUndo);
+    // A merge, rebase, cherry-pick or revert goes on from the commit:
+    // taking it back would have the operation join the wrong commits. Read
+    // under the lock, since another program may have begun one since the
+    // screen showed none.
+    if (const auto operation = GitReadCommands{index.executor()}.operation(repository, stop)) {
+        write::refuse(WriteMessages::undoDuringOperation, core::Text::operationName(*operation),
+                      WriteMessages::undoDuringOperationAfter);
+    }
     // What is staged beyond HEAD (the commit shown, now that HEAD is read
     // under the lock), in the user's index, which the lock holds still: it
     // is what the new index drops, and what `keep` keeps.

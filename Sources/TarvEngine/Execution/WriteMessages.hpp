@@ -381,6 +381,15 @@ inline constexpr Refusal undoMovedKept{
     " se movió mientras se deshacía el commit; no se ha deshecho nada. El commit mostrado se guarda en ",
     " moved while the commit was being undone; nothing was undone. The commit shown is kept as "};
 
+// An undo of a commit that finds, under the index lock, an operation in
+// progress (another program began it after the screen was drawn): the
+// operation goes on from that commit, so nothing is undone. Pieces: prefix
+// + the operation's name ("merge", "rebase", ...) + after.
+inline constexpr Refusal undoDuringOperation{"Hay un ", "A "};
+inline constexpr Refusal undoDuringOperationAfter{
+    " en curso: termínalo o abórtalo antes de deshacer un commit. No se ha deshecho nada.",
+    " is in progress: finish or abort it before undoing a commit. Nothing was undone."};
+
 // "La rama " + name + " no existe"
 inline constexpr Refusal branchMissingPrefix{"La rama ", "The branch "};
 // "No se puede eliminar la rama " + name + ": está en uso en el worktree " +

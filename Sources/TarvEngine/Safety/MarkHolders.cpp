@@ -42,13 +42,14 @@ int processId(const char* name) {
 // them (ProcessLook::openFile).
 using Target = ProcessLook::OpenFile;
 
-// Whether one of the descriptors of `pid` is the file `target` (and, when
-// `locked`, holds the lock on it). Only a process that is there holds
-// anything (core::ProcessPresence, the keeper's rule too): one whose every
-// thread has ended holds nothing, one whose main thread alone has ended
-// holds what its other threads have open. Only /proc is read: a
-// descriptor on a file system that does not answer never blocks the look.
-bool holds(int pid, const Target& target, bool locked) {
+// Whether one of the descriptors of `pid` but `except` (none: -1) is the
+// file `target` (and, when `locked`, holds the lock on it). Only a process
+// that is there holds anything (core::ProcessPresence, the keeper's rule
+// too): one whose every thread has ended holds nothing, one whose main
+// thread alone has ended holds what its other threads have open. Only /proc
+// is read: a descriptor on a file system that does not answer never blocks
+// the look.
+bool holds(int pid, const Target& target, bool locked, int except = -1) {
     namespace presence = core::ProcessPresence;
     const auto facts = presence::look(pid);
     if (presence::decide(facts) != presence::Presence::there) return false;
@@ -57,8 +58,9 @@ bool holds(int pid, const Target& target, bool locked) {
     const std::string folder = base + "/fd";
     const Directory descriptors(::opendir(folder.c_str()));
     if (!descriptors) return false;
+    const std::string skipped = except >= 0 ? std::to_string(except) : std::string();
     while (const dirent* entry = ::readdir(descriptors.get())) {
-        if (entry->d_name[0] == '.') continue;
+        if (entry->d_name[0] == '.' || skipped == entry->d_name) continue;
         // Pipes, sockets and the like ("pipe:[…]") are never the file: only
         // a path is looked at further. Reading the link's text never
         // reaches the file's own file system.
@@ -301,6 +303,24 @@ std::vector<core::MarkHolder> of(const std::string& path) {
 std::vector<core::MarkHolder> lockHolders(int fd) {
     const auto target = targetOf(fd);
     return target ? named(holding(*target, true)) : std::vector<core::MarkHolder>{};
+}
+
+bool holdsLock(int pid, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto target = targetOf(fd);
+    ::close(fd);
+    return pid > 0 && target && holds(pid, *target, true);
+}
+
+bool openedElsewhere(int fd) {
+    const auto target = targetOf(fd);
+    if (!target) return false;
+    const int self = ::getpid();
+    for (const int pid : holding(*target, false)) {
+        if (pid != self || holds(self, *target, false, fd)) return true;
+    }
+    return false;
 }
 
 std::vector<core::MarkHolder> gitsWorkingIn(const std::vector<std::string>& folders) {

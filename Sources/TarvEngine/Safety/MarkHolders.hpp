@@ -26,6 +26,16 @@ std::vector<core::MarkHolder> of(const std::string& path);
 // among them (`isThisProcess`) when another of its descriptors holds it.
 std::vector<core::MarkHolder> lockHolders(int fd);
 
+// Whether the process `pid` is there (core::ProcessPresence) and holds the
+// lock (flock) on the file `path` through one of its descriptors. A look at
+// that one process alone.
+bool holdsLock(int pid, const std::string& path);
+
+// Whether a process that is there has the file behind `fd` open through
+// another descriptor than `fd` (this process's other descriptors count):
+// the maker of an owner mark between creating and locking it.
+bool openedElsewhere(int fd);
+
 // Whether the process `pid` runs this program (another copy of it, whose
 // work is under way rather than left behind): the same executable file, one
 // of the same name (a copy that started before an upgrade replaced the

@@ -6,24 +6,28 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Files/SameFile.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
 
 namespace tarv::engine {
 
 namespace {
 
-// The content of a mark once its maker holds the lock: a mark still empty
-// is one whose maker is between creating and locking it.
+// The content of a mark once its maker holds the lock. A mark still empty
+// is one whose maker is between creating and locking it while that maker
+// is there (it has the file open); once nobody has it open, its maker died
+// in that moment (or could not write it, its disk full) and nobody owns it.
 constexpr char lockedContent[] = "locked\n";
-// How long an empty mark is taken for one being made; older, its maker died
-// in that moment.
-constexpr std::time_t makingPatience = 60;
+
+// Whether the mark open at `fd` (its lock free) has no owner: it says it
+// was locked, or nobody else has it open.
+bool unowned(int fd, const struct stat& opened) {
+    return opened.st_size > 0 || !MarkHolders::openedElsewhere(fd);
+}
 
 }  // namespace
 
@@ -62,11 +66,14 @@ std::optional<OwnerMark> OwnerMark::takeOver(const std::string& path) {
     struct stat opened {};
     struct stat named {};
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                      ::lstat(path.c_str(), &named) == 0 && core::sameFile(opened, named) &&
-                      (opened.st_size > 0 || std::time(nullptr) - opened.st_mtime > makingPatience);
+                      ::lstat(path.c_str(), &named) == 0 && core::sameFile(opened, named) && unowned(fd, opened);
     if (!free) {
         ::close(fd);
         return std::nullopt;
+    }
+    // An empty mark taken over says it is locked from now on.
+    if (opened.st_size == 0) {
+        [[maybe_unused]] const auto written = ::write(fd, lockedContent, sizeof lockedContent - 1);
     }
     return OwnerMark(path, fd);
 }
@@ -75,8 +82,8 @@ bool OwnerMark::ownerless(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool free = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size > 0 &&
-                      ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    const bool free = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                      ::flock(fd, LOCK_SH | LOCK_NB) == 0 && unowned(fd, opened);
     ::close(fd);
     return free;
 }

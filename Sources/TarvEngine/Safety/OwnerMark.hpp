@@ -39,8 +39,10 @@ public:
     void leaveMarked() noexcept;
 
     // The mark at `path`, taken over, when nobody holds it any more; none
-    // while a process holds it, while its maker is only creating it, or when
-    // there is no such mark.
+    // while a process holds it, while its maker is only creating it (a mark
+    // still empty that a process that is there has open), or when there is
+    // no such mark. An empty mark nobody has open (its maker died, or its
+    // disk was full, between creating and writing it) is taken over at once.
     static std::optional<OwnerMark> takeOver(const std::string& path);
 
     // Whether the mark at `path` is there and nobody holds it (nor is making

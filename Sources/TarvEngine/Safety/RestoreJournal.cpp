@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -132,6 +133,19 @@ std::optional<core::UnfinishedRestore> decoded(std::string_view bytes) {
     }
     if (!wellFormed) restore.setAside.clear();
     return restore;
+}
+
+// The process id of the program that wrote the record `bytes` (a record
+// of ours, see `decoded`).
+std::optional<int> writerOf(std::string_view bytes) {
+    std::string_view text = bytes.substr(header.size());
+    takeLine(text);
+    const auto line = takeLine(text);
+    int pid = 0;
+    if (!line || line->empty()) return std::nullopt;
+    const auto [end, error] = std::from_chars(line->data(), line->data() + line->size(), pid);
+    if (error != std::errc{} || end != line->data() + line->size() || pid <= 0) return std::nullopt;
+    return pid;
 }
 
 }  // namespace
@@ -286,10 +300,14 @@ RestoreJournal::Recorded RestoreJournal::recorded(const std::string& gitDirector
     const auto bytes = ownRecordBytes(gitDirectory + "/" + std::string(fileName));
     const auto restore = bytes ? decoded(*bytes) : std::nullopt;
     if (!restore) return {};
-    const std::string mark = gitDirectory + "/" + std::string(ownerName);
-    struct stat info {};
-    const bool marked = ::lstat(mark.c_str(), &info) == 0;
-    return {restore->setAside, marked && !OwnerMark::ownerless(mark)};
+    // Names move only while the program that wrote the record is there and
+    // holds its mark: not once it has ended (the gits it left may still end
+    // their work, which moves no name), not while another program settles
+    // the record, never by the mark alone.
+    const auto writer = writerOf(*bytes);
+    const bool running = !restore->onlyCopies && writer &&
+                         MarkHolders::holdsLock(*writer, gitDirectory + "/" + std::string(ownerName));
+    return {restore->setAside, running};
 }
 
 }  // namespace tarv::engine

@@ -100,10 +100,13 @@ public:
 
     // The names a record in `gitDirectory` holds of files set aside, each
     // with the path it came from, looked at without taking its mark, for a
-    // read of the working tree: `running` says a write of a program that
-    // still runs holds the record (its names come and go as it writes);
-    // otherwise they are copies a stopped write left. Nothing when there is
-    // no record of the user's own.
+    // read of the working tree: `running` says the program that wrote the
+    // record is there and holds its mark (its names come and go as it
+    // writes); otherwise they are copies a stopped write left, whoever holds
+    // the mark now (the gits a killed program left, a start settling the
+    // record) and whatever the mark holds (an empty one a writer killed
+    // while making it left). Nothing when there is no record of the user's
+    // own.
     struct Recorded {
         std::vector<core::UnfinishedRestore::SetAside> setAside;
         bool running = false;

@@ -336,6 +336,10 @@ AppEffect AppReducer::undo(AppState& state) const {
     }
     const core::BranchStatus& branch = workspace.status.branch;
     if (!branch.objectID) return showToast(state, core::Text::toastNothingToUndo(), false);
+    // A merge, rebase, cherry-pick or revert goes on from the commit under
+    // it: taking that commit back would leave the operation joining the
+    // wrong commits. The write checks again under its lock.
+    if (workspace.status.operation) return showToast(state, core::Text::toastUndoDuringOperation(), false);
     if (branch.upstream && branch.ahead < 1) return showToast(state, core::Text::toastUndoNotAllowed(), false);
     workspace.isUndoing = true;
     // The commit taken back is the one on screen: should HEAD have moved

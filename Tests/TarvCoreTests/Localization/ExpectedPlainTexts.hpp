@@ -311,6 +311,7 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::unfinishedDiscardFinishedCopiesStay, 409, "A discard was interrupted, but git had finished it: every file is discarded · u brings back what its recovery point keeps, not what only the copies below hold", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados · u recupera lo que guarda su punto de recuperación, no lo que solo guardan las copias de abajo"},
     {Text::Plain::undoNothingLeftToRestore, 410, "None of the discarded files was left to bring back; what you discarded is in this recovery point:", "No quedaba ningún archivo descartado que recuperar; lo que descartaste está en este punto de recuperación:"},
+    {Text::Plain::toastUndoDuringOperation, 411, "An operation is in progress: finish or abort it before undoing a commit", "Hay una operación en curso: termínala o abórtala antes de deshacer un commit"},
 };
 
 template <typename Item>

@@ -3,7 +3,13 @@
 // of where they stood, and git never reads a generated name for the screen.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <set>
@@ -156,6 +162,95 @@ TEST_F(StatusAsideRealTest, AStoppedWritesCopiesShowWhereTheyCameFrom) {
                                 {"a.txt", ChangeKind::deleted},
                                 {"b.txt", ChangeKind::modified},
                                 {older, ChangeKind::untracked, true}}));
+}
+
+// A program that began the discard of StatusAsideRealTest (in a process of
+// its own), set a.txt aside and was then killed there (SIGKILL); with
+// `leaving`, a process it started (as its git) goes on holding the
+// record's mark until `letGo`.
+class KilledWriter {
+public:
+    KilledWriter(const std::string& repository, bool leaving) {
+        int ready[2];
+        EXPECT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(gate_, O_CLOEXEC), 0);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            ::close(ready[0]);
+            pid_t left = 0;
+            try {
+                RestoreJournal journal{repository + "/.git"};
+                journal.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/1-abcdef0",
+                               {"a.txt", "dir/c.txt"}});
+                journal.recordSetAside({{"a.txt", asideA}, {"dir/c.txt", asideC}});
+                if (::rename((repository + "/a.txt").c_str(), (repository + "/" + asideA).c_str()) != 0) ::_exit(1);
+                if (leaving && (left = ::fork()) == 0) {
+                    // Holds the mark (inherited) until the gate closes.
+                    ::close(gate_[1]);
+                    char byte = 0;
+                    [[maybe_unused]] const auto got = ::read(gate_[0], &byte, 1);
+                    ::_exit(0);
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            [[maybe_unused]] const auto told = ::write(ready[1], &left, sizeof left);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        ::close(gate_[0]);
+        EXPECT_EQ(::read(ready[0], &left_, sizeof left_), static_cast<ssize_t>(sizeof left_));
+        ::close(ready[0]);
+        EXPECT_EQ(::kill(writer, SIGKILL), 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        if (left_ > 0) ended_ = static_cast<int>(::syscall(SYS_pidfd_open, left_, 0));
+    }
+    ~KilledWriter() { letGo(); }
+
+    // Lets the process left go, and waits for it to end (a minute at most).
+    void letGo() {
+        if (gate_[1] >= 0) ::close(gate_[1]);
+        gate_[1] = -1;
+        if (ended_ < 0) return;
+        pollfd end{ended_, POLLIN, 0};
+        EXPECT_EQ(::poll(&end, 1, 60'000), 1) << "the process left did not end";
+        ::close(ended_);
+        ended_ = -1;
+    }
+
+private:
+    int gate_[2] = {-1, -1};
+    pid_t left_ = 0;
+    int ended_ = -1;
+};
+
+// After a kill, the copies the stopped write left stay listed, each with
+// the path it came from, whoever holds the record's mark now: nobody, a
+// git the killed program left running, or a start settling the record.
+TEST_F(StatusAsideRealTest, AKilledWritesCopiesStayListedWhoeverHoldsItsMark) {
+    const std::vector<Row> listed = {{asideA, ChangeKind::untracked, true, "a.txt"},
+                                     {"a.txt", ChangeKind::deleted},
+                                     {"b.txt", ChangeKind::modified},
+                                     {older, ChangeKind::untracked, true}};
+    {
+        SCOPED_TRACE("a git it left holds the mark");
+        KilledWriter writer(repo.path(), true);
+        EXPECT_FALSE(RestoreJournal::recorded(gitDirectory).running);
+        EXPECT_EQ(rowsOf(reads.status(repo.path(), files, {})), listed);
+        writer.letGo();
+    }
+    SCOPED_TRACE("nobody holds the mark");
+    EXPECT_EQ(rowsOf(reads.status(repo.path(), files, {})), listed);
+    SCOPED_TRACE("a start settles the record");
+    std::vector<Row> whileSettled;
+    const auto offered = RestoreJournal{gitDirectory}.left([&](core::UnfinishedRestore&) {
+        whileSettled = rowsOf(reads.status(repo.path(), files, {}));
+        return false;
+    });
+    EXPECT_EQ(offered, std::nullopt);
+    EXPECT_EQ(whileSettled, listed);
 }
 
 // Whatever stands at a generated name (a FIFO that git would wait on, a

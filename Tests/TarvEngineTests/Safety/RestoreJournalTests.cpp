@@ -1,6 +1,8 @@
 // The record of a discard or undo in progress: found again only when nobody
 // holds its owner mark any more, and only when it is a record of ours.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +12,12 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/GitError.hpp"
+#include "TarvEngine/Safety/MarkHolders.hpp"
+#include "TarvEngine/Safety/OwnerMark.hpp"
 #include "TarvEngine/Safety/RestoreJournal.hpp"
 
 namespace tarv::engine {
@@ -143,6 +148,64 @@ TEST(RestoreJournal, AnotherProgramsRecordIsFoundOnceItsProgramIsGone) {
     mine.begin(restore);
     mine.end();
     EXPECT_EQ(RestoreJournal{gitDirectory}.left(), std::nullopt);
+}
+
+// A program killed between creating the record's owner mark and writing it
+// (or whose disk was full then) leaves it empty beside a record. While its
+// maker is there the mark is one being made: nothing takes it over. Once
+// its maker is gone it holds nothing: the record's copies are no running
+// write's, the record is found and settled, and the next discard begins.
+TEST(RestoreJournal, AnEmptyMarkItsMakerLeftHoldsNothing) {
+    tarv::testing::TempGitRepo repo;
+    const std::string gitDirectory = repo.path() + "/.git";
+    const std::string mark = gitDirectory + "/" + std::string(RestoreJournal::ownerName);
+    const core::UnfinishedRestore restore{core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/3-abcdef0",
+                                          {"a.txt"}};
+    const core::AsideCopy copy{"a.txt", ".tarv-aside-12-0123456789abcdef"};
+    {
+        RestoreJournal journal{gitDirectory};
+        journal.begin(restore);
+        journal.recordSetAside({copy});
+        journal.leave();
+    }
+    ASSERT_FALSE(fs::exists(mark));
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        if (::open(mark.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW, 0666) < 0) ::_exit(1);
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(gate[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    // The mark is there once its maker has it open.
+    pid_t seen = 0;
+    for (const auto& holder : MarkHolders::of(mark)) seen = holder.pid;
+    while (seen != maker) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(maker, &status, WNOHANG), 0) << "the maker ended before it made the mark";
+        std::this_thread::yield();
+        for (const auto& holder : MarkHolders::of(mark)) seen = holder.pid;
+    }
+    EXPECT_FALSE(OwnerMark::takeOver(mark).has_value()) << "a mark being made";
+    EXPECT_EQ(RestoreJournal{gitDirectory}.left(), std::nullopt) << "a mark being made";
+
+    ASSERT_EQ(::kill(maker, SIGKILL), 0);
+    ::close(gate[1]);
+    ASSERT_EQ(::waitpid(maker, nullptr, 0), maker);
+    ASSERT_EQ(fs::file_size(mark), 0u);
+    const auto recorded = RestoreJournal::recorded(gitDirectory);
+    EXPECT_FALSE(recorded.running);
+    EXPECT_EQ(recorded.setAside, std::vector{copy});
+    const auto found = RestoreJournal{gitDirectory}.left();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->paths, restore.paths);
+    EXPECT_EQ(found->setAside, std::vector{copy});
+    RestoreJournal next{gitDirectory};
+    EXPECT_NO_THROW(next.begin({core::UnfinishedRestore::Step::discard, "refs/tarv/snapshots/4-abcdef0", {"b.txt"}}));
+    EXPECT_TRUE(RestoreJournal::recorded(gitDirectory).running);
+    next.end();
 }
 
 // The names files are set aside under are in the record before they move,

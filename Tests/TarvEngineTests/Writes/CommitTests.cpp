@@ -481,6 +481,30 @@ TEST_F(CommitTest, WhatTheUserStagedOutsideTheSelectionStaysStaged) {
     }
 }
 
+// What the user staged with git and the commit leaves out keeps its stat
+// data, as `git commit --only` keeps it: a file that holds its staged
+// version is not listed by `git diff-files`; one edited since still is.
+TEST_F(CommitTest, WhatTheCommitLeavesOutKeepsItsStatData) {
+    repo.writeFile("x.txt", "base\n");
+    repo.writeFile("edited.txt", "base\n");
+    repo.writeFile("y.txt", "base\n");
+    const std::string base = repo.commitAll("base");
+    for (const bool amend : {false, true}) {
+        SCOPED_TRACE(amend ? "an amend" : "a commit");
+        repo.git({"reset", "-q", "--hard", base});
+        repo.writeFile("x.txt", "staged\n");
+        repo.writeFile("new.txt", "new\n");
+        repo.writeFile("edited.txt", "staged\n");
+        repo.git({"add", "x.txt", "new.txt", "edited.txt"});
+        repo.writeFile("edited.txt", "edited since\n");
+        repo.writeFile("y.txt", "committed\n");
+
+        writes.commit(repo.path(), message("Y"), CommitSelection{{"y.txt"}}, amend, none);
+        EXPECT_EQ(repo.git({"show", ":x.txt"}), "staged\n");
+        EXPECT_EQ(repo.git({"diff-files", "--name-only"}), "edited.txt\n");
+    }
+}
+
 // Every change chosen takes the whole-tree path (one "add -A"); the commit
 // is what adding each path gives: deletions recorded, a chosen ignored file
 // added, a file staged and then changed back (no change left, not chosen)

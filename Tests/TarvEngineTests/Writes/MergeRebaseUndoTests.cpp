@@ -2,6 +2,7 @@
 // the real git.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -240,6 +241,53 @@ TEST_F(OperationsTest, UndoRefusesPublishedAndMergeCommits) {
         EXPECT_FALSE(kept);
         EXPECT_EQ(r.revParse("HEAD"), head);
         EXPECT_EQ(r.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/undone"}).exitCode, 1);
+    }
+}
+
+// While a merge, rebase, cherry-pick or revert is in progress (begun by
+// another program after the screen showed none), the undo of the last
+// commit finds it under the index lock and undoes nothing: the branch, the
+// index with its conflicts and the operation's own files stay as they were.
+TEST_F(OperationsTest, UndoRefusesACommitWhileAnOperationIsInProgress) {
+    struct Case {
+        RepositoryOperation operation;
+        std::vector<std::string> begin;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {RepositoryOperation::merge, {"merge", "other"}, "merge"},
+        {RepositoryOperation::rebase, {"rebase", "other"}, "rebase"},
+        {RepositoryOperation::cherryPick, {"cherry-pick", "other"}, "cherry-pick"},
+        {RepositoryOperation::revert, {"revert", "--no-commit", "HEAD"}, "revert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarv::testing::TempGitRepo r;
+        r.writeFile("c.txt", "base\n");
+        r.commitAll("base");
+        r.git({"switch", "-q", "-c", "other"});
+        r.writeFile("c.txt", "theirs\n");
+        r.commitAll("theirs");
+        r.git({"switch", "-q", "main"});
+        r.writeFile("c.txt", "ours\n");
+        r.commitAll("ours");
+        r.run(c.begin);
+        ASSERT_EQ(GitReadCommands{testing::realExecutor(r)}.operation(r.path(), *files, none), c.operation);
+        const std::string head = r.revParse("HEAD");
+        const std::string index = r.git({"ls-files", "-s"});
+        bool kept = false;
+        EXPECT_EQ(refusal([&] {
+                      GitWriteCommands{testing::realExecutor(r)}.undoLastCommit(r.path(), testing::shownHead(r),
+                                                                                [&] { kept = true; }, none);
+                  }),
+                  "Hay un " + c.name + " en curso: termínalo o abórtalo antes de deshacer un commit. No se ha "
+                  "deshecho nada.");
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(r.revParse("HEAD"), head);
+        EXPECT_EQ(r.git({"ls-files", "-s"}), index);
+        EXPECT_EQ(GitReadCommands{testing::realExecutor(r)}.operation(r.path(), *files, none), c.operation);
+        EXPECT_EQ(r.run({"rev-parse", "--verify", "-q", "refs/tarv/backups/undone"}).exitCode, 1);
+        EXPECT_FALSE(std::filesystem::exists(r.path() + "/.git/index.lock"));
     }
 }
 

@@ -847,7 +847,9 @@ TEST(UndoTest, ChoosesTheDiscardFirstThenAnUnpushedCommit) {
         Ids jobs;
         std::optional<core::Text> toast;
         Paths calls;
+        std::optional<core::RepositoryOperation> operation = std::nullopt;
     };
+    using Operation = core::RepositoryOperation;
     const Case cases[] = {
         {"the last discard, whatever the branch", true, "1", "origin/main", 0, {"undo"}, std::nullopt,
          {"restoreSnapshot /r refs/s/1 a,b"}},
@@ -855,12 +857,23 @@ TEST(UndoTest, ChoosesTheDiscardFirstThenAnUnpushedCommit) {
         {"already pushed", false, "1", "origin/main", 0, {"toast"}, core::Text::toastUndoNotAllowed(), {}},
         {"ahead of the upstream", false, "1", "origin/main", 2, {"undo"}, std::nullopt, {"undoLastCommit /r main 1"}},
         {"no upstream at all", false, "1", std::nullopt, 0, {"undo"}, std::nullopt, {"undoLastCommit /r main 1"}},
+        {"a merge in progress: the discard still", true, "1", std::nullopt, 0, {"undo"}, std::nullopt,
+         {"restoreSnapshot /r refs/s/1 a,b"}, Operation::merge},
+        {"a merge in progress: no commit", false, "1", std::nullopt, 0, {"toast"},
+         core::Text::toastUndoDuringOperation(), {}, Operation::merge},
+        {"a rebase in progress: no commit", false, "1", "origin/main", 2, {"toast"},
+         core::Text::toastUndoDuringOperation(), {}, Operation::rebase},
+        {"a cherry-pick in progress: no commit", false, "1", std::nullopt, 0, {"toast"},
+         core::Text::toastUndoDuringOperation(), {}, Operation::cherryPick},
+        {"a revert in progress: no commit", false, "1", std::nullopt, 0, {"toast"},
+         core::Text::toastUndoDuringOperation(), {}, Operation::revert},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state = withWorkspace();
         auto& workspace = *state.workspace;
         if (c.discardRecorded) workspace.lastDiscard = DiscardRecord{"refs/s/1", {"a", "b"}};
+        workspace.status.operation = c.operation;
         workspace.status.branch.head = "main";
         workspace.status.branch.objectID = c.head;
         workspace.status.branch.upstream = c.upstream;
