@@ -588,7 +588,6 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Not brought back yet; u brings them back:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Stash drop interrupted";
-        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
     case Text::Plain::pickedBranchGone:
         return "That branch is no longer in the list: nothing was touched";
     case Text::Plain::pickedTagGone:
@@ -1190,7 +1189,6 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Aún no recuperados; u los recupera:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Eliminación de stash interrumpida";
-        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
     case Text::Plain::pickedBranchGone:
         return "Esa rama ya no está en la lista: no se ha tocado nada";
     case Text::Plain::pickedTagGone:

@@ -495,6 +495,10 @@ inline constexpr Refusal setAsideGoneAfter{" ya no está (otro programa lo movi�
 inline constexpr Refusal setAsideNotAFileAfter{
     " ya no es un archivo (otro programa puso otra cosa en su lugar): se ha dejado ahí, sin leerlo",
     " is no longer a file (another program put something else in its place): it was left there unread"};
+// A recovery point to keep more in (the path follows) is no longer there.
+inline constexpr Refusal recoveryPointGone{"El punto de recuperación ", "The recovery point "};
+inline constexpr Refusal recoveryPointGoneAfter{" ya no existe: no se ha guardado nada en él",
+                                                " no longer exists: nothing was kept in it"};
 inline constexpr Refusal cannotRemoveSetAside{"No se pudo borrar la copia apartada ",
                                               "Could not remove the set-aside copy "};
 inline constexpr Refusal cannotRemoveSetAsideAfter{
