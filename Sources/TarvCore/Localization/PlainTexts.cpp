@@ -598,6 +598,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "That worktree is no longer in the list: nothing was touched";
     case Text::Plain::pickedRepositoryGone:
         return "That repository is no longer in the list: nothing was touched";
+    case Text::Plain::doctorKeeperMissing:
+        return "is not beside tarv: no write to a repository can run without it";
+    case Text::Plain::doctorKeeperNotRunnable:
+        return "cannot be run: no write to a repository can run without it";
     }
     return {};
 }
@@ -1199,6 +1203,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Ese worktree ya no está en la lista: no se ha tocado nada";
     case Text::Plain::pickedRepositoryGone:
         return "Ese repositorio ya no está en la lista: no se ha tocado nada";
+    case Text::Plain::doctorKeeperMissing:
+        return "no está junto a tarv: sin él no se puede escribir en ningún repositorio";
+    case Text::Plain::doctorKeeperNotRunnable:
+        return "no se puede ejecutar: sin él no se puede escribir en ningún repositorio";
     }
     return {};
 }

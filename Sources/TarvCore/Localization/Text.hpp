@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 409;
+    static constexpr std::size_t caseCount = 411;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -331,6 +331,10 @@ struct Text {
         pickedStashGone,
         pickedWorktreeGone,
         pickedRepositoryGone,
+        // The doctor's line on the keeper of writing gits, after its path:
+        // not there beside tarv, or there but not runnable.
+        doctorKeeperMissing,
+        doctorKeeperNotRunnable,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1589,6 +1593,8 @@ struct Text {
     static Text pickedStashGone() { return Text(Plain::pickedStashGone); }
     static Text pickedWorktreeGone() { return Text(Plain::pickedWorktreeGone); }
     static Text pickedRepositoryGone() { return Text(Plain::pickedRepositoryGone); }
+    static Text doctorKeeperMissing() { return Text(Plain::doctorKeeperMissing); }
+    static Text doctorKeeperNotRunnable() { return Text(Plain::doctorKeeperNotRunnable); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -309,6 +309,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::doctorKeeperMissing, 409, "is not beside tarv: no write to a repository can run without it", "no está junto a tarv: sin él no se puede escribir en ningún repositorio"},
+    {Text::Plain::doctorKeeperNotRunnable, 410, "cannot be run: no write to a repository can run without it", "no se puede ejecutar: sin él no se puede escribir en ningún repositorio"},
 };
 
 template <typename Item>
