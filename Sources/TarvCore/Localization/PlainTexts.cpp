@@ -590,7 +590,6 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "Not brought back yet; u brings them back:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Stash drop interrupted";
-        return "The stopped run had set these copies aside and they could not be put back where they stood. They stay in the working tree under these names; do not commit them:";
     case Text::Plain::pickedBranchGone:
         return "That branch is no longer in the list: nothing was touched";
     case Text::Plain::pickedTagGone:
@@ -605,6 +604,10 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "None of the discarded files was left to bring back; what you discarded is in this recovery point:";
     case Text::Plain::toastUndoDuringOperation:
         return "An operation is in progress: finish or abort it before undoing a commit";
+    case Text::Plain::doctorKeeperMissing:
+        return "is not beside tarv: no write to a repository can run without it";
+    case Text::Plain::doctorKeeperNotRunnable:
+        return "cannot be run: no write to a repository can run without it";
     }
     return {};
 }
@@ -1198,7 +1201,6 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "Aún no recuperados; u los recupera:";
     case Text::Plain::stashDropInterruptedTitle:
         return "Eliminación de stash interrumpida";
-        return "La ejecución detenida había apartado estas copias y no se pudieron devolver a su sitio. Siguen en el árbol de trabajo con estos nombres; no las incluyas en un commit:";
     case Text::Plain::pickedBranchGone:
         return "Esa rama ya no está en la lista: no se ha tocado nada";
     case Text::Plain::pickedTagGone:
@@ -1214,6 +1216,10 @@ std::string_view spanishPlainText(Text::Plain plain) {
                "recuperación:";
     case Text::Plain::toastUndoDuringOperation:
         return "Hay una operación en curso: termínala o abórtala antes de deshacer un commit";
+    case Text::Plain::doctorKeeperMissing:
+        return "no está junto a tarv: sin él no se puede escribir en ningún repositorio";
+    case Text::Plain::doctorKeeperNotRunnable:
+        return "no se puede ejecutar: sin él no se puede escribir en ningún repositorio";
     }
     return {};
 }

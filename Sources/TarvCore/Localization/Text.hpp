@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 412;
+    static constexpr std::size_t caseCount = 414;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -340,6 +340,10 @@ struct Text {
         // `u` while a merge, rebase, cherry-pick or revert is in progress,
         // with no discard to take back: no commit is undone then.
         toastUndoDuringOperation,
+        // The doctor's line on the keeper of writing gits, after its path:
+        // not there beside tarv, or there but not runnable.
+        doctorKeeperMissing,
+        doctorKeeperNotRunnable,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1601,6 +1605,8 @@ struct Text {
     static Text unfinishedDiscardFinishedCopiesStay() { return Text(Plain::unfinishedDiscardFinishedCopiesStay); }
     static Text undoNothingLeftToRestore() { return Text(Plain::undoNothingLeftToRestore); }
     static Text toastUndoDuringOperation() { return Text(Plain::toastUndoDuringOperation); }
+    static Text doctorKeeperMissing() { return Text(Plain::doctorKeeperMissing); }
+    static Text doctorKeeperNotRunnable() { return Text(Plain::doctorKeeperNotRunnable); }
 
     std::string render(Language language) const;
     std::string english() const;

@@ -45,6 +45,7 @@ void ListScroll::clamp(std::int64_t itemCount, std::int64_t viewport) {
 
 void ListScroll::select(std::int64_t index, std::int64_t itemCount, std::int64_t viewport) {
     vacated = std::nullopt;
+    vacatedBy = std::nullopt;
     if (itemCount < 1) {
         selected = std::nullopt;
         return;
@@ -57,6 +58,7 @@ void ListScroll::move(std::int64_t delta, std::int64_t itemCount, std::int64_t v
     std::int64_t base = selected.value_or(delta < 1 ? itemCount : -1);
     if (!selected && vacated) base = delta < 1 ? *vacated : *vacated - 1;
     vacated = std::nullopt;
+    vacatedBy = std::nullopt;
     if (itemCount < 1) {
         selected = std::nullopt;
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tarv::core {
 
@@ -26,6 +27,10 @@ struct ListScroll {
     // selects, and a move starts from there, down to the entry that came
     // after it, up to the one before. None otherwise.
     std::optional<std::int64_t> vacated = std::nullopt;
+    // The identity (a path, a name, a commit) of the entry that left
+    // `vacated`: a later read that lists it again chooses it again. Set and
+    // read by the pickers' kept selection; none otherwise.
+    std::optional<std::string> vacatedBy = std::nullopt;
 
     // The visible items; the stored offset is not changed.
     Range visibleRange(std::int64_t itemCount, std::int64_t viewport) const;

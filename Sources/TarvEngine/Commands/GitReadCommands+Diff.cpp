@@ -15,8 +15,8 @@ namespace tarv::engine {
 namespace {
 
 constexpr WriteMessages::Refusal asideCopyNotRead{
-    "Es una copia que apartó un descarte o un deshacer interrumpido; git no la lee: ",
-    "It is a copy an interrupted discard or undo set aside; git does not read it: "};
+    "Es una copia que guardó aparte un descarte o un deshacer interrumpido; git no la lee: ",
+    "It is a copy that an interrupted discard or undo kept aside; git does not read it: "};
 
 }  // namespace
 

@@ -514,6 +514,73 @@ std::pair<std::string, std::string> words(const WriteMessages::Refusal& refusal)
     return {std::string(refusal.spanish), std::string(refusal.english)};
 }
 
+// The paths the index holds unmerged, each once, in the index's order;
+// none when git cannot say.
+std::vector<std::string> unmergedPaths(const GitExecutor& executor, const std::string& repository) {
+    std::string output;
+    try {
+        output = executor.run({"ls-files", "-u", "-z"}, repository, write::reading({0}), std::stop_token{}).stdoutString();
+    } catch (const core::GitError&) {
+        return {};
+    }
+    std::vector<std::string> paths;
+    for (const std::string_view record : core::text::split(output, '\0')) {
+        const auto tab = record.find('\t');
+        if (tab == std::string_view::npos) continue;
+        std::string path(record.substr(tab + 1));
+        if (paths.empty() || paths.back() != path) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// A stash apply that left `paths` conflicted, in the screen's terms: how
+// many, the first few, where they are resolved, and that the stash stays.
+[[noreturn]] void refuseConflicted(const std::vector<std::string>& paths) {
+    namespace M = WriteMessages;
+    constexpr std::size_t named = 3;
+    const auto text = [&](bool english) {
+        const auto in = [english](const M::Refusal& words) { return std::string(english ? words.english : words.spanish); };
+        std::string out = paths.size() == 1 ? in(M::stashConflictsOne)
+                                            : in(M::stashConflictsMany) + std::to_string(paths.size()) +
+                                                  in(M::stashConflictsFiles);
+        for (std::size_t i = 0; i < std::min(paths.size(), named); ++i) out += (i > 0 ? ", " : "") + paths[i];
+        if (paths.size() > named) {
+            out += in(M::stashConflictsMore) + std::to_string(paths.size() - named) + in(M::stashConflictsMoreAfter);
+        }
+        return out + in(M::stashConflictsAfter);
+    };
+    throw core::GitError::invalidArgument(text(false), text(true));
+}
+
+// git's refusal to remove the worktree at `path`, when it is one the screen
+// words itself (locked, changes not committed); otherwise nothing.
+void refuseKeptWorktree(const core::GitError& error, const std::string& path) {
+    const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value);
+    if (failed == nullptr) return;
+    namespace M = WriteMessages;
+    const std::string& said = failed->stderr;
+    if (said.find("cannot remove a locked working tree") != std::string::npos) {
+        // "…, lock reason: <reason>\nuse 'remove -f -f' …": the reason the
+        // user gave when locking it, when there is one.
+        constexpr std::string_view marker = "lock reason: ";
+        const auto at = said.find(marker);
+        const std::string reason =
+            at == std::string::npos ? std::string()
+                                    : said.substr(at + marker.size(), said.find('\n', at) - at - marker.size());
+        const auto text = [&](std::string_view before, std::string_view because, std::string_view after) {
+            std::string out = std::string(before) + path;
+            if (!reason.empty()) out += std::string(because) + reason + ")";
+            return out + std::string(after);
+        };
+        throw core::GitError::invalidArgument(
+            text(M::worktreeLocked.spanish, M::worktreeLockReason.spanish, M::worktreeLockedAfter.spanish),
+            text(M::worktreeLocked.english, M::worktreeLockReason.english, M::worktreeLockedAfter.english));
+    }
+    if (said.find("contains modified or untracked files") != std::string::npos) {
+        write::refuse(M::worktreeLocked, path, M::worktreeHasChangesAfter);
+    }
+}
+
 }  // namespace
 
 std::optional<core::WriteWarnings> GitWriteCommands::settleStoppedStashDrop(
@@ -540,11 +607,21 @@ void GitWriteCommands::restoreListed(const std::string& repository, const std::s
     backups.write(repository, backup, stop);
     const auto withdraw = [&] { backups.withdrawQuietly(repository, backup); };
     const std::vector<std::string> arguments{"stash", "apply", commit};
+    // git applies nothing over an index with conflicts already in it.
+    const bool resolvedBefore = unmergedPaths(executor, repository).empty();
     core::ProcessResult applied;
     try {
         applied = executor.run(arguments, repository, write::writing(), stop);
-    } catch (...) {
+    } catch (const core::GitError&) {
         // Applying never takes a stash out of the list.
+        withdraw();
+        // An apply that met conflicts left them in the index, to resolve
+        // on the screen: said so, without git's advice.
+        if (const auto conflicted = unmergedPaths(executor, repository); resolvedBefore && !conflicted.empty()) {
+            refuseConflicted(conflicted);
+        }
+        throw;
+    } catch (...) {
         withdraw();
         throw;
     }
@@ -613,7 +690,12 @@ void GitWriteCommands::addWorktree(const std::string& repository, const std::str
 
 void GitWriteCommands::removeWorktree(const std::string& repository, const std::string& path,
                                       std::stop_token stop) const {
-    executor.run({"worktree", "remove", "--", path}, repository, write::writing(), stop);
+    try {
+        executor.run({"worktree", "remove", "--", path}, repository, write::writing(), stop);
+    } catch (const core::GitError& error) {
+        refuseKeptWorktree(error, path);
+        throw;
+    }
 }
 
 void GitWriteCommands::ignore(const std::string& repository, const core::FileChange& file, const core::FileStore& files,

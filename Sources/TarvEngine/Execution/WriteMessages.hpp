@@ -257,6 +257,34 @@ inline constexpr Refusal amendWaysCancelOnly{"\u00BB en la paleta de comandos)."
                                              "\u201D in the command palette)."};
 inline constexpr Refusal amendWaysAfter{"\u00BB) para cargar el mensaje del commit donde está ahora.",
                                         "\u201D) to load the message of the commit it is at now."};
+// A stash whose apply met conflicts (its count of files and the first of
+// them follow): the files are left conflicted to resolve on the screen, and
+// the stash stays in the list.
+inline constexpr Refusal stashConflictsOne{"El stash se aplicó con conflictos en 1 archivo (",
+                                           "The stash was applied with conflicts in 1 file ("};
+inline constexpr Refusal stashConflictsMany{"El stash se aplicó con conflictos en ",
+                                            "The stash was applied with conflicts in "};
+inline constexpr Refusal stashConflictsFiles{" archivos (", " files ("};
+inline constexpr Refusal stashConflictsMore{" y ", " and "};
+inline constexpr Refusal stashConflictsMoreAfter{" más", " more"};
+inline constexpr Refusal stashConflictsAfter{
+    "). Aparecen en conflicto en Cambios, donde puedes resolverlos; el stash sigue en la lista.",
+    "). They show as conflicted in Changes, where you can resolve them; the stash stays in the list."};
+// git keeps a worktree it was asked to remove (the worktree's path
+// follows): one that is locked, one with changes not committed. Said in the
+// screen's terms, with no advice of git's (its force options) the screen
+// does not offer.
+inline constexpr Refusal worktreeLocked{"El worktree ", "The worktree "};
+inline constexpr Refusal worktreeLockedAfter{
+    " está bloqueado, así que no se ha quitado: se queda como está mientras siga bloqueado",
+    " is locked, so it was not removed: it stays as it is while it is locked"};
+inline constexpr Refusal worktreeLockReason{" (motivo del bloqueo: ", " (lock reason: "};
+inline constexpr Refusal worktreeHasChangesAfter{
+    " tiene cambios sin commit (archivos modificados o sin seguimiento), así que no se ha quitado y no se pierden. "
+    "Ábrelo desde la lista de worktrees para hacer commit de ellos, guardarlos en un stash o descartarlos; después "
+    "podrás quitarlo.",
+    " has changes that are not committed (modified or untracked files), so it was not removed and they are not "
+    "lost. Open it from the worktree list to commit, stash or discard them; then it can be removed."};
 inline constexpr Refusal stashGone{"Ese stash ya no está en la lista: no se ha tocado nada",
                                    "That stash is no longer in the list: nothing was touched"};
 // git removes a stash from the list by its place. Another program changed
@@ -460,6 +488,10 @@ inline constexpr Refusal setAsideGoneAfter{" ya no está (otro programa lo movi�
 inline constexpr Refusal setAsideNotAFileAfter{
     " ya no es un archivo (otro programa puso otra cosa en su lugar): se ha dejado ahí, sin leerlo",
     " is no longer a file (another program put something else in its place): it was left there unread"};
+// A recovery point to keep more in (the path follows) is no longer there.
+inline constexpr Refusal recoveryPointGone{"El punto de recuperación ", "The recovery point "};
+inline constexpr Refusal recoveryPointGoneAfter{" ya no existe: no se ha guardado nada en él",
+                                                " no longer exists: nothing was kept in it"};
 inline constexpr Refusal cannotRemoveSetAside{"No se pudo borrar la copia apartada ",
                                               "Could not remove the set-aside copy "};
 inline constexpr Refusal cannotRemoveSetAsideAfter{

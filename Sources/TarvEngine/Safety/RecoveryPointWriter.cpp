@@ -92,7 +92,7 @@ std::string RecoveryPointWriter::addingTo(const std::string& repository, const s
                                           const std::vector<WorkingFileBytes::Entry>& entries, std::int64_t now,
                                           std::stop_token stop) const {
     const std::optional<std::string> found = commitOf(executor, repository, point, stop);
-    if (!found) throw core::GitError::commandFailed("git rev-parse", 1, "the recovery point " + point + " is gone");
+    if (!found) write::refuse(WriteMessages::recoveryPointGone, point, WriteMessages::recoveryPointGoneAfter);
     const std::string& commit = *found;
     auto shown = executor.run({"show", "-s", "--format=%B", "--end-of-options", commit}, repository, stop);
     const std::string tree = treeWith(repository, commit, recordsOf(entries), stop);

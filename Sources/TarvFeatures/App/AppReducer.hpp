@@ -431,16 +431,24 @@ public:
     // the next change read the list again, until a read shows it.
     AppEffect worktreesFailed(AppState& state, std::string message) const;
     // A further page is appended only while the open picker waits for it.
+    // A read from the top replaces the picker's rows, unless it stops short
+    // of them (a page landed after it was asked for): then the list is read
+    // again as far down as shown.
     AppEffect stashesLoaded(AppState& state, WorkspaceAction::StashesLoaded loaded) const;
+    // The open picker shows a read from the top: the chosen stash stays
+    // chosen, and a move under way goes on from it.
+    AppEffect showStashesRead(AppState& state, StashPickerState& picker,
+                              const WorkspaceAction::StashesLoaded& loaded) const;
     // The open picker says the list could not be read, and offers nothing.
     AppEffect stashesFailed(AppState& state, std::string message) const;
     // "stashesMore": the next page of the open stash picker once its
     // selection or scroll comes near the end of the rows loaded.
     AppEffect loadMoreStashesIfNeeded(AppState& state) const;
     // A move in the open stash picker by `by` rows. One that goes past the
-    // rows loaded while git lists more (End, a page down at the end) goes
-    // on as the next pages land, so End reaches the oldest stash; until it
-    // has, Enter and drop do nothing.
+    // rows loaded while git lists more, or before the list was read (End,
+    // a page down at the end), goes on as the rows land, whatever read
+    // brings them, so End reaches the oldest stash whenever it is pressed;
+    // until it has, no row is shown chosen and Enter and drop do nothing.
     AppEffect moveInStashes(AppState& state, std::int64_t by) const;
     void tagsLoaded(AppState& state, std::vector<core::Tag> tags) const;
     // Any change of the repository (Workspace/AppReducer+Workspace.cpp): an

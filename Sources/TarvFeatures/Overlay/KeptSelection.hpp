@@ -19,17 +19,15 @@ namespace tarv::features {
 // scrolled into view. When that entry is gone nothing is selected, and
 // stays so through later reads until the user moves or selects
 // (`ListScroll::vacated`, KeptChoice): Enter and drop then say the entry
-// is gone rather than act on a neighbour. Only the entry the user removed
-// themselves (`removed`, its key) hands the selection on to the row that
-// took its place. `before` are the rows `list` indexes now.
+// is gone rather than act on a neighbour. A later read that lists it again
+// (a branch deleted and made anew at its name) chooses it again: what is
+// listed is not gone. Only the entry the user removed themselves
+// (`removed`, its key) hands the selection on to the row that took its
+// place. `before` are the rows `list` indexes now.
 template <class Item, class Key>
 void keepSelection(core::ListScroll& list, const std::vector<Item>& before, const std::vector<Item>& after,
                    Key key, std::int64_t viewport, const std::optional<std::string>& removed = std::nullopt) {
     const auto rows = static_cast<std::int64_t>(after.size());
-    if (!list.selected && list.vacated) {
-        list.clamp(rows, viewport);
-        return;
-    }
     const auto keys = [&](const std::vector<Item>& items) {
         std::vector<std::string> result;
         result.reserve(items.size());
@@ -37,8 +35,19 @@ void keepSelection(core::ListScroll& list, const std::vector<Item>& before, cons
                        [&](const Item& item) { return std::string(key(item)); });
         return result;
     };
+    const std::vector<std::string> afterKeys = keys(after);
+    if (!list.selected && list.vacated) {
+        const auto back = list.vacatedBy ? std::find(afterKeys.begin(), afterKeys.end(), *list.vacatedBy)
+                                         : afterKeys.end();
+        if (back != afterKeys.end()) {
+            list.select(back - afterKeys.begin(), rows, viewport);
+        } else {
+            list.clamp(rows, viewport);
+        }
+        return;
+    }
     const std::vector<std::string> beforeKeys = keys(before);
-    const core::KeptChoice::Choice choice = core::KeptChoice::choiceAfter(beforeKeys, keys(after), list.selected);
+    const core::KeptChoice::Choice choice = core::KeptChoice::choiceAfter(beforeKeys, afterKeys, list.selected);
     const bool removedByUser = removed && list.selected && *list.selected >= 0 &&
                                *list.selected < std::ssize(beforeKeys) &&
                                beforeKeys[static_cast<std::size_t>(*list.selected)] == *removed;
@@ -51,6 +60,7 @@ void keepSelection(core::ListScroll& list, const std::vector<Item>& before, cons
         return;
     }
     if (choice.vacated) {
+        list.vacatedBy = beforeKeys[static_cast<std::size_t>(*list.selected)];
         list.selected = std::nullopt;
         list.vacated = choice.vacated;
         list.clamp(rows, viewport);

@@ -162,29 +162,44 @@ AppEffect AppReducer::stashesLoaded(AppState& state, WorkspaceAction::StashesLoa
         if (picker->moveLeft > 0) return moveInStashes(state, std::exchange(picker->moveLeft, 0));
         return loadMoreStashesIfNeeded(state);
     }
-    AppEffect stale = AppEffect::none();
-    if (picker) {
-        keepSelection(picker->list, picker->entries, loaded.entries,
-                      [](const core::StashEntry& each) { return each.commit; }, state.viewports.picker,
-                      std::exchange(picker->dropping, std::nullopt));
-        picker->entries = loaded.entries;
-        picker->isLoading = false;
-        // The list read again from its top: a move under way ends where
-        // its entry is now.
-        picker->moveLeft = 0;
-        picker->more = loaded.more;
-        picker->failure.reset();
-        // A page still on its way continues the old list.
-        if (picker->isLoadingMore) stale = AppEffect::cancel("stashesMore");
-        picker->isLoadingMore = false;
-    }
+    // A read asked for before a further page landed stops short of the
+    // rows the dialog shows: it is not the list, which is read again as far
+    // down as shown (the rows, and the move or choice on them, stay).
+    const bool stopsShort = picker && !picker->failure && loaded.more &&
+                            loaded.entries.size() < picker->entries.size();
+    const std::int64_t shown = stopsShort ? static_cast<std::int64_t>(picker->entries.size()) : 0;
+    AppEffect effect = AppEffect::none();
+    if (picker && !stopsShort) effect = showStashesRead(state, *picker, loaded);
     // The workspace keeps the first page, which the picker opens with.
     constexpr auto page = static_cast<std::size_t>(StashPickerState::pageSize);
     state.workspace->moreStashes = loaded.more || loaded.entries.size() > page;
     if (loaded.entries.size() > page) loaded.entries.resize(page);
     state.workspace->stashes = std::move(loaded.entries);
     state.workspace->stashesRead = true;
-    return stale;
+    if (stopsShort) return loadStashes(state.workspace->path, shown);
+    return effect;
+}
+
+AppEffect AppReducer::showStashesRead(AppState& state, StashPickerState& picker,
+                                      const WorkspaceAction::StashesLoaded& loaded) const {
+    const bool hadRows = !picker.entries.empty();
+    keepSelection(picker.list, picker.entries, loaded.entries,
+                  [](const core::StashEntry& each) { return each.commit; }, state.viewports.picker,
+                  std::exchange(picker.dropping, std::nullopt));
+    picker.entries = loaded.entries;
+    picker.isLoading = false;
+    picker.more = loaded.more;
+    picker.failure.reset();
+    // A page still on its way continues the old list.
+    AppEffect stale = picker.isLoadingMore ? AppEffect::cancel("stashesMore") : AppEffect::none();
+    picker.isLoadingMore = false;
+    // A move under way (End pressed while pages were read) goes on from
+    // where its entry is now; one made before any row was shown starts
+    // above the first.
+    const std::int64_t left = std::exchange(picker.moveLeft, 0);
+    if (left <= 0) return stale;
+    if (!hadRows) picker.list = core::ListScroll{};
+    return AppEffect::merge(std::move(stale), moveInStashes(state, left));
 }
 
 AppEffect AppReducer::stashesFailed(AppState& state, std::string message) const {
@@ -235,7 +250,10 @@ AppEffect AppReducer::moveInStashes(AppState& state, std::int64_t by) const {
     const std::int64_t from = list.selected ? *list.selected : list.vacated ? *list.vacated - 1 : -1;
     picker->list.move(by, rows, state.viewports.picker);
     const std::int64_t past = by > 0 ? by - (rows - 1 - from) : 0;
-    picker->moveLeft = picker->more && !picker->failure && past > 0 ? past : 0;
+    // Past the rows loaded, while git lists more or before the list was
+    // read: the move goes on when the rows it asked for land.
+    const bool rowsToCome = picker->more || picker->isLoading;
+    picker->moveLeft = rowsToCome && !picker->failure && past > 0 ? past : 0;
     return loadMoreStashesIfNeeded(state);
 }
 

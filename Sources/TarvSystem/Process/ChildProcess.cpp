@@ -306,7 +306,10 @@ const std::string& keeperPath() {
         std::string beside = (slash == std::string::npos ? std::string(".") : executable.substr(0, slash)) +
                              "/tarv-keeper";
 #ifdef TARV_KEEPER_IN_BUILD
-        if (::access(beside.c_str(), X_OK) != 0) return std::string(TARV_KEEPER_IN_BUILD);
+        // tarv itself only ever runs the keeper beside it, wherever it was
+        // copied to: a build's own never stands in for a missing one.
+        const std::string name = slash == std::string::npos ? executable : executable.substr(slash + 1);
+        if (name != "tarv" && ::access(beside.c_str(), X_OK) != 0) return std::string(TARV_KEEPER_IN_BUILD);
 #endif
         return beside;
     }();

@@ -95,7 +95,8 @@ private:
 
 // The keeper's executable: "tarv-keeper" beside this process's own
 // executable (both are built and installed into one folder); in a build
-// with tests, the one the build made when there is none beside it.
+// with tests, for a program other than tarv itself (a test, a benchmark),
+// the one the build made when there is none beside it.
 const std::string& keeperPath();
 
 // Starts the child `spec` describes. With `inputPipe` the child reads a pipe

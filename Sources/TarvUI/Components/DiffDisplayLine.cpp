@@ -26,9 +26,6 @@ DiffDisplayLine::DiffDisplayLine(std::string displayText) : text_(std::move(disp
 }
 
 DiffDisplayLine DiffDisplayLine::of(const core::DiffLine& line) {
-    if (line.kind == core::DiffLine::Kind::noNewlineMarker) {
-        return DiffDisplayLine("\\ " + terminal::TextSlicing::displayable(line.text));
-    }
     return DiffDisplayLine(terminal::TextSlicing::displayable(line.text));
 }
 

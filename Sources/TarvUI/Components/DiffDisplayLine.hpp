@@ -15,7 +15,8 @@ namespace tarv::ui {
 //
 // `text` is the display text: tabs expanded to stops of 4 and every control
 // character shown as "·" (`TextSlicing::displayable`); a no-newline marker
-// reads "\ " followed by its message. Characters are grapheme clusters,
+// is its message alone (the pane draws git's "\" in the marker column before
+// it, so the row reads as git's line). Characters are grapheme clusters,
 // counted from 0. The column map gives the first column of every character
 // and, as its last entry, the total width; the byte map gives where each
 // character starts in `text`. A line of printable ASCII keeps no maps: there

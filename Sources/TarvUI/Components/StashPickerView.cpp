@@ -46,7 +46,11 @@ void draw(UIFrame& frame, const features::AppState& state, const features::Stash
                                       static_cast<std::int64_t>(picker.entries.size()),
                                       maxWidth,
                                       margin};
-    PickerDialog::draw(frame, layout, picker.list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
+    // A move still on its way to rows not read yet (End while pages load)
+    // has chosen nothing yet: no row is shown chosen, as no key acts on one.
+    core::ListScroll list = picker.list;
+    if (picker.moveLeft > 0) list.selected = std::nullopt;
+    PickerDialog::draw(frame, layout, list, [&](std::int64_t i, const Rect& row, const terminal::Style& style) {
         const auto& entry = picker.entries[static_cast<std::size_t>(i)];
         const std::string age = frame.text(core::Text::relative(core::RelativeTime::between(entry.timestamp, state.now)));
         const std::string branch = terminal::TextSlicing::withVisibleControls(entry.branch.value_or("?"));

@@ -276,6 +276,40 @@ TEST_F(TarvCommandLine, DoctorSaysWhatAGitWithABrokenConfigurationSaid) {
     }
 }
 
+// A copy of tarv without its keeper beside it (or with one that cannot be
+// run): every write would fail, and the doctor says so after the git line,
+// in the interface's language; the rest of the report is unchanged.
+TEST_F(TarvCommandLine, DoctorSaysWhenTheKeeperBesideTarvCannotRun) {
+    const std::string folder = home.file("bin");
+    std::filesystem::create_directories(folder);
+    const std::string copy = folder + "/tarv";
+    std::filesystem::copy_file(tarv, copy);
+    const std::string keeper = folder + "/tarv-keeper";
+    const struct {
+        const char* name;
+        bool present;
+        std::string locale;
+        std::string line;
+    } cases[] = {
+        {"no keeper", false, "C", " ! tarv-keeper  " + keeper + " is not beside tarv: no write to a repository can run without it"},
+        {"no keeper, Spanish", false, "es_ES.UTF-8",
+         " ! tarv-keeper  " + keeper + " no está junto a tarv: sin él no se puede escribir en ningún repositorio"},
+        {"a keeper that is no program", true, "C",
+         " ! tarv-keeper  " + keeper + " cannot be run: no write to a repository can run without it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.present) processWriteFile(keeper, "not a program\n");
+        const auto out = run({"doctor"}, {{"TARV_GIT", "/usr/bin/git"}, {"LC_ALL", c.locale}}, copy);
+        EXPECT_EQ(out.exitCode, 0);
+        const auto lines = linesOf(out.out);
+        ASSERT_EQ(lines.size(), 7u) << out.out;
+        EXPECT_EQ(lines[1].rfind(" ✓ git          /usr/bin/git · ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], c.line);
+        EXPECT_EQ(lines[6].rfind(" ✓ terminal ", 0), 0u) << lines[6];
+    }
+}
+
 TEST_F(TarvCommandLine, DoctorPrintsConfigValuesInert) {
     // A title change, a clipboard write and a right-to-left override hidden
     // in the identity and the credential helper.

@@ -1,7 +1,13 @@
 #include "TarvInTmux.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +44,16 @@ const std::string& TarvInTmux::tarvPath() {
 }
 
 TarvInTmux::TarvInTmux(int columns, int rows) {
+    refusing_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (refusing_ < 0 || ::bind(refusing_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(refusing_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "no refusing port on 127.0.0.1: " << std::strerror(errno);
+    }
+    refusingAddress_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     tmux = std::make_unique<tarv::testing::TmuxSession>(columns, rows);
     home = tmux->directory();
     repository = home + "/work";
@@ -58,6 +74,7 @@ TarvInTmux::TarvInTmux(int columns, int rows) {
 }
 
 TarvInTmux::~TarvInTmux() {
+    if (refusing_ >= 0) ::close(refusing_);
     // A sanitizer report anywhere in the run fails the test.
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
@@ -102,6 +119,8 @@ void TarvInTmux::start(const std::vector<std::string>& arguments, const std::map
         {"TARV_KEYCHAIN", file("keychain.json")},
         {"ASAN_OPTIONS", "log_path=" + file("sanitizer.asan") + ":detect_leaks=1"},
         {"UBSAN_OPTIONS", "log_path=" + file("sanitizer.ubsan") + ":print_stacktrace=1"},
+        {"TARV_GITHUB_API", refusingAddress_},
+        {"TARV_GITHUB_WEB", refusingAddress_},
     };
     for (const auto& [name, value] : extra) environment[name] = value;
     // tarv is the shell's own foreground job (so that job control sees it

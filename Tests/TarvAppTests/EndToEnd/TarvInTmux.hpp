@@ -4,8 +4,11 @@
 // repository with a local bare remote. Everything lives in the tmux
 // session's private folder, which is also HOME: the git configuration (an
 // identity, the default branch "main", a credential helper), the XDG
-// folders, the keychain file (TARV_KEYCHAIN) and the sanitizer logs. Waits
-// poll the screen; nothing sleeps a fixed time.
+// folders, the keychain file (TARV_KEYCHAIN) and the sanitizer logs. The
+// hosting service's addresses (TARV_GITHUB_API, TARV_GITHUB_WEB) are a
+// port on 127.0.0.1 that refuses every connection, unless a test gives its
+// own: whatever keys a run takes, nothing it does reaches the network.
+// Waits poll the screen; nothing sleeps a fixed time.
 //
 //   TarvInTmux t;                      // repository "work" with one commit, pushed
 //   t.start();                         // tarv in the repository, waits for its screen
@@ -62,6 +65,10 @@ private:
     std::map<std::string, std::string> gitEnvironment() const;
     // The shell's child process named tarv.
     int findPid() const;
+    // A TCP socket bound on 127.0.0.1 that never listens: a connection to
+    // its port is refused for as long as it is open.
+    int refusing_ = -1;
+    std::string refusingAddress_;
     int runs_ = 0;
     int exits_ = 0;
     int pid_ = -1;

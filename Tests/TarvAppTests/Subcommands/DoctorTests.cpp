@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "TarvApp/Subcommands/Doctor/DoctorCommand.hpp"
 #include "TarvApp/Subcommands/Doctor/DoctorRenderer.hpp"
+#include "Support/ProcessTestUtil.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 
 namespace tarv::app {
@@ -78,6 +80,38 @@ TEST(DoctorRenderer, AFailingGitIsSaidInItsOwnWords) {
     }
 }
 
+// A keeper of writing gits that cannot be run is a bad line of its own
+// after git's, with its path: every write would fail. A keeper that runs
+// adds no line.
+TEST(DoctorRenderer, AKeeperThatCannotRunIsABadLineAfterGits) {
+    const struct {
+        Language language;
+        bool missing;
+        std::string line;
+    } cases[] = {
+        {Language::en, true,
+         " ! tarv-keeper  /opt/t/tarv-keeper is not beside tarv: no write to a repository can run without it"},
+        {Language::es, true,
+         " ! tarv-keeper  /opt/t/tarv-keeper no está junto a tarv: sin él no se puede escribir en ningún repositorio"},
+        {Language::en, false,
+         " ! tarv-keeper  /opt/t/tarv-keeper cannot be run: no write to a repository can run without it"},
+        {Language::es, false,
+         " ! tarv-keeper  /opt/t/tarv-keeper no se puede ejecutar: sin él no se puede escribir en ningún repositorio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        DoctorInput input{fullReport("/usr/bin/git"), SSH::keys(1), "x", c.language};
+        input.keeper = DoctorInput::KeeperProblem{"/opt/t/tarv-keeper", c.missing};
+        std::vector<std::string> lines;
+        std::istringstream in(DoctorRenderer::render(input, "1.0.0"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[1].rfind(" ✓ git ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], c.line);
+        EXPECT_EQ(lines[3].rfind(" ✓ ", 0), 0u) << lines[3];
+    }
+}
+
 TEST(DoctorRenderer, HalfAnIdentityIsMissingAndNoKeysIsBad) {
     core::EnvironmentReport report = fullReport("/usr/bin/git");
     report.identity.email = "  ";
@@ -124,6 +158,16 @@ TEST(DoctorCommand, SSHAgentStatusFromTheExitCode) {
         EXPECT_EQ(runner.seen[0].arguments, std::vector<std::string>{"-l"});
         EXPECT_EQ(runner.seen[0].timeout, std::chrono::milliseconds(3000));
     }
+}
+
+TEST(DoctorCommand, TheKeeperIsAProblemUnlessItCanBeRun) {
+    tarv::testing::ProcessTempDir folder;
+    tarv::testing::processWriteFile(folder.file("plain"), "not a program\n");
+    tarv::testing::processWriteFile(folder.file("runnable"), "#!/bin/sh\n", true);
+    using Problem = DoctorInput::KeeperProblem;
+    EXPECT_EQ(DoctorCommand::keeperProblem(folder.file("absent")), (Problem{folder.file("absent"), true}));
+    EXPECT_EQ(DoctorCommand::keeperProblem(folder.file("plain")), (Problem{folder.file("plain"), false}));
+    EXPECT_EQ(DoctorCommand::keeperProblem(folder.file("runnable")), std::nullopt);
 }
 
 class FailingGit final : public core::GitClient {

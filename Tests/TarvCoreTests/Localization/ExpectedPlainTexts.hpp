@@ -312,6 +312,8 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::unfinishedDiscardFinishedCopiesStay, 409, "A discard was interrupted, but git had finished it: every file is discarded · u brings back what its recovery point keeps, not what only the copies below hold", "Un descarte se interrumpió, pero git lo había terminado: todos los archivos están descartados · u recupera lo que guarda su punto de recuperación, no lo que solo guardan las copias de abajo"},
     {Text::Plain::undoNothingLeftToRestore, 410, "None of the discarded files was left to bring back; what you discarded is in this recovery point:", "No quedaba ningún archivo descartado que recuperar; lo que descartaste está en este punto de recuperación:"},
     {Text::Plain::toastUndoDuringOperation, 411, "An operation is in progress: finish or abort it before undoing a commit", "Hay una operación en curso: termínala o abórtala antes de deshacer un commit"},
+    {Text::Plain::doctorKeeperMissing, 412, "is not beside tarv: no write to a repository can run without it", "no está junto a tarv: sin él no se puede escribir en ningún repositorio"},
+    {Text::Plain::doctorKeeperNotRunnable, 413, "cannot be run: no write to a repository can run without it", "no se puede ejecutar: sin él no se puede escribir en ningún repositorio"},
 };
 
 template <typename Item>

@@ -266,7 +266,19 @@ TEST(StatusAsideDiff, NoGitRunsOnAGeneratedName) {
     };
     for (const auto& copy : copies) {
         SCOPED_TRACE(copy.path);
-        EXPECT_THROW(reads.diff("/repo", copy, {}), core::GitError);
+        try {
+            reads.diff("/repo", copy, {});
+            ADD_FAILURE() << "read";
+        } catch (const core::GitError& error) {
+            // Said as a sentence in both languages, naming the copy.
+            const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value);
+            ASSERT_NE(refused, nullptr) << error.description();
+            EXPECT_EQ(refused->englishMessage,
+                      "It is a copy that an interrupted discard or undo kept aside; git does not read it: " + copy.path);
+            EXPECT_EQ(refused->message,
+                      "Es una copia que guardó aparte un descarte o un deshacer interrumpido; git no la lee: " +
+                          copy.path);
+        }
     }
     EXPECT_TRUE(runner->specs().empty());
     reads.diff("/repo", {"plain.txt", std::nullopt, ChangeKind::untracked}, {});

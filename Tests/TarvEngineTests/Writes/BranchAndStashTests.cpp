@@ -516,14 +516,21 @@ TEST_F(BranchTest, StashesSaveEverythingAndComeBack) {
     const std::string dropped(GitWriteCommands::droppedStashBackup);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
 
-    // A pop that conflicts keeps the stash.
+    // A pop that conflicts keeps the stash, and says so in the screen's
+    // terms: where the conflicts are resolved, none of git's advice.
     writes.stash(repo.path(), "again", none);
     repo.writeFile("a.txt", "other\n");
     repo.commitAll("other");
     const std::string again = repo.revParse("stash@{0}");
-    EXPECT_EQ(testing::commandFailure([&] { writes.restoreStash(repo.path(), again, none); }).command,
-              "git stash apply " + again);
+    EXPECT_EQ(refusal([&] { writes.restoreStash(repo.path(), again, none); }),
+              "El stash se aplicó con conflictos en 1 archivo (a.txt). Aparecen en conflicto en Cambios, donde "
+              "puedes resolverlos; el stash sigue en la lista.");
+    EXPECT_EQ(repo.git({"ls-files", "-u", "--", "a.txt"}).empty(), false);
     EXPECT_EQ(repo.git({"stash", "list", "--format=%gs"}), "On main: tarv: again\n");
+    // Over the conflicts still in the index git applies nothing, and says
+    // so itself: no conflicts of this restore are claimed.
+    EXPECT_NE(testing::commandFailure([&] { writes.restoreStash(repo.path(), again, none); }).stderr.find("needs merge"),
+              std::string::npos);
     EXPECT_EQ(repo.run({"rev-parse", "--verify", "-q", dropped}).exitCode, 1);
     repo.git({"reset", "-q", "--hard"});
     writes.dropStash(repo.path(), again, none);
@@ -947,11 +954,63 @@ TEST_F(BranchTest, WorktreesForNewAndExistingBranches) {
     EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}, two), "fresh\n");
     EXPECT_EQ(repo.revParse("refs/heads/fresh"), base);
 
-    repo.writeFile("../wt one/a.txt", "dirty\n");
-    EXPECT_EQ(testing::commandFailure([&] { writes.removeWorktree(repo.path(), one, none); }).command,
-              "git worktree remove -- " + one);
     writes.removeWorktree(repo.path(), two, none);
     EXPECT_FALSE(std::filesystem::exists(two));
+}
+
+// Both words of a refusal thrown by `action`: Spanish, then English.
+std::pair<std::string, std::string> refusalWords(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const core::GitError& error) {
+        if (const auto* invalid = std::get_if<core::GitError::InvalidArgument>(&error.value)) {
+            return {invalid->message, invalid->englishMessage};
+        }
+        return {"other GitError: " + error.description(), ""};
+    }
+    return {"no error", ""};
+}
+
+// git keeps a worktree that is locked or holds changes not committed: said
+// in the screen's terms (what happened, what can be done from here), never
+// with git's advice of force options the screen does not offer; the
+// worktree stays.
+TEST_F(BranchTest, AWorktreeGitKeepsIsSaidInTheScreensTerms) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> prepare;
+        std::string spanish;
+        std::string english;
+    };
+    const std::string locked = " está bloqueado, así que no se ha quitado: se queda como está mientras siga bloqueado";
+    const std::string lockedEn = " is locked, so it was not removed: it stays as it is while it is locked";
+    const std::string changes =
+        " tiene cambios sin commit (archivos modificados o sin seguimiento), así que no se ha quitado y no se "
+        "pierden. Ábrelo desde la lista de worktrees para hacer commit de ellos, guardarlos en un stash o "
+        "descartarlos; después podrás quitarlo.";
+    const std::string changesEn =
+        " has changes that are not committed (modified or untracked files), so it was not removed and they are not "
+        "lost. Open it from the worktree list to commit, stash or discard them; then it can be removed.";
+    const Case cases[] = {
+        {"locked with a reason", [&](const std::string& at) { repo.git({"worktree", "lock", "--reason", "on a USB disk", at}); },
+         " (motivo del bloqueo: on a USB disk)" + locked, " (lock reason: on a USB disk)" + lockedEn},
+        {"locked", [&](const std::string& at) { repo.git({"worktree", "lock", at}); }, locked, lockedEn},
+        {"a file modified", [](const std::string& at) { std::ofstream(at + "/a.txt") << "dirty\n"; },
+         changes, changesEn},
+        {"a file not tracked", [](const std::string& at) { std::ofstream(at + "/new.txt") << "new\n"; },
+         changes, changesEn},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string at = repo.root() + "/kept-" + std::to_string(++made);
+        writes.addWorktree(repo.path(), at, "kept-" + std::to_string(made), none);
+        c.prepare(at);
+        const auto [spanish, english] = refusalWords([&] { writes.removeWorktree(repo.path(), at, none); });
+        EXPECT_EQ(spanish, "El worktree " + at + c.spanish);
+        EXPECT_EQ(english, "The worktree " + at + c.english);
+        EXPECT_TRUE(std::filesystem::exists(at));
+    }
 }
 
 // The .gitignore is edited as bytes: a Latin-1 line and a CR LF line stay

@@ -84,6 +84,8 @@ struct Picker {
     std::function<AppState()> open;
     // The list read again without "b".
     AppAction reread;
+    // The list read again with "b" back (made anew under its name or path).
+    AppAction again;
     // The names of the rows the open picker shows.
     std::function<Names(const AppState&)> rows;
     core::Text gone;
@@ -101,6 +103,7 @@ std::vector<Picker> pickers() {
     };
     return {
         {"tags", [=] { return withPicker(TagPickerState(tags(before), choosing(1))); }, WA::TagsLoaded{tags(after)},
+         WA::TagsLoaded{tags(before)},
          [](const AppState& s) {
              Names names;
              for (const auto& tag : std::get<TagPickerState>(s.overlay->value).tags) names.push_back(tag.name);
@@ -114,6 +117,7 @@ std::vector<Picker> pickers() {
              return withPicker(picker);
          },
          WA::StashesLoaded{stashes(after), false, 0},
+         WA::StashesLoaded{stashes(before), false, 0},
          [](const AppState& s) {
              Names names;
              for (const auto& entry : std::get<StashPickerState>(s.overlay->value).entries) names.push_back(entry.message);
@@ -122,6 +126,7 @@ std::vector<Picker> pickers() {
          core::Text::pickedStashGone(), true},
         {"worktrees", [=] { return withPicker(WorktreePickerState(worktrees(before), choosing(1))); },
          WA::WorktreesLoaded{worktrees(after)},
+         WA::WorktreesLoaded{worktrees(before)},
          [](const AppState& s) {
              Names names;
              for (const auto& each : std::get<WorktreePickerState>(s.overlay->value).worktrees) {
@@ -138,6 +143,7 @@ std::vector<Picker> pickers() {
              return state;
          },
          WA::BranchesLoaded{branches(after)},
+         WA::BranchesLoaded{branches(before)},
          [](const AppState& s) {
              Names names;
              for (const auto& each : BranchRows::selectable(s.workspace->branches, "")) names.push_back(each.name);
@@ -152,6 +158,7 @@ std::vector<Picker> pickers() {
              return state;
          },
          AppAction::RegistryRefreshed{repositories({"a", "c", "x", "y"}), 0},
+         AppAction::RegistryRefreshed{repositories({"a", "b", "c", "x", "y"}), 0},
          [](const AppState& s) {
              Names names;
              for (const auto& each : RepositoryRows::selectable(s.repositories, "")) names.push_back(each.name);
@@ -190,6 +197,22 @@ TEST(PickerGoneEntryTest, EnterAndDropSayTheChosenEntryLeftAndTouchNothing) {
         EXPECT_EQ(chosen(h.state(), picker), std::nullopt) << "a further read chooses nothing either";
         h.send(OverlayAction::MoveSelection{1});
         EXPECT_EQ(chosen(h.state(), picker), "c") << "a move down starts where the gone entry stood";
+    }
+}
+
+// The entry chosen leaves and comes back under its name or path (a branch
+// deleted and made anew by another program between two reads): what is
+// listed is not gone. It is chosen again, and Enter acts on it.
+TEST(PickerGoneEntryTest, AnEntryListedAgainIsChosenAgain) {
+    for (const Picker& picker : pickers()) {
+        SCOPED_TRACE(picker.name);
+        AppStoreHarness h(picker.open());
+        h.send(picker.reread);
+        ASSERT_EQ(chosen(h.state(), picker), std::nullopt);
+        h.send(picker.again);
+        EXPECT_EQ(chosen(h.state(), picker), "b");
+        h.send(OverlayAction::ActivateSelection{});
+        EXPECT_FALSE(h.state().toast && h.state().toast->text == picker.gone) << "said gone while it is listed";
     }
 }
 

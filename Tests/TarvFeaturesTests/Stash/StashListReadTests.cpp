@@ -155,6 +155,61 @@ TEST(StashListReadTest, EveryStashIsReachedPageByPage) {
     EXPECT_EQ(d.fakes.repository->calls("dropStash"), (std::vector<std::string>{"dropStash /r c-s1202"}));
 }
 
+// Runs the jobs of `effect` and reduces what they send, then the jobs
+// those start, until none is left (the toast timer aside).
+void settle(DirectReducer& d, const AppEffect& effect) {
+    for (auto& action : DirectReducer::run(effect)) settle(d, d.reducer.reduce(d.state, std::move(action)));
+}
+
+// End pressed as soon as the dialog opens, while the list is read again
+// (or read for the first time): it reaches the oldest stash whichever read
+// lands first. Until it has, no row is chosen and drop acts on nothing;
+// then drop takes the oldest.
+TEST(StashListReadTest, EndRightAfterTheDialogOpensReachesTheOldestWhicheverReadLandsFirst) {
+    struct Case {
+        const char* name;
+        // The workspace read the first page before the dialog opened.
+        bool readBefore;
+        // The page End asked for lands before the dialog's own read.
+        bool pageFirst;
+        int listed;
+    };
+    const Case cases[] = {
+        {"the dialog's read lands first", true, false, 600},
+        {"the page lands first", true, true, 600},
+        {"the list not read before", false, false, 600},
+        {"the list not read before, shorter than a page", false, false, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectReducer d;
+        d.fakes.repository->answers.stashes = stashes(c.listed);
+        if (c.readBefore) {
+            d.state.workspace->stashes = stashes(500);
+            d.state.workspace->stashesRead = true;
+            d.state.workspace->moreStashes = true;
+        }
+        const AppEffect opened = d.reducer.perform(d.state, core::AppCommand::showStashes);
+        const AppEffect end = d.reducer.reduce(d.state, OverlayAction::MoveSelection{1'000'000});
+        ASSERT_TRUE(openPicker(d.state));
+        EXPECT_GT(openPicker(d.state)->moveLeft, 0) << "the move waits for the rows it goes to";
+        EXPECT_TRUE(DirectReducer::ids(d.reducer.reduce(d.state, OverlayAction::DropSelection{})).empty());
+
+        // The job replaced by a later one of its id still runs here: what
+        // it sends is dropped.
+        settle(d, c.pageFirst ? end : opened);
+        settle(d, c.pageFirst ? opened : end);
+        const StashPickerState* picker = openPicker(d.state);
+        ASSERT_TRUE(picker && picker->list.selected);
+        EXPECT_EQ(picker->moveLeft, 0);
+        EXPECT_EQ(picker->entries.size(), static_cast<std::size_t>(c.listed));
+        const std::string oldest = "s" + std::to_string(c.listed - 1);
+        EXPECT_EQ(picker->entries.at(static_cast<std::size_t>(*picker->list.selected)).message, oldest);
+        DirectReducer::run(d.reducer.reduce(d.state, OverlayAction::DropSelection{}));
+        EXPECT_EQ(d.fakes.repository->calls("dropStash"), (std::vector<std::string>{"dropStash /r c-" + oldest}));
+    }
+}
+
 // The list changed between two pages. The next page is read from the entry
 // that ends the rows shown: when that entry is no longer there, the list is
 // read again from the top, as far down as was shown and a page, and the

@@ -74,10 +74,12 @@ TEST(WorkspaceReducerTest, AnOpenListDialogFollowsAChangeMadeElsewhere) {
     using Answers = tarv::testing::FakeRepository::Answers;
     const auto stash = [](const char* message) { return core::StashEntry{"", message, "main", 0, std::string("c-") + message}; };
     const auto stashes = [&](std::optional<std::int64_t> row, std::vector<core::StashEntry> entries,
-                             std::optional<std::int64_t> vacated = std::nullopt) {
+                             std::optional<std::int64_t> vacated = std::nullopt,
+                             std::optional<std::string> vacatedBy = std::nullopt) {
         StashPickerState picker(std::move(entries));
         picker.list.selected = row;
         picker.list.vacated = vacated;
+        picker.list.vacatedBy = std::move(vacatedBy);
         return Overlay(std::move(picker));
     };
     const auto tree = [](const char* path) { return core::Worktree{path, std::nullopt, "abc", false}; };
@@ -105,11 +107,11 @@ TEST(WorkspaceReducerTest, AnOpenListDialogFollowsAChangeMadeElsewhere) {
         {"the selected stash popped: nothing selected, its row kept for a move",
          stashes(0, {stash("a"), stash("b"), stash("c")}), false,
          [&](Answers& a) { a.stashes = {stash("b"), stash("c")}; },
-         {"status", "stashes"}, "stashes", stashes(std::nullopt, {stash("b"), stash("c")}, 0)},
+         {"status", "stashes"}, "stashes", stashes(std::nullopt, {stash("b"), stash("c")}, 0, "c-a")},
         {"a stash made while the list was empty", stashes(std::nullopt, {}), false,
          [&](Answers& a) { a.stashes = {stash("new")}; }, {"status", "stashes"}, "stashes", stashes(0, {stash("new")})},
         {"the last stash popped: nothing selected", stashes(0, {stash("a")}), false, [](Answers&) {},
-         {"status", "stashes"}, "stashes", stashes(std::nullopt, {}, 0)},
+         {"status", "stashes"}, "stashes", stashes(std::nullopt, {}, 0, "c-a")},
         {"a worktree added with its branch", trees(1, {tree("/r"), tree("/w/b")}), true,
          [&](Answers& a) { a.worktrees = {tree("/r"), tree("/w/a"), tree("/w/b")}; },
          {"status", "branches", "remote", "worktrees"}, "worktrees",

@@ -34,8 +34,8 @@ TEST(DiffDisplayLine, DisplayTextTable) {
         {DiffLine::Kind::context, acute + "!", acute + "!", 2, 2},
         {DiffLine::Kind::context, "a\xFF" "b", "a\xEF\xBF\xBD" "b", 3, 3},
         {DiffLine::Kind::context, "end\r", "end" + dot, 4, 4},
-        {DiffLine::Kind::noNewlineMarker, "No newline at end of file", "\\ No newline at end of file", 27, 27},
-        {DiffLine::Kind::noNewlineMarker, "x\ty", "\\ x   y", 7, 7},
+        {DiffLine::Kind::noNewlineMarker, "No newline at end of file", "No newline at end of file", 25, 25},
+        {DiffLine::Kind::noNewlineMarker, "x\ty", "x   y", 5, 5},
     };
     for (const Case& c : cases) {
         const DiffDisplayLine d = DiffDisplayLine::of(line(c.kind, c.text));

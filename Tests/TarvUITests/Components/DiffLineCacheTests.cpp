@@ -46,10 +46,11 @@ TEST(DiffLineCache, ALineChangedInPlaceIsRebuilt) {
     diff.hunks[0].lines.set(0, DiffLine{DiffLine::Kind::removed, "xyz", 1, std::nullopt});
     cache.beginFrame();
     EXPECT_EQ(cache.line(diff, LineRef{0, 0}).text(), "xyz");
-    // A changed kind changes the display text of the same bytes.
+    // A changed kind over the same bytes is another line (its word ranges
+    // pair differently): built again.
     diff.hunks[0].lines.set(0, DiffLine{DiffLine::Kind::noNewlineMarker, "xyz", std::nullopt, std::nullopt});
     cache.beginFrame();
-    EXPECT_EQ(cache.line(diff, LineRef{0, 0}).text(), "\\ xyz");
+    EXPECT_EQ(cache.line(diff, LineRef{0, 0}).text(), "xyz");
     EXPECT_EQ(cache.builds(), 3u);
 }
 

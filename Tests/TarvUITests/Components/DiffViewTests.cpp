@@ -76,7 +76,7 @@ TEST(DiffView, UnifiedGolden) {
         " @@ -10,1 +10,2 @@                      ",
         " 10 10   a                              ",
         "    11 + b                              ",
-        "       \\ \\ No newline at end of file    ",
+        "       \\ No newline at end of file      ",
         "                                        ",
     };
     EXPECT_EQ(d.rows, expected);
@@ -98,7 +98,7 @@ TEST(DiffView, UnifiedGoldenWithCheckBoxesAndCursor) {
         " \xE2\x98\x90 @@ -10,1 +10,2 @@                    ",
         "   10 10   a                            ",
         " \xE2\x98\x90    11 + b                            ",
-        "         \\ \\ No newline at end of file  ",
+        "         \\ No newline at end of file    ",
     };
     EXPECT_EQ(d.rows, expected);
 }
@@ -114,7 +114,7 @@ TEST(DiffView, SideBySideGolden) {
         " @@ -10,1 +10,2 @@                       ",
         " 10   a             \xE2\x94\x82 10   a             ",
         "                    \xE2\x94\x82 11 + b             ",
-        "                    \xE2\x94\x82    \\ \\ No newline a",
+        "                    \xE2\x94\x82    \\ No newline at ",
         "                                         ",
     };
     EXPECT_EQ(d.rows, expected);
@@ -374,7 +374,7 @@ TEST(DiffView, ScrollingMovesRowsAndColumnsButNotHeaders) {
     // An offset past the end shows the last row at the top.
     view.offset = 99;
     view.horizontalOffset = 0;
-    EXPECT_EQ(draw(view, 30, 3).rows[0], "       \\ \\ No newline at end \xE2\x94\x82");
+    EXPECT_EQ(draw(view, 30, 3).rows[0], "       \\ No newline at end of\xE2\x94\x82");
 }
 
 // Wide characters cut by the window's left edge become blanks; syntax

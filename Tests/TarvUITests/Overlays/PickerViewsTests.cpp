@@ -250,6 +250,26 @@ TEST(StashPickerViewTests, RowsShowBranchOrQuestionMarkAndTheAge) {
     EXPECT_EQ(press(frame, box.minX() + 3, box.minY() + 2), selectAndActivate(1));
 }
 
+// End pressed while the rows it goes to are still being read: the last row
+// loaded is not shown chosen (no key acts on it); once the move has landed
+// its row is.
+TEST(StashPickerViewTests, AMoveOnItsWayShowsNoRowChosen) {
+    for (const bool underWay : {true, false}) {
+        SCOPED_TRACE(underWay ? "under way" : "landed");
+        AppState state;
+        state.now = 1000;
+        UIFrame frame = fixtures::frame(Size{80, 30});
+        features::StashPickerState picker(stashes(3));
+        picker.list.selected = 2;
+        picker.more = underWay;
+        picker.moveLeft = underWay ? 5 : 0;
+        StashPickerView::draw(frame, state, picker);
+        const Rect box = overlayBox(frame);
+        EXPECT_EQ(cell(frame, box.minX() + 4, box.minY() + 3).style == DialogFrame::highlighted(frame.styles),
+                  !underWay);
+    }
+}
+
 AppState branchState(std::vector<core::Branch> branches) {
     AppState state = fixtures::stateWith({});
     state.workspace->branches = std::move(branches);

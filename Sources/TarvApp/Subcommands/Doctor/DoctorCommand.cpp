@@ -1,5 +1,8 @@
 #include "TarvApp/Subcommands/Doctor/DoctorCommand.hpp"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <optional>
 #include <variant>
@@ -8,6 +11,7 @@
 #include "TarvCore/Errors/GitError.hpp"
 #include "TarvCore/Localization/AppInfo.hpp"
 #include "TarvFeatures/App/ErrorText.hpp"
+#include "TarvSystem/Process/ChildProcess.hpp"
 #include "TarvTerminal/Backend/TerminalCapabilities.hpp"
 #include "TarvTerminal/Backend/WindowSize.hpp"
 
@@ -55,10 +59,16 @@ std::string run(core::GitClient& git, core::ProcessRunning& process, const Envir
         }
     } catch (...) {
     }
+    input.keeper = keeperProblem(system::child::keeperPath());
     input.ssh = sshStatus(process);
     input.terminalDescription = terminalDescription(environment, language);
     input.language = language;
     return DoctorRenderer::render(input, core::AppInfo::version);
+}
+
+std::optional<DoctorInput::KeeperProblem> keeperProblem(const std::string& path) {
+    if (::access(path.c_str(), X_OK) == 0) return std::nullopt;
+    return DoctorInput::KeeperProblem{path, errno == ENOENT};
 }
 
 DoctorInput::SSHStatus sshStatus(core::ProcessRunning& runner, std::stop_token stop) {

@@ -42,12 +42,22 @@ struct DoctorInput {
         bool operator==(const FailingGit&) const = default;
     };
 
+    // The keeper every writing git runs under, when it cannot be run: its
+    // path, and whether it is missing or there but not runnable.
+    struct KeeperProblem {
+        std::string path;
+        bool missing = true;
+        bool operator==(const KeeperProblem&) const = default;
+    };
+
     core::EnvironmentReport report;
     SSHStatus ssh;
     std::string terminalDescription;
     core::Language language = core::Language::en;
     // Set when the git probe failed so; the report is then the empty one.
     std::optional<FailingGit> failingGit = std::nullopt;
+    // Set when the keeper cannot be run: every write then fails.
+    std::optional<KeeperProblem> keeper = std::nullopt;
 
     bool operator==(const DoctorInput&) const = default;
 };

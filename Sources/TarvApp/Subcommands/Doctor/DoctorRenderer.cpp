@@ -58,18 +58,26 @@ std::string sshLine(const DoctorInput::SSHStatus& ssh, core::Language language) 
     return bad + Text::doctorSSHNoAgent().render(language);
 }
 
+// Said only when the keeper cannot be run: no write works then. Its label
+// is the program's name, the same in both languages.
+std::string keeperLine(const DoctorInput::KeeperProblem& keeper, core::Language language) {
+    const Text problem = keeper.missing ? Text::doctorKeeperMissing() : Text::doctorKeeperNotRunnable();
+    return bad + "tarv-keeper  " + inert(keeper.path) + " " + problem.render(language);
+}
+
 }  // namespace
 
 std::string render(const DoctorInput& input, std::string_view version) {
     const core::Language language = input.language;
-    const std::string lines[] = {
+    std::vector<std::string> lines{
         Text::doctorTitle(std::string(version)).render(language),
         gitLine(input, language),
-        identityLine(input, language),
-        helperLine(input, language),
-        sshLine(input.ssh, language),
-        good + Text::doctorTerminal(inert(input.terminalDescription)).render(language),
     };
+    if (input.keeper) lines.push_back(keeperLine(*input.keeper, language));
+    lines.push_back(identityLine(input, language));
+    lines.push_back(helperLine(input, language));
+    lines.push_back(sshLine(input.ssh, language));
+    lines.push_back(good + Text::doctorTerminal(inert(input.terminalDescription)).render(language));
     std::string out;
     for (const std::string& line : lines) {
         if (!out.empty()) out += "\n";
