@@ -54,16 +54,20 @@ inline std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo
 }
 
 // The action that stops the program there: the wrapper tells its process
-// id, then waits until the test lets it end without running git.
+// id, then waits until the test lets it end without running git, or until
+// the test's own process is gone.
 inline std::string pauseThere(const TempGitRepo& repo) {
     return "echo $$ > '" + repo.home() + "/paused.new' && mv '" + repo.home() + "/paused.new' '" + repo.home() +
-           "/paused' && while [ ! -e '" + repo.home() + "/go' ]; do sleep 0.01; done && false";
+           "/paused' && while [ ! -e '" + repo.home() + "/go' ] && kill -0 " + std::to_string(::getpid()) +
+           " 2>/dev/null; do sleep 0.01; done && false";
 }
 
 // Runs `write` in a program of its own, killed once its git reached the
-// paused step; returns once that git has ended too (it ran nothing).
+// paused step; returns once that git has ended too (it ran nothing). A
+// program that ends without reaching the step fails the test.
 inline void killedAtPause(const TempGitRepo& repo, const std::function<void()>& write) {
-    std::filesystem::remove(repo.home() + "/paused");
+    const std::string paused = repo.home() + "/paused";
+    std::filesystem::remove(paused);
     std::filesystem::remove(repo.home() + "/go");
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
@@ -74,15 +78,21 @@ inline void killedAtPause(const TempGitRepo& repo, const std::function<void()>& 
         }
         ::_exit(0);
     }
-    tarv::testing::eventually([&] { return std::filesystem::exists(repo.home() + "/paused"); });
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
+    bool ended = false;
+    while (!std::filesystem::exists(paused) && !ended) {
+        ended = ::waitpid(program, nullptr, WNOHANG) == program;
+        if (!ended) ::usleep(1000);
+    }
+    if (!ended) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(paused)) << "the write ended before the step it was to be killed at";
     pid_t git = 0;
-    std::ifstream(repo.home() + "/paused") >> git;
+    std::ifstream(paused) >> git;
     std::ofstream(repo.home() + "/go").put('\n');
     ASSERT_GT(git, 0);
     ASSERT_TRUE(tarv::testing::processEnds(git));
 }
-
 
 }  // namespace tarv::engine::testing::scripted
