@@ -64,6 +64,16 @@ struct Scene {
     const char* target;
     // Whether the write sets a folder aside (a file can be written into it).
     bool foldersAside;
+    // Where an editor saves and a folder is put instead, when elsewhere:
+    // at a path whose file becomes a folder or whose folder becomes a file.
+    const char* saveTarget = nullptr;
+    const char* folderTarget = nullptr;
+
+    const char* targetOf(Act act) const {
+        if (act == Act::editorSave && saveTarget != nullptr) return saveTarget;
+        if (act == Act::folderAtPath && folderTarget != nullptr) return folderTarget;
+        return target;
+    }
 };
 
 // One file with a staged version and a further edit.
@@ -113,10 +123,10 @@ void plainEdit(TempGitRepo& repo) {
 
 const Scene scenes[] = {
     {"discardOneFile", false, oneFile, "f", false},
-    {"discardSeveralKinds", false, severalKinds, "dir/one", true},
+    {"discardSeveralKinds", false, severalKinds, "dir/one", true, "e", "h"},
     {"discardAddedFile", false, addedFile, "n", false},
     {"undoOneFile", true, oneFile, "f", false},
-    {"undoSeveralKinds", true, severalKinds, "dir/one", true},
+    {"undoSeveralKinds", true, severalKinds, "dir/one", true, "e", "h"},
     {"undoPlainEdit", true, plainEdit, "f", false},
 };
 
@@ -210,7 +220,7 @@ public:
 
     Took run() {
         WalkGit git(repo_);
-        git.arm(plan_, scene_.target, before_.paths);
+        git.arm(plan_, scene_.targetOf(plan_.act), before_.paths);
         if (plan_.kill != Kill::none) {
             killed(git);
         } else {
@@ -264,7 +274,7 @@ private:
     bool touched(const std::string& path) const {
         if (plan_.actAt == 0) return false;
         if (plan_.act == Act::resetHard || plan_.act == Act::commitAll || plan_.act == Act::addAll) return true;
-        return path == scene_.target;
+        return path == scene_.targetOf(plan_.act);
     }
 
     // Readings of the repository as it stands, each taken once until the
@@ -737,13 +747,14 @@ std::vector<Walk> everyWalk() {
 
 // The plans of `walk` at `step` (of `count`):
 // - every kill at every step;
-// - each act another program runs at the steps given to it in turn, so
-//   that each step gets two acts; a file written into a folder set aside
+// - each act another program runs at the steps given to it in turn, each
+//   step getting one of them; a file written into a folder set aside
 //   wherever one is;
-// - at each step an act in turn, and the program killed at the next step,
-//   alone and with its git in turn.
+// - at every other step an act in turn, and the program killed at the next
+//   step, alone and with its git in turn; a file written into a folder set
+//   aside, then a kill, wherever one is.
 // With TARV_WALK_EVERY_ACT=1, every act at every step, and each act at each
-// step followed by each kill (for these, give ctest a longer time limit).
+// step followed by each kill (give ctest a longer time limit for these).
 std::vector<Plan> plansAt(const Walk& walk, Act act, const Step& step, int count) {
     const int n = step.number;
     const auto& acts = turnAbout();
@@ -755,11 +766,15 @@ std::vector<Plan> plansAt(const Walk& walk, Act act, const Step& step, int count
             const int killAt = std::min(n + 1, count);
             std::vector<Plan> plans;
             for (const Kill kill : {Kill::alone, Kill::withGit}) {
+                const bool inTurn = n % 2 == 0 && (kill == Kill::alone) == (n % 4 == 0);
                 for (int turn = 0; turn < turns; ++turn) {
-                    const bool walked = everyAct() || (turn == n % turns && (kill == Kill::alone) == (n % 2 == 0));
-                    if (walked) plans.push_back({n, acts[static_cast<std::size_t>(turn)], killAt, kill});
+                    if (everyAct() || (inTurn && turn == n / 2 % turns)) {
+                        plans.push_back({n, acts[static_cast<std::size_t>(turn)], killAt, kill});
+                    }
                 }
-                if (everyAct() && step.folderAside) plans.push_back({n, Act::intoFolderAside, killAt, kill});
+                if (step.folderAside && (everyAct() || (kill == Kill::alone) == (n % 2 == 0))) {
+                    plans.push_back({n, Act::intoFolderAside, killAt, kill});
+                }
             }
             return plans;
         }
@@ -768,7 +783,7 @@ std::vector<Plan> plansAt(const Walk& walk, Act act, const Step& step, int count
     }
     if (act == Act::intoFolderAside) return step.folderAside ? std::vector<Plan>{{n, act}} : std::vector<Plan>{};
     const auto index = static_cast<int>(std::find(acts.begin(), acts.end(), act) - acts.begin());
-    const bool walked = everyAct() || (index + n) % (turns / 2) == 0;
+    const bool walked = everyAct() || (index + n) % turns == 0;
     return walked ? std::vector<Plan>{{n, act}} : std::vector<Plan>{};
 }
 
