@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,9 @@ namespace {
 using namespace walk;
 namespace fs = std::filesystem;
 const std::stop_token none;
+// How long a write may take to reach the step of its kill, or the git it
+// was killed at to end, before the row fails instead of hanging.
+constexpr std::chrono::seconds waitLimit{120};
 
 // --- The scenes ------------------------------------------------------------
 
@@ -231,6 +235,7 @@ public:
             undoNext();
         }
         std::printf("  %s: %s\n", label_.c_str(), outcome_.c_str());
+        std::fflush(stdout);
         return took_;
     }
 
@@ -578,20 +583,21 @@ private:
             }
             ::_exit(0);
         }
-        int status = 0;
         bool ended = false;
         std::optional<Paused> paused;
-        while (!(paused = git.paused()) && !ended) {
-            ended = ::waitpid(program, &status, WNOHANG) == program;
-            if (!ended) ::usleep(1000);
-        }
+        const bool came = tarv::testing::processWaitUntil(
+            [&] { return (paused = git.paused()) || (ended = ::waitpid(program, nullptr, WNOHANG) == program); },
+            waitLimit);
         if (!ended) {
             ::kill(program, SIGKILL);
-            ::waitpid(program, &status, 0);
+            ::waitpid(program, nullptr, 0);
         }
         git.release();
+        EXPECT_TRUE(came) << label_ << ": the write neither reached the step of its kill nor ended";
         if (paused) {
-            EXPECT_TRUE(tarv::testing::processEnds(paused->git)) << label_;
+            EXPECT_TRUE(tarv::testing::processWaitUntil(
+                [&] { return tarv::testing::processIsGone(paused->git); }, waitLimit))
+                << label_ << ": the git the program was killed at never ended";
         }
         return paused;
     }
@@ -879,6 +885,7 @@ TEST_P(DiscardStepWalk, EveryStep) {
         rows.run(std::nullopt);
     }
     RecordProperty("rows", rows.rows());
+    std::printf("  rows: %d\n", rows.rows());
 }
 
 INSTANTIATE_TEST_SUITE_P(StepWalk, DiscardStepWalk, ::testing::ValuesIn(everyWalk()),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,6 +63,11 @@ inline std::string pauseThere(const TempGitRepo& repo) {
            " 2>/dev/null; do sleep 0.01; done && false";
 }
 
+// How long a write may take to reach its step, or a paused git to end,
+// before the test fails (a hang ends in a failure, not in the time limit
+// of the whole run).
+inline constexpr std::chrono::seconds waitLimit{120};
+
 // Runs `write` in a program of its own, killed once its git reached the
 // paused step; returns once that git has ended too (it ran nothing). A
 // program that ends without reaching the step fails the test.
@@ -79,20 +85,21 @@ inline void killedAtPause(const TempGitRepo& repo, const std::function<void()>& 
         ::_exit(0);
     }
     bool ended = false;
-    while (!std::filesystem::exists(paused) && !ended) {
-        ended = ::waitpid(program, nullptr, WNOHANG) == program;
-        if (!ended) ::usleep(1000);
-    }
+    const bool came = tarv::testing::processWaitUntil(
+        [&] { return std::filesystem::exists(paused) || (ended = ::waitpid(program, nullptr, WNOHANG) == program); },
+        waitLimit);
     if (!ended) {
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
     }
+    ASSERT_TRUE(came) << "the write neither reached the step it was to be killed at nor ended";
     ASSERT_TRUE(std::filesystem::exists(paused)) << "the write ended before the step it was to be killed at";
     pid_t git = 0;
     std::ifstream(paused) >> git;
     std::ofstream(repo.home() + "/go").put('\n');
     ASSERT_GT(git, 0);
-    ASSERT_TRUE(tarv::testing::processEnds(git));
+    ASSERT_TRUE(tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(git); }, waitLimit))
+        << "the paused git never ended";
 }
 
 }  // namespace tarv::engine::testing::scripted
