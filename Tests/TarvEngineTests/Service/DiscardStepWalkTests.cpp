@@ -816,7 +816,7 @@ public:
         Took any;
         std::set<int> walked;
         for (const Step& step : steps_) {
-            if ((step.number - 1) * walk_.parts / count != walk_.part) continue;
+            if (!inPart(step, count)) continue;
             for (const Plan& plan : plansAt(walk_, act.value_or(Act::append), step, count)) {
                 walked.insert(step.number);
                 add(any, runRow(plan, step, count));
@@ -828,6 +828,23 @@ public:
                 if (!walked.contains(step.number)) add(any, runRow({step.number, *act}, step, count));
             }
         }
+        // An act then a kill: where no act took effect (git refused each
+        // while the index was locked), or (in the last part) no git the
+        // program was killed at ran under its keeper, the other steps of
+        // the part in turn, each with the next act and the program killed
+        // alone at the next step, from the last (the keeper's gits come
+        // last).
+        const bool lastPart = walk_.part + 1 == walk_.parts;
+        if (walk_.doing == Walk::Doing::actThenKill) {
+            const auto& acts = turnAbout();
+            for (auto each = steps_.rbegin(); each != steps_.rend(); ++each) {
+                const Step& step = *each;
+                if (any.act && (any.keeper || !lastPart)) break;
+                if (!inPart(step, count) || walked.contains(step.number)) continue;
+                const Act next = acts[static_cast<std::size_t>(step.number) % acts.size()];
+                add(any, runRow({step.number, next, std::min(step.number + 1, count), Kill::alone}, step, count));
+            }
+        }
         if (walked.empty()) return;
         const std::string what = act ? walk::nameOf(*act) : nameOf(walk_);
         if (walk_.doing != Walk::Doing::kill) {
@@ -836,7 +853,7 @@ public:
         if (walk_.doing != Walk::Doing::acts) {
             EXPECT_TRUE(any.kill) << what << ": the kill never came at any step";
             // The gits that finish a write come last.
-            if (walk_.part + 1 == walk_.parts) {
+            if (lastPart) {
                 EXPECT_TRUE(any.keeper) << what << ": no git the program was killed at ran under its keeper";
             }
         }
@@ -845,6 +862,9 @@ public:
     int rows() const { return rows_; }
 
 private:
+    // Whether `step` (of `count`) is in the walk's part of the steps.
+    bool inPart(const Step& step, int count) const { return (step.number - 1) * walk_.parts / count == walk_.part; }
+
     Took runRow(const Plan& plan, const Step& step, int count) {
         const std::string label = labelOf(*walk_.scene, plan, step, count);
         SCOPED_TRACE(label);
