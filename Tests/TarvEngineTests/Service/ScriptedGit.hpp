@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,16 +55,25 @@ inline std::shared_ptr<GitRepositoryClientLive> scriptedClient(const TempGitRepo
 }
 
 // The action that stops the program there: the wrapper tells its process
-// id, then waits until the test lets it end without running git.
+// id, then waits until the test lets it end without running git, or until
+// the test's own process is gone.
 inline std::string pauseThere(const TempGitRepo& repo) {
     return "echo $$ > '" + repo.home() + "/paused.new' && mv '" + repo.home() + "/paused.new' '" + repo.home() +
-           "/paused' && while [ ! -e '" + repo.home() + "/go' ]; do sleep 0.01; done && false";
+           "/paused' && while [ ! -e '" + repo.home() + "/go' ] && kill -0 " + std::to_string(::getpid()) +
+           " 2>/dev/null; do sleep 0.01; done && false";
 }
 
+// How long a write may take to reach its step, or a paused git to end,
+// before the test fails (a hang ends in a failure, not in the time limit
+// of the whole run).
+inline constexpr std::chrono::seconds waitLimit{120};
+
 // Runs `write` in a program of its own, killed once its git reached the
-// paused step; returns once that git has ended too (it ran nothing).
+// paused step; returns once that git has ended too (it ran nothing). A
+// program that ends without reaching the step fails the test.
 inline void killedAtPause(const TempGitRepo& repo, const std::function<void()>& write) {
-    std::filesystem::remove(repo.home() + "/paused");
+    const std::string paused = repo.home() + "/paused";
+    std::filesystem::remove(paused);
     std::filesystem::remove(repo.home() + "/go");
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
@@ -74,15 +84,22 @@ inline void killedAtPause(const TempGitRepo& repo, const std::function<void()>& 
         }
         ::_exit(0);
     }
-    tarv::testing::eventually([&] { return std::filesystem::exists(repo.home() + "/paused"); });
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
+    bool ended = false;
+    const bool came = tarv::testing::processWaitUntil(
+        [&] { return std::filesystem::exists(paused) || (ended = ::waitpid(program, nullptr, WNOHANG) == program); },
+        waitLimit);
+    if (!ended) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+    }
+    ASSERT_TRUE(came) << "the write neither reached the step it was to be killed at nor ended";
+    ASSERT_TRUE(std::filesystem::exists(paused)) << "the write ended before the step it was to be killed at";
     pid_t git = 0;
-    std::ifstream(repo.home() + "/paused") >> git;
+    std::ifstream(paused) >> git;
     std::ofstream(repo.home() + "/go").put('\n');
     ASSERT_GT(git, 0);
-    ASSERT_TRUE(tarv::testing::processEnds(git));
+    ASSERT_TRUE(tarv::testing::processWaitUntil([&] { return tarv::testing::processIsGone(git); }, waitLimit))
+        << "the paused git never ended";
 }
-
 
 }  // namespace tarv::engine::testing::scripted
