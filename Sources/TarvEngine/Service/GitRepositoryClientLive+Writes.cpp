@@ -109,9 +109,18 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         // said.
         if (!ending.othersKept.empty() || !ending.othersStanding.empty() || !ending.replaced.empty() ||
             !ending.copies.empty()) {
-            core::DiscardMetOtherWrites met(ending.reference, std::move(ending.othersKept),
-                                            std::move(ending.othersStanding), ending.keptIn.value_or(""),
-                                            std::move(ending.copies));
+            // Where the user's version left the tree, that program's write
+            // stands too: named among what stands, and as replaced.
+            std::vector<std::string> standing;
+            for (const auto& path : ending.paths) {
+                if (std::find(ending.othersStanding.begin(), ending.othersStanding.end(), path) !=
+                        ending.othersStanding.end() ||
+                    std::find(ending.replaced.begin(), ending.replaced.end(), path) != ending.replaced.end()) {
+                    standing.push_back(path);
+                }
+            }
+            core::DiscardMetOtherWrites met(ending.reference, std::move(ending.othersKept), std::move(standing),
+                                            ending.keptIn.value_or(""), std::move(ending.copies));
             met.replaced = std::move(ending.replaced);
             throw met;
         }

@@ -183,7 +183,7 @@ TEST(DiscardEndings, TheUsersVersionOverwrittenOnceTakenIsNamedAndUndone) {
         }
         ASSERT_TRUE(met) << "no plain success";
         EXPECT_EQ(met->replaced, std::vector<std::string>{c.path});
-        EXPECT_EQ(met->standing, noPaths);
+        EXPECT_EQ(met->standing, std::vector<std::string>{c.path}) << "what the other program wrote stands";
         EXPECT_EQ(repo.readFile(c.path), c.theirs) << "what the other program wrote stands";
         EXPECT_EQ(heldAt(repo, met->snapshot, c.path), mine) << "the user's version is in the named point";
         EXPECT_EQ(asideNames(repo), noPaths);

@@ -166,7 +166,7 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
             // The user's version left the working tree: the discard's own
             // recovery point holds it, and the words name it there.
             EXPECT_EQ(met->kept, std::vector<std::string>{});
-            EXPECT_EQ(met->standing, std::vector<std::string>{});
+            EXPECT_EQ(met->standing, std::vector<std::string>{c.path});
             EXPECT_EQ(met->replaced, std::vector<std::string>{c.path});
             EXPECT_EQ(heldAt(repo, reference, c.path), before);
         } else {

@@ -242,7 +242,7 @@ TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
         try {
             reference = client->discard(repo.path(), client->status(repo.path(), none).files, none);
         } catch (const core::DiscardMetOtherWrites& met) {
-            EXPECT_EQ(met.standing, std::vector<std::string>{});
+            EXPECT_EQ(met.standing, met.replaced) << "what that program wrote stands";
             replaced = met.replaced;
             reference = met.snapshot;
         }
