@@ -309,6 +309,10 @@ inline const std::vector<ExpectedPlainText> expectedPlainTexts = {
     {Text::Plain::pickedStashGone, 406, "That stash is no longer in the list: nothing was touched", "Ese stash ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedWorktreeGone, 407, "That worktree is no longer in the list: nothing was touched", "Ese worktree ya no está en la lista: no se ha tocado nada"},
     {Text::Plain::pickedRepositoryGone, 408, "That repository is no longer in the list: nothing was touched", "Ese repositorio ya no está en la lista: no se ha tocado nada"},
+    {Text::Plain::discardReplacedByOtherWrites, 409, "Another program wrote these files after the discard had taken them. What you had there is kept in the recovery point below; u brings it back, keeping first what that program wrote:", "Otro programa escribió estos archivos después de que el descarte los tomara. Lo que tenías ahí se conserva en el punto de recuperación de abajo; u lo recupera, guardando antes lo que escribió ese programa:"},
+    {Text::Plain::discardReplacedPartway, 410, "These files hold neither your version nor HEAD's: the discard stopped while they were being written, or another program wrote them once the discard had taken yours. Your version is kept in the recovery point below; u brings it back, keeping first what stands there:", "Estos archivos no tienen ni tu versión ni la de HEAD: el descarte se detuvo mientras se escribían, u otro programa los escribió después de que el descarte tomara los tuyos. Tu versión se conserva en el punto de recuperación de abajo; u la recupera, guardando antes lo que haya ahí:"},
+    {Text::Plain::discardNestedRepository, 411, "Nothing to discard from here: a repository inside this one keeps its changes inside it (open it to discard them)", "Nada que descartar desde aquí: un repositorio dentro de este guarda sus cambios dentro de él (ábrelo para descartarlos)"},
+    {Text::Plain::toastDiscardedRepositoriesKept, 412, "Changes discarded; repositories inside this one left as they were · u to undo", "Cambios descartados; los repositorios internos siguen igual · u para deshacer"},
 };
 
 template <typename Item>
