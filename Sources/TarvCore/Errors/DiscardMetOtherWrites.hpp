@@ -17,7 +17,10 @@ namespace tarv::core {
 // holds what the user discarded, which its undo gives back). `standing`
 // names the files it wrote, staged or committed while the discard ran (or
 // was writing when the discard came to them): they were left as they are,
-// not discarded. `leftAside`: copies the discard set aside that stay in the
+// not discarded. `replaced` names the files it wrote once the discard had
+// taken the user's file: the user's version is then only in `snapshot`,
+// and the discard's undo brings it back (keeping first what that program
+// wrote). `leftAside`: copies the discard set aside that stay in the
 // working tree, each with the path it came from.
 struct DiscardMetOtherWrites : std::exception {
     std::string snapshot;
@@ -25,6 +28,7 @@ struct DiscardMetOtherWrites : std::exception {
     std::vector<std::string> standing;
     std::string keptIn;
     std::vector<AsideCopy> leftAside;
+    std::vector<std::string> replaced = {};
 
     DiscardMetOtherWrites(std::string snapshot, std::vector<std::string> kept, std::vector<std::string> standing,
                           std::string keptIn = {}, std::vector<AsideCopy> leftAside = {})

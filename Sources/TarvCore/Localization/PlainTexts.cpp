@@ -608,6 +608,14 @@ std::string_view englishPlainText(Text::Plain plain) {
         return "is not beside tarv: no write to a repository can run without it";
     case Text::Plain::doctorKeeperNotRunnable:
         return "cannot be run: no write to a repository can run without it";
+    case Text::Plain::discardReplacedByOtherWrites:
+        return "Another program wrote these files after the discard had taken them. What you had there is kept in the recovery point below; u brings it back, keeping first what that program wrote:";
+    case Text::Plain::discardReplacedPartway:
+        return "These files hold neither your version nor HEAD's: the discard stopped while they were being written, or another program wrote them once the discard had taken yours. Your version is kept in the recovery point below; u brings it back, keeping first what stands there:";
+    case Text::Plain::discardNestedRepository:
+        return "Nothing to discard from here: a repository inside this one keeps its changes inside it (open it to discard them)";
+    case Text::Plain::toastDiscardedRepositoriesKept:
+        return "Changes discarded; repositories inside this one left as they were · u to undo";
     }
     return {};
 }
@@ -1220,6 +1228,14 @@ std::string_view spanishPlainText(Text::Plain plain) {
         return "no está junto a tarv: sin él no se puede escribir en ningún repositorio";
     case Text::Plain::doctorKeeperNotRunnable:
         return "no se puede ejecutar: sin él no se puede escribir en ningún repositorio";
+    case Text::Plain::discardReplacedByOtherWrites:
+        return "Otro programa escribió estos archivos después de que el descarte los tomara. Lo que tenías ahí se conserva en el punto de recuperación de abajo; u lo recupera, guardando antes lo que escribió ese programa:";
+    case Text::Plain::discardReplacedPartway:
+        return "Estos archivos no tienen ni tu versión ni la de HEAD: el descarte se detuvo mientras se escribían, u otro programa los escribió después de que el descarte tomara los tuyos. Tu versión se conserva en el punto de recuperación de abajo; u la recupera, guardando antes lo que haya ahí:";
+    case Text::Plain::discardNestedRepository:
+        return "Nada que descartar desde aquí: un repositorio dentro de este guarda sus cambios dentro de él (ábrelo para descartarlos)";
+    case Text::Plain::toastDiscardedRepositoriesKept:
+        return "Cambios descartados; los repositorios internos siguen igual · u para deshacer";
     }
     return {};
 }

@@ -29,7 +29,7 @@ namespace tarv::core {
 // in declaration order: the cases with a payload, then the payload-free
 // ones (`Plain`).
 struct Text {
-    static constexpr std::size_t caseCount = 414;
+    static constexpr std::size_t caseCount = 418;
     static constexpr std::size_t payloadCaseCount = 117;
 
     // The payload-free cases, in declaration order.
@@ -344,6 +344,14 @@ struct Text {
         // not there beside tarv, or there but not runnable.
         doctorKeeperMissing,
         doctorKeeperNotRunnable,
+        // A discard: the user's version of these files left the working
+        // tree and only its recovery point holds it.
+        discardReplacedByOtherWrites,
+        discardReplacedPartway,
+        // A discard of a repository inside this one (untracked, not a
+        // submodule): it is left out, as a submodule is.
+        discardNestedRepository,
+        toastDiscardedRepositoriesKept,
     };
 
     // One struct per case with a payload, in declaration order.
@@ -1607,6 +1615,10 @@ struct Text {
     static Text toastUndoDuringOperation() { return Text(Plain::toastUndoDuringOperation); }
     static Text doctorKeeperMissing() { return Text(Plain::doctorKeeperMissing); }
     static Text doctorKeeperNotRunnable() { return Text(Plain::doctorKeeperNotRunnable); }
+    static Text discardReplacedByOtherWrites() { return Text(Plain::discardReplacedByOtherWrites); }
+    static Text discardReplacedPartway() { return Text(Plain::discardReplacedPartway); }
+    static Text discardNestedRepository() { return Text(Plain::discardNestedRepository); }
+    static Text toastDiscardedRepositoriesKept() { return Text(Plain::toastDiscardedRepositoriesKept); }
 
     std::string render(Language language) const;
     std::string english() const;

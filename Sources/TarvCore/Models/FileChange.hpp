@@ -38,6 +38,11 @@ struct FileChange {
     // when the user ticks it, and git never reads it for the screen.
     bool isAsideCopy = false;
 
+    // An untracked folder git lists whole ("name/"): a repository inside
+    // this one (every other untracked file is listed on its own). Its
+    // changes are its own; nothing here discards them.
+    bool isNestedRepository() const { return kind == ChangeKind::untracked && path.ends_with('/'); }
+
     // A submodule whose changes are all inside it (edited or untracked
     // files), its commit the recorded one: there is nothing here to commit.
     bool changesOnlyInside() const {

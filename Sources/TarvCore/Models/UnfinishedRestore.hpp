@@ -49,10 +49,15 @@ struct UnfinishedRestore {
     // - `done`: stands as the write leaves it (a discard: HEAD's version, or
     //   nothing; an undo: the recovery point's version);
     // - `untouched`: stands as it stood before the write began;
-    // - `othersStanding`: holds something else, another program's write.
+    // - `othersStanding`: holds something else, another program's write;
+    // - `replaced` (a discard): holds something else than the user's
+    //   version, which only `reference` holds now (git's write stopped
+    //   part-way, or another program wrote once the discard took the file):
+    //   `u` brings it back, keeping first what stands.
     std::vector<std::string> done = {};
     std::vector<std::string> untouched = {};
     std::vector<std::string> othersStanding = {};
+    std::vector<std::string> replaced = {};
     // An undo: of `untouched`, the paths whose files it had written back
     // before it gave back their staged versions (not back yet, though not
     // as the discard left them either).

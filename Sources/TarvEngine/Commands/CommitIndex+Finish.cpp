@@ -18,6 +18,7 @@
 #include "TarvEngine/Commands/CommitIndexFiles.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ObjectId.hpp"
+#include "TarvEngine/Safety/ObjectFormat.hpp"
 
 // Finishing a commit once its git has ended: by the keeper of that git (the
 // program may be gone), by the program itself, or by a later run that
@@ -257,7 +258,10 @@ void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repo
         if (unwritten.erase(path) != 0 || (stopped && !inCopy.contains(path))) records.append(record).push_back('\0');
     }
     // Not in the user's index: no entry.
-    for (const auto& path : unwritten) records.append("0 ").append(40, '0').append("\t").append(path).push_back('\0');
+    if (!unwritten.empty()) {
+        const std::string removal = ObjectFormat::removal(ObjectFormat::hexDigits(executor, repository, stop));
+        for (const auto& path : unwritten) records.append(removal).append(path).push_back('\0');
+    }
     if (records.empty()) return;
     GitExecutor::Options laying = write::privately({{"GIT_INDEX_FILE", index}});
     laying.stdin = core::toBytes(records);

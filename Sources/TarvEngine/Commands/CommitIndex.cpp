@@ -537,8 +537,10 @@ Outcome CommitIndex::finish(GitEnding ending) {
         if (!refused) throw;
         namespace M = WriteMessages;
         const bool undo = record_ && record_->undo;
-        const M::Refusal& before = undo ? M::undoNotFinished : M::commitNotFinished;
-        const M::Refusal& after = undo ? M::undoNotFinishedAfter : M::commitNotFinishedAfter;
+        const bool indexOnly = record_ && record_->indexOnly;
+        const M::Refusal& before = undo ? M::undoNotFinished : indexOnly ? M::indexNotFinished : M::commitNotFinished;
+        const M::Refusal& after =
+            undo ? M::undoNotFinishedAfter : indexOnly ? M::indexNotFinishedAfter : M::commitNotFinishedAfter;
         std::string spanish(before.spanish);
         (spanish += refused->message) += after.spanish;
         std::string english(before.english);

@@ -1,19 +1,24 @@
 #include "TarvEngine/Commands/DiscardWrite.hpp"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "TarvEngine/Commands/CommitIndex.hpp"
-#include "TarvEngine/Execution/PathChunks.hpp"
+#include "TarvEngine/Commands/UndoWrite.hpp"
 #include "TarvEngine/Execution/PathScope.hpp"
+#include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Parsers/StatusParser.hpp"
 #include "TarvEngine/Parsers/StatusRecords.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngine/Safety/AsideSettling.hpp"
+#include "TarvEngine/Safety/ObjectFormat.hpp"
 #include "TarvEngine/Safety/RecoveryPointWriter.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
@@ -37,6 +42,9 @@ struct Target {
     Does does = Does::restore;
     // HEAD's entry, "<mode> <id>", for `restore` and `entryOnly`.
     std::string head;
+    // `unstage`: the index holds a repository there (an added submodule),
+    // not a file.
+    bool repositoryEntry = false;
 };
 
 // The status of `paths` as git lists it now: the changes, and the records
@@ -87,12 +95,22 @@ std::vector<Target> targetsOf(const std::vector<core::FileChange>& remaining, co
             targets.push_back({change.path, Target::Does::unstage, {}});
             if (record->index == 'R') restoreOf(record->originalPath, record->headMode, record->headId);
         } else if (record->index == 'A' || record->worktree == 'A' || StatusRecords::none(record->headMode)) {
-            targets.push_back({change.path, Target::Does::unstage, {}});
+            targets.push_back({change.path, Target::Does::unstage, {}, record->indexMode == "160000"});
         } else {
             restoreOf(change.path, record->headMode, record->headId);
         }
     }
     return targets;
+}
+
+// Of `some`, those `paths` holds, in its order.
+std::vector<std::string> inOrder(const std::vector<std::string>& paths, const std::vector<std::string>& some) {
+    const std::unordered_set<std::string> wanted(some.begin(), some.end());
+    std::vector<std::string> ordered;
+    for (const auto& path : paths) {
+        if (wanted.contains(path)) ordered.push_back(path);
+    }
+    return ordered;
 }
 
 // The paths of `targets`, in order.
@@ -126,6 +144,10 @@ std::optional<std::vector<std::string>> notWritten(std::string_view said,
     return paths;
 }
 
+// Below how many free bytes a disk counts as full: less than git needs to
+// write any file.
+constexpr std::uint64_t outOfSpaceBelow = 64 * 1024;
+
 // The time a recovery point was made at, from its name
 // ("refs/tarv/snapshots/<now>-<digits>"); 0 when it does not say.
 std::int64_t madeAt(const std::string& reference) {
@@ -135,12 +157,56 @@ std::int64_t madeAt(const std::string& reference) {
     return bytes::decimal(std::string_view(reference).substr(slash + 1, dash - slash - 1)).value_or(0);
 }
 
+// Whether a write that failed with `words` ran out of room on the disk
+// that holds `repository`: git's words say so ("No space left on device",
+// "Out of diskspace"), or, where they name no reason (a file git could not
+// write to the end), the disk has no room left for this program now (the
+// blocks kept for the superuser count only for it). Looked at as the write
+// fails, before anything set aside goes.
+bool outOfSpace(const std::string& repository, std::string_view words) {
+    if (words.find("No space left on device") != std::string_view::npos ||
+        words.find("Out of diskspace") != std::string_view::npos) {
+        return true;
+    }
+    struct statvfs disk {};
+    if (::statvfs(repository.c_str(), &disk) != 0) return false;
+    const std::uint64_t blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return blocks * disk.f_frsize < outOfSpaceBelow;
+}
+
+// `failure` told with its reason where a write failed on a full disk: git
+// names none for a file it could not write to the end, and the words of a
+// step that stopped on it are of that step, not of the discard.
+std::exception_ptr withReason(std::exception_ptr failure, const std::string& repository) {
+    if (!failure) return failure;
+    std::string spanish;
+    std::string english;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::GitError& error) {
+        if (const auto* failed = std::get_if<core::GitError::CommandFailed>(&error.value)) {
+            spanish = english = failed->stderr;
+        } else if (const auto* refused = std::get_if<core::GitError::InvalidArgument>(&error.value)) {
+            spanish = refused->message;
+            english = refused->englishMessage.empty() ? refused->message : refused->englishMessage;
+        } else {
+            return failure;
+        }
+    } catch (...) {
+        return failure;
+    }
+    if (!outOfSpace(repository, english)) return failure;
+    const auto& words = WriteMessages::discardOutOfSpace;
+    return std::make_exception_ptr(core::GitError::invalidArgument(std::string(words.spanish) + spanish,
+                                                                   std::string(words.english) + english));
+}
+
 // One discard under way: what it read, moved and wrote so far.
 class Discard {
 public:
     Discard(const GitExecutor& executor, const std::shared_ptr<core::FileStore>& files, const std::string& repository,
-            RestoreJournal& journal, std::stop_token stop)
-        : executor_(executor), files_(files), repository_(repository), journal_(journal), stop_(stop) {}
+            std::size_t digits, RestoreJournal& journal, std::stop_token stop)
+        : executor_(executor), files_(files), repository_(repository), digits_(digits), journal_(journal), stop_(stop) {}
 
     // 2. What is still changed, and what the discard does with it.
     bool read(const std::vector<core::FileChange>& shown) {
@@ -187,9 +253,16 @@ public:
         for (const auto& target : targets_) {
             const Presence there = presence(repository_, target.path);
             if (there == Presence::missing || target.does == Target::Does::entryOnly) continue;
-            // A folder where HEAD has a file moves whole; an untracked or
-            // added folder (a repository inside this one) is git's to clean.
-            if (there == Presence::folder && target.does != Target::Does::restore) continue;
+            // A folder where HEAD has a file moves whole; an added folder (a
+            // repository inside this one) is git's to take out of the
+            // index. An untracked one never comes here (checkDiscardable).
+            // A folder where an added file was stands as it is: only the
+            // entry goes, and what the folder holds is untracked, listed on
+            // its own.
+            if (there == Presence::folder && target.does != Target::Does::restore) {
+                if (target.does == Target::Does::unstage) foldersRead_.insert(target.path);
+                continue;
+            }
             taken.push_back(target.path);
         }
         moved_ = AsideFiles::takeAside(*files_, repository_, std::move(taken), journal_);
@@ -203,8 +276,7 @@ public:
         std::vector<std::string> where;
         for (const auto& entry : moved_) where.push_back(entry.path);
         held_ = entriesOf(executor_, repository_, reference_, where, stop_, Entries::listed, Inside::counted).listed;
-        const std::size_t digits = head_ ? head_->size() : 40;
-        found_ = AsideFiles::read(repository_, moved_, digits == 64 ? 64 : 40);
+        found_ = AsideFiles::read(repository_, moved_, digits_);
         std::vector<AsideFiles::Found> differing;
         // Something else than a file or a link at a name of ours (a FIFO
         // another program put there) holds none of the user's bytes: it is
@@ -226,21 +298,24 @@ public:
         excludeWhereHeadMoved();
         std::string overlay;
         std::vector<std::string> checkout;
-        std::vector<std::string> cleaned;
         std::vector<std::string> removedFolders;
-        const std::string removal = "0 " + std::string(head_ ? head_->size() : 40, '0') + "\t";
+        const std::string removal = ObjectFormat::removal(digits_);
         for (const auto& target : targets_) {
             if (left_.contains(target.path)) continue;
             switch (target.does) {
                 case Target::Does::removeFile:
-                    if (presence(repository_, target.path) == Presence::folder) {
-                        cleaned.push_back(target.path);
-                    } else {
-                        completed_.insert(target.path);
-                    }
+                    // Its file or link went aside: that was its discard.
+                    // Whatever stands there now (a folder another program
+                    // made meanwhile, say) was never read, and stays.
+                    completed_.insert(target.path);
                     break;
                 case Target::Does::unstage:
-                    if (presence(repository_, target.path) == Presence::folder) {
+                    // An added repository inside this one, its folder there,
+                    // is git's to take out; elsewhere (the file went aside,
+                    // or a folder stands where the added file was) its entry
+                    // alone goes.
+                    if (target.repositoryEntry && !wentAside(target.path) &&
+                        presence(repository_, target.path) == Presence::folder) {
                         removedFolders.push_back(target.path);
                     } else {
                         (overlay += removal).append(target.path).push_back('\0');
@@ -256,13 +331,6 @@ public:
             }
         }
         GitExecutor::Options privateIndex = write::privately(index.environment());
-        // Untracked folders (a repository inside this one): git's clean
-        // decides about them; added ones git's rm takes out of the copy.
-        for (auto group : PathChunks::split(cleaned)) {
-            executor_.run(PathChunks::arguments({"clean", "-f", "-q", "--"}, group), repository_, write::writingPaths(),
-                          stop_);
-            completed_.insert(group.begin(), group.end());
-        }
         if (!removedFolders.empty()) {
             GitExecutor::Options options = write::writingPaths();
             options.environment.merge(index.environment());
@@ -299,8 +367,8 @@ public:
         const auto skipped = written.exitCode == 0 ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
                                                    : notWritten(written.stderrString(), wanted);
         if (!skipped) {
-            failure_ = std::make_exception_ptr(core::GitError::commandFailed(
-                "git checkout-index -u -z --stdin", written.exitCode, written.stderrString()));
+            failed(std::make_exception_ptr(core::GitError::commandFailed(
+                "git checkout-index -u -z --stdin", written.exitCode, written.stderrString())));
             return;
         }
         // What stood at a path when git came to it was put there by another
@@ -339,13 +407,18 @@ public:
             ending.discarded = found.discarded;
             ending.untouched = found.untouched;
             ending.othersStanding = found.others;
+            ending.replaced = found.replaced;
         } catch (...) {
             // Where the paths cannot be read again, what the write itself
-            // saw: what it completed, and what it left.
+            // saw: what it completed, what it left, and where another
+            // program's write stood once the user's file had gone aside.
             for (const auto& path : ending.paths) {
-                if (left_.contains(path) ||
-                    std::find(othersStanding_.begin(), othersStanding_.end(), path) != othersStanding_.end()) {
+                const bool met =
+                    std::find(othersStanding_.begin(), othersStanding_.end(), path) != othersStanding_.end();
+                if (left_.contains(path)) {
                     ending.othersStanding.push_back(path);
+                } else if (met) {
+                    ending.replaced.push_back(path);
                 } else if (completed_.contains(path)) {
                     ending.discarded.push_back(path);
                 } else {
@@ -353,24 +426,32 @@ public:
                 }
             }
         }
-        // A path left because another program was writing it counts as its.
+        // A path the discard left as it stood (another program was writing
+        // it, or HEAD moved there) holds that program's write over the
+        // user's own: it is that program's, never the discard's to undo.
+        for (const auto& path : left_) {
+            if (std::erase(ending.replaced, path) != 0) ending.othersStanding.push_back(path);
+        }
         if (!failure_) {
             ending.othersStanding.insert(ending.othersStanding.end(), ending.untouched.begin(), ending.untouched.end());
             ending.untouched.clear();
-            std::sort(ending.othersStanding.begin(), ending.othersStanding.end(), [&](const auto& a, const auto& b) {
-                return std::find(ending.paths.begin(), ending.paths.end(), a) <
-                       std::find(ending.paths.begin(), ending.paths.end(), b);
-            });
         }
+        ending.othersStanding = inOrder(ending.paths, ending.othersStanding);
         return ending;
     }
 
     // A step failed: the rest does not run; what was set aside is settled.
-    void failed(std::exception_ptr failure) { failure_ = std::move(failure); }
+    // Told with its reason where the disk is full, looked at now.
+    void failed(std::exception_ptr failure) { failure_ = withReason(std::move(failure), repository_); }
 
     std::vector<std::string> paths() const { return pathsOf(targets_); }
 
 private:
+    // Whether the file or link at `path` went aside.
+    bool wentAside(const std::string& path) const {
+        return std::any_of(moved_.begin(), moved_.end(), [&](const AsideFiles::Moved& entry) { return entry.path == path; });
+    }
+
     // The moved entry `one` lies in (its top-level name).
     const AsideFiles::Moved* ownerOf(const AsideFiles::Found& one) const {
         for (const auto& entry : moved_) {
@@ -454,7 +535,7 @@ private:
     // it did not run); a git that failed leaves the paths it did not write.
     void finish(CommitIndex& index, const CommitIndex::GitRun& run) {
         index.finish(run.ending);
-        if (run.failure) failure_ = run.failure;
+        if (run.failure) failed(run.failure);
         if (!run.failure) {
             for (const auto& target : targets_) {
                 if (target.does == Target::Does::unstage && !left_.contains(target.path)) completed_.insert(target.path);
@@ -464,18 +545,17 @@ private:
 
     // What stands where the discard left nothing (an untracked or added
     // file taken away) was made there by another program once the discard
-    // took the path: left as it is, and named. A folder git made for a file
-    // of HEAD's inside it is the discard's own.
+    // took the path, or is a folder git made for a file of HEAD's inside
+    // it: the ending reads which (`found`), and what another program made
+    // is left as it is, and named.
     void madeMeanwhile() {
         for (const auto& target : targets_) {
             if ((target.does != Target::Does::removeFile && target.does != Target::Does::unstage) ||
                 !completed_.contains(target.path) || !AsideFiles::standing(repository_, target.path)) {
                 continue;
             }
-            const bool madeForHead = std::any_of(targets_.begin(), targets_.end(), [&](const Target& other) {
-                return other.does == Target::Does::restore && other.path != target.path && inside(other.path, target.path);
-            });
-            if (madeForHead && presence(repository_, target.path) == Presence::folder) continue;
+            // The folder that stood where an added file was, read so.
+            if (foldersRead_.contains(target.path) && presence(repository_, target.path) == Presence::folder) continue;
             if (std::find(othersStanding_.begin(), othersStanding_.end(), target.path) == othersStanding_.end()) {
                 othersStanding_.push_back(target.path);
             }
@@ -501,6 +581,8 @@ private:
     GitExecutor executor_;
     std::shared_ptr<core::FileStore> files_;
     const std::string& repository_;
+    // The length of the repository's ids (ObjectFormat).
+    std::size_t digits_;
     RestoreJournal& journal_;
     std::stop_token stop_;
 
@@ -519,6 +601,8 @@ private:
     std::vector<std::string> othersStanding_;
     // Paths the discard leaves as they are (another program writes them).
     std::set<std::string> left_;
+    // Added files where a folder stood when the discard came to them.
+    std::set<std::string> foldersRead_;
     // Paths whose write completed.
     std::set<std::string> completed_;
     std::exception_ptr failure_;
@@ -529,9 +613,10 @@ private:
 DiscardEnding DiscardWrite::run(const std::string& repository, const std::vector<core::FileChange>& changes,
                                 std::int64_t now, RestoreJournal& journal, std::stop_token stop) const {
     SnapshotCommands::checkDiscardable(changes);
+    const std::size_t digits = hexDigits_ != 0 ? hexDigits_ : ObjectFormat::hexDigits(executor_, repository, stop);
     // 1. The user's index, locked until the discard's index is in place.
     CommitIndex index(executor_, repository, std::nullopt, stop, CommitIndex::Start::userIndex, gitDirectory_, false);
-    Discard discard(executor_, files_, repository, journal, stop);
+    Discard discard(executor_, files_, repository, digits, journal, stop);
     // 2, 3. Nothing is left to discard, or it is all kept first.
     if (!discard.read(changes)) return {};
     discard.keep(gitDirectory_, now);
@@ -553,14 +638,23 @@ DiscardWrite::Found DiscardWrite::found(const std::string& repository, const std
     Found found;
     if (paths.empty()) return found;
     const Listed listed = statusOf(executor_, repository, paths, stop);
+    // A change at a path, or an untracked file inside it (in a folder that
+    // stands where the discard left a file, or nothing).
     std::unordered_set<std::string> changed;
+    std::set<std::string> untracked;
     for (const auto& record : listed.records.records) {
         changed.insert(record.path);
         if (!record.originalPath.empty()) changed.insert(record.originalPath);
+        if (record.type == '?' || record.type == '!') untracked.insert(record.path);
     }
+    const auto changedAt = [&](const std::string& path) {
+        if (changed.contains(path)) return true;
+        const auto next = untracked.lower_bound(path + "/");
+        return next != untracked.end() && next->starts_with(path + "/");
+    };
     std::vector<std::string> differing;
     for (const auto& path : paths) {
-        (changed.contains(path) ? differing : found.discarded).push_back(path);
+        (changedAt(path) ? differing : found.discarded).push_back(path);
     }
     if (differing.empty()) return found;
     // What stands where git lists a change, set against what the recovery
@@ -568,10 +662,29 @@ DiscardWrite::Found DiscardWrite::found(const std::string& repository, const std
     // nothing).
     const TreeEntries held =
         entriesOf(executor_, repository, reference, differing, stop, Entries::listed, Inside::counted);
-    const std::size_t digits = held.listed.empty() ? 40 : held.listed.front().id.size();
+    const std::size_t digits = hexDigits_ != 0 ? hexDigits_ : ObjectFormat::hexDigits(executor_, repository, stop);
+    std::vector<std::string> asLeft;
     for (const auto& path : differing) {
-        (AsideFiles::standsAs(repository, path, held.listed, digits) ? found.untouched : found.others).push_back(path);
+        if (AsideFiles::standsAs(repository, path, held.listed, digits)) {
+            asLeft.push_back(path);
+        } else if (std::any_of(held.listed.begin(), held.listed.end(),
+                               [&](const WorkingFileBytes::Entry& entry) { return inside(entry.path, path); })) {
+            found.replaced.push_back(path);
+        } else {
+            found.others.push_back(path);
+        }
     }
+    if (asLeft.empty()) return found;
+    // Files as the user left them are untouched only where the index is as
+    // the user left it too: where the discard's index went in, the staged
+    // version the point keeps is gone from it, and `u` gives it back.
+    const auto parents = SnapshotCommands{executor_, files_}.parentsOf(repository, reference, stop);
+    const auto pending = UndoWrite::indexPending(executor_, repository, parents, asLeft, stop);
+    for (const auto& path : asLeft) {
+        const bool staged = std::find(pending.begin(), pending.end(), path) != pending.end();
+        (staged ? found.discarded : found.untouched).push_back(path);
+    }
+    found.discarded = inOrder(paths, found.discarded);
     return found;
 }
 

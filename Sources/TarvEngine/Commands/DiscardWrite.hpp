@@ -32,8 +32,15 @@ struct DiscardEnding {
     // Stand as the user left them: not discarded.
     std::vector<std::string> untouched;
     // Hold another program's write (made, staged or committed while the
-    // discard ran): left as it is.
+    // discard ran): left as it is, the user's version still in the working
+    // tree or none there to keep.
     std::vector<std::string> othersStanding;
+    // Hold something else than the user's version, which is no longer in
+    // the working tree: only the recovery point holds it, and `u` brings it
+    // back (keeping first what stands). Another program wrote there once
+    // the discard had taken the user's file, or git's write of HEAD's
+    // version stopped part-way (a full disk).
+    std::vector<std::string> replaced;
     // Another program wrote them just before the discard took them: what it
     // wrote is kept in `keptIn`.
     std::vector<std::string> othersKept;
@@ -47,7 +54,7 @@ struct DiscardEnding {
     // and kept nothing beside its recovery point.
     bool changedNothing() const {
         return discarded.empty() && othersKept.empty() && copies.empty() && !keptIn &&
-               othersStanding.empty();
+               othersStanding.empty() && replaced.empty();
     }
 };
 
@@ -79,8 +86,14 @@ struct DiscardEnding {
 // in the ending, which says what it found.
 class DiscardWrite {
 public:
-    DiscardWrite(GitExecutor executor, std::shared_ptr<core::FileStore> files, std::string gitDirectory)
-        : executor_(std::move(executor)), files_(std::move(files)), gitDirectory_(std::move(gitDirectory)) {}
+    // `hexDigits`: the length of the repository's ids (ObjectFormat), used
+    // for every id and every removal from the index; 0: read by each run.
+    DiscardWrite(GitExecutor executor, std::shared_ptr<core::FileStore> files, std::string gitDirectory,
+                 std::size_t hexDigits = 0)
+        : executor_(std::move(executor)),
+          files_(std::move(files)),
+          gitDirectory_(std::move(gitDirectory)),
+          hexDigits_(hexDigits) {}
 
     // Discards `changes` (as the screen showed them). A conflicted file
     // refuses the whole discard before anything is read (GitError). What
@@ -90,13 +103,18 @@ public:
     DiscardEnding run(const std::string& repository, const std::vector<core::FileChange>& changes,
                       std::int64_t now, RestoreJournal& journal, std::stop_token stop) const;
 
-    // What is found at the paths of the discard `reference` now: which
-    // stand as it leaves them, which as they stood before it, and which
-    // hold something else (DiscardEnding's lists of those names).
+    // What is found at the paths of the discard `reference` now, read
+    // from the index and the files (DiscardEnding's lists of those names):
+    // which stand as it leaves them (or hold the user's files while the
+    // index lost the staged version the point keeps), which stand as they
+    // stood before it, index and files, which hold something else where
+    // the point holds the user's version (`replaced`), and which hold
+    // something else where the point holds nothing (`others`).
     struct Found {
         std::vector<std::string> discarded;
         std::vector<std::string> untouched;
         std::vector<std::string> others;
+        std::vector<std::string> replaced;
     };
     Found found(const std::string& repository, const std::string& reference, const std::vector<std::string>& paths,
                 std::stop_token stop) const;
@@ -105,6 +123,7 @@ private:
     GitExecutor executor_;
     std::shared_ptr<core::FileStore> files_;
     std::string gitDirectory_;
+    std::size_t hexDigits_;
 };
 
 }  // namespace tarv::engine

@@ -8,6 +8,7 @@
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngine/Safety/AsideSettling.hpp"
+#include "TarvEngine/Safety/ObjectFormat.hpp"
 #include "TarvEngine/Commands/DiscardWrite.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
 #include "TarvEngine/Safety/SnapshotSupport.hpp"
@@ -72,6 +73,60 @@ AsideSettling::Held heldAt(const GitExecutor& executor, const std::string& repos
     return held;
 }
 
+// The keys "<mode> <id>\t<path>" of what `entries` hold at or inside
+// `path`; a path added with "git add -N" (`intent`) counts as marked, not
+// as what its entry holds.
+std::set<std::string> keysAt(const std::vector<WorkingFileBytes::Entry>& entries, const std::string& path,
+                             const std::vector<std::string>& intent) {
+    std::set<std::string> keys;
+    for (const auto& entry : entries) {
+        if (entry.path != path && !entry.path.starts_with(path + "/")) continue;
+        const bool marked = std::find(intent.begin(), intent.end(), entry.path) != intent.end();
+        keys.insert(marked ? "intent\t" + entry.path : entry.mode + " " + entry.id + "\t" + entry.path);
+    }
+    return keys;
+}
+
+// Of `paths` (those a stopped discard set aside), the ones whose index
+// entries stand as the discard leaves them (HEAD's of the point's moment,
+// or none) where the user's index held something else: the discard's index
+// went in, its git's keeper having finished it once the program was gone.
+// Their files are discarded too, whatever step the record reached. Where
+// the user's index held HEAD's version already, the index tells nothing and
+// the path is not among them.
+std::set<std::string> indexDiscarded(const GitExecutor& executor, const std::string& repository,
+                                     const SnapshotCommands::Parents& parents, const std::vector<std::string>& paths,
+                                     std::stop_token stop) {
+    if (paths.empty() || (!parents.staged && parents.intentToAdd.empty())) return {};
+    const auto listed = [&](const std::optional<std::string>& tree) {
+        return tree ? entriesOf(executor, repository, *tree, paths, stop, Entries::listed, Inside::counted).listed
+                    : std::vector<WorkingFileBytes::Entry>{};
+    };
+    const auto heads = listed(parents.head);
+    const auto staged = parents.staged ? listed(parents.staged) : heads;
+    std::vector<WorkingFileBytes::Entry> now;
+    const auto index = executor.run(PathScope::arguments({"ls-files", "-s", "-z"}, paths), repository,
+                                    PathScope::literal({}), stop);
+    bytes::forEachPiece(index.stdoutBytes(), '\0', [&](std::string_view record) {
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        const std::size_t space = record.find(' ');
+        if (tab == std::string_view::npos || space == std::string_view::npos || tab < space + 3) return;
+        now.push_back({std::string(record.substr(0, space)), std::string(record.substr(space + 1, tab - space - 3)),
+                       std::string(record.substr(tab + 1))});
+    });
+    std::set<std::string> discarded;
+    for (const auto& path : paths) {
+        const std::set<std::string> left = keysAt(heads, path, {});
+        std::set<std::string> had = keysAt(staged, path, parents.intentToAdd);
+        for (const auto& added : parents.intentToAdd) {
+            if (added == path || added.starts_with(path + "/")) had.insert("intent\t" + added);
+        }
+        if (had != left && keysAt(now, path, parents.intentToAdd) == left) discarded.insert(path);
+    }
+    return discarded;
+}
+
 // Puts the found lists in the order of the paths.
 std::vector<std::string> inOrder(const std::vector<std::string>& paths, const std::vector<std::string>& some) {
     std::vector<std::string> ordered;
@@ -102,18 +157,24 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
     // What may go of a name: what the recovery point holds, a point the
     // write made besides, or HEAD of the point's moment.
     std::vector<std::string> refs;
+    SnapshotCommands::Parents parents;
     if (pointThere) {
         refs.push_back(found.reference);
-        if (const auto head = SnapshotCommands{executor, files}.parentsOf(repository, found.reference, stop).head) {
-            refs.push_back(*head);
-        }
+        parents = SnapshotCommands{executor, files}.parentsOf(repository, found.reference, stop);
+        if (parents.head) refs.push_back(*parents.head);
     }
     refs.insert(refs.end(), found.kept.begin(), found.kept.end());
     const AsideSettling::Held held = heldAt(executor, repository, refs, where, stop);
-    const std::size_t digits = held.empty() ? 40 : held.front().id.size();
+    const std::size_t digits = hexDigits != 0 ? hexDigits : ObjectFormat::hexDigits(executor, repository, stop);
+    // A discard whose index went in is done at those paths: what it set
+    // aside there does not go back.
+    std::set<std::string> completed;
+    if (pointThere && found.step == core::UnfinishedRestore::Step::discard) {
+        completed = indexDiscarded(executor, repository, parents, where, stop);
+    }
     bool putBack = false;
-    std::vector<core::AsideCopy> copies =
-        AsideSettling::settle(repository, moved, AsideFiles::read(repository, moved, digits), {}, held, &putBack);
+    std::vector<core::AsideCopy> copies = AsideSettling::settle(
+        repository, moved, AsideFiles::read(repository, moved, digits), completed, held, &putBack);
     if (putBack) write::refreshStatData(executor, repository, stop);
     const auto earlier = unrecorded(repository, found.paths, found.setAside);
     found.leftAside = copies;
@@ -128,12 +189,13 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
     }
     // What each path holds now.
     std::vector<std::string> pending;
-    const DiscardWrite discard{executor, files, ""};
+    const DiscardWrite discard{executor, files, "", digits};
     const DiscardWrite::Found now = discard.found(repository, found.reference, found.paths, stop);
     if (found.step == core::UnfinishedRestore::Step::discard) {
         found.done = now.discarded;
         found.untouched = now.untouched;
         found.othersStanding = now.others;
+        found.replaced = inOrder(found.paths, now.replaced);
     } else {
         // An undo: brought back (what the point holds), still as the
         // discard left it, or another program's.
@@ -160,8 +222,8 @@ bool LeftWrites::settle(const std::string& repository, const RestoreJournal& jou
     found.finished = found.step == core::UnfinishedRestore::Step::discard && found.done.size() == found.paths.size();
     // Nothing left to finish (all of it done, or none of it): said once.
     // Otherwise the record stays, for `u` to finish the write.
-    const bool settled = pending.empty() && (found.done.size() == found.paths.size() ||
-                                              found.untouched.size() == found.paths.size());
+    const bool settled = pending.empty() && found.replaced.empty() &&
+                         (found.done.size() == found.paths.size() || found.untouched.size() == found.paths.size());
     if (settled) {
         journal.keepCopies(kept);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -17,12 +18,17 @@ namespace tarv::engine {
 struct LeftWrites {
     GitExecutor executor;
     std::shared_ptr<core::FileStore> files;
+    // The length of the repository's ids (ObjectFormat); 0: read here.
+    std::size_t hexDigits = 0;
 
     // Settles `found`, the record of `journal` (whose mark the caller
     // holds): what the write left half made goes; each name set aside goes
-    // back to its path where nothing stands there, or goes where its
-    // recovery point, one it made besides, or HEAD of its moment holds what
-    // it holds; what stays is named with its path. Then fills in what each
+    // back to its path where nothing stands there (unless the discard's
+    // index stands there: its git's keeper finished it, so that path is
+    // discarded), or goes where its recovery point, one it made besides, or
+    // HEAD of its moment holds what it holds; what stays is named with its
+    // path. All of it is told from the index and the files as found, never
+    // from the step the record reached. Then fills in what each
     // path holds (`done`, `untouched`, `othersStanding`, `leftAside`), and
     // keeps the record only while the write is left part-way (otherwise it
     // goes, or names only the copies that stay). Whether there is anything

@@ -113,6 +113,12 @@ inline constexpr Refusal commitNotFinished{"No se pudo acabar el commit: ", "The
 inline constexpr Refusal commitNotFinishedAfter{
     ". index.lock sigue ahí hasta entonces; se acaba en el próximo commit o al abrir el repositorio.",
     ". index.lock stays until then; it is finished at the next commit or opening."};
+// The same for a write of the index alone (a discard, the undo of one).
+inline constexpr Refusal indexNotFinished{"No se pudo acabar de escribir el índice: ",
+                                         "The index could not be finished: "};
+inline constexpr Refusal indexNotFinishedAfter{
+    ". index.lock sigue ahí hasta entonces; se acaba en la próxima escritura o al abrir el repositorio.",
+    ". index.lock stays until then; it is finished at the next write or opening."};
 // A commit git made on another tip than the one the commit was built on
 // (something that takes no index lock moved the branch meanwhile): the
 // commit stays; the tip it was built on is kept under a backup ref. Pieces:
@@ -430,6 +436,18 @@ inline constexpr Refusal missingSuffix{" no existe", " does not exist"};
 // "Resuelve el conflicto de " + path + " antes de descartarlo"
 inline constexpr Refusal conflictPrefix{"Resuelve el conflicto de ", "Resolve the conflict in "};
 inline constexpr Refusal conflictSuffix{" antes de descartarlo", " before discarding it"};
+// A discard whose git could not write HEAD's files to the end, the disk of
+// the working tree having no room left: + git's own words (which name no
+// reason).
+inline constexpr Refusal discardOutOfSpace{"No queda espacio en el disco: el descarte se detuvo a medias. git dijo: ",
+                                           "No space is left on the disk: the discard stopped part-way. git said: "};
+// "No se puede descartar " + path + ": es un repositorio…": an untracked
+// repository inside this one, whose changes are its own.
+inline constexpr Refusal nestedRepositoryPrefix{"No se puede descartar ", "Cannot discard "};
+inline constexpr Refusal nestedRepositorySuffix{
+    ": es un repositorio dentro de este y sus cambios son suyos (ábrelo para descartarlos). No se ha tocado nada.",
+    ": it is a repository inside this one and its changes are its own (open it to discard them). Nothing was "
+    "touched."};
 
 // The program's own finishing of an undo of a commit failed (the reason goes
 // between): everything stays for the next commit or opening.

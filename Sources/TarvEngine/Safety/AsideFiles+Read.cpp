@@ -174,14 +174,32 @@ void AsideFiles::store(const GitExecutor& executor, const core::FileStore& files
     });
 }
 
-bool AsideFiles::removeIfUnchanged(const std::string& repository, const Found& found) {
+namespace {
+
+// Whether the name `place` stands for still holds what `found` read: the
+// same file, unchanged since; without `changeTime`, the time of its last
+// change of state is not compared (it moves as another name of the file
+// goes).
+bool holdsWhatWasRead(const Place& place, const Found& found, bool changeTime) {
     if (found.what != Found::What::file && found.what != Found::What::link) return false;
-    const Place place = placeOf(repository, found.moved.aside);
     struct stat info {};
     if (!place.folder || ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
-    if (!(identityOf(info) == found.identity)) return false;
+    AsideFiles::Identity now = identityOf(info);
+    if (!changeTime) now.changed = found.identity.changed;
+    return now == found.identity;
+}
+
+}  // namespace
+
+bool AsideFiles::unchanged(const std::string& repository, const Found& found) {
+    return holdsWhatWasRead(placeOf(repository, found.moved.aside), found, true);
+}
+
+bool AsideFiles::removeIfUnchanged(const std::string& repository, const Found& found, bool lookedAt) {
+    const Place place = placeOf(repository, found.moved.aside);
+    if (!holdsWhatWasRead(place, found, !lookedAt)) return false;
     return ::unlinkat(place.folder.get(), place.name.c_str(), 0) == 0;
 }
 

@@ -139,9 +139,16 @@ struct AsideFiles {
     // was read becomes `changing`, its entry dropped.
     static void store(const GitExecutor& executor, const core::FileStore& files, const std::string& repository,
                       std::vector<Found>& found, std::stop_token stop);
+    // Whether the name `found.moved.aside` still holds what was read (the
+    // same file, unchanged since).
+    static bool unchanged(const std::string& repository, const Found& found);
     // Removes the name `found.moved.aside` where it still holds what was
-    // read (the same file, unchanged since); whether it went.
-    static bool removeIfUnchanged(const std::string& repository, const Found& found);
+    // read (the same file, unchanged since); whether it went. `lookedAt`:
+    // it was found `unchanged` just before, among names of which some are
+    // names of one file (hard links) that go together; the time of the
+    // file's last change of state, which each of them moves as it goes, is
+    // not compared again.
+    static bool removeIfUnchanged(const std::string& repository, const Found& found, bool lookedAt = false);
     // Removes the folder `aside` (a name moved aside, relative to the
     // repository) where nothing but empty folders is left in it, deepest
     // first; whether it went. Never through a link.

@@ -25,7 +25,7 @@ std::vector<core::AsideCopy> AsideSettling::settle(const std::string& repository
                                                    bool* putBack) {
     std::unordered_set<std::string> kept;
     for (const auto& entry : held) kept.insert(keyOf(entry));
-    std::vector<core::AsideCopy> stay;
+    std::vector<const AsideFiles::Moved*> settled;
     for (const auto& entry : moved) {
         if (!AsideFiles::standing(repository, entry.aside)) continue;
         if (!completed.contains(entry.path) && !AsideFiles::standing(repository, entry.path)) {
@@ -34,12 +34,25 @@ std::vector<core::AsideCopy> AsideSettling::settle(const std::string& repository
                 continue;
             }
         }
+        settled.push_back(&entry);
+    }
+    // Every name that may go is looked at before any goes: names of one
+    // file (hard links) change its state as each goes, and none of them
+    // would seem unchanged after the first.
+    std::vector<const AsideFiles::Found*> removable;
+    for (const AsideFiles::Moved* entry : settled) {
         for (const auto& one : found) {
-            if (!within(one, entry.aside) || !one.entry || !kept.contains(keyOf(*one.entry))) continue;
-            AsideFiles::removeIfUnchanged(repository, one);
+            if (within(one, entry->aside) && one.entry && kept.contains(keyOf(*one.entry)) &&
+                AsideFiles::unchanged(repository, one)) {
+                removable.push_back(&one);
+            }
         }
-        AsideFiles::removeEmptied(repository, entry.aside);
-        if (AsideFiles::standing(repository, entry.aside)) stay.push_back({entry.path, entry.aside});
+    }
+    for (const AsideFiles::Found* one : removable) AsideFiles::removeIfUnchanged(repository, *one, true);
+    std::vector<core::AsideCopy> stay;
+    for (const AsideFiles::Moved* entry : settled) {
+        AsideFiles::removeEmptied(repository, entry->aside);
+        if (AsideFiles::standing(repository, entry->aside)) stay.push_back({entry->path, entry->aside});
     }
     return stay;
 }

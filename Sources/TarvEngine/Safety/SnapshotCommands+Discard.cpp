@@ -34,6 +34,10 @@ SnapshotCommands::DiscardGroups SnapshotCommands::groupsOf(const std::vector<cor
     for (const auto& change : changes) {
         switch (change.kind) {
             case core::ChangeKind::untracked:
+                if (change.isNestedRepository()) {
+                    write::refuse(WriteMessages::nestedRepositoryPrefix, change.path,
+                                  WriteMessages::nestedRepositorySuffix);
+                }
                 groups.untracked.push_back(change.path);
                 break;
             case core::ChangeKind::added:

@@ -133,8 +133,9 @@ struct SnapshotCommands {
     // What `create` must be given before that discard.
     static std::vector<std::string> pathsTouchedBy(const std::vector<core::FileChange>& changes);
 
-    // Refuses a discard of `changes` that holds a conflicted file
-    // (GitError::invalidArgument), before anything is saved or changed.
+    // Refuses a discard of `changes` that holds a conflicted file or an
+    // untracked repository inside this one (GitError::invalidArgument),
+    // before anything is saved or changed.
     static void checkDiscardable(const std::vector<core::FileChange>& changes) { groupsOf(changes); }
 
     // Refuses (GitError::invalidArgument naming it) a path of `paths` that

@@ -70,14 +70,16 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         RestoreJournal journal{gitDirectory};
         GitExecutor untimed = executor;
         untimed.withoutTimeLimits = true;
-        DiscardEnding ending = DiscardWrite{untimed, files_, gitDirectory}.run(repository, files, now, journal, stop);
+        const std::size_t digits = objectFormats_->hexDigits(executor, repository, gitDirectory, stop);
+        DiscardEnding ending =
+            DiscardWrite{untimed, files_, gitDirectory, digits}.run(repository, files, now, journal, stop);
         // Only what is still changed is discarded: with nothing left,
         // nothing is recorded or written.
         if (ending.reference.empty()) return std::string();
         // A failure once every path stands discarded (git wrote everything,
         // then its outcome was lost) stopped nothing: the discard is done.
         if (ending.failure && !ending.discarded.empty() && ending.untouched.empty() &&
-            ending.othersStanding.empty() && ending.copies.empty()) {
+            ending.othersStanding.empty() && ending.replaced.empty() && ending.copies.empty()) {
             ending.failure = nullptr;
         }
         if (ending.failure && ending.changedNothing()) {
@@ -97,6 +99,7 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
             core::UnfinishedDiscard unfinished(ending.reference, ending.failure, std::move(ending.discarded), true);
             unfinished.untouched = std::move(ending.untouched);
             unfinished.othersStanding = std::move(ending.othersStanding);
+            unfinished.replaced = std::move(ending.replaced);
             unfinished.othersKept = std::move(ending.othersKept);
             unfinished.keptIn = std::move(ending.keptIn);
             unfinished.copies = std::move(ending.copies);
@@ -104,10 +107,22 @@ std::string GitRepositoryClientLive::discard(const std::string& repository, cons
         }
         // Done; what another program wrote meanwhile is kept or left, and
         // said.
-        if (!ending.othersKept.empty() || !ending.othersStanding.empty() || !ending.copies.empty()) {
-            throw core::DiscardMetOtherWrites(ending.reference, std::move(ending.othersKept),
-                                              std::move(ending.othersStanding), ending.keptIn.value_or(""),
-                                              std::move(ending.copies));
+        if (!ending.othersKept.empty() || !ending.othersStanding.empty() || !ending.replaced.empty() ||
+            !ending.copies.empty()) {
+            // Where the user's version left the tree, that program's write
+            // stands too: named among what stands, and as replaced.
+            std::vector<std::string> standing;
+            for (const auto& path : ending.paths) {
+                if (std::find(ending.othersStanding.begin(), ending.othersStanding.end(), path) !=
+                        ending.othersStanding.end() ||
+                    std::find(ending.replaced.begin(), ending.replaced.end(), path) != ending.replaced.end()) {
+                    standing.push_back(path);
+                }
+            }
+            core::DiscardMetOtherWrites met(ending.reference, std::move(ending.othersKept), std::move(standing),
+                                            ending.keptIn.value_or(""), std::move(ending.copies));
+            met.replaced = std::move(ending.replaced);
+            throw met;
         }
         return ending.reference;
     });
@@ -164,7 +179,8 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
     // look waits for the write that holds the turn (the opening's settling,
     // say) instead of taking its record for a running one.
     return queued(repository, stop, [&](const GitExecutor& executor) {
-        const RestoreJournal journal{SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop)};
+        const std::string gitDirectory = SnapshotCommands{executor, files_}.gitDirectoryOf(repository, stop);
+        const RestoreJournal journal{gitDirectory};
         // Settled while its record is held, so that no discard or undo
         // begins meanwhile; read without time limits, so that a write of
         // many files is said as it is.
@@ -174,7 +190,8 @@ std::optional<core::UnfinishedRestore> GitRepositoryClientLive::unfinishedRestor
             if (found.step == core::UnfinishedRestore::Step::commitUndo) {
                 return settleCommitUndo(executor, repository, journal, found, stop);
             }
-            return LeftWrites{untimed, files_}.settle(repository, journal, found, stop);
+            const std::size_t digits = objectFormats_->hexDigits(executor, repository, gitDirectory, stop);
+            return LeftWrites{untimed, files_, digits}.settle(repository, journal, found, stop);
         });
     });
 }

@@ -20,6 +20,7 @@ GitRepositoryClientLive::GitRepositoryClientLive(std::shared_ptr<GitExecutorProv
       networkQueue_(std::make_shared<GitWriteQueue>()),
       historyStreams_(std::make_shared<HistoryStreams>(files_)),
       commitListings_(std::make_shared<ReadTurn>()),
+      objectFormats_(std::make_shared<ObjectFormats>()),
       readAhead_(std::make_shared<ReadAheadHolder>()),
       unheard_(std::make_shared<std::atomic<bool>>(false)) {}
 

@@ -20,6 +20,7 @@
 #include "TarvEngine/Service/GitExecutorProvider.hpp"
 #include "TarvEngine/Service/GitWriteQueue.hpp"
 #include "TarvEngine/Service/HistoryStreams.hpp"
+#include "TarvEngine/Service/ObjectFormats.hpp"
 #include "TarvEngine/Safety/WriteTurn.hpp"
 #include "TarvEngine/Service/ReadTurn.hpp"
 #include "TarvEngine/Service/StartReadAhead.hpp"
@@ -286,6 +287,8 @@ private:
     std::shared_ptr<GitWriteQueue> networkQueue_;
     std::shared_ptr<HistoryStreams> historyStreams_;
     std::shared_ptr<ReadTurn> commitListings_;
+    // The length of each repository's ids, read once per git folder.
+    std::shared_ptr<ObjectFormats> objectFormats_;
 
     // The read-ahead of the start folder, shared by copies of this client.
     struct ReadAheadHolder {

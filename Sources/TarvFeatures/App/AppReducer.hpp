@@ -335,16 +335,21 @@ public:
     // What another program did to the files while the discard ran (see
     // core::DiscardMetOtherWrites), said in a message in place of the
     // toast: files kept (in the recovery point `keptIn`), files left
-    // standing, and copies set aside that stayed.
+    // standing, copies set aside that stayed, and files it wrote over the
+    // user's version once the discard took it (`replaced`, which the
+    // discard's own point holds).
     struct MetMeanwhile {
         std::vector<std::string> kept = {};
         std::vector<std::string> standing = {};
         std::string keptIn = {};
         std::vector<core::AsideCopy> leftAside = {};
-        bool empty() const { return kept.empty() && standing.empty() && leftAside.empty(); }
+        std::vector<std::string> replaced = {};
+        bool empty() const { return kept.empty() && standing.empty() && leftAside.empty() && replaced.empty(); }
     };
-    AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept,
-                        const MetMeanwhile& meanwhile) const;
+    // `submodulesKept`: repositories inside this one were left out (all of
+    // them submodules unless `nestedKept`).
+    AppEffect discarded(AppState& state, DiscardRecord record, bool submodulesKept, const MetMeanwhile& meanwhile,
+                        bool nestedKept) const;
     AppEffect discardFailed(AppState& state, const WorkspaceAction::DiscardFailed& failed) const;
     // Restores the last discard, else undoes the last unpushed commit; a
     // second undo while one runs is refused. While a discard or a commit

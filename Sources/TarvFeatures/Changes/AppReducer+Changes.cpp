@@ -65,6 +65,26 @@ void listCopies(std::string& body, const std::vector<core::AsideCopy>& copies, c
     if (copies.size() > listed) body += "\n…";
 }
 
+// `some` in the order of `paths`, and only those `paths` holds.
+std::vector<std::string> inOrderOf(const std::vector<std::string>& paths, const std::vector<std::string>& some) {
+    std::vector<std::string> ordered;
+    for (const auto& path : paths) {
+        if (std::find(some.begin(), some.end(), path) != some.end()) ordered.push_back(path);
+    }
+    return ordered;
+}
+
+// Adds `heading`, the recovery point `reference` that holds the user's
+// version of `paths` and the first of them to `body` as a paragraph of its
+// own, when there are any: what the user had there left the working tree.
+void pointParagraph(std::string& body, const core::Text& heading, const std::string& reference,
+                    const std::vector<std::string>& paths, core::Language language) {
+    if (paths.empty()) return;
+    if (!body.empty()) body += "\n\n";
+    body += heading.render(language) + "\n\n" + reference + "\n";
+    listPaths(body, paths);
+}
+
 // Adds `heading` and the first of `paths` to `body` as a paragraph of its
 // own, when there are any.
 void paragraph(std::string& body, const core::Text& heading, const std::vector<std::string>& paths,
@@ -120,6 +140,7 @@ std::string otherWritesBody(core::Language language, const std::string& referenc
         body += reference + "\n";
         list(body, met.kept);
     }
+    pointParagraph(body, core::Text::discardReplacedByOtherWrites(), reference, met.replaced, language);
     if (!met.standing.empty()) {
         if (!body.empty()) body += "\n\n";
         body += core::Text::discardLeftOtherWrites().render(language) + "\n";
@@ -176,40 +197,61 @@ AppEffect AppReducer::moveFileSelection(WorkspaceState& workspace, std::int64_t 
 
 AppEffect AppReducer::discard(AppState& state, std::vector<core::FileChange> files) const {
     WorkspaceState& workspace = *state.workspace;
+    // A repository inside this one keeps its changes inside it, a submodule
+    // or not: it is left out.
     const auto submodules = std::erase_if(files, [](const core::FileChange& file) { return file.isSubmodule; });
-    if (files.empty() && submodules > 0) {
-        showNotice(state, core::Text::errorTitle(), core::Text::discardSubmodule());
+    const auto nested = std::erase_if(files, [](const core::FileChange& file) { return file.isNestedRepository(); });
+    if (files.empty() && submodules + nested > 0) {
+        showNotice(state, core::Text::errorTitle(),
+                   nested > 0 ? core::Text::discardNestedRepository() : core::Text::discardSubmodule());
         return AppEffect::none();
     }
     ++workspace.discardsRunning;
     return namedWrite(workspace, core::Text::writeRunningDiscard(), AppEffect::write("discard", writeLane(workspace.path),
                             [repository = dependencies_.repository, path = workspace.path, files = std::move(files),
-                             submodulesKept = submodules > 0](AppEffect::Send send, std::stop_token stop) {
+                             submodulesKept = submodules > 0, nestedKept = nested > 0](AppEffect::Send send,
+                                                                                       std::stop_token stop) {
         try {
             GivenUp::unlessGivenUp(stop);
             std::string reference = repository->discard(path, files, std::stop_token());
-            send(WorkspaceAction::Discarded{DiscardRecord{std::move(reference), discardedPaths(files)},
-                                            submodulesKept});
+            WorkspaceAction::Discarded done{DiscardRecord{std::move(reference), discardedPaths(files)}, submodulesKept};
+            done.nestedKept = nestedKept;
+            send(std::move(done));
         } catch (const core::DiscardMetOtherWrites& met) {
             // What another program left standing is not the discard's: `u`
-            // never writes an older copy over it.
+            // never writes an older copy over it. Where it wrote once the
+            // discard had taken the user's file, the user's version is in
+            // the recovery point alone: `u` brings it back.
+            const auto among = [](const std::vector<std::string>& list, const std::string& path) {
+                return std::find(list.begin(), list.end(), path) != list.end();
+            };
+            std::vector<std::string> standing = met.standing;
+            std::erase_if(standing, [&](const std::string& path) { return among(met.replaced, path); });
             std::vector<std::string> undone = discardedPaths(files);
-            std::erase_if(undone, [&](const std::string& path) {
-                return std::find(met.standing.begin(), met.standing.end(), path) != met.standing.end();
-            });
-            send(WorkspaceAction::Discarded{DiscardRecord{met.snapshot, std::move(undone)}, submodulesKept,
-                                            met.kept, met.standing, met.keptIn, met.leftAside});
+            std::erase_if(undone, [&](const std::string& path) { return among(standing, path); });
+            WorkspaceAction::Discarded done{DiscardRecord{met.snapshot, std::move(undone)}, submodulesKept,
+                                            met.kept, std::move(standing), met.keptIn, met.leftAside, met.replaced};
+            done.nestedKept = nestedKept;
+            send(std::move(done));
         } catch (const core::UnfinishedDiscard& unfinished) {
             if (FolderGone::report(unfinished.cause, path, send)) return;
-            // Its undo takes back what it did, when that is known: only
-            // what stands discarded, never what another program wrote.
-            std::vector<std::string> undone = unfinished.onlyThose ? unfinished.discarded : discardedPaths(files);
+            // Its undo takes back what it did, when that is known: what
+            // stands discarded and where the user's version left the tree,
+            // never what another program wrote.
+            std::vector<std::string> undone = discardedPaths(files);
+            if (unfinished.onlyThose) {
+                std::vector<std::string> taken = unfinished.discarded;
+                taken.insert(taken.end(), unfinished.replaced.begin(), unfinished.replaced.end());
+                undone = inOrderOf(undone, taken);
+            }
             std::optional<DiscardRecord> record;
             if (!undone.empty()) record = DiscardRecord{unfinished.snapshot, std::move(undone)};
-            send(WorkspaceAction::DiscardFailed{ErrorText::describe(unfinished.cause), std::move(record),
-                                                unfinished.discarded, unfinished.untouched,
-                                                unfinished.othersStanding, unfinished.othersKept,
-                                                unfinished.keptIn.value_or(""), unfinished.copies});
+            WorkspaceAction::DiscardFailed failed{ErrorText::describe(unfinished.cause), std::move(record),
+                                                  unfinished.discarded, unfinished.untouched,
+                                                  unfinished.othersStanding, unfinished.othersKept,
+                                                  unfinished.keptIn.value_or(""), unfinished.copies};
+            failed.replaced = unfinished.replaced;
+            send(std::move(failed));
         } catch (...) {
             if (FolderGone::report(std::current_exception(), path, send)) return;
             send(GivenUp::reported(path, std::current_exception(), WorkspaceAction::DiscardFailed{ErrorText::describe(std::current_exception())}));
@@ -229,7 +271,7 @@ void writeReported(WorkspaceState& workspace, bool changedSomething) {
 }  // namespace
 
 AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool submodulesKept,
-                                const MetMeanwhile& meanwhile) const {
+                                const MetMeanwhile& meanwhile, bool nestedKept) const {
     WorkspaceState& workspace = *state.workspace;
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
     if (record.reference.empty()) {
@@ -240,16 +282,21 @@ AppEffect AppReducer::discarded(AppState& state, DiscardRecord record, bool subm
     }
     if (!meanwhile.empty()) {
         // Another program wrote to some of the files meanwhile: what it
-        // wrote is kept, and the user is told where.
+        // wrote is kept, and the user is told where. A discard that took
+        // none of the user's files back leaves nothing for `u` to undo.
+        const bool onlyCopies = meanwhile.kept.empty() && meanwhile.standing.empty() && meanwhile.replaced.empty();
         showNotice(state,
-            meanwhile.kept.empty() && meanwhile.standing.empty() ? core::Text::discardLeftSetAsideTitle()
-                                                                 : core::Text::discardMetOtherWritesTitle(),
-            core::Text::raw(otherWritesBody(state.language, record.reference, meanwhile)));
-        workspace.lastDiscard = std::move(record);
+                   onlyCopies ? core::Text::discardLeftSetAsideTitle() : core::Text::discardMetOtherWritesTitle(),
+                   core::Text::raw(otherWritesBody(state.language, record.reference, meanwhile)));
+        const bool undoable = !record.paths.empty();
+        if (undoable) workspace.lastDiscard = std::move(record);
+        writeReported(workspace, undoable);
         return AppEffect::merge(reloadStatus(workspace), resumeUndo(state));
     }
     workspace.lastDiscard = std::move(record);
-    const core::Text said = submodulesKept ? core::Text::toastDiscardedSubmodulesKept() : core::Text::toastDiscarded();
+    const core::Text said = nestedKept       ? core::Text::toastDiscardedRepositoriesKept()
+                            : submodulesKept ? core::Text::toastDiscardedSubmodulesKept()
+                                             : core::Text::toastDiscarded();
     AppEffect toast = showToast(state, said, false);
     return AppEffect::merge(std::move(toast), reloadStatus(workspace), resumeUndo(state));
 }
@@ -259,11 +306,15 @@ AppEffect AppReducer::discardFailed(AppState& state, const WorkspaceAction::Disc
     workspace.discardsRunning = std::max<std::int64_t>(0, workspace.discardsRunning - 1);
     const core::Language language = state.language;
     const bool partly = !failed.discarded.empty() || !failed.othersStanding.empty() || !failed.othersKept.empty() ||
-                        !failed.copies.empty();
+                        !failed.copies.empty() || !failed.replaced.empty();
     if (partly) {
         // Part-way: what each file holds now, as found, then why it stopped.
         std::string body;
         paragraph(body, core::Text::discardStoppedPartway(), failed.discarded, language);
+        if (failed.record) {
+            pointParagraph(body, core::Text::discardReplacedPartway(), failed.record->reference, failed.replaced,
+                           language);
+        }
         paragraph(body, core::Text::discardNotDone(), failed.untouched, language);
         paragraph(body, core::Text::discardLeftOtherWrites(), failed.othersStanding, language);
         if (!failed.othersKept.empty()) {
@@ -273,7 +324,8 @@ AppEffect AppReducer::discardFailed(AppState& state, const WorkspaceAction::Disc
             listPaths(body, failed.othersKept);
         }
         copiesParagraph(body, core::Text::discardLeftSetAside(), failed.copies, language);
-        showNotice(state, failed.discarded.empty() ? core::Text::errorTitle() : core::Text::discardNotDoneTitle(),
+        const bool changed = !failed.discarded.empty() || !failed.replaced.empty();
+        showNotice(state, changed ? core::Text::discardNotDoneTitle() : core::Text::errorTitle(),
                    core::Text::raw(body + "\n\n" + failed.message));
     } else {
         showNotice(state, core::Text::errorTitle(), core::Text::raw(failed.message));
@@ -496,11 +548,13 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     // changed.
     const bool nothingDone = unfinished.untouched.size() == all && unfinished.indexPending.empty();
     const bool allDone = unfinished.done.size() == all;
-    // What `u` takes back: a discard's files that stand discarded, or what
-    // an undo has not brought back yet; never another program's write. A
-    // discard or undo of this run, begun meanwhile, is newer and stays the
-    // one `u` acts on.
-    const std::vector<std::string>& undone = discarding ? unfinished.done : unfinished.untouched;
+    // What `u` takes back: a discard's files that stand discarded or whose
+    // user's version left the tree, or what an undo has not brought back
+    // yet; never another program's write. A discard or undo of this run,
+    // begun meanwhile, is newer and stays the one `u` acts on.
+    std::vector<std::string> taken = unfinished.done;
+    taken.insert(taken.end(), unfinished.replaced.begin(), unfinished.replaced.end());
+    const std::vector<std::string> undone = discarding ? inOrderOf(unfinished.paths, taken) : unfinished.untouched;
     const bool offered = !undone.empty() && !workspace.lastDiscard && !workspace.isUndoing;
     if (offered) workspace.lastDiscard = DiscardRecord{unfinished.reference, undone};
     std::string body;
@@ -514,6 +568,8 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
         body = core::Text::unfinishedDiscardNothingDone().render(language);
     } else if (discarding) {
         paragraph(body, core::Text::unfinishedDiscardFound(), unfinished.done, language);
+        pointParagraph(body, core::Text::discardReplacedPartway(), unfinished.reference, unfinished.replaced,
+                       language);
         paragraph(body, core::Text::discardNotDone(), unfinished.untouched, language);
     } else if (allDone) {
         body = core::Text::unfinishedUndoFinished().render(language);

@@ -391,8 +391,9 @@ struct Dispatch {
     // ---- Discard, undo and ignore -------------------------------------
     AppEffect operator()(WA::DiscardConfirmed& a) { return reducer.discard(state, std::move(a.files)); }
     AppEffect operator()(WA::Discarded& a) {
-        return reducer.discarded(state, std::move(a.record), a.submodulesKept,
-                                 {a.keptMeanwhile, a.standingMeanwhile, a.keptIn, a.leftAside});
+        return reducer.discarded(state, std::move(a.record), a.submodulesKept || a.nestedKept,
+                                 {a.keptMeanwhile, a.standingMeanwhile, a.keptIn, a.leftAside, a.replacedMeanwhile},
+                                 a.nestedKept);
     }
     AppEffect operator()(WA::DiscardFailed& a) {
         return reducer.discardFailed(state, a);

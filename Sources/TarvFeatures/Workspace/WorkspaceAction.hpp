@@ -303,6 +303,12 @@ struct WorkspaceAction {
         // program wrote them; the copies set aside that stayed.
         std::string keptIn = {};
         std::vector<core::AsideCopy> leftAside = {};
+        // Files that program wrote once the discard had taken the user's:
+        // the user's version is in the record's recovery point alone.
+        std::vector<std::string> replacedMeanwhile = {};
+        // Repositories inside this one (not submodules) were among the
+        // chosen files and were left as they were.
+        bool nestedKept = false;
         bool operator==(const Discarded&) const = default;
     };
     struct DiscardFailed {
@@ -319,6 +325,10 @@ struct WorkspaceAction {
         std::vector<std::string> othersKept = {};
         std::string keptIn = {};
         std::vector<core::AsideCopy> copies = {};
+        // Neither the user's version nor HEAD's (see
+        // core::UnfinishedDiscard::replaced): the record's point holds the
+        // user's.
+        std::vector<std::string> replaced = {};
         bool operator==(const DiscardFailed&) const = default;
     };
     struct UndoneCommit {

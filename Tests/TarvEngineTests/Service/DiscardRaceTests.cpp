@@ -2,9 +2,11 @@
 // same files at the worst instants. git is a wrapper script that, once,
 // appends a line to a file just before a chosen git command of this program
 // runs: before the file is taken (it must be kept) or once it has been taken
-// and before git writes HEAD's version (it must be left standing). Whatever
-// the instant, what the other program wrote is in the file or in a recovery
-// point the user reaches, and the words never claim a plain success.
+// and before git writes HEAD's version (it must be left standing; the
+// user's version, which then left the working tree, is named in the
+// discard's recovery point and `u` brings it back). Whatever the instant,
+// what the other program wrote is in the file or in a recovery point the
+// user reaches, and the words never claim a plain success.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,11 +21,13 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngineTests/Service/AsideLooks.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 
 namespace tarv::engine {
 namespace {
 
+using testing::heldAt;
 using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
 const std::stop_token none;
@@ -78,23 +82,8 @@ void makeEveryKind(TempGitRepo& repo) {
     fs::create_symlink("sub/b.txt", repo.path() + "/l");
 }
 
-// What the ref holds at `path`, or nothing.
-std::optional<std::string> heldAt(const TempGitRepo& repo, const std::string& ref, const std::string& path) {
-    auto shown = repo.run({"show", ref + ":" + path});
-    if (shown.exitCode != 0) return std::nullopt;
-    return shown.out;
-}
-
-// Whether a file moved aside is left anywhere in the working tree.
-bool asideLeft(const TempGitRepo& repo) {
-    for (const auto& entry : fs::recursive_directory_iterator(repo.path())) {
-        if (AsideFiles::isAsideName(entry.path().filename().string())) return true;
-    }
-    return false;
-}
-
 TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
-    enum class Ends { kept, standing, nowhere };
+    enum class Ends { kept, standing, replaced, nowhere };
     struct Case {
         const char* name;
         // The git command just before which the other program writes, and
@@ -114,16 +103,16 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
         {"a modified file in a sub-folder, before it is taken", snapshotMade, 1, "sub/b.txt", Ends::kept,
          "b committed\n"},
         {"a modified file in a sub-folder, once taken and before git writes it", "checkout-index*", 1, "sub/b.txt",
-         Ends::standing, outside},
+         Ends::replaced, outside},
         {"a deleted file, made before the discard takes the place", snapshotMade, 1, "d.txt", Ends::kept,
          "d committed\n"},
         {"a deleted file, made again before git writes it", "checkout-index*", 1, "d.txt", Ends::standing, outside},
         {"an untracked file, before it is taken", snapshotMade, 1, "u.txt", Ends::kept, std::nullopt},
-        {"an untracked file, made again once taken", "ls-tree*refs/tarv/snapshots/*", 1, "u.txt", Ends::standing,
+        {"an untracked file, made again once taken", "ls-tree*refs/tarv/snapshots/*", 1, "u.txt", Ends::replaced,
          outside},
         {"an added file, before it is taken", snapshotMade, 1, "n.txt", Ends::kept, std::nullopt},
         {"the new side of a rename, made again before git writes the index", "checkout-index*", 1,
-         "r2.txt", Ends::standing, outside},
+         "r2.txt", Ends::replaced, outside},
         {"the old side of a rename, made before git writes it", "checkout-index*", 1, "r.txt", Ends::standing,
          outside},
         {"a file whose mode changed, before it is taken", snapshotMade, 1, "x.sh", Ends::kept, "x committed\n"},
@@ -147,7 +136,7 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
             reference = said.snapshot;
         }
         ASSERT_FALSE(reference.empty());
-        EXPECT_FALSE(asideLeft(repo));
+        EXPECT_EQ(testing::asideNames(repo), std::vector<std::string>{});
         EXPECT_EQ(repo.exists(c.path) ? std::optional(repo.readFile(c.path)) : std::nullopt, c.fileAfter);
         if (c.ends == Ends::nowhere) {
             EXPECT_EQ(matched(repo), 0);
@@ -173,16 +162,29 @@ TEST(DiscardRace, WhatAnotherProgramWritesAtAnyInstantIsKeptOrLeftAndSaid) {
             if (c.path == "x.sh") {
                 EXPECT_EQ(repo.git({"ls-tree", met->keptIn, "x.sh"}).substr(0, 6), "100755");
             }
+        } else if (c.ends == Ends::replaced) {
+            // The user's version left the working tree: the discard's own
+            // recovery point holds it, and the words name it there.
+            EXPECT_EQ(met->kept, std::vector<std::string>{});
+            EXPECT_EQ(met->standing, std::vector<std::string>{c.path});
+            EXPECT_EQ(met->replaced, std::vector<std::string>{c.path});
+            EXPECT_EQ(heldAt(repo, reference, c.path), before);
         } else {
             EXPECT_EQ(met->kept, std::vector<std::string>{});
             EXPECT_EQ(met->standing, std::vector<std::string>{c.path});
+            EXPECT_EQ(met->replaced, std::vector<std::string>{});
         }
         // The undo brings back what the user discarded; what stood is kept
         // by the undo before it writes.
-        const auto undone = testing::liveClient(repo)->restoreSnapshot(repo.path(), reference,
-                                                                       met->kept.empty() ? std::vector<std::string>{"a.txt"}
-                                                                                         : met->kept,
-                                                                       none);
+        std::vector<std::string> undoing = met->kept;
+        undoing.insert(undoing.end(), met->replaced.begin(), met->replaced.end());
+        if (undoing.empty()) undoing = {"a.txt"};
+        const auto undone = testing::liveClient(repo)->restoreSnapshot(repo.path(), reference, undoing, none);
+        if (c.ends == Ends::replaced) {
+            EXPECT_EQ(repo.readFile(c.path), before) << "the user's version is back";
+            ASSERT_TRUE(undone.keptEdits) << "what the other program wrote is kept first";
+            EXPECT_EQ(heldAt(repo, *undone.keptEdits, c.path), outside);
+        }
         if (c.ends == Ends::kept) {
             EXPECT_EQ(repo.exists(c.path) ? repo.readFile(c.path) : std::string(), before);
             if (c.path == "x.sh") {
@@ -217,7 +219,7 @@ TEST(DiscardRace, ManyFilesGoThroughOneGitEachAndOnlyTheWrittenOneIsSaid) {
         EXPECT_EQ(heldAt(repo, met.snapshot, "many/f151.txt"), "working\n");
     }
     EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
-    EXPECT_FALSE(asideLeft(repo));
+    EXPECT_EQ(testing::asideNames(repo), std::vector<std::string>{});
 }
 
 // The undo of a discard: a file another program writes once the undo has
@@ -250,7 +252,7 @@ TEST(DiscardRace, TheUndoKeepsOrLeavesWhatAnotherProgramWritesMeanwhile) {
         const auto client = racingClient(repo, pattern, c.nth, "a.txt");
         const core::SnapshotRestore outcome = client->restoreSnapshot(repo.path(), reference, {"a.txt"}, none);
         EXPECT_GE(matched(repo), c.nth) << "the other program wrote";
-        EXPECT_FALSE(asideLeft(repo));
+        EXPECT_EQ(testing::asideNames(repo), std::vector<std::string>{});
         if (c.kept) {
             ASSERT_TRUE(outcome.keptEdits) << "a write over another program's line says where it is kept";
             EXPECT_EQ(outcome.editedPaths, std::vector<std::string>{"a.txt"});

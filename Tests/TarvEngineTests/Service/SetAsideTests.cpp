@@ -25,6 +25,7 @@
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
+#include "TarvEngineTests/Service/AsideLooks.hpp"
 #include "TarvEngineTests/Service/RepositoryClientFixture.hpp"
 #include "TarvEngineTests/Service/ScriptedGit.hpp"
 
@@ -32,33 +33,12 @@ namespace tarv::engine {
 namespace {
 
 using namespace testing::scripted;
+using testing::asideNames;
+using testing::heldAt;
 using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
 const std::stop_token none;
-
-// The names of ours left anywhere in the working tree, relative to it.
-std::vector<std::string> asideNames(const TempGitRepo& repo) {
-    std::vector<std::string> names;
-    for (auto entry = fs::recursive_directory_iterator(repo.path()); entry != fs::recursive_directory_iterator();
-         ++entry) {
-        if (entry->path().filename() == ".git") {
-            entry.disable_recursion_pending();
-            continue;
-        }
-        if (AsideFiles::isAsideName(entry->path().filename().string())) {
-            names.push_back(fs::relative(entry->path(), repo.path()).string());
-        }
-    }
-    return names;
-}
-
-// What the ref holds at `path`, or nothing.
-std::optional<std::string> heldAt(const TempGitRepo& repo, const std::string& ref, const std::string& path) {
-    auto shown = repo.run({"show", ref + ":" + path});
-    if (shown.exitCode != 0) return std::nullopt;
-    return shown.out;
-}
 
 // Two tracked files of the same bytes in one folder and an untracked one
 // beside them, all changed: a start that matched files by folder and bytes
@@ -235,14 +215,14 @@ TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayIsKept) {
 // The discard holds the index's lock as git does: another program's add
 // while it runs is refused (as a second git is), and the discard writes
 // HEAD's version; a file that program made again once the discard had taken
-// it is left and named.
+// it is left and named, with the recovery point that holds the user's.
 TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
     struct Case {
         const char* name;
         std::string when;
         std::string action;
         std::string fileAfter;
-        std::vector<std::string> standing;
+        std::vector<std::string> replaced;
     };
     const std::vector<Case> cases = {
         {"an add of the working version before the discard takes it", snapshotMade,
@@ -257,19 +237,20 @@ TEST(SetAside, AnotherProgramsAddDecidesNothingTheDiscardWrites) {
         repo.commitAll("base");
         repo.writeFile("f1", "f1 working\n");
         const auto client = scriptedClient(repo, c.when, 1, c.action);
-        std::vector<std::string> standing;
+        std::vector<std::string> replaced;
         std::string reference;
         try {
             reference = client->discard(repo.path(), client->status(repo.path(), none).files, none);
         } catch (const core::DiscardMetOtherWrites& met) {
-            standing = met.standing;
+            EXPECT_EQ(met.standing, met.replaced) << "what that program wrote stands";
+            replaced = met.replaced;
             reference = met.snapshot;
         }
         EXPECT_EQ(repo.readFile("f1"), c.fileAfter);
-        EXPECT_EQ(standing, c.standing);
+        EXPECT_EQ(replaced, c.replaced);
         EXPECT_EQ(heldAt(repo, reference, "f1"), "f1 working\n") << "the user's version is kept";
         EXPECT_EQ(repo.run({"diff", "--cached", "--quiet"}).exitCode, 0) << "nothing staged";
-        if (c.standing.empty()) {
+        if (c.replaced.empty()) {
             EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
         }
     }

@@ -681,9 +681,19 @@ TEST(DiscardTest, AFailureAfterTheSnapshotKeepsItForUndo) {
     };
     const core::Text discardedU = core::Text::raw(
         core::Text::discardStoppedPartway().render(core::Language::en) + "\n\nu\n\nunable to read a");
+    // Git's write stopped part-way at "a" (a full disk): neither the user's
+    // version nor HEAD's stands there, and the point holding the user's is
+    // named for `u`.
+    core::UnfinishedDiscard cutShort("refs/s/9", std::make_exception_ptr(broken), {"u"}, true);
+    cutShort.replaced = {"a"};
+    const core::Text cutShortBody = core::Text::raw(
+        core::Text::discardStoppedPartway().render(core::Language::en) + "\n\nu\n\n" +
+        core::Text::discardReplacedPartway().render(core::Language::en) + "\n\nrefs/s/9\n\na\n\nunable to read a");
     const Case cases[] = {
         {"half-way", std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken))),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}},
+        {"half-way, a file left neither the user's nor HEAD's", std::make_exception_ptr(cutShort),
+         DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}, cutShortBody},
         {"half-way, naming what it discarded",
          std::make_exception_ptr(core::UnfinishedDiscard("refs/s/9", std::make_exception_ptr(broken), {"u"})),
          DiscardRecord{"refs/s/9", {"a", "u"}}, {"status"}, {"restoreSnapshot /r refs/s/9 a,u"}, discardedU},
@@ -730,6 +740,22 @@ TEST(DiscardTest, SubmodulesAreLeftOut) {
     EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastDiscardedSubmodulesKept());
 }
 
+// An untracked repository inside this one (git lists it whole, "inner/")
+// keeps its changes inside it, as a submodule does: it is left out alike.
+TEST(DiscardTest, RepositoriesInsideThisOneAreLeftOut) {
+    const auto inner = changed("inner/", core::ChangeKind::untracked);
+    AppStoreHarness h(withFiles({changed("a"), inner}));
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::DiscardConfirmed{{inner}}), Ids{});
+    EXPECT_EQ(overlayBody(h), core::Text::discardNestedRepository());
+    EXPECT_EQ(h.fakes.repository->calls(), Paths{});
+    EXPECT_EQ(sendWorkspace(h, WorkspaceAction::DiscardConfirmed{{inner, changed("a")}}), (Ids{"discard"}));
+    h.runJob("discard");
+    EXPECT_EQ(h.fakes.repository->calls(), (Paths{"discard /r a"}));
+    h.drain();
+    ASSERT_TRUE(heldToast(ws(h)).has_value());
+    EXPECT_EQ(heldToast(ws(h))->text, core::Text::toastDiscardedRepositoriesKept());
+}
+
 // A discard that met another program's writes is done (its undo is kept),
 // but the words say what was kept and where, never the plain toast.
 TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
@@ -741,6 +767,7 @@ TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
         std::string body;
         // What `u` takes back: never what another program left standing.
         std::vector<std::string> undone;
+        std::vector<std::string> replaced = {};
     };
     // Both recovery points are named: the other program's, then the user's
     // (the one u restores).
@@ -754,16 +781,26 @@ TEST(DiscardTest, AnotherProgramsWritesAreSaidWithWhereTheyAre) {
         {"both", {"a"}, {"u"}, {}, kept + "\na\n\n" + left + "\nu", {"a"}},
         {"a copy set aside that could not go, named with its file", {}, {}, {{"a", copy}},
          aside + "\n" + copy + " (copy of a)", {"a", "u"}},
+        // The user's version left the tree: the point that holds it is
+        // named, and `u` brings it back.
+        {"written once the user's file was taken", {}, {}, {},
+         core::Text::discardReplacedByOtherWrites().english() + "\n\nrefs/s/9\n\nu", {"a", "u"}, {"u"}},
+        {"written once taken, beside one left standing", {}, {"a"}, {},
+         core::Text::discardReplacedByOtherWrites().english() + "\n\nrefs/s/9\n\nu\n\n" + left + "\na", {"u"}, {"u"}},
+        // Nothing of the user's left the tree: nothing for `u` to undo.
+        {"every file written again, the user's still there", {}, {"a", "u"}, {}, left + "\na\nu", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppStoreHarness h(withFiles({changed("a"), changed("u", core::ChangeKind::untracked)}));
-        h.fakes.repository->failWith("discard", std::make_exception_ptr(core::DiscardMetOtherWrites(
-                                                    "refs/s/9", c.kept, c.standing, "refs/s/8", c.leftAside)));
+        core::DiscardMetOtherWrites met("refs/s/9", c.kept, c.standing, "refs/s/8", c.leftAside);
+        met.replaced = c.replaced;
+        h.fakes.repository->failWith("discard", std::make_exception_ptr(met));
         sendWorkspace(h, WorkspaceAction::DiscardConfirmed{ws(h).status.files});
         h.runJob("discard");
         h.drain();
-        EXPECT_EQ(ws(h).lastDiscard, (DiscardRecord{"refs/s/9", c.undone}));
+        EXPECT_EQ(ws(h).lastDiscard,
+                  c.undone.empty() ? std::nullopt : std::optional(DiscardRecord{"refs/s/9", c.undone}));
         EXPECT_EQ(overlayTitle(h), c.leftAside.empty() ? core::Text::discardMetOtherWritesTitle()
                                                        : core::Text::discardLeftSetAsideTitle());
         EXPECT_EQ(overlayBody(h), core::Text::raw(c.body));
@@ -1236,6 +1273,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         // The paths `u` takes back; none: `u` means the commit.
         std::string undone;
         std::vector<std::string> indexPending = {};
+        std::vector<std::string> replaced = {};
     };
     const std::string copy = ".tarv-aside-1-0123456789abcdef";
     const auto en = [](const core::Text& text) { return text.english(); };
@@ -1264,6 +1302,12 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
          en(core::Text::unfinishedDiscardFound()) + "\n\na\n\n" + en(core::Text::discardNotDone()) + "\n\nu\n\n" +
              copyLine,
          "a"},
+        // The user's version left the tree: its point is named, and `u`
+        // brings it back, never the commit.
+        {"a discard whose files hold neither the user's version nor HEAD's", Step::discard, {}, {"u"}, {},
+         en(core::Text::discardReplacedPartway()) + "\n\nrefs/tarv/snapshots/9-abcdef0\n\na\n\n" +
+             en(core::Text::discardNotDone()) + "\n\nu",
+         "a", {}, {"a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1278,6 +1322,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         found.indexPending = c.indexPending;
         found.finished = c.step == Step::discard && c.done.size() == 2;
         found.leftAside = c.leftAside;
+        found.replaced = c.replaced;
         h.fakes.repository->answers.unfinishedRestore = found;
         h.send(AppAction::RepositoryChecked{"/r", true});
         // The opening's settling of what an earlier run left goes first in
