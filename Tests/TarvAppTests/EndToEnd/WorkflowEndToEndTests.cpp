@@ -376,6 +376,28 @@ TEST_F(Workflow, DiscardAndUndo) {
     t->expectExitedCleanly();
 }
 
+// `u` while a merge is in progress takes no commit back: the branch stays,
+// the merge stays, and the screen says why.
+TEST_F(Workflow, UndoDuringAMergeTakesNoCommitBack) {
+    t->git({"switch", "-q", "-c", "other"});
+    t->writeFile("other.txt", "other\n");
+    t->git({"add", "other.txt"});
+    t->git({"commit", "-q", "-m", "Other"});
+    t->git({"switch", "-q", "main"});
+    t->git({"add", "draft.txt"});
+    t->git({"commit", "-q", "-m", "Draft"});
+    t->git({"merge", "-q", "--no-ff", "--no-commit", "other"});
+    const std::string head = t->git({"rev-parse", "HEAD"});
+    t->start();
+    ASSERT_TRUE(t->tmux->waitForText("ready to complete")) << t->tmux->capture();
+    t->tmux->sendLiteral("u");
+    ASSERT_TRUE(t->tmux->waitForText("finish or abort it before undoing a commit")) << t->tmux->capture();
+    EXPECT_EQ(t->git({"rev-parse", "HEAD"}), head);
+    EXPECT_TRUE(std::filesystem::exists(t->repository + "/.git/MERGE_HEAD"));
+    t->tmux->sendKeys({"C-c"});
+    t->expectExitedCleanly();
+}
+
 TEST_F(Workflow, PaletteFindsAndRunsACommand) {
     t->start();
     ASSERT_TRUE(t->tmux->waitForText("draft.txt")) << t->tmux->capture();
