@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -562,6 +563,17 @@ void CommitIndex::publish(std::stop_token stop) {
         throw;
     }
     release();
+}
+
+GitExecutor CommitIndex::executorAlsoHolding(const GitExecutor& write) const {
+    GitExecutor held = executor_;
+    for (const int fd : write.heldDescriptors) {
+        if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
+            held.heldDescriptors.push_back(fd);
+        }
+    }
+    held.withoutTimeLimits = true;
+    return held;
 }
 
 }  // namespace tarv::engine

@@ -114,6 +114,11 @@ public:
     // the owner mark.
     const GitExecutor& executor() const noexcept { return executor_; }
 
+    // The executor of the gits that write the user's working tree or index
+    // under this lock for a write that holds marks of its own (`write`'s):
+    // their processes hold both, and wait on no time limit.
+    GitExecutor executorAlsoHolding(const GitExecutor& write) const;
+
     // The parents the commit gets (space-separated), once `prepare` ran.
     const std::string& parents() const noexcept { return parents_; }
     // Once git has ended: the entry the commit's git wrote to the ref's

@@ -121,27 +121,17 @@ std::vector<std::string> pathsOf(const std::vector<Target>& targets) {
     return paths;
 }
 
-// Whether `path` is `folder` or lies inside it.
-bool inside(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
 // The paths of `paths` git's checkout-index (without -f) said it did not
 // write because something stood there ("<path> already exists, no
 // checkout"); none when it said anything else.
 std::optional<std::vector<std::string>> notWritten(std::string_view said,
                                                    const std::unordered_set<std::string>& wanted) {
-    constexpr std::string_view ending = " already exists, no checkout\n";
-    std::vector<std::string> paths;
-    while (!said.empty()) {
-        const std::size_t at = said.find(ending);
-        if (at == std::string_view::npos) return std::nullopt;
-        std::string path(said.substr(0, at));
+    NotCheckedOut found = notCheckedOut(said);
+    if (!found.onlyThose) return std::nullopt;
+    for (const auto& path : found.paths) {
         if (!wanted.contains(path)) return std::nullopt;
-        paths.push_back(std::move(path));
-        said.remove_prefix(at + ending.size());
     }
-    return paths;
+    return std::move(found.paths);
 }
 
 // Below how many free bytes a disk counts as full: less than git needs to
@@ -347,7 +337,7 @@ public:
         laying.environment = index.environment();
         laying.stdin = core::toBytes(overlay);
         if (!writesFiles) laying.afterward = index.finishingStep();
-        const GitExecutor held = holding(index);
+        const GitExecutor held = index.executorAlsoHolding(executor_);
         if (!writesFiles) {
             finish(index, index.runGit([&] { held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_); }));
             return;
@@ -516,19 +506,6 @@ private:
             }
             left_.insert(target.path);
         }
-    }
-
-    // The executor of the gits that write the user's working tree or
-    // index: they hold the lock's mark and the record's.
-    GitExecutor holding(const CommitIndex& index) const {
-        GitExecutor held = index.executor();
-        for (const int fd : executor_.heldDescriptors) {
-            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
-                held.heldDescriptors.push_back(fd);
-            }
-        }
-        held.withoutTimeLimits = true;
-        return held;
     }
 
     // The copy of the index put in place (by git's keeper, or here where

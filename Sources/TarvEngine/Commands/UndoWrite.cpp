@@ -12,8 +12,8 @@
 #include "TarvEngine/Parsers/ByteText.hpp"
 #include "TarvEngine/Safety/AsideFiles.hpp"
 #include "TarvEngine/Safety/AsideSettling.hpp"
-#include "TarvEngine/Safety/CheckoutPathRule.hpp"
 #include "TarvEngine/Safety/IntentToAdd.hpp"
+#include "TarvEngine/Safety/ObjectFormat.hpp"
 #include "TarvEngine/Safety/ObjectHash.hpp"
 #include "TarvEngine/Safety/RecoveryPointWriter.hpp"
 #include "TarvEngine/Safety/SnapshotCommands.hpp"
@@ -27,24 +27,6 @@ using namespace snapshots;
 namespace {
 
 using Entry = WorkingFileBytes::Entry;
-
-// Whether `path` is `folder` or lies inside it.
-bool inside(std::string_view path, std::string_view folder) {
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
-// Refuses an entry of `records` ("<mode> <type> <id>\t<path>", NUL-ended)
-// that git would not check out with its mode.
-void checkRecords(std::string_view records) {
-    bytes::forEachPiece(records, '\0', [](std::string_view record) {
-        const std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) return;
-        const std::string_view path = record.substr(tab + 1);
-        if (!CheckoutPathRule::allows(path, CheckoutPathRule::entryOf(record.substr(0, record.find(' '))))) {
-            write::refuse(WriteMessages::restoreInvalidPath, path, WriteMessages::restoreInvalidPathAfter);
-        }
-    });
-}
 
 // "<mode> <id>\t<path>" records, NUL-ended.
 std::string recordsOf(const std::vector<Entry>& entries) {
@@ -107,12 +89,14 @@ public:
         const SnapshotCommands snapshots{executor_, files_};
         parents_ = snapshots.parentsOf(repository_, reference_, stop_);
         point_ = entriesOf(executor_, repository_, reference_, paths_, stop_, Entries::listed, Inside::counted);
-        checkRecords(point_.records);
-        checkRecords(point_.otherRecords);
+        SnapshotCommands::checkRecords(point_.records);
+        SnapshotCommands::checkRecords(point_.otherRecords);
         if (parents_.head) {
             left_ = entriesOf(executor_, repository_, *parents_.head, paths_, stop_, Entries::listed, Inside::counted);
         }
-        digits_ = point_.listed.empty() ? (parents_.head ? parents_.head->size() : 40) : point_.listed.front().id.size();
+        digits_ = !point_.listed.empty() ? point_.listed.front().id.size()
+                  : parents_.head        ? parents_.head->size()
+                                         : ObjectFormat::hexDigits(executor_, repository_, stop_);
     }
 
     // Whether the undo gives staged versions back into the index.
@@ -233,7 +217,7 @@ public:
             if (!untouched.empty()) {
                 const TreeEntries staged = entriesOf(executor_, repository_, *parents_.staged, untouched, stop_);
                 overlay = staged.records + staged.otherRecords;
-                const std::string removal = "0 " + std::string(digits_, '0') + "\t";
+                const std::string removal = ObjectFormat::removal(digits_);
                 for (const auto& path : staged.absent) (overlay += removal).append(path).push_back('\0');
             }
         }
@@ -254,13 +238,7 @@ public:
         // has ended (where the copy holds none of the paths, the git that
         // lays nothing more over it).
         index.prepareIndexOnly();
-        GitExecutor held = index.executor();
-        for (const int fd : executor_.heldDescriptors) {
-            if (std::find(held.heldDescriptors.begin(), held.heldDescriptors.end(), fd) == held.heldDescriptors.end()) {
-                held.heldDescriptors.push_back(fd);
-            }
-        }
-        held.withoutTimeLimits = true;
+        const GitExecutor held = index.executorAlsoHolding(executor_);
         const auto run = index.runGit([&] {
             if (tracked.empty()) {
                 GitExecutor::Options laying = write::writing();
@@ -530,12 +508,7 @@ private:
         GitExecutor::Options options = write::writing({0, 1});
         options.environment = build.plain.environment;
         const auto written = executor_.run({"checkout-index", "-a"}, repository_, options, stop_);
-        constexpr std::string_view ending = " already exists, no checkout\n";
-        std::string_view said = written.stderrBytes();
-        for (std::size_t at = said.find(ending); at != std::string_view::npos; at = said.find(ending)) {
-            standing.emplace_back(said.substr(0, at));
-            said.remove_prefix(at + ending.size());
-        }
+        for (auto& path : notCheckedOut(written.stderrBytes()).paths) standing.push_back(std::move(path));
         if (written.exitCode != 0 && standing.empty()) {
             throw core::GitError::commandFailed("git checkout-index -a", written.exitCode, written.stderrString());
         }
@@ -636,7 +609,8 @@ UndoEnding UndoWrite::run(const std::string& repository, const std::string& refe
 std::vector<std::string> UndoWrite::restoredOf(const std::string& repository, const std::string& reference,
                                                const std::vector<std::string>& paths, std::stop_token stop) const {
     const TreeEntries point = entriesOf(executor_, repository, reference, paths, stop, Entries::listed, Inside::counted);
-    const std::size_t digits = point.listed.empty() ? 40 : point.listed.front().id.size();
+    const std::size_t digits =
+        point.listed.empty() ? ObjectFormat::hexDigits(executor_, repository, stop) : point.listed.front().id.size();
     std::vector<std::string> restored;
     for (const auto& path : paths) {
         if (AsideFiles::standsAs(repository, path, point.listed, digits)) restored.push_back(path);

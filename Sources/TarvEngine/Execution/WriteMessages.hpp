@@ -500,20 +500,5 @@ inline constexpr Refusal leftoverOthersAfter{
 inline constexpr Refusal cannotSetAside{"No se pudo apartar ", "Could not set aside "};
 inline constexpr Refusal cannotSetAsideAfter{" antes de escribir: no se ha cambiado ningún archivo",
                                              " before writing: no file was changed"};
-inline constexpr Refusal setAsideGone{"Lo apartado de ", "What was set aside from "};
-inline constexpr Refusal setAsideGoneAfter{" ya no está (otro programa lo movió o lo borró): se ha dejado todo lo demás",
-                                           " is gone (another program moved or removed it): everything else was left"};
-inline constexpr Refusal setAsideNotAFileAfter{
-    " ya no es un archivo (otro programa puso otra cosa en su lugar): se ha dejado ahí, sin leerlo",
-    " is no longer a file (another program put something else in its place): it was left there unread"};
-// A recovery point to keep more in (the path follows) is no longer there.
-inline constexpr Refusal recoveryPointGone{"El punto de recuperación ", "The recovery point "};
-inline constexpr Refusal recoveryPointGoneAfter{" ya no existe: no se ha guardado nada en él",
-                                                " no longer exists: nothing was kept in it"};
-inline constexpr Refusal cannotRemoveSetAside{"No se pudo borrar la copia apartada ",
-                                              "Could not remove the set-aside copy "};
-inline constexpr Refusal cannotRemoveSetAsideAfter{
-    ": sigue ahí, y lo que guarda está en el punto de recuperación",
-    ": it is still there, and what it holds is in the recovery point"};
 
 }  // namespace tarv::engine::WriteMessages

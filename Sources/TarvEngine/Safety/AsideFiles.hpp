@@ -69,24 +69,6 @@ struct AsideFiles {
     // stays where it is (nothing is lost). Errors are ignored.
     static void putBack(const core::FileStore& files, const std::string& repository, const std::vector<Moved>& moved);
 
-    // Removes the moved entries (GitError naming a path that cannot go, in
-    // both languages).
-    static void remove(const core::FileStore& files, const std::string& repository, const std::vector<Moved>& moved);
-
-    // What each moved entry holds as an entry of a tree, its `path` being
-    // where it stood, in order: a regular file's own bytes (mode 100755
-    // where its owner may run it), a link's target; ids of `hexDigits`
-    // digits (40 or 64), worked out here a piece at a time. Anything else at
-    // a name (a FIFO, a device, a folder), or nothing, fails the whole read
-    // (GitError naming it, in both languages) and is left where it is. With
-    // `store` every object git does not hold yet is written to the
-    // repository's objects: files from private copies of what was read (one
-    // git for all), links with one git each.
-    static std::vector<WorkingFileBytes::Entry> entries(const GitExecutor& executor, const core::FileStore& files,
-                                                        const std::string& repository,
-                                                        const std::vector<Moved>& moved, std::size_t hexDigits,
-                                                        bool store, std::stop_token stop);
-
     // Whether `name` (a name in a folder) is of the form moved files take.
     static bool isAsideName(std::string_view name);
 

@@ -11,7 +11,6 @@
 #include "TarvEngine/Execution/WriteMessages.hpp"
 #include "TarvEngine/Execution/WriteSupport.hpp"
 #include "TarvEngine/Parsers/ByteText.hpp"
-#include "TarvEngine/Safety/ObjectHash.hpp"
 
 namespace tarv::engine::aside {
 
@@ -68,86 +67,6 @@ std::optional<std::vector<std::string>> namesIn(int folder) {
     }
     ::closedir(listing);
     return names;
-}
-
-// Removes `name` in `folder` with all it holds, never through a link.
-void removeTree(int folder, const std::string& name) {
-    if (kindAt(folder, name) == S_IFDIR) {
-        const core::Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!inner) throw std::system_error(errno, std::generic_category());
-        const auto names = namesIn(inner.get());
-        if (!names) throw std::system_error(errno, std::generic_category());
-        for (const auto& child : *names) removeTree(inner.get(), child);
-        if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-            throw std::system_error(errno, std::generic_category());
-        }
-        return;
-    }
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
-        throw std::system_error(errno, std::generic_category());
-    }
-}
-
-// The files and links inside the folder moved aside as `moved`, each as
-// moved on its own: where it stood, and where it is now. Anything else
-// inside (a FIFO, an empty folder) holds no bytes and is not listed.
-void addInside(const std::string& repository, const AsideFiles::Moved& moved, std::vector<AsideFiles::Moved>& into) {
-    const core::Descriptor at = openFolder(repository, moved.aside + "/");
-    if (!at) return;
-    auto names = namesIn(at.get());
-    if (!names) return;
-    std::sort(names->begin(), names->end());
-    for (const auto& name : *names) {
-        const AsideFiles::Moved inner{moved.path + "/" + name, moved.aside + "/" + name};
-        const mode_t kind = kindAt(at.get(), name);
-        if (kind == S_IFDIR) {
-            addInside(repository, inner, into);
-        } else if (kind == S_IFREG || kind == S_IFLNK) {
-            into.push_back(inner);
-        }
-    }
-}
-
-Opened open(const std::string& repository, const AsideFiles::Moved& moved) {
-    Opened opened{openFolder(repository, AsideFiles::folderOf(moved.aside)), nameOf(moved.aside), {}, {}, {}};
-    const auto gone = [&] {
-        write::refuse(WriteMessages::setAsideGone, moved.path, WriteMessages::setAsideGoneAfter);
-    };
-    const auto notAFile = [&] {
-        write::refuse(WriteMessages::setAsideGone, moved.path + " (" + moved.aside + ")",
-                      WriteMessages::setAsideNotAFileAfter);
-    };
-    if (!opened.folder) gone();
-    opened.file.reset(::openat(opened.folder.get(), opened.name.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!opened.file && errno == ENOENT) gone();
-    if (!opened.file && (errno == ELOOP || errno == EMLINK)) {
-        std::array<char, core::FileStore::linkTargetLimit + 1> target{};
-        const ssize_t size = ::readlinkat(opened.folder.get(), opened.name.c_str(), target.data(), target.size());
-        if (size < 0 || static_cast<std::size_t>(size) >= target.size()) notAFile();
-        opened.target = std::string(target.data(), static_cast<std::size_t>(size));
-        return opened;
-    }
-    if (!opened.file || ::fstat(opened.file.get(), &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) notAFile();
-    return opened;
-}
-
-// The blob id of the regular file `file`: its size told first, so a file
-// still written by a program that holds it open is read again until its
-// size holds still.
-std::string blobIdOf(const AsideFiles::Moved& moved, int file, std::size_t hexDigits) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        struct stat info {};
-        if (::fstat(file, &info) != 0) break;
-        auto stream = ObjectHash::Stream::of("blob", static_cast<std::uint64_t>(info.st_size), hexDigits);
-        if (!stream) break;
-        if (readPieces(file, [&](std::string_view piece) { stream->add(piece); }) ==
-            static_cast<std::uint64_t>(info.st_size)) {
-            return stream->id();
-        }
-    }
-    write::refuse(WriteMessages::setAsideGone, moved.path + " (" + moved.aside + ")",
-                  WriteMessages::setAsideNotAFileAfter);
 }
 
 // Copies `file` into a new file at `copy`; false when it could not.

@@ -22,15 +22,7 @@
 
 namespace tarv::engine::aside {
 
-// What stands at an aside name, read without following a link or waiting.
-struct Opened {
-    core::Descriptor folder;
-    std::string name;
-    core::Descriptor file;  // a regular file
-    std::optional<std::string> target;  // a link
-    struct stat info {};
-};
-
+// The last name in `path` (what follows its last "/").
 std::string nameOf(std::string_view path);
 
 // The working tree's folder `folder` ("" or ending in "/"), opened one
@@ -48,21 +40,6 @@ bool renameFolder(const std::string& repository, std::string_view folder, const 
 // The names in the folder open as `folder`, "." and ".." left out; none
 // when it cannot be read (errno says why). The descriptor stays open.
 std::optional<std::vector<std::string>> namesIn(int folder);
-
-// Removes `name` in `folder` with all it holds, never through a link.
-void removeTree(int folder, const std::string& name);
-
-// The files and links inside the folder moved aside as `moved`, each as
-// moved on its own: where it stood, and where it is now. Anything else
-// inside (a FIFO, an empty folder) holds no bytes and is not listed.
-void addInside(const std::string& repository, const AsideFiles::Moved& moved, std::vector<AsideFiles::Moved>& into);
-
-Opened open(const std::string& repository, const AsideFiles::Moved& moved);
-
-// The blob id of the regular file `file`: its size told first, so a file
-// still written by a program that holds it open is read again until its
-// size holds still.
-std::string blobIdOf(const AsideFiles::Moved& moved, int file, std::size_t hexDigits);
 
 // Copies `file` into a new file at `copy`; false when it could not.
 bool copyTo(int file, const std::string& copy);

@@ -88,15 +88,4 @@ std::string RecoveryPointWriter::ofEntries(const std::string& repository,
     return write(repository, tree, parents, ownBytesMessage(true), now, stop);
 }
 
-std::string RecoveryPointWriter::addingTo(const std::string& repository, const std::string& point,
-                                          const std::vector<WorkingFileBytes::Entry>& entries, std::int64_t now,
-                                          std::stop_token stop) const {
-    const std::optional<std::string> found = commitOf(executor, repository, point, stop);
-    if (!found) write::refuse(WriteMessages::recoveryPointGone, point, WriteMessages::recoveryPointGoneAfter);
-    const std::string& commit = *found;
-    auto shown = executor.run({"show", "-s", "--format=%B", "--end-of-options", commit}, repository, stop);
-    const std::string tree = treeWith(repository, commit, recordsOf(entries), stop);
-    return write(repository, tree, {commit}, shown.stdoutString(), now, stop);
-}
-
 }  // namespace tarv::engine

@@ -18,8 +18,7 @@ namespace tarv::engine {
 // is named here, under refs/tarv/snapshots/ with the time it was made and
 // its own commit's short id ("refs/tarv/snapshots/<now>-<7 hex digits>").
 // A point is made once: its ref is created where no ref of that name is and
-// never moved, so a name always names its commit. Keeping more later makes
-// a new point (`addingTo`: a commit whose parent is the point it adds to).
+// never moved, so a name always names its commit.
 //
 // Trees are built in a private index of a work folder of the program's own
 // (never the user's index), and the commits and refs these gits write are
@@ -47,13 +46,6 @@ struct RecoveryPointWriter {
     // the notes of `ownBytesMessage`); its ref.
     std::string ofEntries(const std::string& repository, const std::vector<WorkingFileBytes::Entry>& entries,
                           std::int64_t now, std::stop_token stop) const;
-
-    // A new point holding what the point `point` holds with `entries` in
-    // place, whose parent is `point`'s commit and whose message is its; its
-    // ref. `point` itself stays as it is.
-    std::string addingTo(const std::string& repository, const std::string& point,
-                         const std::vector<WorkingFileBytes::Entry>& entries, std::int64_t now,
-                         std::stop_token stop) const;
 
     // The message of a point whose files are their own bytes; `indexAsHead`
     // adds the note that its index is HEAD's, `extra` (when not empty) a

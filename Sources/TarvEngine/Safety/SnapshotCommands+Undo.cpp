@@ -29,9 +29,9 @@ namespace {
     write::refuse(WriteMessages::restoreInvalidPath, path, WriteMessages::restoreInvalidPathAfter);
 }
 
-// Refuses an entry of `records` ("<mode> <type> <id>\t<path>", NUL-ended)
-// that git would not check out with its mode.
-void checkRecords(std::string_view records) {
+}  // namespace
+
+void SnapshotCommands::checkRecords(std::string_view records) {
     bytes::forEachPiece(records, '\0', [](std::string_view record) {
         const std::size_t tab = record.find('\t');
         if (tab == std::string_view::npos) return;
@@ -41,8 +41,6 @@ void checkRecords(std::string_view records) {
         }
     });
 }
-
-}  // namespace
 
 void SnapshotCommands::checkRestorable(const std::vector<std::string>& paths) {
     for (const auto& path : paths) {

@@ -146,6 +146,9 @@ struct SnapshotCommands {
     // `restore` checks its paths, and every entry it writes, so before
     // anything is written; a caller may check them sooner.
     static void checkRestorable(const std::vector<std::string>& paths);
+    // Refuses an entry of `records` ("<mode> <type> <id>\t<path>",
+    // NUL-ended) that git would not check out with its mode.
+    static void checkRecords(std::string_view records);
     // `checkRestorable` of `paths`, then of every entry the snapshot
     // `reference` holds at them (inside those that are folders too), with
     // its mode: for a caller that refuses before it writes anything.

@@ -190,4 +190,21 @@ GitExecutor::Options TreeBuild::withInput(core::Bytes input) const {
     return options;
 }
 
+bool inside(std::string_view path, std::string_view folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+NotCheckedOut notCheckedOut(std::string_view said) {
+    constexpr std::string_view ending = " already exists, no checkout\n";
+    NotCheckedOut found;
+    for (std::size_t at = said.find(ending); at != std::string_view::npos; at = said.find(ending)) {
+        const std::string_view line = said.substr(0, at);
+        if (line.find('\n') != std::string_view::npos) found.onlyThose = false;
+        found.paths.emplace_back(line.substr(line.rfind('\n') == std::string_view::npos ? 0 : line.rfind('\n') + 1));
+        said.remove_prefix(at + ending.size());
+    }
+    if (!said.empty()) found.onlyThose = false;
+    return found;
+}
+
 }  // namespace tarv::engine::snapshots

@@ -149,6 +149,18 @@ std::unordered_map<std::string, std::string> recordsByPath(std::string_view reco
 std::unordered_map<std::string, std::string> entriesByOwner(const std::unordered_set<std::string_view>& wanted,
                                                             std::string_view records);
 
+// Whether `path` is `folder` or lies inside it.
+bool inside(std::string_view path, std::string_view folder);
+
+// What git's checkout-index (without -f) said of the files it did not write
+// because something stood there ("<path> already exists, no checkout"):
+// those paths, in order, and whether it said nothing else.
+struct NotCheckedOut {
+    std::vector<std::string> paths;
+    bool onlyThose = true;
+};
+NotCheckedOut notCheckedOut(std::string_view said);
+
 // The author and committer of every commit the program keeps work in.
 std::map<std::string, std::string> authorship();
 
