@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "TarvCore/Concurrency/CancellationError.hpp"
 
 namespace tarv::testing {
@@ -80,9 +82,18 @@ private:
 
 // Polls `condition` until it holds; true then. For states another thread
 // reaches "soon" (a caller queued, a process started), never for timing
-// itself; a state never reached is the test's own timeout to catch.
-inline bool eventually(const std::function<bool()>& condition) {
-    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// itself: the limit is only there so that a state never reached fails the
+// test (false, and a failure recorded) instead of hanging it.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds poll = std::chrono::milliseconds(1)) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "a state the test waits for never came (120 s)";
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
     return true;
 }
 

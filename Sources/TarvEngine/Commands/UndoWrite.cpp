@@ -96,7 +96,7 @@ public:
         }
         digits_ = !point_.listed.empty() ? point_.listed.front().id.size()
                   : parents_.head        ? parents_.head->size()
-                                         : ObjectFormat::hexDigits(executor_, repository_, stop_);
+                                         : 0;
     }
 
     // Whether the undo gives staged versions back into the index.
@@ -146,7 +146,7 @@ public:
     // written goes back and is left.
     void readMoved(std::int64_t now) {
         if (moved_.empty()) return;
-        found_ = AsideFiles::read(repository_, moved_, digits_);
+        found_ = AsideFiles::read(repository_, moved_, digits());
         for (const auto& one : found_) {
             if (one.entry) stoodBefore_.push_back(*one.entry);
         }
@@ -217,7 +217,7 @@ public:
             if (!untouched.empty()) {
                 const TreeEntries staged = entriesOf(executor_, repository_, *parents_.staged, untouched, stop_);
                 overlay = staged.records + staged.otherRecords;
-                const std::string removal = ObjectFormat::removal(digits_);
+                const std::string removal = ObjectFormat::removal(digits());
                 for (const auto& path : staged.absent) (overlay += removal).append(path).push_back('\0');
             }
         }
@@ -298,7 +298,7 @@ public:
             const auto pending = UndoWrite::indexPending(executor_, repository_, parents_, paths_, std::stop_token{});
             for (const auto& path : paths_) {
                 if (std::find(pending.begin(), pending.end(), path) == pending.end() &&
-                    AsideFiles::standsAs(repository_, path, point_.listed, digits_)) {
+                    AsideFiles::standsAs(repository_, path, point_.listed, digits())) {
                     ending.restored.push_back(path);
                 }
             }
@@ -362,7 +362,7 @@ private:
             if (!movedThere) places.push_back(entry.path);
         }
         for (const auto& place : places) {
-            if (!AsideFiles::standsAs(repository_, place, stoodBefore_, digits_)) return false;
+            if (!AsideFiles::standsAs(repository_, place, stoodBefore_, digits())) return false;
         }
         if (!changesIndex()) return true;
         try {
@@ -439,7 +439,7 @@ private:
                 try {
                     const auto bytes = executor_.run({"cat-file", "--filters", "--path=" + entry->path, entry->id},
                                                      repository_, stop_);
-                    if (auto id = ObjectHash::idOf("blob", bytes.stdoutBytes(), digits_)) ids.emplace(entry->path, *id);
+                    if (auto id = ObjectHash::idOf("blob", bytes.stdoutBytes(), digits())) ids.emplace(entry->path, *id);
                 } catch (const core::GitError&) {
                 }
             }
@@ -455,7 +455,7 @@ private:
             executor_.run({"checkout-index", "-a", "--prefix=" + work.path() + "/files/"}, repository_, build.plain,
                           stop_);
             for (const auto& entry : records) {
-                if (auto found = AsideFiles::entryAt(work.path() + "/files", entry.path, digits_)) {
+                if (auto found = AsideFiles::entryAt(work.path() + "/files", entry.path, digits())) {
                     ids.emplace(entry.path, found->id);
                 }
             }
@@ -544,7 +544,13 @@ private:
     SnapshotCommands::Parents parents_;
     TreeEntries point_;
     TreeEntries left_;
-    std::size_t digits_ = 40;
+    // The length of the repository's ids: that of an id at hand, else read
+    // from git when first needed (a point and a HEAD that hold none).
+    mutable std::size_t digits_ = 0;
+    std::size_t digits() const {
+        if (digits_ == 0) digits_ = ObjectFormat::hexDigits(executor_, repository_, stop_);
+        return digits_;
+    }
     std::vector<AsideFiles::Moved> moved_;
     std::vector<AsideFiles::Found> found_;
     // What moved that a ref holds, or a checkout of HEAD's of that moment

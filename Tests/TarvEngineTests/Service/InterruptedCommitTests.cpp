@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "Support/RepoClientSync.hpp"
 #include "Support/ProcessTestUtil.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvEngine/Safety/ProcessLook.hpp"
@@ -36,10 +37,9 @@ using tarv::testing::processEnds;
 using tarv::testing::TempGitRepo;
 const std::stop_token none;
 
-// Waits until `done` holds (a hang is the test's own timeout to catch).
+// Waits until `done` holds; a state that never comes fails the test.
 bool eventually(const std::function<bool()>& done) {
-    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return true;
+    return tarv::testing::eventually(done, std::chrono::milliseconds(20));
 }
 
 pid_t pidIn(const std::string& file) {

@@ -26,7 +26,8 @@ const std::string repo = "/work/repo";
 
 // A recording client whose git names `gitDirectory` as the git folder,
 // where a restore keeps its record while it runs, and says HEAD is on main
-// (`onMain`, with no commit); every other run answers nothing.
+// (`onMain`, with no commit) in a SHA-1 repository; every other run answers
+// nothing.
 RecordingClient withGitFolder(const std::string& gitDirectory) {
     return RecordingClient([gitDirectory](const core::ProcessSpec& spec, std::stop_token) {
         const auto has = [&](const char* argument) {
@@ -34,6 +35,7 @@ RecordingClient withGitFolder(const std::string& gitDirectory) {
         };
         if (has("--absolute-git-dir")) return GitScriptedRunner::result(0, gitDirectory + "\n");
         if (has("symbolic-ref")) return GitScriptedRunner::result(0, "refs/heads/main\n");
+        if (has("--show-object-format")) return GitScriptedRunner::result(0, "sha1\n");
         return core::ProcessResult{};
     });
 }
@@ -165,12 +167,18 @@ TEST(RepositoryClientCommandLines, CommandsTheClientBuildsItself) {
         {"tag", [](auto& c) { c.createTag(repo, "v1.0", "abc123", none); },
          {{"tag", "-a", "v1.0", "-m", "v1.0", "abc123"}}},
         {"rename", [](auto& c) { c.renameBranch(repo, "old", "new", none); }, {{"branch", "-m", "old", "new"}}},
-        // The point's parents and its entries at the paths are read first;
-        // a point that holds none of them leaves nothing to write.
+        // The point's parents and its entries at the paths are read first,
+        // then the user's index under its lock (a copy begun empty where
+        // the index is not there yet); a point that holds none of the paths
+        // leaves nothing to write, and its ending is read from the files,
+        // with ids as long as the repository's.
         {"restore snapshot", [](auto& c) { c.restoreSnapshot(repo, "refs/tarv/snapshots/1-abcdef0", {"c", "a", "b"}, none); },
          {{"rev-parse", "--absolute-git-dir"},
           {"show", "-s", "--format=%P%x00%B", "--end-of-options", "refs/tarv/snapshots/1-abcdef0"},
-          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"}}},
+          {"ls-tree", "-r", "-z", "--end-of-options", "refs/tarv/snapshots/1-abcdef0", "--", "c", "a", "b"},
+          {"read-tree", "--empty"},
+          {"ls-files", "-z", "--", "c", "a", "b"},
+          {"rev-parse", "--show-object-format"}}},
         {"revert", [](auto& c) { c.revert(repo, "abc123", none); }, {{"revert", "--no-edit", "abc123"}}},
         {"cherry-pick", [](auto& c) { c.cherryPick(repo, "abc123", none); }, {{"cherry-pick", "abc123"}}},
         {"add remote", [](auto& c) { c.addRemote(repo, "origin", "https://h/r.git", none); },

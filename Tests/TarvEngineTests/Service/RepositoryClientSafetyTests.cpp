@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Support/RepoClientSync.hpp"
 #include "Support/EnvironmentScope.hpp"
 #include "Support/RepoClientGatedRunner.hpp"
 #include "TarvEngineTests/Service/TurnReports.hpp"
@@ -188,10 +189,9 @@ TEST_F(RepositoryClientSafety, OpeningRemovesWhatAStoppedSnapshotLeft) {
                                               "tarv-snapshot-index-19-1-8-0-staged", "tarv-write-turn"}));
 }
 
-// Waits until `done` holds (a hang is the test's own timeout to catch).
+// Waits until `done` holds; a state that never comes fails the test.
 bool eventually(const std::function<bool()>& done) {
-    while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return true;
+    return tarv::testing::eventually(done, std::chrono::milliseconds(20));
 }
 
 // The program is killed while git's commit still runs (a slow pre-commit
