@@ -795,35 +795,60 @@ std::vector<Plan> plansAt(const Walk& walk, Act act, const Step& step, int count
 }
 
 // The rows (a label up to " of ") whose faults are known and still open,
-// each found by this walk: another program's write or a kill meeting a
-// discard or an undo in ways not mended yet. TARV_WALK_STRICT=1 fails them
-// as any other row.
-const std::set<std::string>& stillOpen() {
-    static const std::set<std::string> rows = {
-        "discardAddedFile: moveHead at step 13",
-        "discardOneFile: commitAll at step 16",
-        "discardOneFile: moveHead at step 13",
-        "discardOneFile: resetSoft at step 12",
-        "discardOneFile: resetSoft at step 16, then killAlone at step 16",
-        "discardSeveralKinds: append at step 20",
-        "discardSeveralKinds: editorSave at step 19",
-        "discardSeveralKinds: editorSave at step 22, then killWithGit at step 23",
-        "discardSeveralKinds: folderAtPath at step 11",
-        "discardSeveralKinds: folderAtPath at step 21",
-        "discardSeveralKinds: gitAdd at step 24, then killAlone at step 24",
-        "discardSeveralKinds: moveHead at step 13",
-        "discardSeveralKinds: moveHead at step 23",
-        "discardSeveralKinds: resetSoft at step 12",
-        "discardSeveralKinds: resetSoft at step 22",
-        "undoOneFile: checkoutPath at step 15, then killAlone at step 16",
-        "undoOneFile: commitAll at step 8, then killAlone at step 9",
-        "undoPlainEdit: commitAll at step 8, then killAlone at step 9",
-        "undoPlainEdit: gitAdd at step 1",
-        "undoSeveralKinds: commitAll at step 8, then killAlone at step 9",
-        "undoSeveralKinds: intoFolderAside at step 10, then killAlone at step 11",
-        "undoSeveralKinds: intoFolderAside at step 7, then killWithGit at step 8",
-        "undoSeveralKinds: intoFolderAside at step 8, then killAlone at step 9",
-        "undoSeveralKinds: intoFolderAside at step 9, then killWithGit at step 10",
+// each found by this walk (another program's write or a kill meeting a
+// discard or an undo in ways not mended yet), with the checks each still
+// breaks: any other check a listed row breaks fails as in any row.
+// TARV_WALK_STRICT=1 fails them all.
+const std::map<std::string, std::vector<std::string>>& stillOpen() {
+    static const std::map<std::string, std::vector<std::string>> rows = {
+        {"discardAddedFile: moveHead at step 13",
+         {"holds no stat data", "said restored, wrote nothing"}},
+        {"discardOneFile: commitAll at step 16",
+         {"in no point the words named", "said restored, wrote nothing", "would undo a commit while"}},
+        {"discardOneFile: moveHead at step 13",
+         {"said restored, wrote nothing"}},
+        {"discardOneFile: resetSoft at step 12",
+         {"said restored, wrote nothing"}},
+        {"discardOneFile: resetSoft at step 16, then killAlone at step 16",
+         {"in no point the words named", "staged nobody chose", "would undo a commit while"}},
+        {"discardSeveralKinds: append at step 20",
+         {"in no point the words named"}},
+        {"discardSeveralKinds: editorSave at step 19",
+         {"in no point the words named"}},
+        {"discardSeveralKinds: editorSave at step 22, then killWithGit at step 23",
+         {"in no point the words named"}},
+        {"discardSeveralKinds: folderAtPath at step 11",
+         {"said another's write stands"}},
+        {"discardSeveralKinds: folderAtPath at step 21",
+         {"in no point the words named", "would undo a commit while"}},
+        {"discardSeveralKinds: gitAdd at step 24, then killAlone at step 24",
+         {"in no point the words named"}},
+        {"discardSeveralKinds: moveHead at step 13",
+         {"said discarded"}},
+        {"discardSeveralKinds: moveHead at step 23",
+         {"in no point the words named"}},
+        {"discardSeveralKinds: resetSoft at step 12",
+         {"said discarded"}},
+        {"discardSeveralKinds: resetSoft at step 22",
+         {"in no point the words named"}},
+        {"undoOneFile: checkoutPath at step 15, then killAlone at step 16",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoOneFile: commitAll at step 8, then killAlone at step 9",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoPlainEdit: commitAll at step 8, then killAlone at step 9",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoPlainEdit: gitAdd at step 1",
+         {"said brought back"}},
+        {"undoSeveralKinds: commitAll at step 8, then killAlone at step 9",
+         {"in no point the words named"}},
+        {"undoSeveralKinds: intoFolderAside at step 10, then killAlone at step 11",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoSeveralKinds: intoFolderAside at step 7, then killWithGit at step 8",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoSeveralKinds: intoFolderAside at step 8, then killAlone at step 9",
+         {"in no point the words named", "would undo a commit while"}},
+        {"undoSeveralKinds: intoFolderAside at step 9, then killWithGit at step 10",
+         {"in no point the words named", "would undo a commit while"}},
     };
     return rows;
 }
@@ -904,13 +929,12 @@ private:
         const std::string label = labelOf(*walk_.scene, plan, step, count);
         SCOPED_TRACE(label);
         ++rows_;
-        const std::string row = label.substr(0, label.find(" of "));
-        if (!stillOpen().contains(row) || std::getenv("TARV_WALK_STRICT") != nullptr) {
+        const auto open = stillOpen().find(label.substr(0, label.find(" of ")));
+        if (open == stillOpen().end() || std::getenv("TARV_WALK_STRICT") != nullptr) {
             return Row(*walk_.scene, from_, plan, label).run();
         }
-        // A row whose fault is known and not mended yet: what it finds is
-        // printed, not failed, so that every other row still guards what
-        // holds.
+        // A row whose fault is known and not mended yet: what it finds of
+        // that fault is printed, not failed; anything else it finds fails.
         ::testing::TestPartResultArray found;
         Took took;
         {
@@ -918,10 +942,19 @@ private:
                 ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
             took = Row(*walk_.scene, from_, plan, label).run();
         }
-        std::printf("  still open, %s: %s\n", row.c_str(), found.size() == 0 ? "held this time" : "");
+        std::printf("  still open, %s%s\n", open->first.c_str(), found.size() == 0 ? ": held this time" : "");
         for (int i = 0; i < found.size(); ++i) {
-            const std::string message = found.GetTestPartResult(i).message();
-            std::printf("    %s\n", message.substr(0, message.find("\nGoogle Test trace")).c_str());
+            const ::testing::TestPartResult& result = found.GetTestPartResult(i);
+            const std::string message = result.message();
+            const bool known = std::any_of(open->second.begin(), open->second.end(), [&](const std::string& check) {
+                return message.find(check) != std::string::npos;
+            });
+            if (known) {
+                std::printf("    %s\n", message.substr(0, message.find("\nGoogle Test trace")).c_str());
+            } else {
+                ADD_FAILURE_AT(result.file_name() != nullptr ? result.file_name() : __FILE__, result.line_number())
+                    << message;
+            }
         }
         return took;
     }
