@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "TarvEngineTests/Service/AsideLooks.hpp"
 #include "Support/TempGitRepo.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/RestoreNotStarted.hpp"
@@ -29,6 +30,7 @@ namespace {
 
 using tarv::testing::TempGitRepo;
 namespace fs = std::filesystem;
+using testing::asideNames;
 const std::stop_token none;
 
 // A live client whose git, the first time its arguments (after the options
@@ -58,22 +60,6 @@ std::string acted(const TempGitRepo& repo) {
     std::string said;
     std::ifstream(repo.home() + "/acted") >> said;
     return said;
-}
-
-// The names of ours left anywhere in the working tree, relative to it.
-std::vector<std::string> asideNames(const TempGitRepo& repo) {
-    std::vector<std::string> names;
-    for (auto entry = fs::recursive_directory_iterator(repo.path()); entry != fs::recursive_directory_iterator();
-         ++entry) {
-        if (entry->path().filename() == ".git") {
-            entry.disable_recursion_pending();
-            continue;
-        }
-        if (AsideFiles::isAsideName(entry->path().filename().string())) {
-            names.push_back(fs::relative(entry->path(), repo.path()).string());
-        }
-    }
-    return names;
 }
 
 std::set<std::string> lines(const std::string& text) {
