@@ -31,6 +31,7 @@ namespace {
 constexpr std::size_t outcomeLimit = 64 << 10;
 constexpr std::string_view madeLine = "made\n";
 constexpr std::string_view notMadeLine = "not made\n";
+constexpr std::string_view headMovedLine = "head moved\n";
 constexpr std::string_view parentsWord = "parents ";
 
 // The commit `revision` names, or empty.
@@ -67,6 +68,7 @@ void writeBeside(const std::string& repository, const std::string& index, std::s
 
 void writeOutcome(const std::string& repository, const std::string& index, const Outcome& outcome) {
     std::string text(outcome.committed ? madeLine : notMadeLine);
+    if (outcome.keptWhereHeadMoved) text += headMovedLine;
     if (outcome.parents) ((text += parentsWord) += *outcome.parents) += '\n';
     writeBeside(repository, index, outcomeSuffix, outcomeDraftSuffix, text, WriteMessages::outcomeUnwritable);
 }
@@ -83,6 +85,10 @@ std::optional<Outcome> readOutcome(const std::string& index) {
         text.remove_prefix(notMadeLine.size());
     } else {
         return std::nullopt;
+    }
+    if (text.starts_with(headMovedLine)) {
+        outcome.keptWhereHeadMoved = true;
+        text.remove_prefix(headMovedLine.size());
     }
     if (text.starts_with(parentsWord) && text.ends_with('\n')) {
         outcome.parents = std::string(text.substr(parentsWord.size(), text.size() - parentsWord.size() - 1));
@@ -273,6 +279,78 @@ void keepWhatGitDidNotWrite(const GitExecutor& executor, const std::string& repo
     }
 }
 
+// The NUL-ended records "<mode> <id> <stage>\t<path>" of the index
+// `index` at `paths`.
+std::unordered_set<std::string> entriesAt(const GitExecutor& executor, const std::string& repository,
+                                          const std::string& index, const std::unordered_set<std::string>& paths,
+                                          std::stop_token stop) {
+    GitExecutor::Options reading = write::reading({0});
+    reading.environment["GIT_INDEX_FILE"] = index;
+    std::unordered_set<std::string> records;
+    for (auto record : namesIn(executor.run({"ls-files", "-s", "-z"}, repository, reading, stop).stdoutString())) {
+        const auto tab = record.find('\t');
+        if (tab != std::string::npos && paths.contains(record.substr(tab + 1))) records.insert(std::move(record));
+    }
+    return records;
+}
+
+// What makes the index `index` hold the entries of `userIndex` at `paths`,
+// as --index-info takes it: the user's records it does not hold as they
+// are (a record it holds keeps its stat data), and a removal where the
+// user's index has no entry.
+std::string userEntriesOver(const GitExecutor& executor, const std::string& repository, const std::string& index,
+                            const std::string& userIndex, const std::unordered_set<std::string>& paths,
+                            std::stop_token stop) {
+    const auto user = entriesAt(executor, repository, userIndex, paths, stop);
+    const auto copy = entriesAt(executor, repository, index, paths, stop);
+    std::string records;
+    std::unordered_set<std::string> held;
+    for (const auto& record : user) {
+        held.insert(record.substr(record.find('\t') + 1));
+        if (!copy.contains(record)) records.append(record).push_back('\0');
+    }
+    std::unordered_set<std::string> removed;
+    for (const auto& record : copy) {
+        std::string path = record.substr(record.find('\t') + 1);
+        if (!held.contains(path)) removed.insert(std::move(path));
+    }
+    if (removed.empty()) return records;
+    const std::string removal = ObjectFormat::removal(ObjectFormat::hexDigits(executor, repository, stop));
+    for (const auto& path : removed) records.append(removal).append(path).push_back('\0');
+    return records;
+}
+
+// A write of the index alone chose HEAD's entries as HEAD stood at `tip`;
+// a ref set by hand or a soft reset moves HEAD without the index lock, so
+// HEAD may be elsewhere by the time its git has ended. Where it is, the
+// paths whose entries differ between the two keep the entries the user's
+// index has, as a write that found HEAD moved before it chose leaves them:
+// an entry of the old HEAD would stage it against the new one. Whether it
+// found HEAD moved.
+bool keepWhereHeadMoved(const GitExecutor& executor, const std::string& repository, const std::string& index,
+                        const std::string& userIndex, const std::string& tip, std::stop_token stop) {
+    const std::string now = commitOf(executor, repository, "HEAD", stop);
+    if (now == tip) return false;
+    const auto differing =
+        now.empty() ? executor.run({"ls-tree", "-r", "-z", "--name-only", "--end-of-options", tip}, repository,
+                                   write::reading({0}), stop)
+                    : executor.run({"diff-tree", "-r", "-z", "--name-only", "--no-renames", "--end-of-options", tip, now},
+                                   repository, write::reading({0}), stop);
+    std::unordered_set<std::string> paths = namesIn(differing.stdoutString());
+    paths.erase("");
+    if (paths.empty()) return true;
+    const std::string records = userEntriesOver(executor, repository, index, userIndex, paths, stop);
+    if (records.empty()) return true;
+    GitExecutor::Options laying = write::privately({{"GIT_INDEX_FILE", index}});
+    laying.stdin = core::toBytes(records);
+    try {
+        executor.run({"update-index", "-z", "--index-info"}, repository, laying, stop);
+    } catch (const core::GitError&) {
+        // An entry that no longer fits beside the copy's: as git left it.
+    }
+    return true;
+}
+
 }  // namespace
 
 GitEnding endingOf(int status) {
@@ -324,6 +402,10 @@ Outcome finish(const GitExecutor& executor, const std::string& repository, const
         if (record->indexOnly && ending != GitEnding::succeeded) {
             keepWhatGitDidNotWrite(executor, repository, index, gitDirectory + "/index", ending == GitEnding::unknown,
                                    stop);
+        }
+        if (record->indexOnly && !record->tip.empty()) {
+            outcome.keptWhereHeadMoved =
+                keepWhereHeadMoved(executor, repository, index, gitDirectory + "/index", record->tip, stop);
         }
         install(executor, repository, index, record->overlay, gitDirectory + "/index", stop, record->indexOnly);
     }

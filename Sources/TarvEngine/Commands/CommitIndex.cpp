@@ -501,8 +501,8 @@ void CommitIndex::prepare(const std::function<bool(const std::string&)>& committ
     record_ = std::move(record);
 }
 
-void CommitIndex::prepareIndexOnly() {
-    Record record{branch_, head_.value_or(""), "", ""};
+void CommitIndex::prepareIndexOnly(const std::optional<std::string>& chosenAgainst) {
+    Record record{branch_, chosenAgainst.value_or(""), "", ""};
     record.indexOnly = true;
     writeRecord(repository_, path_, record);
     record_ = std::move(record);

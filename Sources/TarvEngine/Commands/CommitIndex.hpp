@@ -150,7 +150,10 @@ public:
     // index holds the entries it writes and before the git that writes the
     // working tree from it: writes the record of making the user's index
     // this index as that git leaves it, which `finish` then completes.
-    void prepareIndexOnly();
+    // `chosenAgainst`: the HEAD whose entries it took; where HEAD has moved
+    // from it by then, the paths that differ keep the user's entries
+    // (CommitIndexFiles::Record::indexOnly).
+    void prepareIndexOnly(const std::optional<std::string>& chosenAgainst = std::nullopt);
 
     // The arguments of the step the keeper of the commit's git runs once git
     // has ended (GitExecutor::Options::afterward), once `prepare` (or

@@ -67,7 +67,10 @@ struct Record {
     bool amend = false;
     // A write of the index alone (a discard): no ref moves, and the user's
     // index becomes the private index as its git left it, whatever the
-    // ending (the entries were chosen under the lock before git ran).
+    // ending (the entries were chosen under the lock before git ran). Its
+    // `tip`, where given, is the HEAD its entries were chosen against: where
+    // HEAD is elsewhere by the end, the paths that differ between the two
+    // keep the user's entries.
     bool indexOnly = false;
     std::optional<ReflogEnd> reflogEnd = std::nullopt;
     std::optional<CommitGiven> given = std::nullopt;
@@ -85,6 +88,9 @@ struct Outcome {
     // The record was of a write of the index alone (never written down:
     // told by the finisher that read the record).
     bool indexOnly = false;
+    // A write of the index alone found HEAD moved from the one its entries
+    // were chosen against, and kept the user's entries where it differs.
+    bool keptWhereHeadMoved = false;
 
     bool operator==(const Outcome&) const = default;
 };

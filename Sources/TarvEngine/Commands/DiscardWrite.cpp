@@ -76,6 +76,25 @@ std::vector<core::FileChange> stillChanged(const core::WorkingTreeStatus& status
     return remaining;
 }
 
+// The paths of `shown` that git no longer lists as they were shown, with a
+// change listed inside them: another program put a folder where the user's
+// file stood. The discard leaves them, and names them.
+std::vector<std::string> changedOtherwise(const StatusRecords& read, const std::vector<core::FileChange>& shown,
+                                          const std::vector<core::FileChange>& remaining) {
+    std::unordered_set<std::string_view> kept;
+    for (const auto& change : remaining) kept.insert(change.path);
+    std::vector<std::string> paths;
+    for (const auto& file : shown) {
+        if (kept.contains(file.path)) continue;
+        const bool inside = std::any_of(read.records.begin(), read.records.end(), [&](const auto& record) {
+            return record.path.size() > file.path.size() && record.path[file.path.size()] == '/' &&
+                   record.path.starts_with(file.path);
+        });
+        if (inside) paths.push_back(file.path);
+    }
+    return paths;
+}
+
 // What the discard does at each path of `remaining`, from the records git
 // gave for them.
 std::vector<Target> targetsOf(const std::vector<core::FileChange>& remaining, const StatusRecords& read) {
@@ -201,7 +220,9 @@ public:
     // 2. What is still changed, and what the discard does with it.
     bool read(const std::vector<core::FileChange>& shown) {
         const Listed listed = statusOf(executor_, repository_, SnapshotCommands::pathsTouchedBy(shown), stop_);
+        for (const auto& change : shown) shown_.insert(change.path);
         remaining_ = stillChanged(listed.status, shown);
+        movedOn_ = changedOtherwise(listed.records, shown, remaining_);
         if (remaining_.empty()) return false;
         head_ = listed.records.head;
         targets_ = targetsOf(remaining_, listed.records);
@@ -267,14 +288,22 @@ public:
         for (const auto& entry : moved_) where.push_back(entry.path);
         held_ = entriesOf(executor_, repository_, reference_, where, stop_, Entries::listed, Inside::counted).listed;
         found_ = AsideFiles::read(repository_, moved_, digits_);
-        std::vector<AsideFiles::Found> differing;
+        // A file being written goes back with what holds it, and so does a
+        // folder holding a file the user was not shown (made there since
+        // the list was read): the discard removes only what was shown.
+        std::vector<const AsideFiles::Moved*> leaving;
+        for (const auto& one : found_) {
+            const AsideFiles::Moved* owner = ownerOf(one);
+            const bool unseen = owner != nullptr && one.moved.path != owner->path && !shown_.contains(one.moved.path);
+            if (one.what == AsideFiles::Found::What::changing || unseen) leaving.push_back(owner);
+        }
+        for (const auto* owner : leaving) leaveAsItIs(owner);
         // Something else than a file or a link at a name of ours (a FIFO
         // another program put there) holds none of the user's bytes: it is
         // never read, stays where it is, and is named.
+        std::vector<AsideFiles::Found> differing;
         for (const auto& one : found_) {
-            if (one.what == AsideFiles::Found::What::changing) {
-                leaveAsItIs(ownerOf(one));
-            } else if (one.entry && std::find(held_.begin(), held_.end(), *one.entry) == held_.end()) {
+            if (one.entry && std::find(held_.begin(), held_.end(), *one.entry) == held_.end()) {
                 differing.push_back(one);
             }
         }
@@ -327,17 +356,33 @@ public:
             write::runWithPathsOnInput(executor_, {"rm", "-f", "-q"}, removedFolders, repository_, options, stop_);
             completed_.insert(removedFolders.begin(), removedFolders.end());
         }
-        if (overlay.empty()) return;
+        const std::vector<std::string> returned = returnedTracked();
+        if (overlay.empty() && removedFolders.empty() && returned.empty()) return;
         const bool writesFiles = !checkout.empty();
-        // The copy's entries, then the git that writes the working tree from
-        // it; the last of them puts the copy in place once it has ended,
-        // whether or not this program is still there.
-        index.prepareIndexOnly();
+        // The stat data of the files that went aside and came back, then the
+        // copy's entries, then the git that writes the working tree from it;
+        // the last of them puts the copy in place once it has ended, whether
+        // or not this program is still there.
+        index.prepareIndexOnly(head_);
+        const GitExecutor held = index.executorAlsoHolding(executor_);
+        if (!returned.empty()) {
+            GitExecutor::Options refreshing = write::writingPaths({0, 1});
+            refreshing.environment.merge(index.environment());
+            if (overlay.empty()) refreshing.afterward = index.finishingStep();
+            const GitExecutor& by = overlay.empty() ? held : executor_;
+            const auto refresh = [&] {
+                write::runWithPathsOnInput(by, {"add", "--refresh"}, returned, repository_, refreshing, stop_);
+            };
+            if (overlay.empty()) {
+                finish(index, index.runGit(refresh));
+                return;
+            }
+            refresh();
+        }
         GitExecutor::Options laying = writesFiles ? privateIndex : write::writing();
         laying.environment = index.environment();
         laying.stdin = core::toBytes(overlay);
         if (!writesFiles) laying.afterward = index.finishingStep();
-        const GitExecutor held = index.executorAlsoHolding(executor_);
         if (!writesFiles) {
             finish(index, index.runGit([&] { held.run({"update-index", "-z", "--index-info"}, repository_, laying, stop_); }));
             return;
@@ -383,11 +428,14 @@ public:
         DiscardEnding ending;
         ending.reference = reference_;
         ending.paths = paths();
+        ending.paths.insert(ending.paths.end(), movedOn_.begin(), movedOn_.end());
+        left_.insert(movedOn_.begin(), movedOn_.end());
         ending.othersKept = othersKept_;
         ending.keptIn = keptIn_;
         ending.copies = std::move(copies);
         ending.failure = failure_;
-        const bool asPlanned = !failure_ && left_.empty() && othersStanding_.empty() && ending.copies.empty();
+        const bool asPlanned =
+            !failure_ && !headMovedAtEnd_ && left_.empty() && othersStanding_.empty() && ending.copies.empty();
         if (asPlanned) {
             ending.discarded = ending.paths;
             return ending;
@@ -442,6 +490,20 @@ private:
         return std::any_of(moved_.begin(), moved_.end(), [&](const AsideFiles::Moved& entry) { return entry.path == path; });
     }
 
+    // The paths left as they stood whose files went aside and came back,
+    // with an entry in the index: renamed twice, their stat data is no
+    // longer what the index records.
+    std::vector<std::string> returnedTracked() const {
+        std::vector<std::string> returned;
+        for (const auto& target : targets_) {
+            const bool tracked = target.does == Target::Does::restore || target.does == Target::Does::unstage;
+            if (tracked && !target.repositoryEntry && left_.contains(target.path) && wentAside(target.path)) {
+                returned.push_back(target.path);
+            }
+        }
+        return returned;
+    }
+
     // The moved entry `one` lies in (its top-level name).
     const AsideFiles::Moved* ownerOf(const AsideFiles::Found& one) const {
         for (const auto& entry : moved_) {
@@ -455,7 +517,10 @@ private:
     void leaveAsItIs(const AsideFiles::Moved* entry) {
         if (entry == nullptr || left_.contains(entry->path)) return;
         AsideFiles::returnToPath(repository_, *entry);
-        left_.insert(entry->path);
+        // With a folder back, what it holds is left too.
+        for (const auto& target : targets_) {
+            if (inside(target.path, entry->path)) left_.insert(target.path);
+        }
         std::erase_if(found_, [&](const AsideFiles::Found& one) { return inside(one.moved.aside, entry->aside); });
     }
 
@@ -511,7 +576,7 @@ private:
     // The copy of the index put in place (by git's keeper, or here where
     // it did not run); a git that failed leaves the paths it did not write.
     void finish(CommitIndex& index, const CommitIndex::GitRun& run) {
-        index.finish(run.ending);
+        headMovedAtEnd_ = index.finish(run.ending).keptWhereHeadMoved;
         if (run.failure) failed(run.failure);
         if (!run.failure) {
             for (const auto& target : targets_) {
@@ -563,6 +628,8 @@ private:
     RestoreJournal& journal_;
     std::stop_token stop_;
 
+    // The paths the user was shown and chose.
+    std::unordered_set<std::string> shown_;
     std::vector<core::FileChange> remaining_;
     std::optional<std::string> head_;
     bool indexAsHead_ = true;
@@ -578,10 +645,16 @@ private:
     std::vector<std::string> othersStanding_;
     // Paths the discard leaves as they are (another program writes them).
     std::set<std::string> left_;
+    // Shown paths where another program put a folder before the discard
+    // read them (changedOtherwise).
+    std::vector<std::string> movedOn_;
     // Added files where a folder stood when the discard came to them.
     std::set<std::string> foldersRead_;
     // Paths whose write completed.
     std::set<std::string> completed_;
+    // HEAD had moved by the time git wrote: where it differs, the index
+    // kept the user's entries (CommitIndex::prepareIndexOnly).
+    bool headMovedAtEnd_ = false;
     std::exception_ptr failure_;
 };
 

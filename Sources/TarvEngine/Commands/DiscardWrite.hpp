@@ -24,7 +24,8 @@ struct DiscardEnding {
     // was recorded or written).
     std::string reference;
     // Every path of the discard, in its order (a rename's original path
-    // after its new one).
+    // after its new one), then the paths shown where another program put
+    // a folder before the discard read them (left, among `othersStanding`).
     std::vector<std::string> paths;
     // Stand as the discard leaves them (HEAD's version in the index and the
     // working tree, or nothing where HEAD has nothing): what `u` brings back.
@@ -79,6 +80,9 @@ struct DiscardEnding {
 //    files from it where nothing stands (recording their stat data as
 //    `git checkout` does), and the copy becomes the user's index, by the
 //    write's own kept git so that a kill of the program cannot stop it;
+//    should HEAD have moved by then (a ref set by hand takes no lock), the
+//    paths where it moved keep the user's entries; files that went aside
+//    and came back get their stat data again;
 // 7. settle: what was set aside goes (AsideSettling), or back;
 // 8. say: what each path holds at the end.
 //

@@ -679,9 +679,12 @@ std::vector<std::string> UndoWrite::indexPending(const GitExecutor& executor, co
             if (inside(added, path)) wanted.insert("intent\t" + added);
         }
         if (parents.staged && parents.head && wanted == head) {
-            if (std::any_of(stagedNow.begin(), stagedNow.end(), [&](const std::string& staged) { return inside(staged, path); })) {
-                pending.push_back(path);
-            }
+            // Pending where it stages something against HEAD that is not
+            // the user's entry: a HEAD moved without the index (a ref set by
+            // hand, a soft reset) leaves the user's entry staging against it.
+            const bool staged = std::any_of(stagedNow.begin(), stagedNow.end(),
+                                            [&](const std::string& one) { return inside(one, path); });
+            if (staged && wanted != held) pending.push_back(path);
             continue;
         }
         // Without staged versions the undo writes only the marks.

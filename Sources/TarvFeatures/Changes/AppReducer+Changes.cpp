@@ -550,11 +550,14 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     const bool allDone = unfinished.done.size() == all;
     // What `u` takes back: a discard's files that stand discarded or whose
     // user's version left the tree, or what an undo has not brought back
-    // yet; never another program's write. A discard or undo of this run,
-    // begun meanwhile, is newer and stays the one `u` acts on.
-    std::vector<std::string> taken = unfinished.done;
-    taken.insert(taken.end(), unfinished.replaced.begin(), unfinished.replaced.end());
-    const std::vector<std::string> undone = discarding ? inOrderOf(unfinished.paths, taken) : unfinished.untouched;
+    // yet, another program's write there kept first as a live undo keeps
+    // it; never a discard's path that holds another program's write alone.
+    // A discard or undo of this run, begun meanwhile, is newer and stays
+    // the one `u` acts on.
+    std::vector<std::string> taken = discarding ? unfinished.done : unfinished.untouched;
+    const auto& pending = discarding ? unfinished.replaced : unfinished.othersStanding;
+    taken.insert(taken.end(), pending.begin(), pending.end());
+    const std::vector<std::string> undone = inOrderOf(unfinished.paths, taken);
     const bool offered = !undone.empty() && !workspace.lastDiscard && !workspace.isUndoing;
     if (offered) workspace.lastDiscard = DiscardRecord{unfinished.reference, undone};
     std::string body;
@@ -582,6 +585,11 @@ AppEffect AppReducer::unfinishedRestoreFound(AppState& state, const core::Unfini
     }
     paragraph(body, discarding ? core::Text::discardLeftOtherWrites() : core::Text::undoLeftOtherWrites(),
               unfinished.othersStanding, language);
+    // What the user discarded there is still in the point the undo was
+    // bringing it back from.
+    if (!discarding && !unfinished.othersStanding.empty()) {
+        body += "\n\n" + core::Text::undoStillInRecoveryPoint().render(language) + "\n\n" + unfinished.reference;
+    }
     // Copies that stay are named, each with its file, so that none is
     // committed unawares.
     copiesParagraph(body, core::Text::restoreLeftSetAside(), unfinished.leftAside, language);

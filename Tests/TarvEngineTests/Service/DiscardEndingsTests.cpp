@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -460,6 +461,107 @@ TEST(DiscardEndings, AFullDiskStopsTheDiscardPartWayAndUBringsTheFileBack) {
     EXPECT_EQ(repo.readFile("big"), mine);
     EXPECT_EQ(repo.readFile("small"), "small working\n");
     EXPECT_EQ(asideNames(repo), noPaths);
+}
+
+// HEAD moved by hand (no index lock taken) once the discard had chosen
+// HEAD's entries, just before the git that writes them: the index keeps the
+// user's entry there, never the old HEAD's staged against the new one, and
+// the user's version, gone from the tree, is named and comes back with `u`.
+TEST(DiscardEndings, HeadMovedBeforeTheLastGitKeepsTheUsersEntries) {
+    TempGitRepo repo;
+    repo.writeFile("f", "f committed\n");
+    repo.writeFile("g", "g committed\n");
+    repo.commitAll("base");
+    repo.writeFile("f", "f staged\n");
+    repo.git({"add", "f"});
+    repo.writeFile("f", "f working\n");
+    const std::string staged = repo.run({"rev-parse", ":f"}).out;
+    const std::string moveHead =
+        "t=$(\"$G\" ls-tree HEAD g | \"$G\" mktree) && c=$(\"$G\" commit-tree \"$t\" -p HEAD -m moved) && "
+        "\"$G\" reset -q --soft \"$c\"";
+    const auto client = scriptedClient(repo, beforeCheckout, 1, moveHead);
+    std::optional<core::DiscardMetOtherWrites> met;
+    try {
+        client->discard(repo.path(), client->status(repo.path(), none).files, none);
+    } catch (const core::DiscardMetOtherWrites& said) {
+        met = said;
+    }
+    EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged) << "the user's entry stays";
+    ASSERT_TRUE(met) << "no plain success";
+    EXPECT_EQ(met->replaced, std::vector<std::string>{"f"});
+    EXPECT_EQ(heldAt(repo, met->snapshot, "f"), "f working\n");
+    testing::liveClient(repo)->restoreSnapshot(repo.path(), met->snapshot, {"f"}, none);
+    EXPECT_EQ(repo.readFile("f"), "f working\n");
+    EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged);
+}
+
+// A folder another program put where the user's file stood, before the
+// discard read anything: the discard writes HEAD's files into it and names
+// the path, for what that program put there stays.
+TEST(DiscardEndings, AFolderMadeWhereAFileStoodBeforeTheDiscardIsNamed) {
+    TempGitRepo repo;
+    repo.writeFile("h/x", "h committed\n");
+    repo.commitAll("base");
+    fs::remove_all(repo.path() + "/h");
+    repo.writeFile("h", "h working\n");
+    const auto shown = testing::liveClient(repo)->status(repo.path(), none).files;
+    const auto client = scriptedClient(repo, "true", 1, "mv h h.moved && mkdir h && echo other > h/inside");
+    std::optional<core::DiscardMetOtherWrites> met;
+    std::string said = "discarded";
+    try {
+        client->discard(repo.path(), shown, none);
+    } catch (const core::DiscardMetOtherWrites& found) {
+        met = found;
+    } catch (const std::exception& other) {
+        said = other.what();
+    }
+    EXPECT_EQ(repo.readFile("h/inside"), "other\n");
+    EXPECT_EQ(repo.readFile("h.moved"), "h working\n");
+    ASSERT_TRUE(met) << said;
+    EXPECT_EQ(met->standing, std::vector<std::string>{"h"});
+    EXPECT_EQ(asideNames(repo), noPaths);
+}
+
+// A folder stands where HEAD has a file: the discard takes it whole with
+// the rows the user was shown inside it, and only those. A file another
+// program made in it since the list was read keeps the folder where it is,
+// named, with all it holds.
+TEST(DiscardEndings, AFolderHoldingAFileNobodyWasShownStays) {
+    struct Case {
+        const char* name;
+        std::string act;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"only what was shown inside: the file comes back", "true", false},
+        {"a file made inside since the list was read", "echo other > p/b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("p", "p committed\n");
+        repo.commitAll("base");
+        repo.removeFile("p");
+        repo.writeFile("p/a", "mine\n");
+        const auto shown = testing::liveClient(repo)->status(repo.path(), none).files;
+        const auto client = scriptedClient(repo, "true", 1, c.act);
+        std::optional<core::DiscardMetOtherWrites> met;
+        try {
+            client->discard(repo.path(), shown, none);
+        } catch (const core::DiscardMetOtherWrites& found) {
+            met = found;
+        }
+        EXPECT_EQ(asideNames(repo), noPaths);
+        if (!c.stays) {
+            EXPECT_FALSE(met);
+            EXPECT_EQ(repo.readFile("p"), "p committed\n");
+            continue;
+        }
+        EXPECT_EQ(repo.readFile("p/a"), "mine\n");
+        EXPECT_EQ(repo.readFile("p/b"), "other\n");
+        ASSERT_TRUE(met) << "what stays is named";
+        EXPECT_TRUE(std::find(met->standing.begin(), met->standing.end(), "p") != met->standing.end());
+    }
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 // - `u` never says the changes are restored when it wrote nothing;
 // and then `u` gives back the discarded bytes where nothing else wrote.
 #include <gtest/gtest.h>
-#include <gtest/gtest-spi.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -276,10 +275,13 @@ private:
     }
 
     // What another program's act touched: every path for an act of git on
-    // everything, the path aimed at for the rest.
+    // everything, the folder it wrote into for a file written into a folder
+    // set aside (that folder is back at its path, or kept there, with the
+    // file), the path aimed at for the rest.
     bool touched(const std::string& path) const {
         if (plan_.actAt == 0) return false;
         if (plan_.act == Act::resetHard || plan_.act == Act::commitAll || plan_.act == Act::addAll) return true;
+        if (plan_.act == Act::intoFolderAside) return filesUnder(repo_, path).contains(path + "/late");
         return path == scene_.targetOf(plan_.act);
     }
 
@@ -289,6 +291,22 @@ private:
         changed_.reset();
         staged_.reset();
         listing_.reset();
+    }
+    // Whether `path` stands as a discard leaves it: clean, or (an added
+    // file whose path another program made a folder of before the discard
+    // read it) its entry gone and that program's folder standing, its files
+    // untracked rows of their own.
+    bool discardedAt(const std::string& path) const {
+        if (isClean(path)) return true;
+        if (plan_.act != Act::folderAtPath || path != scene_.targetOf(plan_.act)) return false;
+        if (entriesAt(listingNow(), path) != std::vector<std::string>{}) return false;
+        const std::string raw = repo_.run({"status", "--porcelain=v1", "-z", "--untracked-files=all", "--", path}).out;
+        for (std::size_t at = 0; at < raw.size();) {
+            const std::size_t end = raw.find('\0', at);
+            if (!raw.substr(at, end - at).starts_with("?? " + path + "/")) return false;
+            at = end + 1;
+        }
+        return true;
     }
     bool isClean(const std::string& path) const {
         if (!changed_) changed_ = changedPaths(repo_);
@@ -329,6 +347,16 @@ private:
     bool asActLeft(const std::string& path) const {
         if (!actLeft_) return false;
         return filesUnder(repo_, path) == actLeft_->files.at(path) &&
+               entriesAt(listingNow(), path) == entriesAt(actLeft_->index, path);
+    }
+
+    // Whether the user's files at `path` are back while the index holds
+    // what another program staged there once they had been discarded: a
+    // later write the undo leaves in the index, as it leaves any.
+    bool backBesideStaged(const std::string& path) const {
+        const bool stages = plan_.act == Act::gitAdd || plan_.act == Act::addAll;
+        if (!actLeft_ || !stages) return false;
+        return filesUnder(repo_, path) == before_.files.at(path) &&
                entriesAt(listingNow(), path) == entriesAt(actLeft_->index, path);
     }
 
@@ -405,18 +433,18 @@ private:
             const std::string at = path + foundAt(path);
             switch (said.kind) {
                 case Said::Kind::discarded:
-                    EXPECT_TRUE(isClean(path)) << where << ": said discarded: " << at;
+                    EXPECT_TRUE(discardedAt(path)) << where << ": said discarded: " << at;
                     break;
                 case Said::Kind::metOthers:
                     if (listed(said.others, path)) {
                         EXPECT_FALSE(isClean(path)) << where << ": said another's write stands: " << at;
                     } else {
-                        EXPECT_TRUE(isClean(path)) << where << ": said discarded: " << at;
+                        EXPECT_TRUE(discardedAt(path)) << where << ": said discarded: " << at;
                     }
                     break;
                 case Said::Kind::unfinished:
                     if (listed(said.done, path)) {
-                        EXPECT_TRUE(isClean(path)) << where << ": said discarded: " << at;
+                        EXPECT_TRUE(discardedAt(path)) << where << ": said discarded: " << at;
                     }
                     if (listed(said.untouched, path)) {
                         EXPECT_TRUE(stoodBefore(path)) << where << ": said untouched: " << at;
@@ -433,7 +461,7 @@ private:
                     if (listed(said.others, path)) {
                         EXPECT_FALSE(original(path, true)) << where << ": said another's write stands: " << at;
                     } else {
-                        EXPECT_TRUE(original(path) || asPointHolds(path, said.reference))
+                        EXPECT_TRUE(original(path) || asPointHolds(path, said.reference) || backBesideStaged(path))
                             << where << ": said brought back: " << at;
                     }
                     break;
@@ -794,65 +822,6 @@ std::vector<Plan> plansAt(const Walk& walk, Act act, const Step& step, int count
     return walked ? std::vector<Plan>{{n, act}} : std::vector<Plan>{};
 }
 
-// The rows (a label up to " of ") whose faults are known and still open,
-// each found by this walk (another program's write or a kill meeting a
-// discard or an undo in ways not mended yet), with the checks each still
-// breaks: any other check a listed row breaks fails as in any row.
-// TARV_WALK_STRICT=1 fails them all.
-const std::map<std::string, std::vector<std::string>>& stillOpen() {
-    static const std::map<std::string, std::vector<std::string>> rows = {
-        {"discardAddedFile: moveHead at step 13",
-         {"holds no stat data", "said restored, wrote nothing"}},
-        {"discardOneFile: commitAll at step 16",
-         {"in no point the words named", "said restored, wrote nothing", "would undo a commit while"}},
-        {"discardOneFile: moveHead at step 13",
-         {"said restored, wrote nothing"}},
-        {"discardOneFile: resetSoft at step 12",
-         {"said restored, wrote nothing"}},
-        {"discardOneFile: resetSoft at step 16, then killAlone at step 16",
-         {"in no point the words named", "staged nobody chose", "would undo a commit while"}},
-        {"discardSeveralKinds: append at step 20",
-         {"in no point the words named"}},
-        {"discardSeveralKinds: editorSave at step 19",
-         {"in no point the words named"}},
-        {"discardSeveralKinds: editorSave at step 22, then killWithGit at step 23",
-         {"in no point the words named"}},
-        {"discardSeveralKinds: folderAtPath at step 11",
-         {"said another's write stands"}},
-        {"discardSeveralKinds: folderAtPath at step 21",
-         {"in no point the words named", "would undo a commit while"}},
-        {"discardSeveralKinds: gitAdd at step 24, then killAlone at step 24",
-         {"in no point the words named"}},
-        {"discardSeveralKinds: moveHead at step 13",
-         {"said discarded"}},
-        {"discardSeveralKinds: moveHead at step 23",
-         {"in no point the words named"}},
-        {"discardSeveralKinds: resetSoft at step 12",
-         {"said discarded"}},
-        {"discardSeveralKinds: resetSoft at step 22",
-         {"in no point the words named"}},
-        {"undoOneFile: checkoutPath at step 15, then killAlone at step 16",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoOneFile: commitAll at step 8, then killAlone at step 9",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoPlainEdit: commitAll at step 8, then killAlone at step 9",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoPlainEdit: gitAdd at step 1",
-         {"said brought back"}},
-        {"undoSeveralKinds: commitAll at step 8, then killAlone at step 9",
-         {"in no point the words named"}},
-        {"undoSeveralKinds: intoFolderAside at step 10, then killAlone at step 11",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoSeveralKinds: intoFolderAside at step 7, then killWithGit at step 8",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoSeveralKinds: intoFolderAside at step 8, then killAlone at step 9",
-         {"in no point the words named", "would undo a commit while"}},
-        {"undoSeveralKinds: intoFolderAside at step 9, then killWithGit at step 10",
-         {"in no point the words named", "would undo a commit while"}},
-    };
-    return rows;
-}
-
 std::string labelOf(const Scene& scene, const Plan& plan, const Step& step, int count) {
     std::string label = std::string(scene.name) + ": ";
     if (plan.actAt != 0) label += std::string(walk::nameOf(plan.act)) + " at step " + std::to_string(plan.actAt);
@@ -875,10 +844,13 @@ public:
         const int count = static_cast<int>(steps_.size());
         Took any;
         std::set<int> walked;
+        // The steps an act and then the program's kill alone came at.
+        std::set<int> killedAloneAt;
         for (const Step& step : steps_) {
             if (!inPart(step, count)) continue;
             for (const Plan& plan : plansAt(walk_, act.value_or(Act::append), step, count)) {
                 walked.insert(step.number);
+                if (plan.actAt == plan.killAt && plan.kill == Kill::alone) killedAloneAt.insert(plan.killAt);
                 add(any, runRow(plan, step, count));
             }
         }
@@ -890,19 +862,19 @@ public:
         }
         // An act then a kill: where no act took effect (git refused each
         // while the index was locked), or (in the last part) no git the
-        // program was killed at ran under its keeper, the other steps of
-        // the part in turn, each with the next act and the program killed
-        // alone at the next step, from the last (the keeper's gits come
-        // last).
+        // program was killed at ran under its keeper, the steps of the part
+        // in turn, each with the next act and the program killed alone
+        // there, from the last (the keeper's gits come last, the finishing
+        // step's own after them).
         const bool lastPart = walk_.part + 1 == walk_.parts;
         if (walk_.doing == Walk::Doing::actThenKill) {
             const auto& acts = turnAbout();
             for (auto each = steps_.rbegin(); each != steps_.rend(); ++each) {
                 const Step& step = *each;
                 if (any.act && (any.keeper || !lastPart)) break;
-                if (!inPart(step, count) || walked.contains(step.number)) continue;
+                if (!inPart(step, count) || killedAloneAt.contains(step.number)) continue;
                 const Act next = acts[static_cast<std::size_t>(step.number) % acts.size()];
-                add(any, runRow({step.number, next, std::min(step.number + 1, count), Kill::alone}, step, count));
+                add(any, runRow({step.number, next, step.number, Kill::alone}, step, count));
             }
         }
         if (walked.empty()) return;
@@ -929,34 +901,7 @@ private:
         const std::string label = labelOf(*walk_.scene, plan, step, count);
         SCOPED_TRACE(label);
         ++rows_;
-        const auto open = stillOpen().find(label.substr(0, label.find(" of ")));
-        if (open == stillOpen().end() || std::getenv("TARV_WALK_STRICT") != nullptr) {
-            return Row(*walk_.scene, from_, plan, label).run();
-        }
-        // A row whose fault is known and not mended yet: what it finds of
-        // that fault is printed, not failed; anything else it finds fails.
-        ::testing::TestPartResultArray found;
-        Took took;
-        {
-            const ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
-            took = Row(*walk_.scene, from_, plan, label).run();
-        }
-        std::printf("  still open, %s%s\n", open->first.c_str(), found.size() == 0 ? ": held this time" : "");
-        for (int i = 0; i < found.size(); ++i) {
-            const ::testing::TestPartResult& result = found.GetTestPartResult(i);
-            const std::string message = result.message();
-            const bool known = std::any_of(open->second.begin(), open->second.end(), [&](const std::string& check) {
-                return message.find(check) != std::string::npos;
-            });
-            if (known) {
-                std::printf("    %s\n", message.substr(0, message.find("\nGoogle Test trace")).c_str());
-            } else {
-                ADD_FAILURE_AT(result.file_name() != nullptr ? result.file_name() : __FILE__, result.line_number())
-                    << message;
-            }
-        }
-        return took;
+        return Row(*walk_.scene, from_, plan, label).run();
     }
 
     static void add(Took& any, const Took& took) {

@@ -21,6 +21,7 @@
 #include "Support/RepoClientGatedRunner.hpp"
 #include "Support/RepoClientSync.hpp"
 #include "Support/TempGitRepo.hpp"
+#include "TarvCore/Errors/DiscardMetOtherWrites.hpp"
 #include "TarvCore/Errors/ProcessError.hpp"
 #include "TarvCore/Errors/RestoreKeptEdits.hpp"
 #include "TarvCore/Errors/RestoreNotStarted.hpp"
@@ -499,9 +500,23 @@ TEST(RepositoryClientUndoDiscard, GivesBackFoldersAndLinks) {
         std::vector<std::string> paths;
         for (const auto& file : files) paths.push_back(file.path);
 
-        const std::string reference = client->discard(repo.path(), files, none);
-        ASSERT_EQ(repo.readFile("f.txt"), "file\n");
-        ASSERT_FALSE(fs::is_symlink(repo.path() + "/link"));
+        std::string reference;
+        try {
+            reference = client->discard(repo.path(), files, none);
+        } catch (const core::DiscardMetOtherWrites& met) {
+            // A folder holding a file the screen never showed stays, named,
+            // with what it holds; the rest is discarded.
+            ASSERT_TRUE(readBefore);
+            EXPECT_EQ(met.standing, std::vector<std::string>{"f.txt"});
+            EXPECT_EQ(repo.readFile("f.txt/inner.txt"), "inner\n");
+            EXPECT_FALSE(fs::is_symlink(repo.path() + "/link"));
+            paths = {"link"};
+            reference = met.snapshot;
+        }
+        if (!readBefore) {
+            ASSERT_EQ(repo.readFile("f.txt"), "file\n");
+            ASSERT_FALSE(fs::is_symlink(repo.path() + "/link"));
+        }
         client->restoreSnapshot(repo.path(), reference, paths, none);
         EXPECT_TRUE(fs::is_directory(repo.path() + "/f.txt"));
         EXPECT_EQ(repo.readFile("f.txt/inner.txt"), "inner\n");

@@ -192,8 +192,9 @@ TEST(SetAside, AFolderThatBecameAFileAndTheReverseAreDiscarded) {
 }
 
 // What another program writes into a folder that gives way to HEAD's file
-// while the discard runs is kept, in a recovery point of its own.
-TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayIsKept) {
+// while the discard runs was never shown: the folder stays where it is with
+// all it holds, and is named.
+TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayStays) {
     TempGitRepo repo;
     repo.writeFile("fd", "fd committed\n");
     repo.commitAll("base");
@@ -204,11 +205,11 @@ TEST(SetAside, WhatIsWrittenIntoAFolderThatGivesWayIsKept) {
         client->discard(repo.path(), client->status(repo.path(), none).files, none);
         ADD_FAILURE() << "the other program's file was not said";
     } catch (const core::DiscardMetOtherWrites& met) {
-        EXPECT_EQ(met.kept, std::vector<std::string>{"fd/y.txt"});
-        EXPECT_EQ(heldAt(repo, met.keptIn, "fd/y.txt"), "later\n");
+        EXPECT_EQ(met.standing, (std::vector<std::string>{"fd", "fd/x.txt"}));
         EXPECT_EQ(heldAt(repo, met.snapshot, "fd/x.txt"), "now a folder\n");
     }
-    EXPECT_EQ(repo.readFile("fd"), "fd committed\n");
+    EXPECT_EQ(repo.readFile("fd/x.txt"), "now a folder\n");
+    EXPECT_EQ(repo.readFile("fd/y.txt"), "later\n");
     EXPECT_EQ(asideNames(repo), std::vector<std::string>{});
 }
 

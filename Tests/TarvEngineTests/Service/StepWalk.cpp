@@ -373,8 +373,9 @@ std::set<std::string> changedPaths(const TempGitRepo& repo) {
 }
 
 bool clean(const std::set<std::string>& changed, const std::string& path) {
-    const auto from = changed.lower_bound(path);
-    return from == changed.end() || !(*from == path || from->starts_with(path + "/"));
+    // Looked up past names that sort between "p" and "p/" ("p.old").
+    const auto inside = changed.lower_bound(path + "/");
+    return !changed.contains(path) && (inside == changed.end() || !inside->starts_with(path + "/"));
 }
 
 void copyRepository(const TempGitRepo& from, const TempGitRepo& to) {

@@ -53,6 +53,7 @@ Said discardWith(GitRepositoryClientLive& client, const std::string& repository,
         said.reference = met.snapshot;
         said.others = met.standing;
         said.kept = met.kept;
+        said.replaced = met.replaced;
         if (!met.keptIn.empty()) said.keptIn = met.keptIn;
         said.copies = namesOf(met.leftAside);
     } catch (const core::UnfinishedDiscard& stopped) {
@@ -62,6 +63,7 @@ Said discardWith(GitRepositoryClientLive& client, const std::string& repository,
         said.untouched = stopped.untouched;
         said.others = stopped.othersStanding;
         said.kept = stopped.othersKept;
+        said.replaced = stopped.replaced;
         said.keptIn = stopped.keptIn;
         said.copies = namesOf(stopped.copies);
         said.onlyThose = stopped.onlyThose;
@@ -106,25 +108,35 @@ void Screen::discardSaid(const Said& said, const Paths& paths) {
             undo = Pending{said.reference, paths};
             break;
         case Said::Kind::metOthers: {
-            // What another program left standing is not the discard's.
+            // What another program left standing is not the discard's; where
+            // it wrote once the user's file had gone, `u` brings the user's
+            // version back. A discard that took none back leaves no `u`.
             Paths undone;
             for (const auto& path : paths) {
-                if (!listed(said.others, path)) undone.push_back(path);
+                if (!listed(said.others, path) || listed(said.replaced, path)) undone.push_back(path);
             }
-            undo = Pending{said.reference, undone};
+            if (!undone.empty()) undo = Pending{said.reference, undone};
             if (!said.kept.empty()) {
                 if (said.keptIn) named.insert(*said.keptIn);
                 named.insert(said.reference);
             }
+            if (!said.replaced.empty()) named.insert(said.reference);
             break;
         }
         case Said::Kind::unfinished: {
-            const Paths undone = said.onlyThose ? said.done : paths;
-            if (!undone.empty()) undo = Pending{said.reference, undone};
-            if (!said.kept.empty()) {
-                if (said.keptIn) named.insert(*said.keptIn);
-                if (!undone.empty()) named.insert(said.reference);
+            Paths undone = paths;
+            if (said.onlyThose) {
+                undone.clear();
+                for (const auto& path : paths) {
+                    if (listed(said.done, path) || listed(said.replaced, path)) undone.push_back(path);
+                }
             }
+            if (!said.kept.empty() && said.keptIn) named.insert(*said.keptIn);
+            if (undone.empty()) break;
+            // With a point to undo, the notice names it beside what
+            // another program wrote, and where the user's version left.
+            undo = Pending{said.reference, undone};
+            if (!said.replaced.empty() || !said.kept.empty()) named.insert(said.reference);
             break;
         }
         default:
@@ -156,8 +168,18 @@ void Screen::startFound(const std::optional<core::UnfinishedRestore>& found) {
     undo.reset();
     named.clear();
     if (!found || found->step == core::UnfinishedRestore::Step::commitUndo) return;
+    // A discard's `u` takes back what stands discarded and where the user's
+    // version left the tree; an undo's, what is not back yet, another
+    // program's write there included. The notice names the point where the
+    // user's version is there alone.
     const bool discarding = found->step == core::UnfinishedRestore::Step::discard;
-    const Paths& undone = discarding ? found->done : found->untouched;
+    const Paths& taken = discarding ? found->done : found->untouched;
+    const Paths& alone = discarding ? found->replaced : found->othersStanding;
+    Paths undone;
+    for (const auto& path : found->paths) {
+        if (listed(taken, path) || listed(alone, path)) undone.push_back(path);
+    }
+    if (!alone.empty()) named.insert(found->reference);
     if (!undone.empty()) undo = Pending{found->reference, undone};
 }
 

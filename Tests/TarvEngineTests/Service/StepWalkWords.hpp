@@ -33,6 +33,10 @@ struct Said {
     Kind kind = Kind::refused;
     std::string reference;
     Paths done, untouched, others, kept;
+    // A discard: where another program wrote once the user's file had gone,
+    // the user's version only in `reference` (among `others` too when it
+    // ran to its end).
+    Paths replaced;
     std::optional<std::string> keptIn;
     Paths copies;
     std::string text;

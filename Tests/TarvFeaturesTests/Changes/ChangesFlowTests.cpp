@@ -1274,6 +1274,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         std::string undone;
         std::vector<std::string> indexPending = {};
         std::vector<std::string> replaced = {};
+        std::vector<std::string> othersStanding = {};
     };
     const std::string copy = ".tarv-aside-1-0123456789abcdef";
     const auto en = [](const core::Text& text) { return text.english(); };
@@ -1308,6 +1309,14 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
          en(core::Text::discardReplacedPartway()) + "\n\nrefs/tarv/snapshots/9-abcdef0\n\na\n\n" +
              en(core::Text::discardNotDone()) + "\n\nu",
          "a", {}, {"a"}},
+        // Another program wrote where the undo had not brought the user's
+        // version back: the point is named, and `u` brings it back, keeping
+        // first what stands, never the commit.
+        {"an undo stopped where another program wrote since", Step::undo, {}, {"u"}, {},
+         en(core::Text::unfinishedUndoFound()) + "\n\n" + en(core::Text::undoNotYetRestored()) + "\n\nu\n\n" +
+             en(core::Text::undoLeftOtherWrites()) + "\n\na\n\n" + en(core::Text::undoStillInRecoveryPoint()) +
+             "\n\nrefs/tarv/snapshots/9-abcdef0",
+         "a,u", {}, {}, {"a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1323,6 +1332,7 @@ TEST(UndoTest, AnInterruptedDiscardOrUndoFoundAtOpeningComesFirst) {
         found.finished = c.step == Step::discard && c.done.size() == 2;
         found.leftAside = c.leftAside;
         found.replaced = c.replaced;
+        found.othersStanding = c.othersStanding;
         h.fakes.repository->answers.unfinishedRestore = found;
         h.send(AppAction::RepositoryChecked{"/r", true});
         // The opening's settling of what an earlier run left goes first in
