@@ -463,36 +463,56 @@ TEST(DiscardEndings, AFullDiskStopsTheDiscardPartWayAndUBringsTheFileBack) {
     EXPECT_EQ(asideNames(repo), noPaths);
 }
 
-// HEAD moved by hand (no index lock taken) once the discard had chosen
-// HEAD's entries, just before the git that writes them: the index keeps the
-// user's entry there, never the old HEAD's staged against the new one, and
-// the user's version, gone from the tree, is named and comes back with `u`.
-TEST(DiscardEndings, HeadMovedBeforeTheLastGitKeepsTheUsersEntries) {
-    TempGitRepo repo;
-    repo.writeFile("f", "f committed\n");
-    repo.writeFile("g", "g committed\n");
-    repo.commitAll("base");
-    repo.writeFile("f", "f staged\n");
-    repo.git({"add", "f"});
-    repo.writeFile("f", "f working\n");
-    const std::string staged = repo.run({"rev-parse", ":f"}).out;
-    const std::string moveHead =
-        "t=$(\"$G\" ls-tree HEAD g | \"$G\" mktree) && c=$(\"$G\" commit-tree \"$t\" -p HEAD -m moved) && "
-        "\"$G\" reset -q --soft \"$c\"";
-    const auto client = scriptedClient(repo, beforeCheckout, 1, moveHead);
-    std::optional<core::DiscardMetOtherWrites> met;
-    try {
-        client->discard(repo.path(), client->status(repo.path(), none).files, none);
-    } catch (const core::DiscardMetOtherWrites& said) {
-        met = said;
+// HEAD moved by hand (no index lock taken) while the discard runs: the
+// index keeps the user's entry there, never the old HEAD's staged against
+// the new one. Moved before the files go aside, the user's file stays as it
+// is; moved once HEAD's entries were chosen, just before the git that
+// writes them, the user's version, gone from the tree, is named and comes
+// back with `u`.
+TEST(DiscardEndings, HeadMovedByHandKeepsTheUsersEntries) {
+    struct Case {
+        const char* name;
+        std::string when;
+        bool fileStays;
+    };
+    const std::vector<Case> cases = {
+        {"before the files go aside", snapshotMade, true},
+        {"before the last git", beforeCheckout, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGitRepo repo;
+        repo.writeFile("f", "f committed\n");
+        repo.writeFile("g", "g committed\n");
+        repo.commitAll("base");
+        repo.writeFile("f", "f staged\n");
+        repo.git({"add", "f"});
+        repo.writeFile("f", "f working\n");
+        const std::string staged = repo.run({"rev-parse", ":f"}).out;
+        const std::string moveHead =
+            "t=$(\"$G\" ls-tree HEAD g | \"$G\" mktree) && c=$(\"$G\" commit-tree \"$t\" -p HEAD -m moved) && "
+            "\"$G\" reset -q --soft \"$c\"";
+        const auto client = scriptedClient(repo, c.when, 1, moveHead);
+        std::optional<core::DiscardMetOtherWrites> met;
+        try {
+            client->discard(repo.path(), client->status(repo.path(), none).files, none);
+        } catch (const core::DiscardMetOtherWrites& said) {
+            met = said;
+        }
+        EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged) << "the user's entry stays";
+        ASSERT_TRUE(met) << "no plain success";
+        EXPECT_EQ(met->standing, std::vector<std::string>{"f"});
+        EXPECT_EQ(heldAt(repo, met->snapshot, "f"), "f working\n");
+        if (c.fileStays) {
+            EXPECT_EQ(repo.readFile("f"), "f working\n");
+            EXPECT_EQ(met->replaced, noPaths);
+            continue;
+        }
+        EXPECT_EQ(met->replaced, std::vector<std::string>{"f"});
+        testing::liveClient(repo)->restoreSnapshot(repo.path(), met->snapshot, {"f"}, none);
+        EXPECT_EQ(repo.readFile("f"), "f working\n");
+        EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged);
     }
-    EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged) << "the user's entry stays";
-    ASSERT_TRUE(met) << "no plain success";
-    EXPECT_EQ(met->replaced, std::vector<std::string>{"f"});
-    EXPECT_EQ(heldAt(repo, met->snapshot, "f"), "f working\n");
-    testing::liveClient(repo)->restoreSnapshot(repo.path(), met->snapshot, {"f"}, none);
-    EXPECT_EQ(repo.readFile("f"), "f working\n");
-    EXPECT_EQ(repo.run({"rev-parse", ":f"}).out, staged);
 }
 
 // A folder another program put where the user's file stood, before the
