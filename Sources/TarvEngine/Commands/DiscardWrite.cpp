@@ -81,16 +81,17 @@ std::vector<core::FileChange> stillChanged(const core::WorkingTreeStatus& status
 // file stood. The discard leaves them, and names them.
 std::vector<std::string> changedOtherwise(const StatusRecords& read, const std::vector<core::FileChange>& shown,
                                           const std::vector<core::FileChange>& remaining) {
+    if (remaining.size() == shown.size()) return {};
     std::unordered_set<std::string_view> kept;
     for (const auto& change : remaining) kept.insert(change.path);
+    std::set<std::string_view> listed;
+    for (const auto& record : read.records) listed.insert(record.path);
     std::vector<std::string> paths;
     for (const auto& file : shown) {
         if (kept.contains(file.path)) continue;
-        const bool inside = std::any_of(read.records.begin(), read.records.end(), [&](const auto& record) {
-            return record.path.size() > file.path.size() && record.path[file.path.size()] == '/' &&
-                   record.path.starts_with(file.path);
-        });
-        if (inside) paths.push_back(file.path);
+        const std::string folder = file.path + "/";
+        const auto next = listed.lower_bound(folder);
+        if (next != listed.end() && next->starts_with(folder)) paths.push_back(file.path);
     }
     return paths;
 }
